@@ -1,0 +1,89 @@
+/*
+** Shared test support: capture of what a piece of code writes to a file
+** descriptor (stdout, stderr, where the libraries' debug messages go),
+** temporary folders that clean up after themselves, and a seeded random
+** source whose seed is printed on failure so that a failure reproduces.
+*/
+#ifndef TESTSUPPORT_TESTSUPPORT_H
+#define TESTSUPPORT_TESTSUPPORT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+/* Redirects a file descriptor (1 = stdout, 2 = stderr) into a temporary
+** file from construction until Stop() or destruction.  C stdio buffers are
+** flushed on both edges, so printf output lands in the capture. */
+class CaptureFd {
+ public:
+  explicit CaptureFd(int fd = 1);
+  ~CaptureFd();
+  CaptureFd(const CaptureFd &) = delete;
+  CaptureFd &operator=(const CaptureFd &) = delete;
+  /* Ends the capture (idempotent) and returns everything captured. */
+  std::string Stop();
+  /* What has been captured so far, without ending the capture. */
+  std::string Peek();
+
+ private:
+  int fd_;
+  int saved_ = -1;
+  int file_ = -1;
+  std::string result_;
+};
+
+/* A fresh folder under the system's temporary folder, removed with all its
+** contents on destruction. */
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::filesystem::path &path() const { return path_; }
+  std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/* Seeded random source.  The seed comes from KIT_SEED when set, otherwise
+** from the given default; it is recorded as a scoped trace so that every
+** failing assertion names it. */
+class Random {
+ public:
+  explicit Random(uint64_t default_seed = 12345);
+  uint64_t seed() const { return seed_; }
+  uint32_t U32() { return (uint32_t)gen_(); }
+  uint64_t U64() { return gen_(); }
+  int32_t I32() { return (int32_t)U32(); }
+  /* Uniform in [lo, hi], both inclusive. */
+  int64_t Range(int64_t lo, int64_t hi);
+  double Real(double lo, double hi);
+  bool Bool() { return (gen_() & 1) != 0; }
+  std::mt19937_64 &engine() { return gen_; }
+
+ private:
+  uint64_t seed_;
+  std::mt19937_64 gen_;
+};
+
+/* File helpers for fixtures. */
+std::vector<uint8_t> ReadFile(const std::filesystem::path &p);
+void WriteFile(const std::filesystem::path &p, const std::vector<uint8_t> &bytes);
+void WriteFile(const std::filesystem::path &p, const std::string &text);
+
+/* Runs a command line through the shell with stdout and stderr merged into
+** the returned text; *status receives the exit status (or -1). */
+std::string RunCommand(const std::string &cmd, int *status);
+
+/* Path of a built program under the build tree (KIT_BINARY_DIR). */
+std::filesystem::path BuiltProgram(const std::string &relpath);
+
+}  // namespace ts
+
+#endif

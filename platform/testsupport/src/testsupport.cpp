@@ -1,0 +1,116 @@
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ts {
+
+CaptureFd::CaptureFd(int fd) : fd_(fd) {
+  fflush(nullptr);
+  char name[] = "/tmp/kitcapXXXXXX";
+  file_ = mkstemp(name);
+  if (file_ < 0) throw std::runtime_error("capture: mkstemp failed");
+  unlink(name);
+  saved_ = dup(fd_);
+  dup2(file_, fd_);
+}
+
+CaptureFd::~CaptureFd() { Stop(); }
+
+std::string CaptureFd::Peek() {
+  if (saved_ < 0) return result_;
+  fflush(nullptr);
+  std::string out;
+  off_t end = lseek(file_, 0, SEEK_END);
+  out.resize((size_t)end);
+  if (end > 0 && pread(file_, out.data(), (size_t)end, 0) != end) out.clear();
+  return out;
+}
+
+std::string CaptureFd::Stop() {
+  if (saved_ < 0) return result_;
+  result_ = Peek();
+  dup2(saved_, fd_);
+  close(saved_);
+  close(file_);
+  saved_ = file_ = -1;
+  return result_;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kittestXXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+static uint64_t SeedFromEnv(uint64_t def) {
+  const char *s = getenv("KIT_SEED");
+  return s ? strtoull(s, nullptr, 0) : def;
+}
+
+Random::Random(uint64_t default_seed) : seed_(SeedFromEnv(default_seed)), gen_(seed_) {
+  // Not a ScopedTrace: its lifetime would be tied to this object, which may
+  // outlive the test scope; record the seed as a test property instead.
+  if (::testing::UnitTest::GetInstance()->current_test_info())
+    ::testing::Test::RecordProperty("seed", std::to_string(seed_));
+}
+
+int64_t Random::Range(int64_t lo, int64_t hi) {
+  std::uniform_int_distribution<int64_t> d(lo, hi);
+  return d(gen_);
+}
+
+double Random::Real(double lo, double hi) {
+  std::uniform_real_distribution<double> d(lo, hi);
+  return d(gen_);
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path &p, const std::vector<uint8_t> &bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+}
+
+void WriteFile(const std::filesystem::path &p, const std::string &text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::string RunCommand(const std::string &cmd, int *status) {
+  std::string full = cmd + " 2>&1";
+  FILE *f = popen(full.c_str(), "r");
+  if (!f) {
+    if (status) *status = -1;
+    return "";
+  }
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  int rc = pclose(f);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+std::filesystem::path BuiltProgram(const std::string &relpath) {
+  const char *dir = getenv("KIT_BINARY_DIR");
+  return std::filesystem::path(dir ? dir : ".") / relpath;
+}
+
+}  // namespace ts
