@@ -1,0 +1,116 @@
+/*
+** The link: output sections, the symbol name space and lists, placement,
+** fixups and the object writer.  objlink drives every step; symtrim uses
+** the merging, numbering and writing steps on one object.
+*/
+#ifndef OBJLINK_LDDATA_H
+#define OBJLINK_LDDATA_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "objlink/coff.h"
+#include "objlink/list.h"
+
+#define HASH_SIZE 4096
+
+/* Writer options. */
+struct opt {
+  int32_t final = 1;          /* 1: executable, 0: relocatable output */
+  int32_t strip = 0;          /* bit 1: no relocation records; bit 2: no line records */
+  int32_t createAnchors = 1;
+  int32_t mpe = 3;
+  uint32_t defbase = 0x80000000u;
+  uint32_t defsize = 0xFFFFFFFFu;
+  const char *entry = nullptr;
+};
+
+#define STRIP_RELOC 1
+#define STRIP_LINES 2
+
+struct ldsect : list_item {
+  struct list segList;        /* input secthdrs in order */
+  symbol *anchor = nullptr;   /* "start" of its three anchors */
+  uint32_t addr = 0;
+  uint32_t rta = 0;
+  int16_t index = 0;
+  int32_t size = 0;
+  int32_t nrel = 0, nlnn = 0;
+  int32_t datofft = 0, relofft = 0, lnnofft = 0;
+  int32_t flags = 0;
+};
+
+struct lddata {
+  struct list ldsList;
+  struct list symList;
+  struct list symXdefList;
+  struct list symXrefList;
+  int32_t errcnt = 0;
+  uint32_t entry = 0;
+  bool entryFromInput = false;
+  int warning = 0;            /* -W */
+  int buildMap = 0;           /* -M */
+  symbol *hashTab[HASH_SIZE] = {};
+  /* Everything the link owns, freed by lddFree. */
+  std::vector<coff *> objs;
+  std::vector<secthdr *> extraSects;
+  int32_t nsymsOut = 0;       /* table entries after numbering */
+};
+
+lddata *lddNew();
+void lddFree(lddata *ldd);
+
+/* Symbol name space (link.cpp). */
+uint32_t hash(const char *name);
+void symHashAdd(lddata *ldd, symbol *sym);
+symbol *symHashLkup(lddata *ldd, symbol *sym);
+symbol *symHashFind(lddata *ldd, const char *name);
+symbol *symFinal(symbol *sym);
+bool symIsUndef(symbol *sym);
+void link(lddata *ldd, coff *obj, int prepend);
+void linkSym(coff *obj, lddata *ldd);
+/* 0, or -1 when the stream is not an archive. */
+int liblink(lddata *ldd, FILE *ar, const char *libname);
+void lddEntry(lddata *ldd, const char *name);
+
+/* Output sections, commons, anchors, placement (lddsect.cpp). */
+ldsect *ldsOpen(lddata *ldd, const char *name);
+ldsect *ldsByName(lddata *ldd, const char *name);
+void linkSectHdr(secthdr *sh, lddata *ldd, int prepend);
+int32_t align(int32_t size, int32_t a);
+void sectFixFlags(lddata *ldd);
+void symCommNormalize(lddata *ldd);
+coff *coffAnchor(lddata *ldd);
+void sectOrg(const char *arg, lddata *ldd);
+void sectRta(const char *arg, lddata *ldd, int plus);
+/* -B spec; false (after a message) on a number that does not fit. */
+bool parseBase(const char *arg, uint32_t *base, uint32_t *limit);
+void lddSectLocate(lddata *ldd, uint32_t defbase, uint32_t deflimit);
+uint32_t symValue(symbol *sym);
+/* Number with the base prefix rules; false when none or beyond 32 bits. */
+bool parseNumber(const char *s, const char **end, uint32_t *out);
+
+/* Fixups (fixup.cpp). */
+void lddFixup(lddata *ldd);
+int memBase(int32_t value, int shift);
+int memJxxBase(int32_t value);
+/* Applies kind `rtype` to the `room` bytes at `where`; 0 or -1. */
+int doFixup(int rtype, uint8_t *where, size_t room, int32_t value);
+int fixupFieldSize(int rtype);
+
+/* Numbering and the writer (emit.cpp). */
+void lddSectEnum(lddata *ldd);
+int32_t lddSetOffsets(lddata *ldd, const opt *o);
+int32_t lddSymEnum(lddata *ldd);
+uint32_t symIndex(symbol *sym);
+/* Appends the object to `out`; false after a message on an internal
+** inconsistency, in which case `out` must not be written. */
+bool lddEmit(lddata *ldd, const opt *o, int32_t symofft, int32_t strtabsize,
+             std::vector<uint8_t> *out);
+
+/* Output file: written to a temporary file beside it and renamed, so no
+** partial file is ever left; false after a message. */
+bool writeOutputFile(const char *path, const std::vector<uint8_t> &bytes);
+
+#endif

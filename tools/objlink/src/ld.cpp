@@ -1,0 +1,257 @@
+/*
+** objlink's main: options, the two passes over the arguments and the
+** order of the link steps.  Every failure returns a status to main; no
+** step ends the program by itself, and the output is written only when
+** the whole link succeeded.
+*/
+#include <cstring>
+#include <string>
+
+#include "objlink/ld.h"
+#include "objlink/lddata.h"
+
+namespace {
+
+const char kNotice[] = "Part of the TAVO software development kit.\n";
+
+const char kHelp[] =
+    "   -i               Create a relocatable output\n"
+    "   -r               Same as `-i'\n"
+    "   -e label         Define `label' as an entry point\n"
+    "   -pN              Link for an mpe N\n"
+    "   -lname           Link a library `libname.a'\n"
+    "   -Ldirname        Add `dirname' to a search path\n"
+    "   -T sect[,sect...]=addr[+offset][:limit]\n"
+    "                    Locate listed sections sequentially\n"
+    "                       from the address addr. Generate a warning if their\n"
+    "                       combined size exceeds limit\n"
+    "   -R sect[,sect...]=addr[+offset][:limit]\n"
+    "                    Define a runtime address for the section\n"
+    "   -B baseaddr[:limit]\n"
+    "                    Define a default location address and limit\n"
+    "   \t\t\tSections without an explicit location (-T)\n"
+    "   \t\t\tare located sequentially starting from `baseaddr'\n"
+    "   -b[N] filename   Link a binary file; the file is placed in its own section,\n"
+    "                       the name of which is based on the first 7 characters\n"
+    "                       of the filename\n"
+    "                       An optional numeric parameter specifies an alignment\n"
+    "                       for the section\n";
+
+enum ArgKind { A_INPUT, A_FLAG, A_NEXT, A_ATTACHED, A_BAD };
+
+/* What an argument is; options taking the next argument are A_NEXT. */
+ArgKind argKind(const char *a) {
+  if (a[0] != '-') return A_INPUT;
+  char c = a[1];
+  bool bare = c != 0 && a[2] == 0;
+  switch (c) {
+    case 'i': case 'r': case 'a': case 'W': case 'M': case 'v':
+      return bare ? A_FLAG : A_BAD;
+    case 'e': case 'T': case 'B': case 'o': case 's':
+      return bare ? A_NEXT : A_BAD;
+    case 'R':
+      return bare || strcmp(a, "-R+") == 0 ? A_NEXT : A_BAD;
+    case 'b':
+      return A_NEXT;
+    case 'p': case 'l': case 'L':
+      return A_ATTACHED;
+    default:
+      return A_BAD;
+  }
+}
+
+/* Checks every option before anything is read, so a bad line never
+** leaves half a link behind; prints the help or a message. */
+bool checkArgs(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    ArgKind k = argKind(argv[i]);
+    if (k == A_BAD || (k == A_NEXT && i + 1 >= argc)) {
+      ldHelp();
+      return false;
+    }
+    uint32_t v;
+    const char *end;
+    if ((argv[i][1] == 'p' || (argv[i][1] == 'b' && argv[i][2])) &&
+        (!parseNumber(argv[i] + 2, &end, &v) || *end != 0 || (argv[i][1] == 'b' && v > 0xFFFF))) {
+      fprintf(stderr, "bad number in option %s\n", argv[i]);
+      return false;
+    }
+    if (k == A_NEXT) i++;
+  }
+  return true;
+}
+
+struct Driver {
+  opt o;
+  lddata *ldd = nullptr;
+  struct list path;
+  std::string output = "ld.out";
+
+  ~Driver() {
+    lddFree(ldd);
+    listFreeStrings(&path);
+  }
+
+  /* Returns false when the run must end with status 1 at once. */
+  bool input(const char *name) {
+    FILE *fp = ldopen(&path, name);
+    if (!fp) return false;
+    coff *obj = nullptr;
+    int rc = load(name, nullptr, fp, 0, -1, &obj);
+    bool ok = true;
+    if (rc == LOAD_OK) link(ldd, obj, 0);
+    else if (rc == LOAD_BAD) ok = false;
+    else if (liblink(ldd, fp, name) < 0) fprintf(stderr, "%s - unknown file format\n", name);
+    fclose(fp);
+    return ok;
+  }
+
+  bool binary(const char *alignArg, const char *name) {
+    uint32_t a = 0;
+    if (*alignArg) parseNumber(alignArg, nullptr, &a);
+    FILE *fp = ldopen(&path, name);
+    if (!fp) return false;
+    coff *obj = binLoad(name, fp, a);
+    fclose(fp);
+    if (!obj) return false;
+    link(ldd, obj, 0);
+    return true;
+  }
+
+  void library(const char *name) {
+    FILE *fp = libopen(&path, name);
+    if (!fp) return;
+    liblink(ldd, fp, name);
+    fclose(fp);
+  }
+
+  bool firstPass(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+      const char *a = argv[i];
+      if (a[0] != '-') {
+        if (!input(a)) return false;
+        continue;
+      }
+      switch (a[1]) {
+        case 'i': case 'r': o.final = 0; break;
+        case 'e': o.entry = argv[++i]; break;
+        case 'p': {
+          uint32_t v = 0;
+          parseNumber(a + 2, nullptr, &v);
+          o.mpe = (int32_t)v;
+          break;
+        }
+        case 'l': library(a + 2); break;
+        case 'L': libPathAddUser(&path, a + 2); break;
+        case 'T': case 'R': case 'B': i++; break;
+        case 'b':
+          if (!binary(a + 2, argv[i + 1])) return false;
+          i++;
+          break;
+        case 'o': output = argv[++i]; break;
+        case 's': {
+          uint32_t n = 0;
+          parseNumber(argv[++i], nullptr, &n);
+          o.strip = (n == 1 || n == 2) ? STRIP_LINES : 0;
+          break;
+        }
+        case 'a': o.createAnchors = 0; break;
+        case 'W': ldd->warning = 1; break;
+        case 'M': ldd->buildMap = 1; break;
+        case 'v': ldBanner(stdout); break;
+      }
+    }
+    return true;
+  }
+
+  void secondPass(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+      const char *a = argv[i];
+      if (a[0] != '-') continue;
+      char c = a[1];
+      if (c == 'e' || c == 'o' || c == 's' || c == 'b') {
+        i++;
+        continue;
+      }
+      if (c != 'T' && c != 'R' && c != 'B') continue;
+      const char *spec = argv[++i];
+      if (!o.final) {
+        fprintf(stderr, "option -%c ignored\n", c);
+        continue;
+      }
+      if (c == 'T') sectOrg(spec, ldd);
+      else if (c == 'R') sectRta(spec, ldd, a[2] == '+');
+      else if (!parseBase(spec, &o.defbase, &o.defsize)) {
+        fprintf(stderr, "number out of range in option -B %s\n", spec);
+        ldd->errcnt++;
+      }
+    }
+  }
+
+  void listUndefined() {
+    bool any = false;
+    for (list_item *it = ldd->symList.first; it; it = it->right) {
+      if (it->flags & ITEM_HIDDEN) continue;
+      symbol *s = static_cast<symbol *>(it);
+      if (!symIsUndef(s)) continue;
+      if (!any) fprintf(stderr, "Warning: undefined symbols:\n");
+      any = true;
+      fprintf(stderr, "\t%s\n", s->name);
+    }
+  }
+
+  int run(int argc, char **argv) {
+    ldd = lddNew();
+    libPathInit(&path);
+    listAddString(&path, ".");
+    if (!firstPass(argc, argv)) return 1;
+    if (o.final) symCommNormalize(ldd);
+    sectFixFlags(ldd);
+    if (o.final && o.createAnchors) link(ldd, coffAnchor(ldd), 1);
+    secondPass(argc, argv);
+    if (o.final) lddSectLocate(ldd, o.defbase, o.defsize);
+    lddSectEnum(ldd);
+    int32_t symofft = lddSetOffsets(ldd, &o);
+    listJoin(&ldd->symList, &ldd->symXdefList);
+    listJoin(&ldd->symList, &ldd->symXrefList);
+    int32_t strsize = lddSymEnum(ldd);
+    if (o.final) {
+      lddFixup(ldd);
+      if (o.entry) lddEntry(ldd, o.entry);
+      else if (!ldd->entryFromInput) {
+        fprintf(stderr, "no entry point given\n");
+        ldd->errcnt++;
+      }
+      if (ldd->warning) listUndefined();
+    }
+    if (ldd->errcnt != 0) {
+      fprintf(stderr, "errors found\n");
+      return 1;
+    }
+    std::vector<uint8_t> bytes;
+    if (!lddEmit(ldd, &o, symofft, strsize, &bytes)) return 1;
+    return writeOutputFile(output.c_str(), bytes) ? 0 : 1;
+  }
+};
+
+}  // namespace
+
+void ldBanner(FILE *out) {
+  fprintf(out, "objlink - KX linker version %s (GDB support)\n", OBJLINK_VERSION);
+  fputs(kNotice, out);
+}
+
+void ldHelp(void) {
+  ldBanner(stderr);
+  fprintf(stderr, "objlink options:\n%s", kHelp);
+}
+
+int ldMain(int argc, char **argv) {
+  if (argc == 2 && strcmp(argv[1], "-v") == 0) {
+    ldBanner(stdout);
+    return 0;
+  }
+  if (!checkArgs(argc, argv)) return 1;
+  Driver d;
+  return d.run(argc, argv);
+}

@@ -1,0 +1,335 @@
+/*
+** Output sections: merging of input sections, the "comm" section of
+** common symbols, anchor symbols, and placement by -T, -R, -R+ and -B.
+** Addresses are 32-bit; cursors and limits are compared in 64 bits so a
+** section running past 0xFFFFFFFF is caught instead of wrapping around.
+*/
+#include <cstring>
+#include <string>
+
+#include "objlink/lddata.h"
+#include "platform/wrap32.h"
+
+ldsect *ldsByName(lddata *ldd, const char *name) {
+  return static_cast<ldsect *>(listByName(&ldd->ldsList, name));
+}
+
+ldsect *ldsOpen(lddata *ldd, const char *name) {
+  ldsect *ls = new ldsect;
+  ls->name = name;
+  listAppend(&ldd->ldsList, ls);
+  return ls;
+}
+
+int32_t align(int32_t size, int32_t a) {
+  if (a == 0) return 0;
+  return (a - size % a) % a;
+}
+
+namespace {
+
+int32_t alignOf(int32_t flags) { return (int32_t)((uint32_t)flags >> 16); }
+
+const char *ownerName(const secthdr *sh) { return sh->owner ? sh->owner->filename.c_str() : "no file"; }
+
+}  // namespace
+
+void linkSectHdr(secthdr *sh, lddata *ldd, int prepend) {
+  ldsect *ls = ldsByName(ldd, sh->name);
+  if (!ls) ls = ldsOpen(ldd, sh->name);
+  if (prepend) listPrepend(&ls->segList, sh); else listAppend(&ls->segList, sh);
+  sh->lds = ls;
+  if (sh->paddr != 0) {
+    if (ls->addr == 0) ls->addr = (uint32_t)sh->paddr;
+    else if (ls->addr != (uint32_t)sh->paddr)
+      fprintf(stderr, "origin for section %s redefined in %s\n", sh->name, ownerName(sh));
+  }
+  if (sh->rta != 0) {
+    if (ls->rta == 0) ls->rta = (uint32_t)sh->rta;
+    else if (ls->rta != (uint32_t)sh->rta)
+      fprintf(stderr, "runtime address for section %s redefined in %s\n", sh->name, ownerName(sh));
+  }
+  int32_t a = alignOf(sh->flags);
+  sh->align = prepend ? 0 : align(ls->size, a);
+  ls->size = w32_add(ls->size, sh->align);
+  if (a > alignOf(ls->flags)) ls->flags = (ls->flags & 0xFFFF) | (int32_t)((uint32_t)a << 16);
+  ls->flags |= sh->flags & 0xFFFF;
+  sh->offset = prepend ? 0 : ls->size;
+  ls->size = w32_add(ls->size, sh->size);
+  ls->nrel += sh->nrel;
+  ls->nlnn += sh->nlnn;
+}
+
+void sectFixFlags(lddata *ldd) {
+  for (list_item *it = ldd->ldsList.first; it; it = it->right) {
+    ldsect *ls = static_cast<ldsect *>(it);
+    if (ls->flags & (STYP_TEXT | STYP_DATA)) ls->flags &= ~STYP_NOLOAD;
+    if (ls->flags & STYP_NOLOAD) ls->size = w32_add(ls->size, align(ls->size, 16));
+  }
+}
+
+namespace {
+
+void commWalk(struct list *l, secthdr *comm) {
+  for (list_item *it = l->first; it; it = it->right) {
+    symbol *s = static_cast<symbol *>(it);
+    if (!(s->flags & SYM_COMMON)) continue;
+    uint32_t mask = s->alignment >= 31 ? 0x7FFFFFFFu : (1u << s->alignment) - 1;
+    uint32_t off = ((uint32_t)comm->size + mask) & ~mask;
+    comm->size = (int32_t)(off + s->value);
+    s->value = off;
+    s->sect = comm;
+    s->flags &= ~SYM_COMMON;
+    s->flags |= SYM_SECT;
+  }
+}
+
+}  // namespace
+
+void symCommNormalize(lddata *ldd) {
+  secthdr *comm = new secthdr;
+  ldd->extraSects.push_back(comm);
+  strcpy(comm->sname, "comm");
+  comm->name = comm->sname;
+  comm->flags = STYP_NOLOAD;
+  commWalk(&ldd->symList, comm);
+  commWalk(&ldd->symXdefList, comm);
+  linkSectHdr(comm, ldd, 0);
+}
+
+coff *coffAnchor(lddata *ldd) {
+  static const char *const suffix[3] = {"start", "rta", "size"};
+  coff *obj = new coff;
+  obj->filename = "no file";
+  obj->nsect = (int32_t)ldd->ldsList.nel;
+  obj->sect.resize(obj->nsect);
+  obj->nsyms = 3 * obj->nsect;
+  obj->symptr.resize(obj->nsyms);
+  /* All names go into one string table, built before any pointer into it
+  ** is taken. */
+  std::string names(4, '\0');
+  std::vector<size_t> at;
+  int k = 0;
+  for (list_item *it = ldd->ldsList.first; it; it = it->right, k++) {
+    for (int j = 0; j < 3; j++) {
+      char buf[64];
+      snprintf(buf, sizeof buf, "_%.8s_%s", it->name, suffix[j]);
+      at.push_back(names.size());
+      names += buf;
+      names += '\0';
+    }
+  }
+  obj->strtab.assign(names.begin(), names.end());
+  obj->strtabsize = (int32_t)names.size();
+  k = 0;
+  for (list_item *it = ldd->ldsList.first; it; it = it->right, k++) {
+    ldsect *ls = static_cast<ldsect *>(it);
+    secthdr &sh = obj->sect[k];
+    snprintf(sh.sname, sizeof sh.sname, "%s", ls->name);
+    sh.name = ls->name; /* full name, so it joins its section */
+    sh.owner = obj;
+    for (int j = 0; j < 3; j++) {
+      symbol &s = obj->symptr[3 * k + j];
+      s.owner = obj;
+      s.index = (uint32_t)(3 * k + j);
+      s.xname = (int32_t)at[3 * k + j];
+      s.name = obj->strtab.data() + s.xname;
+      s.sclass = C_EXT;
+      s.sectx = -1;
+      s.flags = SYM_SPECIAL;
+      s.value = (uint32_t)ls->size;
+    }
+    ls->anchor = &obj->symptr[3 * k];
+  }
+  return obj;
+}
+
+bool parseNumber(const char *s, const char **end, uint32_t *out) {
+  int base = 10;
+  const char *p = s;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  } else if (p[0] == '0') {
+    base = 8;
+  }
+  uint64_t v = 0;
+  const char *start = p;
+  for (;; p++) {
+    int d;
+    if (*p >= '0' && *p <= '9') d = *p - '0';
+    else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+    else break;
+    if (d >= base) break;
+    v = v * (uint64_t)base + (uint64_t)d;
+    if (v > 0xFFFFFFFFu) {
+      if (end) *end = p;
+      return false;
+    }
+  }
+  if (end) *end = p;
+  if (p == start && base != 8) return false;
+  *out = (uint32_t)v;
+  return true;
+}
+
+namespace {
+
+/* n[+n...]; false when a number is missing or beyond 32 bits. */
+bool parseSum(const char *s, const char **end, uint64_t *out) {
+  uint64_t sum = 0;
+  for (;;) {
+    uint32_t v;
+    if (!parseNumber(s, &s, &v)) return false;
+    sum += v;
+    if (*s != '+') break;
+    s++;
+  }
+  *end = s;
+  *out = sum & 0xFFFFFFFFu;
+  return true;
+}
+
+struct PlaceSpec {
+  std::string names;
+  uint32_t start = 0;
+  bool hasLimit = false;
+  uint64_t limit = 0;
+};
+
+/* sect[,sect...]=addr[+offset...][:limit]; the limit counts from addr. */
+bool parsePlace(const char *arg, PlaceSpec *ps, bool *malformed) {
+  *malformed = false;
+  const char *eq = strchr(arg, '=');
+  if (!eq) {
+    *malformed = true;
+    return false;
+  }
+  ps->names.assign(arg, (size_t)(eq - arg));
+  const char *p = eq + 1;
+  uint64_t start;
+  if (!parseSum(p, &p, &start)) return false;
+  ps->start = (uint32_t)start;
+  if (*p == ':') {
+    uint32_t len;
+    if (!parseNumber(p + 1, &p, &len)) return false;
+    ps->hasLimit = true;
+    ps->limit = (uint64_t)ps->start + len;
+  }
+  return true;
+}
+
+bool checkLimit(lddata *ldd, const PlaceSpec &ps, ldsect *ls, uint64_t cursor) {
+  if (!ps.hasLimit || cursor + (uint32_t)ls->size <= ps.limit) return true;
+  fprintf(stderr, "section %s [%lx + %lx] grows beyond the limit %lx\n", ls->name,
+          (unsigned long)cursor, (unsigned long)(uint32_t)ls->size, (unsigned long)ps.limit);
+  ldd->errcnt++;
+  return false;
+}
+
+uint32_t alignUp(uint32_t cursor, int32_t flags) {
+  return cursor + (uint32_t)align((int32_t)cursor, alignOf(flags));
+}
+
+/* Walks the comma-separated names; stops at the first unknown one. */
+template <typename F>
+void forEachSection(lddata *ldd, const std::string &names, const char *unknownFmt, F f) {
+  size_t at = 0;
+  for (;;) {
+    size_t comma = names.find(',', at);
+    std::string n = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    ldsect *ls = ldsByName(ldd, n.c_str());
+    if (!ls) {
+      if (ldd->warning) fprintf(stderr, unknownFmt, n.c_str());
+      return;
+    }
+    f(ls);
+    if (comma == std::string::npos) return;
+    at = comma + 1;
+  }
+}
+
+bool specOrReport(lddata *ldd, const char *opt, const char *arg, PlaceSpec *ps) {
+  bool malformed;
+  if (parsePlace(arg, ps, &malformed)) return true;
+  if (malformed) {
+    fprintf(stderr, "Malformed option -%s %s\n", opt, arg);
+  } else {
+    fprintf(stderr, "number out of range in option -%s %s\n", opt, arg);
+    ldd->errcnt++;
+  }
+  return false;
+}
+
+}  // namespace
+
+void sectOrg(const char *arg, lddata *ldd) {
+  PlaceSpec ps;
+  if (!specOrReport(ldd, "T", arg, &ps)) return;
+  uint64_t cursor = ps.start;
+  forEachSection(ldd, ps.names, "warning: placement requested for unknown section %s\n", [&](ldsect *ls) {
+    if (ls->addr != 0) fprintf(stderr, "origin for section %s is overridden\n", ls->name);
+    cursor = alignUp((uint32_t)cursor, ls->flags);
+    ls->addr = (uint32_t)cursor;
+    checkLimit(ldd, ps, ls, cursor);
+    cursor = (cursor + (uint32_t)ls->size) & 0xFFFFFFFFu;
+  });
+}
+
+void sectRta(const char *arg, lddata *ldd, int plus) {
+  PlaceSpec ps;
+  if (!specOrReport(ldd, "R", arg, &ps)) return;
+  uint64_t cursor = ps.start;
+  forEachSection(ldd, ps.names, "warning: runtime address requested for unknown section %s\n", [&](ldsect *ls) {
+    if (ls->rta != 0) fprintf(stderr, "origin for section %s is overridden\n", ls->name);
+    uint64_t at = plus ? alignUp((uint32_t)cursor, ls->flags) : cursor;
+    ls->rta = (uint32_t)at;
+    checkLimit(ldd, ps, ls, at);
+    if (plus) cursor = (at + (uint32_t)ls->size) & 0xFFFFFFFFu;
+  });
+}
+
+bool parseBase(const char *arg, uint32_t *base, uint32_t *limit) {
+  const char *p = arg;
+  uint64_t b, l;
+  if (!parseSum(p, &p, &b)) return false;
+  *base = (uint32_t)b;
+  if (*p == ':') {
+    if (!parseSum(p + 1, &p, &l)) return false;
+    *limit = (uint32_t)l;
+  }
+  return true;
+}
+
+void lddSectLocate(lddata *ldd, uint32_t defbase, uint32_t deflimit) {
+  uint64_t cursor = defbase;
+  for (list_item *it = ldd->ldsList.first; it; it = it->right) {
+    ldsect *ls = static_cast<ldsect *>(it);
+    if (ls->addr == 0) {
+      /* Alignment is applied to the 32-bit address; a cursor already past
+      ** 4 GiB stays there so the limit test below sees it. */
+      uint32_t a = (uint32_t)align((int32_t)(uint32_t)cursor, alignOf(ls->flags));
+      cursor += a;
+      ls->addr = (uint32_t)cursor;
+      cursor += (uint32_t)ls->size;
+    }
+    if (ls->rta == 0) ls->rta = ls->addr;
+    if (ls->anchor) {
+      ls->anchor[0].value = ls->addr;
+      ls->anchor[1].value = ls->rta;
+      ls->anchor[2].value = (uint32_t)ls->size;
+    }
+  }
+  if (deflimit != 0xFFFFFFFFu && cursor > deflimit) {
+    fprintf(stderr, "default region grows beyond limit 0x%lx\n", (unsigned long)deflimit);
+    ldd->errcnt++;
+  }
+}
+
+uint32_t symValue(symbol *sym) {
+  sym = symFinal(sym);
+  if ((sym->flags & (SYM_SPECIAL | SYM_COMMON)) || !sym->sect) return sym->value;
+  const secthdr *sh = sym->sect;
+  return sh->lds->rta + (uint32_t)sh->offset + sym->value;
+}

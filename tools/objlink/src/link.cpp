@@ -1,0 +1,227 @@
+/*
+** Symbol resolution.  External symbols live in one hashed name space; a
+** name has at most one symbol that others resolve to through `def`.  The
+** lists of lddata keep the output order: symList (functions, ".text" and
+** every non-external symbol), symXdefList (external data, absolutes and
+** commons) and symXrefList (references still undefined).
+*/
+#include <cstring>
+#include <set>
+
+#include "objlink/lddata.h"
+#include "platform/byteorder.h"
+
+lddata *lddNew() { return new lddata; }
+
+void lddFree(lddata *ldd) {
+  if (!ldd) return;
+  for (list_item *it = ldd->ldsList.first; it;) {
+    list_item *next = it->right;
+    delete static_cast<ldsect *>(it);
+    it = next;
+  }
+  for (coff *c : ldd->objs) coffFree(c);
+  for (secthdr *s : ldd->extraSects) delete s;
+  delete ldd;
+}
+
+uint32_t hash(const char *name) {
+  uint32_t h = 0;
+  for (const char *p = name; *p; p++) {
+    h = (h << 4) + (uint32_t)(int32_t)(signed char)*p;
+    uint32_t g = h & 0xF00;
+    if (g) h = h ^ (g >> 4) ^ g;
+  }
+  return h & (HASH_SIZE - 1);
+}
+
+symbol *symFinal(symbol *sym) {
+  while (sym->def) sym = sym->def;
+  return sym;
+}
+
+bool symIsUndef(symbol *sym) {
+  sym = symFinal(sym);
+  return (sym->flags & SYM_SPECIAL) && sym->sectx == 0;
+}
+
+void symHashAdd(lddata *ldd, symbol *sym) {
+  sym->chain = ldd->hashTab[sym->hash];
+  ldd->hashTab[sym->hash] = sym;
+}
+
+symbol *symHashFind(lddata *ldd, const char *name) {
+  for (symbol *s = ldd->hashTab[hash(name)]; s; s = s->chain)
+    if (strcmp(s->name, name) == 0) return symFinal(s);
+  return nullptr;
+}
+
+symbol *symHashLkup(lddata *ldd, symbol *sym) {
+  for (symbol *s = ldd->hashTab[sym->hash]; s; s = s->chain)
+    if (strcmp(s->name, sym->name) == 0) return symFinal(s);
+  return nullptr;
+}
+
+namespace {
+
+const char *fileOf(const symbol *s) { return s->owner ? s->owner->filename.c_str() : "no file"; }
+
+/* An undefined reference: no section, no value, not absolute. */
+bool isXref(const symbol *s) { return (s->flags & SYM_SPECIAL) && s->sectx == 0; }
+
+/* A second definition is reported and dropped; it resolves to the one
+** that stays, so its own object's relocations and line records reach the
+** surviving definition and never name a symbol the output lacks. */
+void symRedef(symbol *sym, symbol *found) {
+  fprintf(stderr, "Symbol %s redefined in %s (first seen in %s)\n", sym->name, fileOf(sym),
+          fileOf(found));
+  sym->def = found;
+}
+
+void symLinkUniq(lddata *ldd, struct list *l, symbol *sym, symbol *found) {
+  if (!found) {
+    symHashAdd(ldd, sym);
+    listAppend(l, sym);
+  } else if (isXref(found)) {
+    listUnlink(found);
+    found->def = sym;
+    listAppend(l, sym);
+  } else {
+    symRedef(sym, found);
+  }
+}
+
+void symLinkCommon(lddata *ldd, symbol *sym, symbol *found) {
+  if (!found) {
+    symHashAdd(ldd, sym);
+    listAppend(&ldd->symXdefList, sym);
+  } else if (isXref(found)) {
+    listUnlink(found);
+    found->def = sym;
+    listAppend(&ldd->symXdefList, sym);
+  } else if (found->flags & SYM_COMMON) {
+    sym->def = found;
+    if (sym->value > found->value) found->value = sym->value;
+    if (sym->alignment > found->alignment) found->alignment = sym->alignment;
+  } else {
+    symRedef(sym, found);
+  }
+}
+
+void symLinkXref(lddata *ldd, symbol *sym, symbol *found) {
+  if (found) {
+    sym->def = found;
+  } else {
+    symHashAdd(ldd, sym);
+    listAppend(&ldd->symXrefList, sym);
+  }
+}
+
+}  // namespace
+
+void linkSym(coff *obj, lddata *ldd) {
+  int32_t i = 0;
+  while (i < obj->nsyms) {
+    symbol *sym = &obj->symptr[i];
+    i += 1 + sym->naux;
+    if (sym->flags & SYM_LOCAL) continue;
+    if (sym->sclass != C_EXT) {
+      sym->list_item::flags |= ITEM_HIDDEN;
+      listAppend(&ldd->symList, sym);
+      continue;
+    }
+    sym->hash = hash(sym->name);
+    symbol *found = symHashLkup(ldd, sym);
+    if (isFunctionType(sym->type) || strcmp(sym->name, ".text") == 0)
+      symLinkUniq(ldd, &ldd->symList, sym, found);
+    else if ((sym->flags & SYM_SECT) || sym->sectx < 0)
+      symLinkUniq(ldd, &ldd->symXdefList, sym, found);
+    else if (sym->value != 0)
+      symLinkCommon(ldd, sym, found);
+    else
+      symLinkXref(ldd, sym, found);
+  }
+}
+
+void link(lddata *ldd, coff *obj, int prepend) {
+  ldd->objs.push_back(obj);
+  for (secthdr &sh : obj->sect) linkSectHdr(&sh, ldd, prepend);
+  linkSym(obj, ldd);
+  if (obj->magic == COFF_MAGIC_EXEC) {
+    if (ldd->entryFromInput) fprintf(stderr, "warning: entry point redefined\n");
+    ldd->entry = obj->entry;
+    ldd->entryFromInput = true;
+  }
+}
+
+namespace {
+
+/* Loads and links one member; false when nothing was linked. */
+bool linkMember(lddata *ldd, FILE *ar, const AR_TOC *toc, uint32_t offset, const char *symname,
+                const char *libname, long total) {
+  char hdr[60];
+  if (offset > (uint64_t)total || fseek(ar, (long)offset, SEEK_SET) != 0 || fread(hdr, 1, 60, ar) != 60)
+    return false; /* no member there: the entry is skipped */
+  if ((unsigned char)hdr[58] != 0x60 || hdr[59] != 0x0A) return false;
+  std::string mname;
+  uint64_t size = 0;
+  int i = 48;
+  for (; i < 58 && hdr[i] >= '0' && hdr[i] <= '9'; i++) size = size * 10 + (uint64_t)(hdr[i] - '0');
+  long at = (long)offset + 60;
+  if (!arMemberName(toc, hdr, &mname) || size > (uint64_t)(total - at)) {
+    fprintf(stderr, "bad member header at offset %lu in lib%s.a\n", (unsigned long)offset, libname);
+    ldd->errcnt++;
+    return false;
+  }
+  coff *obj = nullptr;
+  int rc = load(mname.c_str(), libname, ar, at, (long)size, &obj);
+  if (rc != LOAD_OK) {
+    fprintf(stderr, "Failed to load %s(lib%s.a)\n", mname.c_str(), libname);
+    if (rc == LOAD_BAD) ldd->errcnt++;
+    return false;
+  }
+  if (ldd->buildMap) fprintf(stderr, "file %s need for %s\n", mname.c_str(), symname);
+  link(ldd, obj, 0);
+  return true;
+}
+
+}  // namespace
+
+int liblink(lddata *ldd, FILE *ar, const char *libname) {
+  AR_TOC *toc = arTocLoad(ar);
+  if (!toc) return -1;
+  fseek(ar, 0, SEEK_END);
+  long total = ftell(ar);
+  std::set<uint32_t> done; /* members linked or failed: never tried again */
+  bool again = true;
+  while (again) {
+    again = false;
+    for (const symdef &sd : toc->symdefs) {
+      if (done.count(sd.file_offset)) continue;
+      symbol *s = symHashFind(ldd, sd.name);
+      if (!s || s->list != &ldd->symXrefList) continue;
+      done.insert(sd.file_offset);
+      if (linkMember(ldd, ar, toc, sd.file_offset, sd.name, libname, total)) again = true;
+    }
+  }
+  arTocFree(toc);
+  return 0;
+}
+
+void lddEntry(lddata *ldd, const char *name) {
+  if (!name) return;
+  list_item *it = listByName(&ldd->symList, name);
+  if (!it) {
+    fprintf(stderr, "entry point %s not found\n", name);
+    ldd->errcnt++;
+    return;
+  }
+  symbol *sym = static_cast<symbol *>(it);
+  if (symIsUndef(sym)) {
+    fprintf(stderr, "entry point %s undefined\n", name);
+    ldd->errcnt++;
+    return;
+  }
+  if (ldd->entryFromInput) fprintf(stderr, "warning: entry point redefined\n");
+  ldd->entry = symValue(sym);
+}
