@@ -1,0 +1,201 @@
+#include "testutil.h"
+
+using namespace cb;
+
+namespace {
+
+Section sect(const char *name, uint32_t size, uint32_t alignment, uint32_t kind = 0x20) {
+  Section s{name, kind | alignment << 16};
+  if (kind & 0x80) s.size = size;
+  else s.data.assign(size, 0);
+  return s;
+}
+
+struct Link {
+  lddata *ldd = lddNew();
+  ~Link() { lddFree(ldd); }
+  void add(std::vector<Section> sects, std::vector<Sym> syms = {}) {
+    Object o;
+    o.sects = sects;
+    o.syms = syms;
+    coff *c = tu::mustParse(o);
+    ASSERT_TRUE(c);
+    link(ldd, c, 0);
+  }
+  ldsect *sect(const char *n) { return ldsByName(ldd, n); }
+  std::string err;
+  /* Runs f with the error stream captured into err. */
+  template <typename F>
+  void quiet(F f) {
+    ts::CaptureFd cap(2);
+    f();
+    err = cap.Stop();
+  }
+};
+
+TEST(Place, InputsAlignInsideTheirOutputSection) {
+  Link l;
+  l.add({sect(".text", 6, 1)});
+  l.add({sect(".text", 10, 8)});
+  l.add({sect(".text", 4, 4)});
+  ldsect *t = l.sect(".text");
+  ASSERT_TRUE(t);
+  std::vector<int32_t> offs, pads;
+  for (list_item *it = t->segList.first; it; it = it->right) {
+    offs.push_back(static_cast<secthdr *>(it)->offset);
+    pads.push_back(static_cast<secthdr *>(it)->align);
+  }
+  EXPECT_EQ(offs, (std::vector<int32_t>{0, 8, 20}));
+  EXPECT_EQ(pads, (std::vector<int32_t>{0, 2, 2}));
+  EXPECT_EQ(t->size, 24);
+  EXPECT_EQ(t->flags >> 16, 8);
+}
+
+TEST(Place, AlignHelper) {
+  EXPECT_EQ(align(5, 0), 0);
+  EXPECT_EQ(align(5, 4), 3);
+  EXPECT_EQ(align(8, 4), 0);
+  EXPECT_EQ(align((int32_t)0x80000001, 8), 7);
+}
+
+TEST(Place, NoLoadSectionsRoundToSixteenAndDataWins) {
+  Link l;
+  l.add({sect(".bss", 17, 0, 0x80), sect(".data", 8, 0, 0x80)});
+  l.add({sect(".data", 4, 0, 0x40)});
+  sectFixFlags(l.ldd);
+  EXPECT_EQ(l.sect(".bss")->size, 32);
+  EXPECT_TRUE(l.sect(".bss")->flags & STYP_NOLOAD);
+  EXPECT_FALSE(l.sect(".data")->flags & STYP_NOLOAD);
+  EXPECT_EQ(l.sect(".data")->size, 12);
+}
+
+TEST(Place, CommonsFillTheCommSection) {
+  Link l;
+  l.add({sect(".text", 4, 0)}, {common("a", 3, 0), common("b", 8, 3)});
+  symCommNormalize(l.ldd);
+  ldsect *comm = l.sect("comm");
+  ASSERT_TRUE(comm);
+  EXPECT_EQ(comm->size, 16);
+  symbol *a = symHashFind(l.ldd, "a"), *b = symHashFind(l.ldd, "b");
+  EXPECT_EQ(a->value, 0u);
+  EXPECT_EQ(b->value, 8u);
+  EXPECT_EQ(a->flags & (SYM_COMMON | SYM_SECT), (uint32_t)SYM_SECT);
+  sectFixFlags(l.ldd);
+  lddSectLocate(l.ldd, 0x1000, 0xFFFFFFFF);
+  EXPECT_EQ(symValue(b), comm->rta + 8);
+}
+
+TEST(Place, EmptyCommSectionStillExists) {
+  Link l;
+  l.add({sect(".text", 4, 0)});
+  symCommNormalize(l.ldd);
+  ASSERT_TRUE(l.sect("comm"));
+  EXPECT_EQ(l.sect("comm")->size, 0);
+}
+
+TEST(Place, DashTPlacesSequentiallyAndChecksTheLimit) {
+  Link l;
+  l.add({sect(".text", 0x800, 1), sect(".data", 0x900, 1, 0x40)});
+  l.quiet([&] { sectOrg(".text,.data=0x80000000+0x100:0x1000", l.ldd); });
+  EXPECT_EQ(l.sect(".text")->addr, 0x80000100u);
+  EXPECT_EQ(l.sect(".data")->addr, 0x80000900u);
+  EXPECT_EQ(l.err, "section .data [80000900 + 900] grows beyond the limit 80001100\n");
+  EXPECT_EQ(l.ldd->errcnt, 1);
+}
+
+TEST(Place, DashTMessages) {
+  struct {
+    const char *spec;
+    int warning;
+    const char *err;
+    uint32_t textAddr;
+  } cases[] = {
+      {".text", 0, "Malformed option -T .text\n", 0},
+      {".nope,.text=0x100", 0, "", 0},
+      {".nope,.text=0x100", 1, "warning: placement requested for unknown section .nope\n", 0},
+      {".text=0", 0, "", 0},
+      {".text=0x100+0x10+1", 0, "", 0x111},
+      {".text=010", 0, "", 8},
+      {".text=0x100000000", 0, "number out of range in option -T .text=0x100000000\n", 0},
+  };
+  for (auto &c : cases) {
+    Link l;
+    l.ldd->warning = c.warning;
+    l.add({sect(".text", 16, 0)});
+    l.quiet([&] { sectOrg(c.spec, l.ldd); });
+    EXPECT_EQ(l.err, c.err) << c.spec;
+    EXPECT_EQ(l.sect(".text")->addr, c.textAddr) << c.spec;
+  }
+}
+
+TEST(Place, SectionPlacedAtZeroIsPlacedByDefault) {
+  Link l;
+  l.add({sect(".text", 16, 0)});
+  sectOrg(".text=0", l.ldd);
+  lddSectLocate(l.ldd, 0x4000, 0xFFFFFFFF);
+  EXPECT_EQ(l.sect(".text")->addr, 0x4000u);
+}
+
+TEST(Place, OverriddenOrigin) {
+  Link l;
+  l.add({sect(".text", 16, 0)});
+  sectOrg(".text=0x100", l.ldd);
+  l.quiet([&] { sectOrg(".text=0x200", l.ldd); });
+  EXPECT_EQ(l.err, "origin for section .text is overridden\n");
+  EXPECT_EQ(l.sect(".text")->addr, 0x200u);
+}
+
+TEST(Place, DashRGivesRuntimeAddresses) {
+  Link l;
+  l.add({sect(".text", 0x10, 0), sect(".data", 0x20, 0, 0x40)}, {ext("_d", 2, 4)});
+  sectRta(".data=0x20100000", l.ldd, 0);
+  lddSectLocate(l.ldd, 0x80000000, 0xFFFFFFFF);
+  EXPECT_EQ(l.sect(".data")->rta, 0x20100000u);
+  EXPECT_EQ(l.sect(".data")->addr, 0x80000010u);
+  EXPECT_EQ(l.sect(".text")->rta, 0x80000000u);
+  EXPECT_EQ(symValue(symHashFind(l.ldd, "_d")), 0x20100004u);
+}
+
+TEST(Place, DashRPlusIsSequentialPlainDashRIsNot) {
+  Link a, b;
+  for (Link *l : {&a, &b}) l->add({sect(".text", 0x10, 0), sect(".data", 0x20, 8, 0x40)});
+  sectRta(".text,.data=0x1004", a.ldd, 0);
+  sectRta(".text,.data=0x1004", b.ldd, 1);
+  EXPECT_EQ(a.sect(".data")->rta, 0x1004u);
+  EXPECT_EQ(b.sect(".text")->rta, 0x1004u);
+  EXPECT_EQ(b.sect(".data")->rta, 0x1018u);
+  b.quiet([&] { sectRta(".text,.data=0x2000:0x20", b.ldd, 1); });
+  EXPECT_NE(b.err.find("section .data [2010 + 20] grows beyond the limit 2020"), std::string::npos) << b.err;
+}
+
+TEST(Place, DefaultRegionLimit) {
+  for (uint32_t total : {0x10000u, 0x10001u}) {
+    Link l;
+    l.add({sect(".text", 0x8000, 0), sect(".data", total - 0x8000, 0, 0x40)});
+    uint32_t base = 0, limit = 0xFFFFFFFF;
+    ASSERT_TRUE(parseBase("0x80000000:0x80000000+0x10000", &base, &limit));
+    EXPECT_EQ(base, 0x80000000u);
+    EXPECT_EQ(limit, 0x80010000u);
+    l.quiet([&] { lddSectLocate(l.ldd, base, limit); });
+    if (total == 0x10000u) {
+      EXPECT_EQ(l.err, "");
+      EXPECT_EQ(l.ldd->errcnt, 0);
+    } else {
+      EXPECT_EQ(l.err, "default region grows beyond limit 0x80010000\n");
+      EXPECT_EQ(l.ldd->errcnt, 1);
+    }
+  }
+}
+
+TEST(Place, ConflictingInputOriginsWarn) {
+  Link l;
+  Section a = sect(".text", 4, 0), b = sect(".text", 4, 0);
+  a.paddr = 0x100;
+  b.paddr = 0x200;
+  l.add({a});
+  l.quiet([&] { l.add({b}); });
+  EXPECT_EQ(l.err, "origin for section .text redefined in t.o\n");
+  EXPECT_EQ(l.sect(".text")->addr, 0x100u);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "testutil.h"
+
+using namespace cb;
+
+namespace {
+
+Object obj(std::vector<Sym> syms, uint32_t textSize = 8) {
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(textSize, 0)}, {".data", 0x40, Bytes(8, 0)}};
+  o.syms = syms;
+  return o;
+}
+
+struct Link {
+  lddata *ldd = lddNew();
+  std::string err;
+  ~Link() { lddFree(ldd); }
+  coff *add(const Object &o, const char *name) {
+    coff *c = tu::mustParse(o, name);
+    ts::CaptureFd cap(2);
+    link(ldd, c, 0);
+    err += cap.Stop();
+    return c;
+  }
+};
+
+std::vector<std::string> names(const struct list &l) {
+  std::vector<std::string> v;
+  for (list_item *it = l.first; it; it = it->right) v.push_back(it->name);
+  return v;
+}
+
+TEST(Resolve, HashFunction) {
+  EXPECT_EQ(hash(""), 0u);
+  EXPECT_EQ(hash("a"), 97u);
+  /* h = 0x61 << 4 + 0x62 = 0x672; g = 0x600; h ^= 0x60 ^ 0x600 = 0x012. */
+  EXPECT_EQ(hash("ab"), 0x012u);
+  EXPECT_LT(hash("\xff\xfe long name with high bytes"), 4096u);
+}
+
+TEST(Resolve, DuplicateFunctionKeepsTheFirst) {
+  Link l;
+  coff *a = l.add(obj({func("_f", 1, 0)}), "a.o");
+  coff *b = l.add(obj({func("_f", 1, 4)}), "b.o");
+  EXPECT_EQ(l.err, "Symbol _f redefined in b.o (first seen in a.o)\n");
+  EXPECT_EQ(symHashFind(l.ldd, "_f"), &a->symptr[0]);
+  EXPECT_EQ(symFinal(&b->symptr[0]), &a->symptr[0]);
+  EXPECT_EQ(names(l.ldd->symList), (std::vector<std::string>{"_f"}));
+  EXPECT_EQ(l.ldd->errcnt, 0);
+}
+
+TEST(Resolve, CommonsTakeTheLargerSizeAndAlignment) {
+  Link l;
+  coff *a = l.add(obj({common("_c", 4, 1)}), "a.o");
+  l.add(obj({common("_c", 16, 3)}), "b.o");
+  EXPECT_EQ(l.err, "");
+  symbol *c = symHashFind(l.ldd, "_c");
+  EXPECT_EQ(c, &a->symptr[0]);
+  EXPECT_EQ(c->value, 16u);
+  EXPECT_EQ(c->alignment, 3u);
+  EXPECT_EQ(names(l.ldd->symXdefList), (std::vector<std::string>{"_c"}));
+}
+
+TEST(Resolve, CommonBeforeRealDefinitionKeepsTheCommon) {
+  Link l;
+  coff *a = l.add(obj({common("_c", 4, 0)}), "a.o");
+  l.add(obj({ext("_c", 2, 0)}), "b.o");
+  EXPECT_EQ(l.err, "Symbol _c redefined in b.o (first seen in a.o)\n");
+  EXPECT_EQ(symHashFind(l.ldd, "_c"), &a->symptr[0]);
+  EXPECT_TRUE(a->symptr[0].flags & SYM_COMMON);
+}
+
+TEST(Resolve, ReferenceBeforeDefinitionEndsAsOneSymbol) {
+  Link l;
+  coff *a = l.add(obj({undef("_d")}), "a.o");
+  EXPECT_EQ(names(l.ldd->symXrefList), (std::vector<std::string>{"_d"}));
+  coff *b = l.add(obj({ext("_d", 2, 4)}), "b.o");
+  EXPECT_TRUE(names(l.ldd->symXrefList).empty());
+  EXPECT_EQ(names(l.ldd->symXdefList), (std::vector<std::string>{"_d"}));
+  EXPECT_EQ(symFinal(&a->symptr[0]), &b->symptr[0]);
+  EXPECT_FALSE(symIsUndef(&a->symptr[0]));
+}
+
+TEST(Resolve, ListsKeepOutputOrder) {
+  Link l;
+  l.add(obj({file("a.c"), stat("_s", 1, 0), func("_f", 1, 0), ext("_d", 2, 0), undef("_u"), common("_c", 4, 0),
+             ext(".text", 1, 0), stat("L5", 1, 2)}),
+        "a.o");
+  EXPECT_EQ(names(l.ldd->symList), (std::vector<std::string>{".file", "_s", "_f", ".text"}));
+  EXPECT_EQ(names(l.ldd->symXdefList), (std::vector<std::string>{"_d", "_c"}));
+  EXPECT_EQ(names(l.ldd->symXrefList), (std::vector<std::string>{"_u"}));
+  EXPECT_EQ(listByName(&l.ldd->symList, "_s"), nullptr); /* hidden */
+}
+
+/* An archive whose member order forces a second pass. */
+struct LibFixture {
+  ts::TempDir d;
+  LibFixture() {
+    Archive a;
+    a.members = {{"m1.o", obj({ext("_b", 2, 0)}).build(), {"_b"}},
+                 {"m2.o", obj({ext("_a", 2, 0), undef("_b")}).build(), {"_a"}},
+                 {"unused.o", obj({ext("_z", 2, 0)}).build(), {"_z"}}};
+    ts::WriteFile(d / "libfoo.a", a.build());
+    ts::WriteFile(d / "main.o", obj({func("_main", 1, 0), undef("_a")}).build());
+    ts::WriteFile(d / "late.o", obj({undef("_z")}).build());
+  }
+};
+
+TEST(Resolve, ArchiveMembersArePulledOverSeveralPasses) {
+  LibFixture f;
+  tu::InDir in(f.d.path());
+  std::string err;
+  EXPECT_EQ(tu::runLd({"-M", "-r", "main.o", "-L.", "-lfoo", "-o", "out.o"}, &err), 0) << err;
+  EXPECT_EQ(err, "file m2.o need for _a\nfile m1.o need for _b\n");
+}
+
+TEST(Resolve, LibrariesAreSearchedOnlyAtTheirPosition) {
+  LibFixture f;
+  tu::InDir in(f.d.path());
+  std::string err;
+  EXPECT_EQ(tu::runLd({"-M", "-r", "-L.", "-lfoo", "main.o", "late.o", "-lfoo", "-o", "out.o"}, &err), 0) << err;
+  /* Nothing was needed at the first -lfoo; the second finds what is still undefined. */
+  EXPECT_EQ(err, "file m2.o need for _a\nfile unused.o need for _z\nfile m1.o need for _b\n");
+}
+
+TEST(Resolve, ArchiveNamedAsInputFile) {
+  LibFixture f;
+  tu::InDir in(f.d.path());
+  std::string err;
+  EXPECT_EQ(tu::runLd({"-M", "-r", "main.o", "libfoo.a", "-o", "out.o"}, &err), 0) << err;
+  EXPECT_EQ(err, "file m2.o need for _a\nfile m1.o need for _b\n");
+}
+
+TEST(Resolve, UnloadableMemberIsReported) {
+  ts::TempDir d;
+  Archive a;
+  a.members = {{"junk.o", Bytes{'j', 'u', 'n', 'k'}, {"_a"}}};
+  ts::WriteFile(d / "libj.a", a.build());
+  ts::WriteFile(d / "main.o", obj({undef("_a")}).build());
+  tu::InDir in(d.path());
+  std::string err;
+  EXPECT_EQ(tu::runLd({"-r", "main.o", "-L.", "-lj", "-o", "out.o"}, &err), 0);
+  EXPECT_EQ(err, "Failed to load junk.o(libj.a)\n");
+}
+
+TEST(Resolve, MalformedMemberStopsTheOutput) {
+  ts::TempDir d;
+  Object bad = obj({ext("_a", 2, 0)});
+  bad.noFinalNul = true;
+  Archive a;
+  a.members = {{"bad.o", bad.build(), {"_a"}}};
+  ts::WriteFile(d / "libb.a", a.build());
+  ts::WriteFile(d / "main.o", obj({undef("_a")}).build());
+  tu::InDir in(d.path());
+  std::string err;
+  EXPECT_EQ(tu::runLd({"-r", "main.o", "-L.", "-lb", "-o", "out.o"}, &err), 1);
+  EXPECT_EQ(err,
+            "bad.o:libb.a: malformed object: string table does not end with a NUL\n"
+            "Failed to load bad.o(libb.a)\nerrors found\n");
+  EXPECT_FALSE(std::filesystem::exists(d / "out.o"));
+}
+
+}  // namespace
