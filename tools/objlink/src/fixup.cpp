@@ -99,7 +99,9 @@ int fixJmp64(uint8_t *b, int32_t v) {
 }
 
 int fixAlu64c(uint8_t *b, int32_t v) {
-  fixMv48(b, v);
+  high3(b, v);
+  b[2] |= u8((v >> 13) & 0xFF);
+  b[3] |= u8((v >> 5) & 0xFF);
   b[7] |= u8(v & 0x1F);
   return 0;
 }
