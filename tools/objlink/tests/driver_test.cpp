@@ -1,0 +1,351 @@
+/*
+** End-to-end runs of the built objlink program.
+*/
+#include <algorithm>
+#include <cstring>
+
+#include "testutil.h"
+
+using namespace cb;
+
+namespace {
+
+const char kBanner[] =
+    "objlink - KX linker version 2.9.15 (GDB support)\n"
+    "Part of the TAVO software development kit.\n";
+
+const char kHelpLines[] =
+    "objlink options:\n"
+    "   -i               Create a relocatable output\n"
+    "   -r               Same as `-i'\n"
+    "   -e label         Define `label' as an entry point\n"
+    "   -pN              Link for an mpe N\n"
+    "   -lname           Link a library `libname.a'\n"
+    "   -Ldirname        Add `dirname' to a search path\n"
+    "   -T sect[,sect...]=addr[+offset][:limit]\n"
+    "                    Locate listed sections sequentially\n"
+    "                       from the address addr. Generate a warning if their\n"
+    "                       combined size exceeds limit\n"
+    "   -R sect[,sect...]=addr[+offset][:limit]\n"
+    "                    Define a runtime address for the section\n"
+    "   -B baseaddr[:limit]\n"
+    "                    Define a default location address and limit\n"
+    "   \t\t\tSections without an explicit location (-T)\n"
+    "   \t\t\tare located sequentially starting from `baseaddr'\n"
+    "   -b[N] filename   Link a binary file; the file is placed in its own section,\n"
+    "                       the name of which is based on the first 7 characters\n"
+    "                       of the filename\n"
+    "                       An optional numeric parameter specifies an alignment\n"
+    "                       for the section\n";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+struct Prog {
+  ts::TempDir d;
+  std::string env = "unset OBJLINK_LIBRARY_PATH QORVAL; ";
+  void put(const std::string &name, const Bytes &b) {
+    std::filesystem::create_directories((d / name).parent_path());
+    ts::WriteFile(d / name, b);
+  }
+  Bytes get(const char *name) { return ts::ReadFile(d / name); }
+  bool exists(const char *name) { return std::filesystem::exists(d / name); }
+  std::vector<std::string> files() {
+    std::vector<std::string> v;
+    for (auto &e : std::filesystem::directory_iterator(d.path())) v.push_back(e.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  Result run(const std::string &args, const std::string &prefix = "") {
+    Result r;
+    std::string dir = d.path().string();
+    /* The outer group keeps RunCommand's own 2>&1 off our streams. */
+    std::string cmd = "{ { cd '" + dir + "' && " + env + prefix + "'" +
+                      ts::BuiltProgram("tools/objlink/objlink").string() + "' " + args + "; } >'" + dir +
+                      "/.stdout' 2>'" + dir + "/.stderr'; }";
+    ts::RunCommand(cmd, &r.status);
+    Bytes o = ts::ReadFile(d / ".stdout");
+    r.out.assign(o.begin(), o.end());
+    Bytes e = ts::ReadFile(d / ".stderr");
+    r.err.assign(e.begin(), e.end());
+    std::filesystem::remove(d / ".stdout");
+    std::filesystem::remove(d / ".stderr");
+    return r;
+  }
+};
+
+TEST(Driver, NoArguments) {
+  Prog p;
+  Result r = p.run("");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "no entry point given\nerrors found\n");
+  EXPECT_FALSE(p.exists("ld.out"));
+}
+
+TEST(Driver, VersionAloneAndWithOthers) {
+  Prog p;
+  Result r = p.run("-v");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, "");
+  r = p.run("-v -i");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_TRUE(p.exists("ld.out"));
+}
+
+TEST(Driver, HelpIsByteExact) {
+  Prog p;
+  for (const char *args : {"-x", "-", "a.o -q", "-o", "-e", "-T", "-b4", "-R+", "-ix"}) {
+    Result r = p.run(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err, std::string(kBanner) + kHelpLines) << args;
+    EXPECT_EQ(r.out, "") << args;
+  }
+  EXPECT_FALSE(p.exists("ld.out"));
+}
+
+TEST(Driver, NumbersAreLimitedTo32Bits) {
+  Prog p;
+  Result r = p.run("-p0x100000000 -i");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "bad number in option -p0x100000000\n");
+  r = p.run("-B 0x1:0x100000000");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("number out of range in option -B 0x1:0x100000000\n"), std::string::npos);
+  EXPECT_FALSE(p.exists("ld.out"));
+}
+
+TEST(Driver, RelocatableIgnoresPlacementOptions) {
+  Prog p;
+  Result r = p.run("-i -T x=0 -R y=1 -B 0x10");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "option -T ignored\noption -R ignored\noption -B ignored\n");
+  EXPECT_TRUE(p.exists("ld.out"));
+}
+
+TEST(Driver, SearchOrderInTheNotFoundMessage) {
+  Prog p;
+  p.env = "OBJLINK_LIBRARY_PATH='a;b' QORVAL=X ";
+  Result r = p.run("-Lone -Ltwo nothere.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "`nothere.o' not found in one two  a b X/lib .\n");
+  r = p.run("-i -lmissing");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "`libmissing.a' not found in  a b X/lib .\n");
+}
+
+TEST(Driver, SearchListFindsFilesInOrder) {
+  Prog p;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(4, 0)}};
+  o.syms = {func("_in_b", 1, 0)};
+  p.put("b/x.o", o.build());
+  o.syms = {func("_in_c", 1, 0)};
+  p.put("c/x.o", o.build());
+  p.env = "OBJLINK_LIBRARY_PATH='a;b;c' ";
+  Result r = p.run("x.o -e _in_b");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = p.run("-Lc x.o -e _in_b");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "entry point _in_b not found\nerrors found\n");
+}
+
+TEST(Driver, BinaryFileLink) {
+  Prog p;
+  p.put("data/logo.bin", Bytes{'L', 'O', 'G', 'O', '!'});
+  Result r = p.run("-b data/logo.bin -e _logo_start");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  Bytes b = p.get("ld.out");
+  /* File header and optional header. */
+  EXPECT_EQ(get16(b, 0), 0x0120);
+  EXPECT_EQ(get16(b, 2), 2);
+  EXPECT_EQ(get32(b, 4), 0u);
+  EXPECT_EQ(get32(b, 8), 124u);
+  EXPECT_EQ(get32(b, 12), 8u);
+  EXPECT_EQ(get16(b, 16), 8);
+  EXPECT_EQ(get16(b, 18), 0x4006);
+  EXPECT_EQ(get32(b, 20), 0x80000000u);
+  EXPECT_EQ(get32(b, 24), 3u);
+  /* Section "logo": loaded at the default base, data at 116. */
+  EXPECT_EQ(std::string((const char *)&b[28], 8), std::string("logo\0\0\0\0", 8));
+  const uint32_t logo[] = {0x80000000, 0x80000000, 8, 116, 124, 124, 0, 0, 0x40};
+  for (int i = 0; i < 9; i++) EXPECT_EQ(get32(b, 36 + 4 * i), logo[i]) << i;
+  /* "comm": empty, no-load, right after it. */
+  EXPECT_EQ(std::string((const char *)&b[72], 8), std::string("comm\0\0\0\0", 8));
+  const uint32_t comm[] = {0x80000008, 0x80000008, 0, 0, 0, 0, 0, 0, 0x80};
+  for (int i = 0; i < 9; i++) EXPECT_EQ(get32(b, 80 + 4 * i), comm[i]) << i;
+  EXPECT_EQ(Bytes(b.begin() + 116, b.begin() + 124), (Bytes{'L', 'O', 'G', 'O', '!', 0, 0, 0}));
+  /* Symbols: .file (chained to the first external) and the six anchors. */
+  coff *c = nullptr;
+  std::string err;
+  ASSERT_EQ(tu::parse(b, &c, &err), LOAD_OK) << err;
+  std::vector<std::string> names;
+  std::vector<uint32_t> values;
+  for (symbol &s : c->symptr)
+    if (!s.isaux) {
+      names.push_back(s.name);
+      values.push_back(s.value);
+    }
+  EXPECT_EQ(names, (std::vector<std::string>{".file", "_logo_start", "_logo_rta", "_logo_size", "_comm_start",
+                                             "_comm_rta", "_comm_size"}));
+  EXPECT_EQ(values, (std::vector<uint32_t>{2, 0x80000000, 0x80000000, 8, 0x80000008, 0x80000008, 0}));
+  EXPECT_EQ(std::string((const char *)c->symptr[1].aux.raw), "data/logo");
+  EXPECT_EQ(c->symptr[2].sectx, -1);
+  coffFree(c);
+}
+
+/* Two objects built here with relocations across them. */
+TEST(Driver, TwoObjectsLinkWithCrossRelocations) {
+  Prog p;
+  Object a;
+  Section t{".text", 0x20, Bytes(12, 0)};
+  /* dc32 of b's _val, ldw of _val + 2 (a data window), jxx of _target. */
+  t.relocs = {{0, 1, 0x0002, 0}, {4, 1, 0x0402, 2}, {8, 2, 0x0102, 0}};
+  a.sects = {t};
+  a.syms = {func("_start", 1, 0), undef("_val"), undef("_target")};
+  Object b;
+  b.sects = {{".data", 0x40 | 4 << 16, Bytes{0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4}}, {".code", 0x20, Bytes(8, 0)}};
+  b.syms = {ext("_val", 1, 4), func("_target", 2, 4)};
+  p.put("a.o", a.build());
+  p.put("b.o", b.build());
+  Result r = p.run("a.o b.o -e _start -T .data=0x20000100 -T .code=0x20300000 -p2 -o prog.cof");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Bytes o = p.get("prog.cof");
+  EXPECT_EQ(get32(o, 20), 0x80000000u); /* entry */
+  EXPECT_EQ(get32(o, 24), 2u);          /* mpe */
+  ASSERT_EQ(get16(o, 2), 4);            /* .text .data .code comm */
+  uint32_t textAt = get32(o, 28 + 20);
+  EXPECT_EQ(get32(o, 28 + 8), 0x80000000u);
+  EXPECT_EQ(get32(o, 72 + 8), 0x20000100u);
+  EXPECT_EQ(get32(o, 116 + 8), 0x20300000u);
+  EXPECT_EQ(get32(o, 160 + 8), 0x8000000Cu); /* comm follows .text */
+  /* _val = 0x20000104: dc32; ldw of 0x20000106 (offset 0x106 >> 1 = 0x83);
+  ** jxx of 0x20300004 (window 1). */
+  EXPECT_EQ(Bytes(o.begin() + textAt, o.begin() + textAt + 12),
+            (Bytes{0x20, 0x00, 0x01, 0x04, 0x00, 0x60, 0x00, 0x04, 0x00, 0x02, 0x01, 0x00}));
+  uint32_t dataAt = get32(o, 72 + 20);
+  EXPECT_EQ(Bytes(o.begin() + dataAt, o.begin() + dataAt + 8), (Bytes{0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4}));
+  coff *c = nullptr;
+  std::string err;
+  ASSERT_EQ(tu::parse(o, &c, &err), LOAD_OK) << err;
+  for (symbol &s : c->symptr) {
+    if (s.isaux) continue;
+    if (!strcmp(s.name, "_val")) EXPECT_EQ(s.value + c->sect[1].rta, 0x20000104u);
+    if (!strcmp(s.name, "_target")) EXPECT_EQ(s.value + c->sect[2].rta, 0x20300004u);
+  }
+  coffFree(c);
+}
+
+TEST(Driver, DuplicateFunctionStillLinks) {
+  Prog p;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(4, 0)}};
+  o.syms = {func("_f", 1, 0)};
+  p.put("a.o", o.build());
+  p.put("b.o", o.build());
+  Result r = p.run("a.o b.o -e _f");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Symbol _f redefined in b.o (first seen in a.o)\n");
+}
+
+TEST(Driver, UndefinedReferencesGiveNoOutput) {
+  Prog p;
+  Object o;
+  Section t{".text", 0x20, Bytes(8, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}, {4, 1, 0x0002, 0}};
+  o.sects = {t};
+  o.syms = {func("_main", 1, 0), undef("_gone"), undef("_unused")};
+  p.put("a.o", o.build());
+  Result r = p.run("-W a.o -e _main");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Undefined symbol `_gone' referred from    .text + 0 (a.o)\n"
+            "Undefined symbol `_gone' referred from    .text + 4 (a.o)\n"
+            "Warning: undefined symbols:\n\t_gone\n\t_unused\nerrors found\n");
+  EXPECT_FALSE(p.exists("ld.out"));
+}
+
+TEST(Driver, EntryPointErrors) {
+  Prog p;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(4, 0)}};
+  o.syms = {func("_main", 1, 0), undef("_ext")};
+  p.put("a.o", o.build());
+  Result r = p.run("a.o -e _nope");
+  EXPECT_EQ(r.err, "entry point _nope not found\nerrors found\n");
+  r = p.run("a.o -e _ext");
+  EXPECT_EQ(r.err, "entry point _ext undefined\nerrors found\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Driver, UnknownFormatIsSkippedMalformedStops) {
+  Prog p;
+  p.put("junk.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(4, 0)}};
+  o.syms = {func("_main", 1, 0)};
+  p.put("a.o", o.build());
+  Result r = p.run("junk.txt a.o -e _main");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "junk.txt - unknown file format\n");
+  o.strsizeFix = 2;
+  p.put("bad.o", o.build());
+  std::filesystem::remove(p.d / "ld.out");
+  r = p.run("bad.o a.o -e _main");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "bad.o: malformed object: bad string-table size\n");
+  EXPECT_FALSE(p.exists("ld.out"));
+}
+
+TEST(Driver, BadSectionEndsTheRunThroughTheDriver) {
+  Prog p;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(4, 0)}};
+  o.syms = {func("_main", 1, 0), ext("_x", 2, 0)};
+  p.put("a.o", o.build());
+  Result r = p.run("a.o -e _main");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "(a.o): symbol 1 refers to a bad section 2\n");
+  EXPECT_FALSE(p.exists("ld.out"));
+}
+
+/* A write that fails half-way (file size limit) leaves neither the output
+** nor its temporary file. */
+TEST(Driver, FailedWriteLeavesNoPartialOutput) {
+  Prog p;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(8192, 7)}};
+  o.syms = {func("_main", 1, 0)};
+  p.put("a.o", o.build());
+  Result r = p.run("a.o -e _main -o big.out", "ulimit -f 4; trap '' XFSZ; ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Can't write output file big.out"), std::string::npos) << r.err;
+  EXPECT_EQ(p.files(), (std::vector<std::string>{"a.o"}));
+}
+
+TEST(Driver, StripOptionKeepsRelocations) {
+  Prog p;
+  Object o;
+  Section t{".text", 0x20, Bytes(8, 0)};
+  t.relocs = {{0, 0, 0x0002, 0}};
+  t.lines = {{0, 0, 0}, {4, 3, 0}};
+  o.sects = {t};
+  o.syms = {func("_main", 1, 0, {auxFunction(0, 8, 0, 2)})};
+  p.put("a.o", o.build());
+  ASSERT_EQ(p.run("a.o -e _main -s 1").status, 0);
+  Bytes b = p.get("ld.out");
+  EXPECT_EQ(get32(b, 28 + 32), 1u);
+  EXPECT_EQ(get32(b, 28 + 36), 0u);
+  ASSERT_EQ(p.run("a.o -e _main -s 3").status, 0);
+  b = p.get("ld.out");
+  EXPECT_EQ(get32(b, 28 + 36), 2u);
+  /* Line addresses are load addresses in an executable. */
+  uint32_t lines = get32(b, 28 + 28);
+  EXPECT_EQ(get32(b, lines + 10), 0x80000004u);
+}
+
+}  // namespace
