@@ -5,6 +5,7 @@
 ** the whole link succeeded.
 */
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "objlink/ld.h"
@@ -252,6 +253,13 @@ int ldMain(int argc, char **argv) {
     return 0;
   }
   if (!checkArgs(argc, argv)) return 1;
-  Driver d;
-  return d.run(argc, argv);
+  /* A hostile input can ask for sections of gigabytes; running out of
+  ** memory ends the run like any other error, with nothing written. */
+  try {
+    Driver d;
+    return d.run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    fprintf(stderr, "out of memory\nerrors found\n");
+    return 1;
+  }
 }

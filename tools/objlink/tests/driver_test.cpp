@@ -234,8 +234,12 @@ TEST(Driver, TwoObjectsLinkWithCrossRelocations) {
   ASSERT_EQ(tu::parse(o, &c, &err), LOAD_OK) << err;
   for (symbol &s : c->symptr) {
     if (s.isaux) continue;
-    if (!strcmp(s.name, "_val")) EXPECT_EQ(s.value + c->sect[1].rta, 0x20000104u);
-    if (!strcmp(s.name, "_target")) EXPECT_EQ(s.value + c->sect[2].rta, 0x20300004u);
+    if (!strcmp(s.name, "_val")) {
+      EXPECT_EQ(s.value + c->sect[1].rta, 0x20000104u);
+    }
+    if (!strcmp(s.name, "_target")) {
+      EXPECT_EQ(s.value + c->sect[2].rta, 0x20300004u);
+    }
   }
   coffFree(c);
 }
