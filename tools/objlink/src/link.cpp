@@ -32,8 +32,20 @@ uint32_t hash(const char *name) {
     uint32_t g = h & 0xF00;
     if (g) h = h ^ (g >> 4) ^ g;
   }
-  return h & (HASH_SIZE - 1);
+  return h & 0xFFF;
 }
+
+uint32_t nameHash(const char *name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char *p = (const unsigned char *)name; *p; p++) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+namespace {
+
+uint32_t bucket(uint32_t namehash) { return (namehash ^ (namehash >> HASH_BITS)) & (HASH_SIZE - 1); }
+
+}  // namespace
 
 symbol *symFinal(symbol *sym) {
   while (sym->def) sym = sym->def;
@@ -46,21 +58,24 @@ bool symIsUndef(symbol *sym) {
 }
 
 void symHashAdd(lddata *ldd, symbol *sym) {
-  sym->chain = ldd->hashTab[sym->hash];
-  ldd->hashTab[sym->hash] = sym;
+  uint32_t b = bucket(sym->namehash);
+  sym->chain = ldd->hashTab[b];
+  ldd->hashTab[b] = sym;
 }
 
-symbol *symHashFind(lddata *ldd, const char *name) {
-  for (symbol *s = ldd->hashTab[hash(name)]; s; s = s->chain)
-    if (strcmp(s->name, name) == 0) return symFinal(s);
+namespace {
+
+symbol *lookup(lddata *ldd, const char *name, uint32_t nh) {
+  for (symbol *s = ldd->hashTab[bucket(nh)]; s; s = s->chain)
+    if (s->namehash == nh && strcmp(s->name, name) == 0) return symFinal(s);
   return nullptr;
 }
 
-symbol *symHashLkup(lddata *ldd, symbol *sym) {
-  for (symbol *s = ldd->hashTab[sym->hash]; s; s = s->chain)
-    if (strcmp(s->name, sym->name) == 0) return symFinal(s);
-  return nullptr;
-}
+}  // namespace
+
+symbol *symHashFind(lddata *ldd, const char *name) { return lookup(ldd, name, nameHash(name)); }
+
+symbol *symHashLkup(lddata *ldd, symbol *sym) { return lookup(ldd, sym->name, sym->namehash); }
 
 namespace {
 
@@ -131,6 +146,7 @@ void linkSym(coff *obj, lddata *ldd) {
       continue;
     }
     sym->hash = hash(sym->name);
+    sym->namehash = nameHash(sym->name);
     symbol *found = symHashLkup(ldd, sym);
     if (isFunctionType(sym->type) || strcmp(sym->name, ".text") == 0)
       symLinkUniq(ldd, &ldd->symList, sym, found);

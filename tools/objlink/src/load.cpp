@@ -360,11 +360,11 @@ int load(const char *filename, const char *libname, FILE *fp, long fpos, long si
     long end = ftell(fp);
     size = end > fpos ? end - fpos : 0;
   }
-  std::vector<uint8_t> buf((size_t)size);
+  /* Left uninitialised: only the bytes read are ever parsed. */
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[(size_t)size + 1]);
   fseek(fp, fpos, SEEK_SET);
-  size_t got = size ? fread(buf.data(), 1, (size_t)size, fp) : 0;
-  buf.resize(got);
-  return coffParse(filename, libname, buf.data(), buf.size(), out);
+  size_t got = size ? fread(buf.get(), 1, (size_t)size, fp) : 0;
+  return coffParse(filename, libname, buf.get(), got, out);
 }
 
 void coffFree(coff *obj) { delete obj; }

@@ -287,9 +287,8 @@ struct Archive {
       off[i] = (uint32_t)pos;
       pos += 60 + members[i].data.size() + (members[i].data.size() % 2);
     }
-    Bytes b;
     const char magic[] = "!<arch>\n";
-    b.insert(b.end(), magic, magic + 8);
+    Bytes b(magic, magic + 8);
     if (symtab) {
       arHeader(b, "/", symsize);
       put32(b, symCountFix >= 0 ? (uint32_t)symCountFix : nsym);

@@ -101,6 +101,7 @@ struct symbol : list_item {
   symbol *def = nullptr;    /* the symbol this one resolves to */
   coff *owner = nullptr;
   uint32_t hash = 0;
+  uint32_t namehash = 0;    /* nameHash of the name, set when entered */
   uint32_t index = 0;       /* table index when loaded; output number later */
   uint32_t flags = 0;
   uint32_t alignment = 0;   /* log2, commons only */

@@ -13,7 +13,11 @@
 #include "objlink/coff.h"
 #include "objlink/list.h"
 
-#define HASH_SIZE 4096
+/* Buckets of the name space.  `hash` (the classic 12-bit bucket number
+** stored in each symbol) folds most names into a few hundred buckets, so
+** the table is indexed by a well-mixed 32-bit hash of the name instead. */
+#define HASH_BITS 16
+#define HASH_SIZE (1u << HASH_BITS)
 
 /* Writer options. */
 struct opt {
@@ -51,7 +55,7 @@ struct lddata {
   bool entryFromInput = false;
   int warning = 0;            /* -W */
   int buildMap = 0;           /* -M */
-  symbol *hashTab[HASH_SIZE] = {};
+  std::vector<symbol *> hashTab = std::vector<symbol *>(HASH_SIZE);
   /* Everything the link owns, freed by lddFree. */
   std::vector<coff *> objs;
   std::vector<secthdr *> extraSects;
@@ -63,6 +67,8 @@ void lddFree(lddata *ldd);
 
 /* Symbol name space (link.cpp). */
 uint32_t hash(const char *name);
+/* 32-bit FNV-1a of the name: the index of the name space. */
+uint32_t nameHash(const char *name);
 void symHashAdd(lddata *ldd, symbol *sym);
 symbol *symHashLkup(lddata *ldd, symbol *sym);
 symbol *symHashFind(lddata *ldd, const char *name);
