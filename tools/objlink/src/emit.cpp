@@ -196,9 +196,13 @@ bool emitLines(Out &o, ldsect *ls) {
     for (lnrec &ln : sh->lnn) {
       ln.outofft = (uint32_t)o.pos();
       if (ln.lnno == 0) {
-        symbol *fn = symFinal(ln.sym);
-        if (!(fn->flags & SYM_NUMBERED) || (fn->sclass != C_FILE && !isFunctionType(fn->type)))
+        /* The record must open a function or file of its own object; it
+        ** is written as the symbol that one resolves to (the surviving
+        ** definition, or symtrim's kept copy). */
+        if (ln.sym->sclass != C_FILE && !isFunctionType(ln.sym->type))
           return internal("line record opens something other than a function");
+        symbol *fn = symFinal(ln.sym);
+        if (!(fn->flags & SYM_NUMBERED)) return internal("line record opens a symbol that is not written");
         o.lng(fn->index - 1);
       } else {
         o.lng(ln.symx + (uint32_t)sh->offset + ls->addr);

@@ -177,10 +177,11 @@ TEST(Emit, DuplicateDefinitionRelocationsNameTheSurvivor) {
   Dir d;
   Object a, b;
   a.sects = {{".text", 0x20, Bytes(4, 0)}};
-  a.syms = {func("_f", 1, 0)};
+  a.syms = {func("_f", 1, 0, {auxFunction(0, 4, 0, 0)})};
   b.sects = {{".text", 0x20, Bytes(8, 0)}};
   b.sects[0].relocs = {{4, 1, 0x0002, 0}};
-  b.syms = {stat("pad", 1, 0), func("_f", 1, 0)};
+  b.sects[0].lines = {{1, 0, 0}, {4, 9, 0}};
+  b.syms = {stat("pad", 1, 0), func("_f", 1, 0, {auxFunction(0, 8, 0, 0)})};
   d.put("a.o", a);
   d.put("b.o", b);
   std::string err;
@@ -193,6 +194,10 @@ TEST(Emit, DuplicateDefinitionRelocationsNameTheSurvivor) {
   EXPECT_STREQ(out->sect[0].rel[0].sym->name, "_f");
   EXPECT_EQ(out->sect[0].rel[0].sym->sectx, 1);
   EXPECT_EQ(out->sect[0].rel[0].sym->value, 0u);
+  /* Its line records open the surviving function as well. */
+  ASSERT_EQ(out->sect[0].lnn.size(), 2u);
+  EXPECT_EQ(out->sect[0].lnn[0].sym, out->sect[0].rel[0].sym);
+  EXPECT_EQ(out->sect[0].lnn[1].symx, 8u);
   coffFree(out);
 }
 
