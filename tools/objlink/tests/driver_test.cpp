@@ -353,3 +353,46 @@ TEST(Driver, StripOptionKeepsRelocations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Driver, AnchorsResolveReferencesAndCollideWithDefinitions) {
+  Prog p;
+  Object o;
+  Section t{".text", 0x20, Bytes(8, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}, {4, 2, 0x0002, 0}};
+  o.sects = {t, {".data", 0x40, Bytes(12, 0)}};
+  o.syms = {func("_main", 1, 0), undef("_.data_size"), undef("_.data_start"), ext("_comm_rta", 2, 0)};
+  p.put("a.o", o.build());
+  Result r = p.run("a.o -e _main -B 0x1000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Symbol _comm_rta redefined in no file (first seen in a.o)\n");
+  Bytes b = p.get("ld.out");
+  uint32_t text = get32(b, 28 + 20);
+  EXPECT_EQ(get32(b, text), 12u);        /* _.data_size */
+  EXPECT_EQ(get32(b, text + 4), 0x1008u); /* _.data_start: after 8 bytes of .text */
+  /* Without anchors the references stay undefined. */
+  r = p.run("a.o -e _main -a");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Undefined symbol `_.data_size'"), std::string::npos) << r.err;
+}
+
+TEST(Driver, EntryFromAnInputExecutable) {
+  Prog p;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(8, 0)}};
+  o.syms = {func("_main", 1, 4), func("_other", 1, 0)};
+  p.put("a.o", o.build());
+  ASSERT_EQ(p.run("a.o -e _main -o first -a").status, 0);
+  /* An executable brings its entry; a named entry replaces it with a warning. */
+  Result r = p.run("first -o second -a");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(get32(p.get("second"), 20), 0x80000004u);
+  r = p.run("first -e _other -o third -a");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "warning: entry point redefined\n");
+  EXPECT_EQ(get32(p.get("third"), 20), 0x80000000u);
+}
+
+}  // namespace
