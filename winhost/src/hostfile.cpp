@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,50 +28,54 @@ static bool exists(const std::string &p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
-/* The entry of folder dir equal to name but for ASCII case; the smallest
-** such name when several match, so the choice does not depend on the
-** order the folder lists them in. */
-static bool match_case(const std::string &dir, const std::string &name, std::string *found) {
+/* Entries of folder dir equal to name but for ASCII case, sorted so the
+** choice does not depend on the order the folder lists them in. */
+static std::vector<std::string> case_matches(const std::string &dir, const std::string &name) {
+  std::vector<std::string> found;
   DIR *d = opendir(dir.c_str());
-  if (!d) return false;
-  bool any = false;
-  while (struct dirent *e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
-    if (!any || *found > e->d_name) *found = e->d_name;
-    any = true;
-  }
+  if (!d) return found;
+  while (struct dirent *e = readdir(d))
+    if (strcasecmp(e->d_name, name.c_str()) == 0 && name != e->d_name) found.push_back(e->d_name);
   closedir(d);
-  return any;
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-/* A Windows-style name made into a path on this disk, one component at a
-** time: '\' separates like '/', and a component missing as written is
-** looked for without regard to case. */
+/* Walks comps[i..] from path, trying each component as written first and
+** then every spelling that differs only in case; a spelling that leads
+** nowhere is given up for the next. */
+static bool walk(const std::string &path, const std::vector<std::string> &comps, size_t i,
+                 std::string *out) {
+  if (i == comps.size()) {
+    *out = path;
+    return true;
+  }
+  const std::string &comp = comps[i];
+  std::string prefix = path.empty() ? "" : (path.back() == '/' ? path : path + "/");
+  if (exists(prefix + comp) && walk(prefix + comp, comps, i + 1, out)) return true;
+  if (comp == "." || comp == "..") return false;
+  for (const std::string &alt : case_matches(path.empty() ? "." : path, comp))
+    if (walk(prefix + alt, comps, i + 1, out)) return true;
+  return false;
+}
+
+/* A Windows-style name made into a path on this disk: '\' separates like
+** '/', and components are matched without regard to case.  A name ending
+** in a separator names a folder and is not looked for. */
 static bool resolve(const char *name, std::string *out) {
   std::string p(name);
   for (char &c : p)
     if (c == '\\') c = '/';
-  if (p.empty()) return false;
-  std::string path = p[0] == '/' ? "/" : "";
+  if (p.empty() || p.back() == '/') return false;
+  std::vector<std::string> comps;
   size_t i = 0;
-  while (i < p.size()) {
+  while (i <= p.size()) {
     size_t j = p.find('/', i);
     if (j == std::string::npos) j = p.size();
-    std::string comp = p.substr(i, j - i);
+    if (j > i) comps.push_back(p.substr(i, j - i));
     i = j + 1;
-    if (comp.empty()) continue;
-    std::string dir = path.empty() ? "." : path;
-    std::string next = path + comp;
-    if (comp != "." && comp != ".." && !exists(next)) {
-      std::string found;
-      if (!match_case(dir, comp, &found)) return false;
-      next = path + found;
-    }
-    path = next;
-    if (i < p.size()) path += '/';
   }
-  *out = path;
-  return true;
+  return walk(p[0] == '/' ? "/" : "", comps, 0, out);
 }
 
 static FILE *open_regular(const char *path) {
