@@ -46,6 +46,8 @@ static bool stub_load(const char *path) {
 
 static void stub_console(const char *bytes, uint32_t len) {
   LogPrintf("--> %.*s\n", (int)len, bytes);
+  std::printf("console %.*s\n", (int)len, bytes);
+  std::fflush(stdout);
 }
 
 int main() {

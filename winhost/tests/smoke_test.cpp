@@ -260,6 +260,13 @@ TEST(PagepeekSmoke, OpensBothWindowsTakesKeysAndEndsOnClose) {
   PressKey(dpy, XK_5);
   EXPECT_TRUE(WaitForText(app, "event 0x80001 param0 0x4\n")) << app.Output();
   EXPECT_TRUE(WaitForText(app, "event 0x80006 param0 0x80000005\n")) << app.Output();
+
+  // Typed into the message window, a line goes to the console hook.
+  XSetInputFocus(dpy, messages, RevertToParent, CurrentTime);
+  XRaiseWindow(dpy, messages);
+  XSync(dpy, False);
+  for (KeySym k : {XK_7, XK_x, XK_BackSpace, XK_minus, XK_1, XK_Return}) PressKey(dpy, k);
+  EXPECT_TRUE(WaitForText(app, "console 7-1\n")) << app.Output();
   MaybeScreenshot(dpy);
 
   SendClose(dpy, screen);

@@ -212,6 +212,7 @@ bool GtkBackend::CreateMessageWindow(const std::string &title, int32_t width, in
   g_signal_connect(st->msg_win, "delete-event", G_CALLBACK(on_msg_delete), st);
   st->SyncView();
   gtk_widget_show_all(st->msg_win);
+  gtk_widget_grab_focus(st->text_view);
   return true;
 }
 
