@@ -239,10 +239,13 @@ TEST(PagepeekSmoke, OpensBothWindowsTakesKeysAndEndsOnClose) {
   ASSERT_TRUE(app.started());
   Display *dpy = XOpenDisplay(xvfb.display().c_str());
   ASSERT_NE(dpy, nullptr);
+  // A window that goes away while being looked at is an X error; the
+  // checks below notice what matters, so errors must not end the test.
+  XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
 
   Window screen = 0, messages = 0;
   auto end = Clock::now() + kLimit;
-  while (Clock::now() < end && !(screen && messages && Shown(dpy, screen))) {
+  while (Clock::now() < end && !(screen && messages && Shown(dpy, screen) && Shown(dpy, messages))) {
     screen = FindWindow(dpy, DefaultRootWindow(dpy), "TAVO Screen");
     messages = FindWindow(dpy, DefaultRootWindow(dpy), "TAVO Messages");
     Pause();
@@ -250,6 +253,7 @@ TEST(PagepeekSmoke, OpensBothWindowsTakesKeysAndEndsOnClose) {
   ASSERT_NE(messages, 0u) << app.Output();
   ASSERT_NE(screen, 0u) << app.Output();
   ASSERT_TRUE(Shown(dpy, screen));
+  ASSERT_TRUE(Shown(dpy, messages));
 
   // The screen window has the keyboard; a left arrow and a "5" become
   // controller events.
