@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,55 +230,106 @@ std::vector<std::string> GuiEnv(const std::string &display) {
           "GTK_A11Y=none"};
 }
 
-TEST(PagepeekSmoke, OpensBothWindowsTakesKeysAndEndsOnClose) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0 && system("command -v Xvfb >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb is not installed";
-  VirtualDisplay xvfb;
-  if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb.log();
+/* pagepeek running on its own virtual display, with both windows found. */
+class PagepeekOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 && system("command -v Xvfb >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "Xvfb is not installed";
+    xvfb = std::make_unique<VirtualDisplay>();
+    if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb->log();
 
-  Child app({Program()}, GuiEnv(xvfb.display()));
-  ASSERT_TRUE(app.started());
-  Display *dpy = XOpenDisplay(xvfb.display().c_str());
-  ASSERT_NE(dpy, nullptr);
-  // A window that goes away while being looked at is an X error; the
-  // checks below notice what matters, so errors must not end the test.
-  XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-
-  Window screen = 0, messages = 0;
-  auto end = Clock::now() + kLimit;
-  while (Clock::now() < end && !(screen && messages && Shown(dpy, screen) && Shown(dpy, messages))) {
-    screen = FindWindow(dpy, DefaultRootWindow(dpy), "TAVO Screen");
-    messages = FindWindow(dpy, DefaultRootWindow(dpy), "TAVO Messages");
-    Pause();
+    app = std::make_unique<Child>(std::vector<std::string>{Program()}, GuiEnv(xvfb->display()));
+    ASSERT_TRUE(app->started());
+    dpy = XOpenDisplay(xvfb->display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    // A window that goes away while being looked at is an X error; the
+    // checks notice what matters, so errors must not end the test.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    auto end = Clock::now() + kLimit;
+    while (Clock::now() < end &&
+           !(screen && messages && Shown(dpy, screen) && Shown(dpy, messages))) {
+      screen = FindWindow(dpy, DefaultRootWindow(dpy), "TAVO Screen");
+      messages = FindWindow(dpy, DefaultRootWindow(dpy), "TAVO Messages");
+      Pause();
+    }
+    ASSERT_NE(messages, 0u) << app->Output();
+    ASSERT_NE(screen, 0u) << app->Output();
+    ASSERT_TRUE(Shown(dpy, screen));
+    ASSERT_TRUE(Shown(dpy, messages));
   }
-  ASSERT_NE(messages, 0u) << app.Output();
-  ASSERT_NE(screen, 0u) << app.Output();
-  ASSERT_TRUE(Shown(dpy, screen));
-  ASSERT_TRUE(Shown(dpy, messages));
+  void TearDown() override {
+    if (dpy) XCloseDisplay(dpy);
+    app.reset();
+    xvfb.reset();
+  }
+  void Focus(Window w) {
+    XRaiseWindow(dpy, w);
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+  }
+  void ExpectEndsWithZero() {
+    int status = -1;
+    ASSERT_TRUE(app->Wait(&status)) << "pagepeek did not end: " << app->Output();
+    EXPECT_EQ(status, 0) << app->Output();
+  }
 
-  // The screen window has the keyboard; a left arrow and a "5" become
-  // controller events.
-  XRaiseWindow(dpy, screen);
-  XSetInputFocus(dpy, screen, RevertToParent, CurrentTime);
-  XSync(dpy, False);
+  std::unique_ptr<VirtualDisplay> xvfb;
+  std::unique_ptr<Child> app;
+  Display *dpy = nullptr;
+  Window screen = 0, messages = 0;
+};
+
+TEST_F(PagepeekOnXvfb, KeysReachTheRuntimeAndClosingTheScreenEnds) {
+  // A left arrow and a "5" on the screen window become controller events.
+  Focus(screen);
   PressKey(dpy, XK_Left);
   PressKey(dpy, XK_5);
-  EXPECT_TRUE(WaitForText(app, "event 0x80001 param0 0x4\n")) << app.Output();
-  EXPECT_TRUE(WaitForText(app, "event 0x80006 param0 0x80000005\n")) << app.Output();
+  EXPECT_TRUE(WaitForText(*app, "event 0x80001 param0 0x4\n")) << app->Output();
+  EXPECT_TRUE(WaitForText(*app, "event 0x80006 param0 0x80000005\n")) << app->Output();
 
   // Typed into the message window, a line goes to the console hook.
-  XSetInputFocus(dpy, messages, RevertToParent, CurrentTime);
-  XRaiseWindow(dpy, messages);
-  XSync(dpy, False);
+  Focus(messages);
   for (KeySym k : {XK_7, XK_x, XK_BackSpace, XK_minus, XK_1, XK_Return}) PressKey(dpy, k);
-  EXPECT_TRUE(WaitForText(app, "console 7-1\n")) << app.Output();
+  EXPECT_TRUE(WaitForText(*app, "console 7-1\n")) << app->Output();
   MaybeScreenshot(dpy);
 
   SendClose(dpy, screen);
-  int status = -1;
-  ASSERT_TRUE(app.Wait(&status)) << "pagepeek did not end: " << app.Output();
-  EXPECT_EQ(status, 0) << app.Output();
-  XCloseDisplay(dpy);
+  ExpectEndsWithZero();
+}
+
+TEST_F(PagepeekOnXvfb, FileExitFromTheMenuEnds) {
+  Focus(screen);
+  KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+  XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+  PressKey(dpy, XK_f);
+  XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+  XFlush(dpy);
+  // The popup takes the keyboard once it is open; "x" is Exit's mnemonic.
+  Window popup = 0;
+  auto end = Clock::now() + kLimit;
+  while (Clock::now() < end && !popup) {
+    Window root, parent, *kids = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) {
+      for (unsigned int i = 0; i < n; i++) {
+        XWindowAttributes a;
+        if (kids[i] != screen && kids[i] != messages && XGetWindowAttributes(dpy, kids[i], &a) &&
+            a.map_state == IsViewable && a.override_redirect)
+          popup = kids[i];
+      }
+      if (kids) XFree(kids);
+    }
+    Pause();
+  }
+  ASSERT_NE(popup, 0u) << "the File menu did not open";
+  PressKey(dpy, XK_x);
+  ExpectEndsWithZero();
+}
+
+TEST_F(PagepeekOnXvfb, ClosingTheMessageWindowEnds) {
+  SendClose(dpy, messages);
+  ExpectEndsWithZero();
 }
 
 TEST(PagepeekSmoke, WithoutADisplayEndsWithStatusMinusOne) {
