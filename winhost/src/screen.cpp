@@ -60,15 +60,32 @@ static uint32_t widen16(uint16_t p) {
          (((uint32_t)p << 11) & 0xF800);
 }
 
+/* Every 16-bit pixel's colour, made once on first use: a full-screen
+** update then costs a table look-up per pixel instead of the
+** floating-point conversion, with identical results. */
+static uint32_t g_rgb16[65536];
+static bool g_rgb16_ready;
+
+static const uint32_t *rgb16_table() {
+  if (!g_rgb16_ready) {
+    for (uint32_t p = 0; p < 65536; p++) g_rgb16[p] = YcrcbToRgb(widen16((uint16_t)p));
+    g_rgb16_ready = true;
+  }
+  return g_rgb16;
+}
+
 static void convert_row(const unsigned char *src, uint32_t *dst, int32_t w, int32_t depth) {
-  for (int32_t i = 0; i < w; i++) {
-    if (depth == 8) {
-      dst[i] = g_screen.palette[src[i]];
-    } else if (depth == 16) {
+  if (depth == 8) {
+    for (int32_t i = 0; i < w; i++) dst[i] = g_screen.palette[src[i]];
+  } else if (depth == 16) {
+    const uint32_t *table = rgb16_table();
+    for (int32_t i = 0; i < w; i++) {
       uint16_t p;
       std::memcpy(&p, src + (size_t)i * 2, 2);
-      dst[i] = YcrcbToRgb(widen16(p));
-    } else {
+      dst[i] = table[p];
+    }
+  } else {
+    for (int32_t i = 0; i < w; i++) {
       uint32_t p;
       std::memcpy(&p, src + (size_t)i * 4, 4);
       dst[i] = YcrcbToRgb(p);
