@@ -79,6 +79,20 @@ TEST_F(ScreenTest, Depth16TouchesOnlyTheRectangle) {
   ExpectOnly({700, 470, 720, 480}, YcrcbToRgb(0xFCF8F800));
 }
 
+TEST_F(ScreenTest, Depth16ConvertsEveryPixelValueAsTheFormulaSays) {
+  ScreenSetDepth(16);
+  std::vector<uint16_t> src((size_t)W * H);
+  for (size_t i = 0; i < src.size(); i++) src[i] = (uint16_t)i;  // every value at least once
+  ScreenUpdateRect(src.data(), 0, 0, W, H);
+  int wrong = 0;
+  for (size_t i = 0; i < src.size(); i++) {
+    uint32_t p = src[i];
+    uint32_t word = ((p >> 10) << 26) | ((p << 14) & 0xF80000) | ((p << 11) & 0xF800);
+    if (ScreenFrameBuffer()[i] != YcrcbToRgb(word)) wrong++;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ScreenTest, Depth32TouchesOnlyTheRectangle) {
   ScreenSetDepth(32);
   std::vector<uint32_t> src((size_t)W * H, 0x10808000);
