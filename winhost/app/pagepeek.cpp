@@ -6,6 +6,8 @@
 ** what is typed.  Events are also written to standard output, one line
 ** each, for scripts that drive the program.
 */
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -41,6 +43,9 @@ static bool stub_event(const HostEvent &ev) {
 
 static bool stub_load(const char *path) {
   LogPrintf("load page %s: no page runtime yet\n", path);
+  char cwd[4096];
+  std::printf("load %s from %s\n", path, getcwd(cwd, sizeof cwd) ? cwd : "?");
+  std::fflush(stdout);
   return false;
 }
 

@@ -226,7 +226,7 @@ bool WaitForText(Child &c, const std::string &text) {
 std::string Program() { return ts::BuiltProgram("winhost/pagepeek").string(); }
 
 std::vector<std::string> GuiEnv(const std::string &display) {
-  return {"DISPLAY=" + display, "WAYLAND_DISPLAY", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1",
+  return {"DISPLAY=" + display, "WAYLAND_DISPLAY", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory",
           "GTK_A11Y=none"};
 }
 
@@ -268,6 +268,34 @@ class PagepeekOnXvfb : public ::testing::Test {
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XSync(dpy, False);
   }
+  /* Alt+F on the screen window; true once the File popup shows. */
+  bool OpenFileMenu() {
+    Focus(screen);
+    KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+    PressKey(dpy, XK_f);
+    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+    XFlush(dpy);
+    auto end = Clock::now() + kLimit;
+    while (Clock::now() < end) {
+      Window root, parent, *kids = nullptr;
+      unsigned int n = 0;
+      bool shown = false;
+      if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) {
+        for (unsigned int i = 0; i < n; i++) {
+          XWindowAttributes a;
+          if (kids[i] != screen && kids[i] != messages &&
+              XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable &&
+              a.override_redirect)
+            shown = true;
+        }
+        if (kids) XFree(kids);
+      }
+      if (shown) return true;
+      Pause();
+    }
+    return false;
+  }
   void ExpectEndsWithZero() {
     int status = -1;
     ASSERT_TRUE(app->Wait(&status)) << "pagepeek did not end: " << app->Output();
@@ -299,31 +327,34 @@ TEST_F(PagepeekOnXvfb, KeysReachTheRuntimeAndClosingTheScreenEnds) {
 }
 
 TEST_F(PagepeekOnXvfb, FileExitFromTheMenuEnds) {
-  Focus(screen);
-  KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
-  XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
-  PressKey(dpy, XK_f);
-  XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
-  XFlush(dpy);
-  // The popup takes the keyboard once it is open; "x" is Exit's mnemonic.
-  Window popup = 0;
+  ASSERT_TRUE(OpenFileMenu());
+  PressKey(dpy, XK_x);  // Exit's mnemonic
+  ExpectEndsWithZero();
+}
+
+/* Choosing a file in the dialog is the host's logic and is tested over
+** the headless backend; here the GTK dialog shows and Escape cancels it. */
+TEST_F(PagepeekOnXvfb, FileLoadOpensTheDialogAndEscapeCancelsIt) {
+  ASSERT_TRUE(OpenFileMenu());
+  PressKey(dpy, XK_l);  // Load's mnemonic
+  Window dialog = 0;
   auto end = Clock::now() + kLimit;
-  while (Clock::now() < end && !popup) {
-    Window root, parent, *kids = nullptr;
-    unsigned int n = 0;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) {
-      for (unsigned int i = 0; i < n; i++) {
-        XWindowAttributes a;
-        if (kids[i] != screen && kids[i] != messages && XGetWindowAttributes(dpy, kids[i], &a) &&
-            a.map_state == IsViewable && a.override_redirect)
-          popup = kids[i];
-      }
-      if (kids) XFree(kids);
-    }
+  while (Clock::now() < end && !(dialog && Shown(dpy, dialog))) {
+    dialog = FindWindow(dpy, DefaultRootWindow(dpy), "Load File...");
     Pause();
   }
-  ASSERT_NE(popup, 0u) << "the File menu did not open";
-  PressKey(dpy, XK_x);
+  ASSERT_NE(dialog, 0u) << app->Output();
+  Focus(dialog);
+  PressKey(dpy, XK_Escape);
+  end = Clock::now() + kLimit;
+  while (Clock::now() < end && FindWindow(dpy, DefaultRootWindow(dpy), "Load File...") != 0) Pause();
+  EXPECT_EQ(FindWindow(dpy, DefaultRootWindow(dpy), "Load File..."), 0u);
+  // Still running, and nothing was loaded.
+  Focus(screen);
+  PressKey(dpy, XK_k);
+  EXPECT_TRUE(WaitForText(*app, "event 0x80002 param0 0x0\n")) << app->Output();
+  EXPECT_EQ(app->Output().find("load "), std::string::npos);
+  SendClose(dpy, screen);
   ExpectEndsWithZero();
 }
 

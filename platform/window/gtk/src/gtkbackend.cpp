@@ -313,6 +313,12 @@ std::optional<std::string> GtkBackend::OpenFileDialog(const std::string &title,
   for (char &c : upper) c = (char)g_ascii_toupper(c);
   if (upper != pattern) gtk_file_filter_add_pattern(filter, upper.c_str());
   gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dlg), filter);
+  // Like the Windows dialog given no initial path, start in the current
+  // folder, which is the last page's folder once one was loaded.
+  if (char *cwd = g_get_current_dir()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), cwd);
+    g_free(cwd);
+  }
   std::optional<std::string> result;
   if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
     char *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg));
