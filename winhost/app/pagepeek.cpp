@@ -63,6 +63,7 @@ int main() {
   rt.console_eval = stub_console;
   wnd::GtkBackend backend;
   int32_t status = HostMain(&backend, rt);
-  if (status == -1) std::fprintf(stderr, "pagepeek: cannot open the message window (no display?)\n");
+  if (status == -1)
+    std::fprintf(stderr, "pagepeek: cannot open the message window (no display?)\n");
   return status;
 }

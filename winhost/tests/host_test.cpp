@@ -115,7 +115,8 @@ TEST_F(MenuTest, LoadChangesToTheFilesFolderAndLoadsIt) {
   ASSERT_TRUE(Drain());
   EXPECT_EQ(loads, std::vector<std::string>{page});
   EXPECT_EQ(fs::current_path(), fs::canonical(dir / "pages"));
-  EXPECT_EQ(hb.LastDialog(), (std::vector<std::string>{"Load File...", "TAVO Page Files", "*.tvk"}));
+  EXPECT_EQ(hb.LastDialog(),
+            (std::vector<std::string>{"Load File...", "TAVO Page Files", "*.tvk"}));
 }
 
 TEST_F(MenuTest, CancelDoesNothing) {

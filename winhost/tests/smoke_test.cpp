@@ -184,11 +184,13 @@ void MaybeScreenshot(Display *dpy) {
   Window root = DefaultRootWindow(dpy);
   XWindowAttributes a;
   XGetWindowAttributes(dpy, root, &a);
-  XImage *img = XGetImage(dpy, root, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  XImage *img =
+      XGetImage(dpy, root, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
   if (!img) return;
   std::vector<uint32_t> px((size_t)a.width * (size_t)a.height);
   for (int y = 0; y < a.height; y++)
-    for (int x = 0; x < a.width; x++) px[(size_t)y * a.width + x] = (uint32_t)XGetPixel(img, x, y) & 0xFFFFFF;
+    for (int x = 0; x < a.width; x++)
+      px[(size_t)y * a.width + x] = (uint32_t)XGetPixel(img, x, y) & 0xFFFFFF;
   XDestroyImage(img);
   wnd::HeadlessBackend shot;
   shot.CreateScreenWindow("shot", {}, {px.data(), a.width, a.height});
@@ -226,8 +228,8 @@ bool WaitForText(Child &c, const std::string &text) {
 std::string Program() { return ts::BuiltProgram("winhost/pagepeek").string(); }
 
 std::vector<std::string> GuiEnv(const std::string &display) {
-  return {"DISPLAY=" + display, "WAYLAND_DISPLAY", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory",
-          "GTK_A11Y=none"};
+  return {"DISPLAY=" + display, "WAYLAND_DISPLAY",          "GDK_BACKEND=x11",
+          "NO_AT_BRIDGE=1",      "GSETTINGS_BACKEND=memory", "GTK_A11Y=none"};
 }
 
 /* pagepeek running on its own virtual display, with both windows found. */
@@ -347,7 +349,8 @@ TEST_F(PagepeekOnXvfb, FileLoadOpensTheDialogAndEscapeCancelsIt) {
   Focus(dialog);
   PressKey(dpy, XK_Escape);
   end = Clock::now() + kLimit;
-  while (Clock::now() < end && FindWindow(dpy, DefaultRootWindow(dpy), "Load File...") != 0) Pause();
+  while (Clock::now() < end && FindWindow(dpy, DefaultRootWindow(dpy), "Load File...") != 0)
+    Pause();
   EXPECT_EQ(FindWindow(dpy, DefaultRootWindow(dpy), "Load File..."), 0u);
   // Still running, and nothing was loaded.
   Focus(screen);

@@ -81,7 +81,8 @@ void GtkBackend::State::SyncView() {
 static void on_mark_set(GtkTextBuffer *buffer, GtkTextIter *, GtkTextMark *mark, gpointer data) {
   auto *st = static_cast<GtkBackend::State *>(data);
   if (st->syncing || !st->model) return;
-  if (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer))
+  if (mark != gtk_text_buffer_get_insert(buffer) &&
+      mark != gtk_text_buffer_get_selection_bound(buffer))
     return;
   GtkTextIter ins, bound;
   gtk_text_buffer_get_iter_at_mark(buffer, &ins, gtk_text_buffer_get_insert(buffer));
@@ -93,17 +94,37 @@ static void on_mark_set(GtkTextBuffer *buffer, GtkTextIter *, GtkTextMark *mark,
 /* Translates a key press the way Win32 delivers it: arrows and Delete as
 ** key-downs, keys that make a character as that character.  Returns false
 ** for keys that make neither, which GTK then handles itself. */
+struct KeyRule {
+  guint keyval;
+  MsgKind kind;
+  uint32_t code;
+};
+
+static const KeyRule kKeyRules[] = {
+    {GDK_KEY_Left, MsgKind::KeyDown, (uint32_t)Key::Left},
+    {GDK_KEY_KP_Left, MsgKind::KeyDown, (uint32_t)Key::Left},
+    {GDK_KEY_Up, MsgKind::KeyDown, (uint32_t)Key::Up},
+    {GDK_KEY_KP_Up, MsgKind::KeyDown, (uint32_t)Key::Up},
+    {GDK_KEY_Right, MsgKind::KeyDown, (uint32_t)Key::Right},
+    {GDK_KEY_KP_Right, MsgKind::KeyDown, (uint32_t)Key::Right},
+    {GDK_KEY_Down, MsgKind::KeyDown, (uint32_t)Key::Down},
+    {GDK_KEY_KP_Down, MsgKind::KeyDown, (uint32_t)Key::Down},
+    {GDK_KEY_Delete, MsgKind::KeyDown, (uint32_t)Key::Delete},
+    {GDK_KEY_KP_Delete, MsgKind::KeyDown, (uint32_t)Key::Delete},
+    {GDK_KEY_Return, MsgKind::Char, 13},
+    {GDK_KEY_KP_Enter, MsgKind::Char, 13},
+    {GDK_KEY_ISO_Enter, MsgKind::Char, 13},
+    {GDK_KEY_BackSpace, MsgKind::Char, 8},
+    {GDK_KEY_Tab, MsgKind::Char, 9},
+};
+
 static bool translate_key(const GdkEventKey *ev, MsgKind *kind, uint32_t *code) {
-  switch (ev->keyval) {
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: *kind = MsgKind::KeyDown; *code = (uint32_t)Key::Left; return true;
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: *kind = MsgKind::KeyDown; *code = (uint32_t)Key::Up; return true;
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: *kind = MsgKind::KeyDown; *code = (uint32_t)Key::Right; return true;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: *kind = MsgKind::KeyDown; *code = (uint32_t)Key::Down; return true;
-    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: *kind = MsgKind::KeyDown; *code = (uint32_t)Key::Delete; return true;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: *kind = MsgKind::Char; *code = 13; return true;
-    case GDK_KEY_BackSpace: *kind = MsgKind::Char; *code = 8; return true;
-    case GDK_KEY_Tab: *kind = MsgKind::Char; *code = 9; return true;
-    default: break;
+  for (const KeyRule &r : kKeyRules) {
+    if (r.keyval == ev->keyval) {
+      *kind = r.kind;
+      *code = r.code;
+      return true;
+    }
   }
   if (ev->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
   guint32 u = gdk_keyval_to_unicode(ev->keyval);
@@ -271,7 +292,9 @@ bool GtkBackend::PeekMessage(Message *out) {
   return true;
 }
 
-void GtkBackend::PostQuit(int32_t status) { st_->Post(MsgKind::Quit, WindowId::Screen, (uint32_t)status); }
+void GtkBackend::PostQuit(int32_t status) {
+  st_->Post(MsgKind::Quit, WindowId::Screen, (uint32_t)status);
+}
 
 static gboolean on_wait_over(gpointer data) {
   *static_cast<bool *>(data) = true;
