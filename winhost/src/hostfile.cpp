@@ -1,0 +1,128 @@
+/*
+** Binary file reading for the runtime.  Positions and sizes are 32-bit as
+** the runtime's formats are; a file too large for that answers -1 so a
+** reader fails instead of trusting a truncated size.
+*/
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "winhost/hostfile.h"
+
+struct HostFile {
+  FILE *fp;
+};
+
+static bool is_dir(const std::string &p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static bool exists(const std::string &p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+/* Entries of folder dir equal to name but for ASCII case, sorted so the
+** choice does not depend on the order the folder lists them in. */
+static std::vector<std::string> case_matches(const std::string &dir, const std::string &name) {
+  std::vector<std::string> found;
+  DIR *d = opendir(dir.c_str());
+  if (!d) return found;
+  while (struct dirent *e = readdir(d))
+    if (strcasecmp(e->d_name, name.c_str()) == 0 && name != e->d_name) found.push_back(e->d_name);
+  closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+/* Walks comps[i..] from path, trying each component as written first and
+** then every spelling that differs only in case; a spelling that leads
+** nowhere is given up for the next. */
+static bool walk(const std::string &path, const std::vector<std::string> &comps, size_t i,
+                 std::string *out) {
+  if (i == comps.size()) {
+    *out = path;
+    return true;
+  }
+  const std::string &comp = comps[i];
+  std::string prefix = path.empty() ? "" : (path.back() == '/' ? path : path + "/");
+  if (exists(prefix + comp) && walk(prefix + comp, comps, i + 1, out)) return true;
+  if (comp == "." || comp == "..") return false;
+  for (const std::string &alt : case_matches(path.empty() ? "." : path, comp))
+    if (walk(prefix + alt, comps, i + 1, out)) return true;
+  return false;
+}
+
+/* A Windows-style name made into a path on this disk: '\' separates like
+** '/', and components are matched without regard to case.  A name ending
+** in a separator names a folder and is not looked for. */
+static bool resolve(const char *name, std::string *out) {
+  std::string p(name);
+  for (char &c : p)
+    if (c == '\\') c = '/';
+  if (p.empty() || p.back() == '/') return false;
+  std::vector<std::string> comps;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    if (j > i) comps.push_back(p.substr(i, j - i));
+    i = j + 1;
+  }
+  return walk(p[0] == '/' ? "/" : "", comps, 0, out);
+}
+
+static FILE *open_regular(const char *path) {
+  FILE *fp = std::fopen(path, "rb");
+  if (!fp) return nullptr;
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(fp);
+    return nullptr;
+  }
+  return fp;
+}
+
+HostFile *HostFileOpen(const char *name) {
+  if (!name) return nullptr;
+  FILE *fp = open_regular(name);
+  if (!fp) {
+    std::string path;
+    if (resolve(name, &path) && !is_dir(path)) fp = open_regular(path.c_str());
+  }
+  if (!fp) return nullptr;
+  HostFile *f = new (std::nothrow) HostFile{fp};
+  if (!f) std::fclose(fp);
+  return f;
+}
+
+uint32_t HostFileRead(HostFile *f, void *buffer, uint32_t count) {
+  if (!f || !buffer) return 0;
+  return (uint32_t)std::fread(buffer, 1, count, f->fp);
+}
+
+void HostFileClose(HostFile *f) {
+  if (!f) return;
+  std::fclose(f->fp);
+  delete f;
+}
+
+int32_t HostFileTell(HostFile *f) {
+  if (!f) return -1;
+  off_t pos = ftello(f->fp);
+  if (pos < 0 || pos > INT32_MAX) return -1;
+  return (int32_t)pos;
+}
+
+int32_t HostFileSize(HostFile *f) {
+  if (!f) return -1;
+  struct stat st;
+  if (fstat(fileno(f->fp), &st) != 0 || st.st_size > INT32_MAX) return -1;
+  return (int32_t)st.st_size;
+}

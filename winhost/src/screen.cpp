@@ -1,0 +1,124 @@
+/*
+** The emulated screen: frame buffer, palette and pixel conversion.
+** Invariant: the frame buffer holds width x height words whenever it is
+** not null; every rectangle is clipped to it before a pixel is touched.
+*/
+#include <cstring>
+#include <new>
+
+#include "winhost/color.h"
+#include "winhost/host.h"
+#include "winhost/screen.h"
+
+enum { SCREEN_MAX_SIDE = 4096 };
+
+static struct {
+  int32_t width, height, depth;
+  uint32_t palette[SCREEN_PALETTE_SIZE];
+  uint32_t *frame;
+} g_screen;
+
+static wnd::Menu screen_menu() {
+  wnd::Menu m;
+  m.title = "&File";
+  m.items = {{"&Load TAVO Page File...", MENU_LOAD_PAGE}, {"", 0}, {"E&xit", MENU_EXIT}};
+  return m;
+}
+
+bool ScreenInit(int32_t width, int32_t height, int32_t depth) {
+  if (g_screen.frame || width <= 0 || height <= 0 || width > SCREEN_MAX_SIDE ||
+      height > SCREEN_MAX_SIDE)
+    return false;
+  uint32_t *frame = new (std::nothrow) uint32_t[(size_t)width * (size_t)height]();
+  if (!frame) return false;
+  g_screen.frame = frame;
+  g_screen.width = width;
+  g_screen.height = height;
+  g_screen.depth = depth;
+  if (wnd::Backend *b = HostBackend())
+    b->CreateScreenWindow("TAVO Screen", screen_menu(), {frame, width, height});
+  return true;
+}
+
+void ScreenShutdown() {
+  delete[] g_screen.frame;
+  std::memset(&g_screen, 0, sizeof g_screen);
+}
+
+void ScreenSetDepth(int32_t depth) { g_screen.depth = depth; }
+
+int32_t ScreenSetPalette(const uint32_t *words, int32_t count) {
+  if (!words || count < 0) return 0;
+  if (count > SCREEN_PALETTE_SIZE) count = SCREEN_PALETTE_SIZE;
+  for (int32_t i = 0; i < count; i++) g_screen.palette[i] = YcrcbToRgb(words[i]);
+  return count;
+}
+
+/* Y:6 Cr:5 Cb:5 moved to the top bits of their bytes of a YCrCb word. */
+static uint32_t widen16(uint16_t p) {
+  return ((uint32_t)(p >> 10) << 26) | (((uint32_t)p << 14) & 0xF80000) |
+         (((uint32_t)p << 11) & 0xF800);
+}
+
+/* Every 16-bit pixel's colour, made once on first use: a full-screen
+** update then costs a table look-up per pixel instead of the
+** floating-point conversion, with identical results. */
+static uint32_t g_rgb16[65536];
+static bool g_rgb16_ready;
+
+static const uint32_t *rgb16_table() {
+  if (!g_rgb16_ready) {
+    for (uint32_t p = 0; p < 65536; p++) g_rgb16[p] = YcrcbToRgb(widen16((uint16_t)p));
+    g_rgb16_ready = true;
+  }
+  return g_rgb16;
+}
+
+static void convert_row(const unsigned char *src, uint32_t *dst, int32_t w, int32_t depth) {
+  if (depth == 8) {
+    for (int32_t i = 0; i < w; i++) dst[i] = g_screen.palette[src[i]];
+  } else if (depth == 16) {
+    const uint32_t *table = rgb16_table();
+    for (int32_t i = 0; i < w; i++) {
+      uint16_t p;
+      std::memcpy(&p, src + (size_t)i * 2, 2);
+      dst[i] = table[p];
+    }
+  } else {
+    for (int32_t i = 0; i < w; i++) {
+      uint32_t p;
+      std::memcpy(&p, src + (size_t)i * 4, 4);
+      dst[i] = YcrcbToRgb(p);
+    }
+  }
+}
+
+void ScreenUpdateRect(const void *pixels, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!g_screen.frame) return;
+  int64_t l = x < 0 ? 0 : x, t = y < 0 ? 0 : y;
+  int64_t r = (int64_t)x + w, b = (int64_t)y + h;
+  if (r > g_screen.width) r = g_screen.width;
+  if (b > g_screen.height) b = g_screen.height;
+  if (r <= l || b <= t) return;
+  int32_t depth = g_screen.depth;
+  if (pixels && (depth == 8 || depth == 16 || depth == 32)) {
+    size_t bpp = (size_t)depth / 8;
+    size_t stride = (size_t)g_screen.width;
+    for (int64_t row = t; row < b; row++) {
+      const unsigned char *src =
+          (const unsigned char *)pixels + ((size_t)row * stride + (size_t)l) * bpp;
+      convert_row(src, g_screen.frame + (size_t)row * stride + (size_t)l, (int32_t)(r - l), depth);
+    }
+  }
+  if (wnd::Backend *bk = HostBackend())
+    bk->Invalidate({(int32_t)l, (int32_t)t, (int32_t)r, (int32_t)b});
+}
+
+const uint32_t *ScreenFrameBuffer() { return g_screen.frame; }
+int32_t ScreenWidth() { return g_screen.width; }
+int32_t ScreenHeight() { return g_screen.height; }
+int32_t ScreenDepth() { return g_screen.depth; }
+
+uint32_t ScreenPaletteEntry(int32_t index) {
+  return index >= 0 && index < SCREEN_PALETTE_SIZE ? g_screen.palette[index] : 0;
+}
