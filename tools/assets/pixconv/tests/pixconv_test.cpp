@@ -389,8 +389,11 @@ TEST(Pixconv, UsageErrorsAndMissingFiles) {
   Ran r = pixconv(d, "-o");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("converter: <options> <sourcefile>"), std::string::npos);
+  ts::WriteFile(d / "output.ycrcb", Bytes{7, 7});
   r = pixconv(d, "nothing.raw");
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ts::ReadFile(d / "output.ycrcb"), (Bytes{7, 7}));  /* untouched */
+  std::filesystem::remove(d / "output.ycrcb");
   EXPECT_NE(r.out.find("Error opening nothing.raw\n"), std::string::npos);
   r = pixconv(d, "-v");
   EXPECT_EQ(r.out, "PIXCONV: version 2.1, April 23, 2001\n");
