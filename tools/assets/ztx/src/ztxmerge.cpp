@@ -83,24 +83,29 @@ MergeStatus mergeTotals(const std::vector<MergeInput> &inputs, uint16_t *bitmaps
 
 MergeStatus mergeCreate(const std::string &output, MergeOutput *out) {
   out->finalName = output;
+  out->tempName.clear();
   out->f = nullptr;
   /* O_EXCL with the default mode: never clobbers a stranger's file, and
-  ** the renamed output gets the permissions a plain create would give. */
-  for (int attempt = 0; attempt < 100 && !out->f; attempt++) {
-    out->tempName = output + "." + std::to_string((long)getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    int fd = open(out->tempName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ** the renamed output gets the permissions a plain create would give.
+  ** tempName is set only once the file is ours, since abandoning removes
+  ** it. */
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string name = output + "." + std::to_string((long)getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return MERGE_ERR_CREATE;
     }
+    out->tempName = name;
     out->f = fdopen(fd, "w+b");
     if (!out->f) {
       close(fd);
-      remove(out->tempName.c_str());
+      mergeAbandon(out);
       return MERGE_ERR_CREATE;
     }
+    return MERGE_OK;
   }
-  return out->f ? MERGE_OK : MERGE_ERR_CREATE;
+  return MERGE_ERR_CREATE;
 }
 
 /* Copies `n` bytes from `src` at `from` to the output at `to`. */
@@ -195,8 +200,12 @@ MergeStatus mergeFinish(MergeOutput *out) {
   bool ok = fflush(out->f) == 0;
   if (fclose(out->f) != 0) ok = false;
   out->f = nullptr;
-  if (ok && rename(out->tempName.c_str(), out->finalName.c_str()) == 0) return MERGE_OK;
+  if (ok && rename(out->tempName.c_str(), out->finalName.c_str()) == 0) {
+    out->tempName.clear();
+    return MERGE_OK;
+  }
   remove(out->tempName.c_str());
+  out->tempName.clear();
   return MERGE_ERR_WRITE;
 }
 
@@ -204,4 +213,7 @@ void mergeAbandon(MergeOutput *out) {
   if (out->f) fclose(out->f);
   out->f = nullptr;
   if (!out->tempName.empty()) remove(out->tempName.c_str());
+  out->tempName.clear();
 }
+
+MergeOutput::~MergeOutput() { mergeAbandon(this); }

@@ -48,11 +48,16 @@ MergeStatus mergeReadInput(const std::string &name, MergeInput *in, uint16_t *ma
 /* Totals over the inputs; MERGE_ERR_TOTALS when they cannot be stored. */
 MergeStatus mergeTotals(const std::vector<MergeInput> &inputs, uint16_t *bitmaps, uint16_t *cluts);
 
-/* The output under construction. */
+/* The output under construction.  Destroying it before mergeFinish
+** removes the temporary file, so an early exit leaves nothing behind. */
 struct MergeOutput {
   std::string finalName;
   std::string tempName;
   FILE *f = nullptr;
+  MergeOutput() = default;
+  MergeOutput(const MergeOutput &) = delete;
+  MergeOutput &operator=(const MergeOutput &) = delete;
+  ~MergeOutput();
 };
 
 /* Creates the temporary file for `output` in the same folder. */
