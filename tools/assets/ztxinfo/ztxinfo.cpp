@@ -55,6 +55,10 @@ static bool info_level(FILE *f, uint32_t entry, int k, int width, int height) {
   return true;
 }
 
+/* A side halved k times; a level byte may say up to 255 levels, past the
+** width of any shift. */
+static int info_halved(int side, int k) { return k < 16 ? side >> k : 0; }
+
 /* Material m (from 0) whose entry stands at *p; advances *p past it. */
 static bool info_material(FILE *f, uint32_t *p, int m) {
   ZtxMaterial mat;
@@ -67,8 +71,8 @@ static bool info_material(FILE *f, uint32_t *p, int m) {
          ztx_is_transparent(mat.flags) ? "(Transparent)\n" : "\n");
   printf("  Miplevels : %d\n", mat.levels);
   for (int k = 0; k < mat.levels; k++)
-    if (!info_level(f, *p + ZTX_MATERIAL_SIZE + ZTX_LEVEL_SIZE * (uint32_t)k, k, (mat.width4 * 4) >> k,
-                    (mat.height4 * 4) >> k))
+    if (!info_level(f, *p + ZTX_MATERIAL_SIZE + ZTX_LEVEL_SIZE * (uint32_t)k, k, info_halved(mat.width4 * 4, k),
+                    info_halved(mat.height4 * 4, k)))
       return false;
   *p += ZTX_MATERIAL_SIZE + ZTX_LEVEL_SIZE * mat.levels;
   return true;

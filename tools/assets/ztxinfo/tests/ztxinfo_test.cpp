@@ -136,3 +136,15 @@ TEST(ZtxInfo, EveryTruncationIsReportedNotOverread) {
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("truncated"), std::string::npos) << out;
 }
+
+TEST(ZtxInfo, LevelCountsPastTheHalvingChain) {
+  ts::TempDir dir;
+  /* 40 levels of a 4 x 4 texture: sides reach 0 and stay there. */
+  zb::Material m = zb::MakeMaterial(0x02, 4, 4, 40, 1);
+  ts::WriteFile(dir / "deep.ZTX", zb::Build({m}));
+  int status = -1;
+  std::string out = tt::Run("ztxinfo", dir.path(), "deep", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("  Miplevels : 40\n"), std::string::npos);
+  EXPECT_NE(out.find("   Level[40] :\n    Bitmap Size : 0 x 0\n"), std::string::npos) << out;
+}

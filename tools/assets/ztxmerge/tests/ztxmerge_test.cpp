@@ -101,7 +101,7 @@ TEST(ZtxMerge, RefusedInputsWriteNothing) {
   std::vector<uint8_t> badMagic = zb::Build({SixteenBit2()});
   badMagic[3] = 0x20;
   std::vector<uint8_t> truncated = zb::Build({FourBit3()});
-  truncated.resize(truncated.size() - 1);
+  truncated.pop_back();
   std::vector<Case> cases = {
       {"two materials", zb::Build({SixteenBit2(), FourBit3()}), "-Error: File b.ZTX (id:1) has 2 materials!\n"},
       {"bad magic", badMagic, "-Error: Invalid ZTX file! (b.ZTX,1)\n"},

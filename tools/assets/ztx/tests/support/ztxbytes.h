@@ -80,7 +80,8 @@ inline Level MakeLevel(uint8_t flags, int w, int h, uint8_t seed, int colours = 
 inline Material MakeMaterial(uint8_t flags, int w, int h, int levels, uint8_t seed) {
   Material m;
   m.flags = flags;
-  for (int k = 0; k < levels; k++) m.levels.push_back(MakeLevel(flags, w >> k, h >> k, (uint8_t)(seed + k)));
+  for (int k = 0; k < levels; k++)
+    m.levels.push_back(MakeLevel(flags, k < 16 ? w >> k : 0, k < 16 ? h >> k : 0, (uint8_t)(seed + k)));
   return m;
 }
 
