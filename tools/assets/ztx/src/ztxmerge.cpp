@@ -163,6 +163,8 @@ MergeStatus mergeWrite(MergeOutput *out, std::vector<MergeInput> &inputs,
   FILE *f = out->f;
   if (!writeLongAt(f, 0, kZtxMagic) || !writeCountsAt(f, 4, (uint16_t)inputs.size(), bitmaps, cluts, 0))
     return MERGE_ERR_WRITE;
+  for (const MergeInput &in : inputs)
+    if (in.bitmaps > in.material.levels || in.cluts > in.material.levels) return MERGE_ERR_COUNTS;
   uint32_t pos = ZTX_HEADER_SIZE;
   for (MergeInput &in : inputs) {
     if (!writeMaterialAt(f, pos, in.material)) return MERGE_ERR_WRITE;
