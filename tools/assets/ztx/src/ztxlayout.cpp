@@ -58,3 +58,34 @@ int ztx_storable_levels(int32_t width, int32_t height, int wanted) {
   }
   return n;
 }
+
+/* Narrowest width4 whose rows reach 32 bytes: DMA rows shorter than that
+** are fetched linearly. */
+static uint32_t zl_row_minimum(uint8_t flags) {
+  switch (ztx_pixel_type(flags)) {
+    case ZTX_PIX_4BIT: return 16;
+    case ZTX_PIX_16BIT: return 4;
+    default: return 8;
+  }
+}
+
+uint32_t ztx_place_bitmap(uint32_t *t, const ZtxBitmapHeader &h) {
+  uint32_t bytes = ztx_pixel_bytes(h.flags, h.width4, h.height4);
+  bool small = (*t & 0x80000000u) != 0 || h.width4 < zl_row_minimum(h.flags) || bytes < 256;
+  uint32_t at, address;
+  if (small) {
+    at = (*t + 7u) & ~7u;
+    address = at | ZTX_LINEAR_DMA;
+  } else {
+    at = (*t + 511u) & ~511u;
+    address = at;
+  }
+  *t = at + bytes;
+  return address;
+}
+
+uint32_t ztx_place_clut(uint32_t *u, uint32_t count) {
+  uint32_t address = *u;
+  *u += 2u * count;
+  return address;
+}

@@ -128,6 +128,16 @@ bool writeCountsAt(FILE *f, uint32_t offset, uint16_t materials, uint16_t bitmap
 bool readMaterialAt(FILE *f, uint32_t offset, ZtxMaterial *m);
 bool writeMaterialAt(FILE *f, uint32_t offset, const ZtxMaterial &m);
 
+/* Placement in target memory.  ztx_place_bitmap gives a bitmap record its
+** load address from the running address *t and advances *t past its
+** pixels: a small record (t has bit 31 set, rows shorter than 32 bytes, or
+** fewer than 256 pixel bytes) goes to t rounded up to 8 with the linear-DMA
+** bit 29 set, any other to t rounded up to 512 (bilinear DMA).
+** ztx_place_clut gives a CLUT the address *u and advances *u by 2 x count.
+** Addresses wrap modulo 2^32. */
+uint32_t ztx_place_bitmap(uint32_t *t, const ZtxBitmapHeader &h);
+uint32_t ztx_place_clut(uint32_t *u, uint32_t count);
+
 /* The magic at offset 0: false on a short file or other bytes. */
 bool ztx_check_magic(FILE *f);
 
