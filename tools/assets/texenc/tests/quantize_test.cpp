@@ -148,6 +148,21 @@ TEST(Quantize, SeededImagesKeepIndexesInRangeAndEntriesAtMeans) {
   }
 }
 
+TEST(Quantize, EqualVariancesCutTheEarlierBoxFirst) {
+  /* Two pairs along red with the same spread: the first cut separates the
+  ** pairs, both boxes then have variance 32, and the third box must come
+  ** from the first one. */
+  std::vector<uint8_t> img(4 * 4);
+  const int reds[4] = {0, 8, 240, 248};
+  for (int i = 0; i < 4; i++) put(img, i, {reds[i], 0, 0});
+  std::vector<uint8_t> pal(4 * 3);
+  std::vector<uint16_t> idx(4);
+  ASSERT_EQ(quantizeColours(3, img.data(), 4, pal.data(), idx.data(), TextureOptions(), nullptr), 3);
+  EXPECT_NE(idx[0], idx[1]);
+  EXPECT_EQ(idx[2], idx[3]);
+  EXPECT_EQ(entry(pal, idx[2]).r, 244);
+}
+
 TEST(Quantize, AFlatImageNeedsOneEntry) {
   std::vector<uint8_t> img(4 * 64);
   for (int i = 0; i < 64; i++) put(img, i, {90, 91, 92});
