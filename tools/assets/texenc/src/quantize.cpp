@@ -12,9 +12,9 @@
 */
 #include "texenc/quantize.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -26,19 +26,50 @@ struct QBox {
   int32_t vol;
 };
 
-/* Working state of one call; every array is owned and freed on return. */
+/* Working state.  The tables are kept per thread between calls: fresh
+** 700 KB blocks cost more in page faults than the whole quantization of
+** a texture, and the encoder calls once per mipmap level.  They are
+** cleared at the start of each call; the per-pixel arrays only grow. */
 struct QState {
+  std::vector<int32_t> wtv, mrv, mgv, mbv;
+  std::vector<float> m2v;
+  std::vector<uint16_t> tagv, cellv;
+  std::vector<int32_t> wherev;
   int32_t *wt = nullptr, *mr = nullptr, *mg = nullptr, *mb = nullptr;
   float *m2 = nullptr;
-  uint16_t *tag = nullptr;
-  uint16_t *cell = nullptr;
+  uint16_t *tag = nullptr, *cell = nullptr;
   int32_t *where = nullptr;
-  ~QState() {
-    std::free(wt); std::free(mr); std::free(mg); std::free(mb); std::free(m2);
-    std::free(tag);
-    std::free(cell); std::free(where);
-  }
 };
+
+/* Sizes and clears the state for n pixels; the status of a failure. */
+QuantStatus qPrepare(QState &s, int32_t n, bool keyed) {
+  try {
+    for (std::vector<int32_t> *t : {&s.wtv, &s.mrv, &s.mgv, &s.mbv}) t->assign(CELLS, 0);
+    s.m2v.assign(CELLS, 0.0f);
+  } catch (const std::bad_alloc &) {
+    return QUANT_NO_TABLE;
+  }
+  try {
+    if (s.cellv.size() < (size_t)n) s.cellv.resize((size_t)n);
+    if (keyed && s.wherev.size() < (size_t)n) s.wherev.resize((size_t)n);
+  } catch (const std::bad_alloc &) {
+    return QUANT_NO_PIXELS;
+  }
+  try {
+    s.tagv.resize(CELLS);
+  } catch (const std::bad_alloc &) {
+    return QUANT_NO_SPACE;
+  }
+  s.wt = s.wtv.data();
+  s.mr = s.mrv.data();
+  s.mg = s.mgv.data();
+  s.mb = s.mbv.data();
+  s.m2 = s.m2v.data();
+  s.tag = s.tagv.data();
+  s.cell = s.cellv.data();
+  s.where = s.wherev.data();
+  return QUANT_OK;
+}
 
 inline int32_t at(int32_t r, int32_t g, int32_t b) { return r * PLANE + g * SIDE + b; }
 
@@ -210,11 +241,6 @@ void qMark(const QBox &c, uint16_t label, uint16_t *tag) {
       for (int32_t b = c.b0 + 1; b <= c.b1; b++) tag[at(r, g, b)] = label;
 }
 
-template <typename T>
-T *qAlloc(size_t count) {
-  return static_cast<T *>(std::calloc(count ? count : 1, sizeof(T)));
-}
-
 /* Cuts up to want boxes; returns how many were made. */
 int32_t qCutBoxes(const QState &s, QBox *cube, float *vv, int32_t want) {
   cube[0] = {0, 32, 0, 32, 0, 32, 0};
@@ -264,27 +290,9 @@ int32_t quantizeColours(int32_t maxColours, const uint8_t *pixels, int32_t n,
     *status = QUANT_BAD_ARGS;
     return 0;
   }
-  QState s;
-  s.wt = qAlloc<int32_t>(CELLS);
-  s.mr = qAlloc<int32_t>(CELLS);
-  s.mg = qAlloc<int32_t>(CELLS);
-  s.mb = qAlloc<int32_t>(CELLS);
-  s.m2 = qAlloc<float>(CELLS);
-  if (!s.wt || !s.mr || !s.mg || !s.mb || !s.m2) {
-    *status = QUANT_NO_TABLE;
-    return 0;
-  }
-  s.cell = qAlloc<uint16_t>(n);
-  if (keyed) s.where = qAlloc<int32_t>(n);
-  if (!s.cell || (keyed && !s.where)) {
-    *status = QUANT_NO_PIXELS;
-    return 0;
-  }
-  s.tag = qAlloc<uint16_t>(CELLS);
-  if (!s.tag) {
-    *status = QUANT_NO_SPACE;
-    return 0;
-  }
+  thread_local QState s;
+  *status = qPrepare(s, n, keyed);
+  if (*status != QUANT_OK) return 0;
 
   /* Selection and histogram. */
   int32_t taken = 0;
