@@ -127,10 +127,10 @@ bool pcConvertImage(const PcImage &img, const Settings &s, std::vector<uint8_t> 
   return true;
 }
 
+/* An output that does not exist yet cannot be the source. */
 bool sameFile(const std::string &a, const std::string &b) {
   std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
+  return std::filesystem::equivalent(a, b, ec);
 }
 
 /* One source file; false when it failed. */
@@ -189,10 +189,9 @@ bool pcConvertPattern(const std::string &pattern, const Settings &s) {
   return ok;
 }
 
-void pcOnlyRaw(const Settings &s, const std::string &sw, const char *what) {
+void pcOnlyRaw(const std::string &sw, const char *what) {
   std::printf("Error: \"%s\" option specified.\n", sw.c_str());
   std::printf("%s only be changed for RAW source files\n", what);
-  (void)s;
 }
 
 }  // namespace
@@ -219,12 +218,12 @@ int pcMain(int argc, char **argv) {
     else if (sw == "jpeg") s.input = IN_JPEG;
     else if (sw == "rgb" || sw == "bgr" || sw == "grb") {
       if (s.input != IN_RAW)
-        pcOnlyRaw(s, arg, "Byte ordering can");
+        pcOnlyRaw(arg, "Byte ordering can");
       else
         s.order = sw == "rgb" ? ORDER_RGB : sw == "bgr" ? ORDER_BGR : ORDER_GRB;
     } else if (sw == "a0" || sw == "a1" || sw == "a2") {
       if (s.input != IN_RAW)
-        pcOnlyRaw(s, arg, "Alpha channel position");
+        pcOnlyRaw(arg, "Alpha channel position");
       else
         s.alpha = sw[1] - '0';
     } else if (sw == "vflip") s.vflip = true;
