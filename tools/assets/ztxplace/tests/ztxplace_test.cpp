@@ -123,3 +123,28 @@ TEST(ZtxPlace, UsageErrors) {
   }
   EXPECT_EQ(ts::ReadFile(dir / "u.ZTX"), zb::Build(PaddedPair()));
 }
+
+TEST(ZtxPlace, ListingShowsTheAddressesOnlyAfterPlacing) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "l.ZTX", zb::Build(PaddedPair()));
+  int status = -1;
+  std::string before = tt::Run("ztxinfo", dir.path(), "l", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(before.find("loadaddress"), std::string::npos) << before;
+  tt::Run("ztxplace", dir.path(), "-B40000000 -C100000 l", &status);
+  EXPECT_EQ(status, 0);
+  std::string after = tt::Run("ztxinfo", dir.path(), "l", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(after.find("    Bitmap Size : 64 x 8\n"
+                       "    Bitmap loadaddress : 40000000 (Bilinear DMA)\n"
+                       "    Clut Colors : 16\n"
+                       "    Clut   loadaddress : 100000\n"),
+            std::string::npos)
+      << after;
+  EXPECT_NE(after.find("    Bitmap Size : 16 x 16\n"
+                       "    Bitmap loadaddress : 40000300 (Linear DMA)\n"
+                       "    Clut Colors : 16\n"
+                       "    Clut   loadaddress : 100040\n"),
+            std::string::npos)
+      << after;
+}
