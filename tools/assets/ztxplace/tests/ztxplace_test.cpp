@@ -1,6 +1,7 @@
 #include "../../ztx/tests/support/tooltest.h"
 #include "../../ztx/tests/support/ztxbytes.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,4 +148,24 @@ TEST(ZtxPlace, ListingShowsTheAddressesOnlyAfterPlacing) {
                        "    Clut   loadaddress : 100040\n"),
             std::string::npos)
       << after;
+}
+
+TEST(ZtxPlace, DamagedFilesNeverCrashTheContainerTools) {
+  ts::TempDir dir;
+  ts::Random rnd(2026);
+  std::vector<uint8_t> whole = zb::Build(PaddedPair());
+  for (int round = 0; round < 12; round++) {
+    std::vector<uint8_t> b = whole;
+    for (int e = 0; e < 3; e++) b[(size_t)rnd.Range(0, 47)] = (uint8_t)rnd.U32();
+    if (rnd.Bool()) b.resize((size_t)rnd.Range(0, (int64_t)b.size()));
+    ts::WriteFile(dir / "d.ZTX", b);
+    for (const char *cmd : {"ztxinfo d", "ztxplace -B40000000 -C100000 d"}) {
+      std::string tool(cmd, strchr(cmd, ' '));
+      int status = -1;
+      std::string out = tt::Run(tool, dir.path(), strchr(cmd, ' ') + 1, &status);
+      EXPECT_TRUE(status == 0 || status == 1) << cmd << " round " << round;
+      EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+      EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+    }
+  }
 }
