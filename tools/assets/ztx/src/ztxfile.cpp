@@ -174,6 +174,10 @@ ZtxStatus ztx_parse(const std::vector<uint8_t> &b, std::vector<ZtxMaterialData> 
   h.reserved = bo_get_be16(b.data() + 10);
   if (header) *header = h;
   uint64_t p = ZTX_HEADER_SIZE;
+  /* Records never overlap in a sound file, so all the record bytes read
+  ** together fit in the file; a table that points many levels at one big
+  ** record would otherwise make the copies grow without bound. */
+  uint64_t budget = b.size();
   for (uint32_t m = 0; m < h.materials; m++) {
     if (!zf_fits(b, p, ZTX_MATERIAL_SIZE)) return ZTX_ERR_TRUNCATED;
     ZtxMaterialData md;
@@ -186,6 +190,9 @@ ZtxStatus ztx_parse(const std::vector<uint8_t> &b, std::vector<ZtxMaterialData> 
       ZtxLevelData l;
       ZtxStatus s = zf_parse_level(b, o, &l);
       if (s != ZTX_OK) return s;
+      uint64_t used = ZTX_RECORD_HEADER_SIZE + l.pixels.size() + (o.clutOffset ? ztx_clut_record_size((uint32_t)l.clut.size()) : 0);
+      if (used > budget) return ZTX_ERR_TRUNCATED;
+      budget -= used;
       md.levels.push_back(std::move(l));
     }
     materials->push_back(std::move(md));

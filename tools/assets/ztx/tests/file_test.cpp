@@ -160,3 +160,37 @@ TEST(ZtxFile, ReaderRefusesEveryTruncationAndHostileOffsets) {
   bad[3] = 0x11;
   EXPECT_EQ(ztx_parse(bad, &got), ZTX_ERR_MAGIC);
 }
+
+TEST(ZtxFile, ReaderRefusesLevelsSharingOneRecord) {
+  /* Two levels whose entries both point at the same record. */
+  zb::Material m = zb::MakeMaterial(0x02, 16, 16, 2, 1);
+  std::vector<uint8_t> b = zb::Build({m});
+  for (int i = 0; i < 4; i++) b[24 + i] = b[16 + i];
+  std::vector<ZtxMaterialData> got;
+  EXPECT_EQ(ztx_parse(b, &got), ZTX_ERR_TRUNCATED);
+}
+
+TEST(ZtxFile, ReaderSurvivesSeededMutations) {
+  ts::Random rnd(1014);
+  std::vector<uint8_t> whole =
+      zb::Build({zb::MakeMaterial(0x01, 32, 16, 3, 1), zb::MakeMaterial(0x0A, 8, 8, 2, 2)});
+  std::vector<ZtxMaterialData> got;
+  for (int round = 0; round < 3000; round++) {
+    std::vector<uint8_t> b = whole;
+    int edits = (int)rnd.Range(1, 4);
+    for (int e = 0; e < edits; e++) {
+      /* Mostly the header and tables, where the offsets live. */
+      size_t at = rnd.Bool() ? (size_t)rnd.Range(0, 63) : (size_t)rnd.Range(0, (int64_t)b.size() - 1);
+      b[at] = (uint8_t)rnd.U32();
+    }
+    if (rnd.Range(0, 3) == 0) b.resize((size_t)rnd.Range(0, (int64_t)b.size()));
+    ZtxStatus s = ztx_parse(b, &got);
+    if (s == ZTX_OK) {
+      /* Whatever was accepted lies inside the file. */
+      size_t bytes = 0;
+      for (const ZtxMaterialData &m : got)
+        for (const ZtxLevelData &l : m.levels) bytes += 8 + l.pixels.size() + (l.clut.empty() ? 0 : 8 + 2 * l.clut.size());
+      EXPECT_LE(bytes, b.size());
+    }
+  }
+}

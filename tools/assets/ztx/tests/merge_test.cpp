@@ -70,3 +70,27 @@ TEST(ZtxMergeEngine, TemporaryFileNeverOutlivesAFailure) {
   EXPECT_EQ(mergeCreate((dir / "no/such/o.ZTX").string(), &bad), MERGE_ERR_CREATE);
   EXPECT_TRUE(bad.tempName.empty());
 }
+
+TEST(ZtxMergeEngine, AcceptedInputsAlwaysCopyWhole) {
+  ts::TempDir dir;
+  ts::Random rnd(77);
+  std::vector<uint8_t> whole = zb::Build({zb::MakeMaterial(0x01, 32, 16, 3, 1)});
+  std::string in = (dir / "in.ZTX").string(), outName = (dir / "out.ZTX").string();
+  int accepted = 0;
+  for (int round = 0; round < 400; round++) {
+    std::vector<uint8_t> b = whole;
+    for (int e = 0; e < 2; e++) b[(size_t)rnd.Range(0, 47)] = (uint8_t)rnd.U32();
+    if (rnd.Range(0, 3) == 0) b.resize((size_t)rnd.Range(0, (int64_t)b.size()));
+    ts::WriteFile(in, b);
+    std::vector<MergeInput> inputs(1);
+    uint16_t materials;
+    if (mergeReadInput(in, &inputs[0], &materials) != MERGE_OK) continue;
+    accepted++;
+    MergeOutput out;
+    ASSERT_EQ(mergeCreate(outName, &out), MERGE_OK);
+    int failed;
+    EXPECT_EQ(mergeWrite(&out, inputs, nullptr, nullptr, &failed), MERGE_OK) << round;
+    EXPECT_EQ(mergeFinish(&out), MERGE_OK);
+  }
+  EXPECT_GT(accepted, 0);
+}

@@ -1,6 +1,7 @@
 #include "../../ztx/tests/support/tooltest.h"
 #include "../../ztx/tests/support/ztxbytes.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,4 +123,49 @@ TEST(ZtxPlace, UsageErrors) {
     EXPECT_EQ(tt::AfterBanner(out), usage) << args;
   }
   EXPECT_EQ(ts::ReadFile(dir / "u.ZTX"), zb::Build(PaddedPair()));
+}
+
+TEST(ZtxPlace, ListingShowsTheAddressesOnlyAfterPlacing) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "l.ZTX", zb::Build(PaddedPair()));
+  int status = -1;
+  std::string before = tt::Run("ztxinfo", dir.path(), "l", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(before.find("loadaddress"), std::string::npos) << before;
+  tt::Run("ztxplace", dir.path(), "-B40000000 -C100000 l", &status);
+  EXPECT_EQ(status, 0);
+  std::string after = tt::Run("ztxinfo", dir.path(), "l", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(after.find("    Bitmap Size : 64 x 8\n"
+                       "    Bitmap loadaddress : 40000000 (Bilinear DMA)\n"
+                       "    Clut Colors : 16\n"
+                       "    Clut   loadaddress : 100000\n"),
+            std::string::npos)
+      << after;
+  EXPECT_NE(after.find("    Bitmap Size : 16 x 16\n"
+                       "    Bitmap loadaddress : 40000300 (Linear DMA)\n"
+                       "    Clut Colors : 16\n"
+                       "    Clut   loadaddress : 100040\n"),
+            std::string::npos)
+      << after;
+}
+
+TEST(ZtxPlace, DamagedFilesNeverCrashTheContainerTools) {
+  ts::TempDir dir;
+  ts::Random rnd(2026);
+  std::vector<uint8_t> whole = zb::Build(PaddedPair());
+  for (int round = 0; round < 12; round++) {
+    std::vector<uint8_t> b = whole;
+    for (int e = 0; e < 3; e++) b[(size_t)rnd.Range(0, 47)] = (uint8_t)rnd.U32();
+    if (rnd.Bool()) b.resize((size_t)rnd.Range(0, (int64_t)b.size()));
+    ts::WriteFile(dir / "d.ZTX", b);
+    for (const char *cmd : {"ztxinfo d", "ztxplace -B40000000 -C100000 d"}) {
+      std::string tool(cmd, strchr(cmd, ' '));
+      int status = -1;
+      std::string out = tt::Run(tool, dir.path(), strchr(cmd, ' ') + 1, &status);
+      EXPECT_TRUE(status == 0 || status == 1) << cmd << " round " << round;
+      EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+      EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+    }
+  }
 }
