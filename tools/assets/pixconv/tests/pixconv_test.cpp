@@ -319,6 +319,12 @@ TEST(Pixconv, TgaDepthsAndRowOrders) {
       EXPECT_EQ(ts::ReadFile(d / "output.ycrcb"), rgbaBytes(src, depth != 24)) << depth << top;
     }
   }
+  ts::WriteFile(d / "t.tga", fx::tgaFile(2, 4, 2, 24, px, true));
+  ASSERT_EQ(pixconv(d, "-tga -vflip -f_rgb t.tga").status, 0);
+  Bytes flipped = ts::ReadFile(d / "output.ycrcb");
+  ASSERT_EQ(flipped.size(), 24u);
+  EXPECT_EQ(flipped[0], px[4].r);  /* the bottom row comes first */
+  EXPECT_EQ(flipped[12], px[0].r);
   ts::WriteFile(d / "rle.tga", fx::tgaFile(10, 4, 2, 24, px, false));
   Ran r = pixconv(d, "-tga -f_rgba rle.tga");
   EXPECT_EQ(r.status, 1);
