@@ -36,6 +36,17 @@ TEST(BmpRead, TopDownAndBottomUpGiveTheSamePicture) {
   }
 }
 
+TEST(BmpRead, PaletteIsZeroPastTheFilesEntries) {
+  fx::BmpSpec s = sample(8, fx::BMP_PLAIN);
+  s.palette.assign(2, {9, 9, 9, 9});
+  BmpPicture pic;
+  std::fill(&pic.palette[0][0], &pic.palette[0][0] + sizeof pic.palette, 0xAB);
+  ASSERT_EQ(bmpParse(fx::bmpFile(s), &pic), BMP_OK);
+  EXPECT_EQ(pic.palette[1][0], 9);
+  for (int k = 2; k < 256; k++)
+    for (int c = 0; c < 4; c++) ASSERT_EQ(pic.palette[k][c], 0) << k;
+}
+
 /* Damaged copies of valid files must be refused or read without touching
 ** memory outside the file or the picture (checked by the sanitizer
 ** build). */
