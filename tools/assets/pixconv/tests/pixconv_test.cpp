@@ -277,6 +277,30 @@ TEST(Pixconv, TimFourBitNibbleOrderAndFirstPalette) {
   EXPECT_EQ(o[2], 24);
 }
 
+TEST(Pixconv, TimEightAndTwentyFourBit) {
+  ts::TempDir d;
+  std::vector<uint16_t> clut(16, fx::timWord(0, 0, 0, false));
+  clut[3] = fx::timWord(31, 31, 31, true);
+  Bytes px(16, 3);
+  px[5] = 0;
+  ts::WriteFile(d / "t8.tim", fx::timFile(1, clut, 16, 2, 4, px));
+  Ran r = pixconv(d, "-tim -f_ztx_ycc -o t8.ztx t8.tim");
+  ASSERT_EQ(r.status, 0) << r.out;
+  Bytes z = ts::ReadFile(d / "t8.ztx");
+  ASSERT_EQ(z.size(), 32u + 16 + 8 + 2 * 256);
+  EXPECT_EQ(z[12], 3 | 1 << 3);
+  EXPECT_EQ(z[32 + 5], 0);
+  EXPECT_EQ(z[32 + 6], 3);
+  EXPECT_EQ(bo_get_be32(&z[48]), 256u);
+  /* Entry 3 is 248,248,248: Y 16 + int(0.9725 x 219 + 0.5) = 229. */
+  EXPECT_EQ(bo_get_be16(&z[56 + 6]), (229 + 2) >> 2 << 10 | 16 << 5 | 16);
+
+  Bytes rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ts::WriteFile(d / "t24.tim", fx::timFile(3, {}, 0, 6, 1, rgb));
+  ASSERT_EQ(pixconv(d, "-tim -f_rgba t24.tim").status, 0);
+  EXPECT_EQ(ts::ReadFile(d / "output.ycrcb"), (Bytes{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}));
+}
+
 TEST(Pixconv, MixedTimAndBadTimAreRefused) {
   ts::TempDir d;
   ts::WriteFile(d / "m.tim", fx::timFile(4, {}, 0, 1, 1, Bytes(2)));
