@@ -1,0 +1,29 @@
+/*
+** The wildcard folder search.  A pattern is a folder part (no wildcards)
+** and a name part in which '*' matches any run of characters and '?' any
+** one character.  Names match without regard to ASCII case, so "*.BMP"
+** finds "a.bmp" and "tex.ZTX" finds "tex.ztx", and results come sorted, so
+** they never depend on the order the folder happens to list its entries.
+*/
+#ifndef ASSETCOMMON_FINDFILES_H
+#define ASSETCOMMON_FINDFILES_H
+
+#include <string>
+#include <vector>
+
+/* Case-insensitive wildcard match of a whole name. */
+bool asset_match_pattern(const char *pattern, const char *name);
+
+/* Regular files in the pattern's folder (the current folder when it has
+** none) whose names match its name part.  Returns the bare names (without
+** the folder), sorted ignoring case, ties broken by byte order; empty when
+** nothing matches or the folder cannot be read. */
+std::vector<std::string> asset_find_files(const std::string &pattern);
+
+/* The name under which an input file exists: the path itself when it
+** names an existing file, else the folder part joined with the first
+** case-insensitive match of its name, else the path unchanged (so that
+** opening it fails with the caller's message). */
+std::string asset_resolve_input(const std::string &path);
+
+#endif

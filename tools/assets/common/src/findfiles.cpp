@@ -1,0 +1,85 @@
+#include "assetcommon/findfiles.h"
+
+#include "assetcommon/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+static int ff_fold(char c) { return tolower((unsigned char)c); }
+
+/* Iterative match with one backtrack point: on a mismatch after a '*',
+** the star absorbs one more character.  Linear in practice and never
+** recursive, so a hostile pattern cannot exhaust the stack. */
+bool asset_match_pattern(const char *pattern, const char *name) {
+  const char *p = pattern, *n = name;
+  const char *starP = nullptr, *starN = nullptr;
+  while (*n) {
+    if (*p == '*') {
+      starP = ++p;
+      starN = n;
+    } else if (*p && (*p == '?' || ff_fold(*p) == ff_fold(*n))) {
+      p++;
+      n++;
+    } else if (starP) {
+      p = starP;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') p++;
+  return *p == 0;
+}
+
+static bool ff_less(const std::string &a, const std::string &b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; i++) {
+    int ca = ff_fold(a[i]), cb = ff_fold(b[i]);
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+static bool ff_is_file(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> asset_find_files(const std::string &pattern) {
+  std::vector<std::string> names;
+  AssetPath p = asset_split_path(pattern);
+  std::string namePattern = p.name + p.ext;
+  DIR *d = opendir(p.dir.empty() ? "." : p.dir.c_str());
+  if (!d) return names;
+  while (struct dirent *e = readdir(d)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    if (!asset_match_pattern(namePattern.c_str(), e->d_name)) continue;
+    if (!ff_is_file(p.dir + e->d_name)) continue;
+    names.push_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end(), ff_less);
+  return names;
+}
+
+std::string asset_resolve_input(const std::string &path) {
+  if (ff_is_file(path)) return path;
+  AssetPath p = asset_split_path(path);
+  std::string base = p.name + p.ext;
+  /* A name holding wildcards is not a name: resolving it would pick an
+  ** arbitrary match. */
+  if (base.empty() || base.find_first_of("*?") != std::string::npos) return path;
+  DIR *d = opendir(p.dir.empty() ? "." : p.dir.c_str());
+  if (!d) return path;
+  std::vector<std::string> hits;
+  while (struct dirent *e = readdir(d))
+    if (asset_equal_nocase(base, e->d_name) && ff_is_file(p.dir + e->d_name)) hits.push_back(e->d_name);
+  closedir(d);
+  if (hits.empty()) return path;
+  std::sort(hits.begin(), hits.end(), ff_less);
+  return p.dir + hits[0];
+}

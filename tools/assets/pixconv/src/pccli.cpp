@@ -1,0 +1,256 @@
+/*
+** pixconv's command line.  Switches change the settings as they are read,
+** left to right; each file pattern is converted with the settings of that
+** moment.  A source is read whole before its output is touched, and an
+** output that is the source itself is refused, so a failed or mistaken
+** conversion never destroys its input.  The exit status is 1 when a usage
+** error ended the run or any source failed.
+*/
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "assetcommon/beio.h"
+#include "assetcommon/findfiles.h"
+#include "assetcommon/paths.h"
+#include "pixconv/pcoutput.h"
+
+namespace {
+
+enum Input { IN_RAW, IN_TIM, IN_BMP, IN_TGA, IN_JPEG };
+enum Order { ORDER_RGB, ORDER_BGR, ORDER_GRB };
+
+struct Settings {
+  Input input = IN_RAW;
+  Order order = ORDER_RGB;
+  int32_t alpha = 0; /* 0 none, 1 before the colour bytes, 2 after */
+  int32_t format = PC_E888ALPHA;
+  bool vflip = false;
+  std::string output = "output.ycrcb";
+};
+
+void pcUsage() {
+  static const char *const lines[] = {
+    "converter: <options> <sourcefile> [<options> <sourcefile>]\n",
+    "This program converts raw RGB files to various Tavo-compatible formats\n",
+    "WARNING: NOT ALL OPTIONS HAVE BEEN EXTENSIVELY TESTED!\n",
+    "\nAvailable commandline options are:\n",
+    "\nInput File Format:\n",
+    "-raw = Raw RGB or GRB pixel data (default input format)\n",
+    "-bmp = Windows BMP image file\n",
+    "-tim = PlayStation TIM (Texture IMage)\n",
+    "\n",
+    "\nSource pixel format options for raw RGB/GRB source files:\n",
+    "-a0 = Source file has no alpha channel\n",
+    "-a1 = Source file has alpha channel, byte ordering is ALPHA-RGB\n",
+    "-a2 = Source file has alpha channel, byte ordering is RGB-ALPHA\n",
+    "-rgb = Source file pixels are ordered RED-GREEN-BLUE\n",
+    "-bgr = Source file pixels are ordered BLUE-GREEN-RED\n",
+    "-grb = Source file pixels are ordered GREEN-BLUE-RED\n",
+    "\n",
+    "\nSpecial Options:\n",
+    "-vflip = Flip image vertically (only for BMP source images)\n",
+    "\n",
+    "\nOutput file format options:\n",
+    "-f_e888alpha = YCrCb 32 bits/pixel,  (8 Y, 8 Cr, 8 Cb, 8 Alpha)\n",
+    "-f_e888alphaZ = YCrCb 64 bits/pixel, (8 Y, 8 Cr, 8 Cb, 8 Alpha, 32 Z-buffer)\n",
+    "\n",
+    "-f_e655 = YCrCb 16 bits/pixel        (6 Y, 5 Cr, 5 Cb)\n",
+    "-f_e655Z = YCrCb 32 bits/pixel       (6 Y, 5 Cr, 5 Cb, 16 Z-buffer)\n",
+    "-f_eRGBAlpha1555 = RGB 15 bits/pixel (5 R,  5 B, 5 G, 1 Alpha)\n",
+    "-f_eGRB655 = RGB 15 bits/pixel       (5 G,  5 R, 5 B)\n",
+    "\n",
+    "-f_GRB = GRB 24 bits/pixel           (8 G,  8 R, 8 B)\n",
+    "-f_RGB = RGB 24 bits/pixel           (8 R,  8 G, 8 B)\n",
+    "-f_GRBA = GRB-Alpha 32 bits/pixel    (8 G,  8 R, 8 B, 8 Alpha)\n",
+    "-f_RGBA = RGB-Alpha 32 bits/pixel    (8 R,  8 G, 8 B, 8 Alpha)\n",
+    "\n",
+    "-f_BMP = Windows BMP file (24-bits/pixel)\n",
+    "-f_BMPA = Windows BMP file with Alpha Channel (32-bits/pixel)\n",
+    "\n",
+    "-f_ZTX = TRILOX texture file (RGB) format (NOT YET TESTED)\n",
+    "-f_ZTX_YCC = TRILOX texture file (YCrCb) format (NOT YET TESTED)\n",
+    "\n",
+    "\n-o outfilename = Specify that 'outfilename' is the file to be created\n",
+    "\n",
+    "Default settings are equivalent to: -raw -a0 -rgb -f_e888alpha\n\n",
+    "\n",
+    "When each source filename is specified, it will be processed using the\n",
+    "commandline options which have been specified up to that point.  Options\n",
+    "specified after the source filename will not have any effect on that\n",
+    "particular file, but they will affect additional input files specified later.\n",
+    "This allows multiple files to be processed at once.\n",
+  };
+  for (const char *l : lines) std::fputs(l, stdout);
+}
+
+/* Format switches in the order they are tried: longer names sharing a
+** prefix come first, so "-f_e655z" is not taken for "-f_e655". */
+struct FormatSwitch {
+  const char *name;
+  int32_t id;
+};
+const FormatSwitch kFormats[] = {
+  {"f_e888alphaz", PC_E888ALPHAZ}, {"f_e888alpha", PC_E888ALPHA}, {"f_e655z", PC_E655Z},
+  {"f_e655", PC_E655}, {"f_ergbalpha1555", PC_RGBALPHA1555}, {"f_grba", PC_GRBA},
+  {"f_rgba", PC_RGBA}, {"f_egrb655", PC_EGRB655}, {"f_grb", PC_GRB}, {"f_rgb", PC_RGB},
+  {"f_bmpa", PC_BMPA}, {"f_bmp", PC_BMP}, {"f_ztx_ycc", PC_ZTX_YCC}, {"f_ztx", PC_ZTX},
+};
+
+/* Raw pixels until the end of the file; a pixel cut short is dropped. */
+void pcConvertRaw(const std::vector<uint8_t> &src, const Settings &s, std::vector<uint8_t> *out) {
+  size_t step = s.alpha ? 4 : 3;
+  for (size_t at = 0; src.size() - at >= step; at += step) {
+    const uint8_t *p = &src[at];
+    PcEntry px;
+    if (s.alpha == 1) px.alpha = *p++;
+    switch (s.order) {
+      case ORDER_RGB: px.red = p[0]; px.green = p[1]; px.blue = p[2]; break;
+      case ORDER_BGR: px.blue = p[0]; px.green = p[1]; px.red = p[2]; break;
+      case ORDER_GRB: px.green = p[0]; px.red = p[1]; px.blue = p[2]; break;
+    }
+    if (s.alpha == 2) px.alpha = p[3];
+    pcPutPixel(out, s.format, px);
+  }
+}
+
+bool pcConvertImage(const PcImage &img, const Settings &s, std::vector<uint8_t> *out) {
+  if (s.format == PC_BMP || s.format == PC_BMPA) {
+    pcBuildBmp(img, s.format, out);
+    return true;
+  }
+  if (s.format == PC_ZTX || s.format == PC_ZTX_YCC) return pcBuildZtx(img, s.format, out);
+  size_t n = (size_t)img.width * img.height;
+  for (size_t i = 0; i < n; i++) pcPutPixel(out, s.format, pcPixel(img, i));
+  return true;
+}
+
+/* An output that does not exist yet cannot be the source. */
+bool sameFile(const std::string &a, const std::string &b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+/* One source file; false when it failed. */
+bool pcConvertFile(const std::string &path, const std::string &shown, const Settings &s) {
+  std::printf("Working with file: %s, outputformat = %d\n", shown.c_str(), (int)s.format);
+  std::fflush(stdout);
+  std::vector<uint8_t> src;
+  if (!asset_read_file(path, &src)) {
+    std::fprintf(stderr, "Error opening %s\n", path.c_str());
+    return false;
+  }
+  if (sameFile(path, s.output)) {
+    std::fprintf(stderr, "Error: output file %s is the source file\n", s.output.c_str());
+    return false;
+  }
+  std::vector<uint8_t> out;
+  PcImage img;
+  bool ok = true;
+  switch (s.input) {
+    case IN_RAW:
+      if (s.format >= PC_BMPA) {
+        std::printf("Output format not supported for this input format!\n");
+        return false;
+      }
+      pcConvertRaw(src, s, &out);
+      break;
+    case IN_JPEG:
+      std::printf("Input format is not yet supported... sorry!\n");
+      return false;
+    case IN_BMP: ok = pcReadBmp(src, s.vflip, &img); break;
+    case IN_TIM: ok = pcReadTim(src, &img); break;
+    case IN_TGA: ok = pcReadTga(src, s.vflip, &img); break;
+  }
+  if (!ok) return false;
+  if (s.input != IN_RAW && !pcConvertImage(img, s, &out)) return false;
+  std::fflush(stdout);
+  if (!asset_write_file(s.output, out)) {
+    std::fprintf(stderr, "Error creating %s for output\n", s.output.c_str());
+    return false;
+  }
+  return true;
+}
+
+/* A file pattern: every match in its folder, in the search's order.  A
+** pattern that matches nothing is a source that cannot be opened. */
+bool pcConvertPattern(const std::string &pattern, const Settings &s) {
+  std::vector<std::string> names = asset_find_files(pattern);
+  if (names.empty()) {
+    std::fprintf(stderr, "Error opening %s\n", pattern.c_str());
+    return false;
+  }
+  AssetPath p = asset_split_path(pattern);
+  bool ok = true;
+  for (const std::string &name : names)
+    if (!pcConvertFile(p.dir + name, name, s)) ok = false;
+  return ok;
+}
+
+void pcOnlyRaw(const std::string &sw, const char *what) {
+  std::printf("Error: \"%s\" option specified.\n", sw.c_str());
+  std::printf("%s only be changed for RAW source files\n", what);
+}
+
+}  // namespace
+
+int pcMain(int argc, char **argv) {
+  if (argc < 2) {
+    pcUsage();
+    return 0;
+  }
+  Settings s;
+  int status = 0;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) {
+      if (!pcConvertPattern(arg, s)) status = 1;
+      continue;
+    }
+    for (char &c : arg) c = (char)std::tolower((unsigned char)c);
+    std::string sw = arg.substr(1);
+    if (sw == "raw") s.input = IN_RAW;
+    else if (sw == "tim") s.input = IN_TIM;
+    else if (sw == "bmp") s.input = IN_BMP;
+    else if (sw == "tga") s.input = IN_TGA;
+    else if (sw == "jpeg") s.input = IN_JPEG;
+    else if (sw == "rgb" || sw == "bgr" || sw == "grb") {
+      if (s.input != IN_RAW)
+        pcOnlyRaw(arg, "Byte ordering can");
+      else
+        s.order = sw == "rgb" ? ORDER_RGB : sw == "bgr" ? ORDER_BGR : ORDER_GRB;
+    } else if (sw == "a0" || sw == "a1" || sw == "a2") {
+      if (s.input != IN_RAW)
+        pcOnlyRaw(arg, "Alpha channel position");
+      else
+        s.alpha = sw[1] - '0';
+    } else if (sw == "vflip") s.vflip = true;
+    else if (sw == "?") pcUsage();
+    else if (sw == "v") std::printf("PIXCONV: version 2.1, April 23, 2001\n");
+    else if (sw.compare(0, 2, "f_") == 0) {
+      bool found = false;
+      for (const FormatSwitch &f : kFormats) {
+        if (sw.compare(0, std::strlen(f.name), f.name) == 0) {
+          s.format = f.id;
+          found = true;
+          break;
+        }
+      }
+      if (!found) pcUsage();
+    } else if (sw[0] == 'o' && sw.size() > 1) {
+      s.output = sw.substr(1);
+    } else if (sw == "o") {
+      if (i + 1 >= argc) {
+        std::printf("Error: \"-o\" needs an output file name\n");
+        pcUsage();
+        return 1;
+      }
+      s.output = argv[++i];
+    } else {
+      pcUsage();
+    }
+  }
+  return status;
+}

@@ -1,0 +1,145 @@
+#include "../../ztx/tests/support/tooltest.h"
+#include "../../ztx/tests/support/ztxbytes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Entries(const fs::path &dir) {
+  std::vector<std::string> names;
+  for (auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/* The head of a list as the exporter writes it, with the given line end. */
+std::string Head(const std::string &base, int texnum, const std::string &eol) {
+  return "#\t" + eol + "#\tTRILOX TextureFileName ascii file" + eol + "#\tnotice" + eol + "#\t" + eol +
+         "#\tData for : " + base + ".ZQD" + eol + "#\t" + eol + eol + "#zqd_file" + eol + "FILE=" + base + eol +
+         "#tex_used" + eol + "TEXNUM=" + std::to_string(texnum) + eol + eol;
+}
+
+struct Inputs {
+  zb::Material wall0 = zb::MakeMaterial(0x01, 16, 16, 2, 1);
+  zb::Material wall1 = zb::MakeMaterial(0x0A, 8, 8, 1, 2);
+  zb::Material sky = zb::MakeMaterial(0x03, 32, 8, 1, 3);
+  void Write(const fs::path &dir) {
+    ts::WriteFile(dir / "wall0.ZTX", zb::Build({wall0}));
+    ts::WriteFile(dir / "wall1.ztx", zb::Build({wall1}));
+    ts::WriteFile(dir / "sky.ZTX", zb::Build({sky}));
+  }
+};
+
+}  // namespace
+
+TEST(Tfn2Ztx, JoinsTheListedFilesInListOrder) {
+  for (const std::string eol : {"\n", "\r\n", "\r"}) {
+    ts::TempDir dir;
+    Inputs in;
+    in.Write(dir.path());
+    /* Comment and blank lines between entries; ids out of order do not
+    ** change the order. */
+    ts::WriteFile(dir / "scene.TFN", Head("scene", 3, eol) + "102,sky.ZTX" + eol + eol + "  # a comment" + eol +
+                                         "   " + eol + "100,wall0.ZTX" + eol + "#" + eol + "101,wall1.ZTX" + eol);
+    int status = -1;
+    std::string out = tt::Run("tfn2ztx", dir.path(), "scene", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tt::AfterBanner(out),
+              " File      : scene.ZTX\n Materials : 3\n Bitmaps   : 4\n Cluts     : 3\n" + tt::Rule());
+    EXPECT_EQ(ts::ReadFile(dir / "scene.ZTX"), zb::Build({in.sky, in.wall0, in.wall1}));
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"scene.TFN", "scene.ZTX", "sky.ZTX", "wall0.ZTX", "wall1.ztx"}));
+  }
+}
+
+TEST(Tfn2Ztx, MalformedListsAreIncorrect) {
+  const char *lists[] = {
+      "TEXNUM=1\nFILE=x\n0,sky.ZTX\n",        /* wrong order */
+      "FILE=x\nTEXNUMS\n0,sky.ZTX\n",         /* second line wrong */
+      "FILE=x\nTEXNUM=abc\n0,sky.ZTX\n",      /* no number */
+      "FILE=x\nTEXNUM=-1\n",                  /* negative count */
+      "FILE=\nTEXNUM=1\n0,sky.ZTX\n",         /* no output name */
+      "FILE=x\nTEXNUM=3\n0,sky.ZTX\n1,wall0.ZTX\n", /* shorter than TEXNUM */
+      "FILE=x\nTEXNUM=1\nsky.ZTX\n",          /* texture line without number */
+      "",                                     /* empty */
+  };
+  for (const char *list : lists) {
+    ts::TempDir dir;
+    Inputs in;
+    in.Write(dir.path());
+    ts::WriteFile(dir / "l.TFN", std::string(list));
+    int status = -1;
+    std::string out = tt::Run("tfn2ztx", dir.path(), "l.tfn", &status);
+    EXPECT_EQ(status, 1) << list;
+    EXPECT_EQ(tt::AfterBanner(out), "-Error : Incorrect TFN file!\n") << list;
+    EXPECT_FALSE(fs::exists(dir / "x.ZTX")) << list;
+  }
+}
+
+TEST(Tfn2Ztx, LongLinesAreCutAt79Characters) {
+  ts::TempDir dir;
+  Inputs in;
+  in.Write(dir.path());
+  /* A long comment stays one line; a long name is cut to 79 characters of
+  ** line. */
+  std::string list = "#" + std::string(300, 'c') + "\nFILE=long\nTEXNUM=2\n1,sky.ZTX\n2," + std::string(100, 'n') + "\n";
+  ts::WriteFile(dir / "long.TFN", list);
+  int status = -1;
+  std::string out = tt::Run("tfn2ztx", dir.path(), "long", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File " + std::string(77, 'n') + " (id:1) not found!\n");
+}
+
+TEST(Tfn2Ztx, InputErrorsWriteNothing) {
+  ts::TempDir dir;
+  Inputs in;
+  in.Write(dir.path());
+  ts::WriteFile(dir / "two.ZTX", zb::Build({in.sky, in.wall1}));
+  int status = -1;
+  ts::WriteFile(dir / "a.TFN", std::string("FILE=out\nTEXNUM=2\n0,sky.ZTX\n1,two.ZTX\n"));
+  std::string out = tt::Run("tfn2ztx", dir.path(), "a", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File two.ZTX (id:1) has 2 materials!\n");
+  ts::WriteFile(dir / "a.TFN", std::string("FILE=out\nTEXNUM=2\n0,missing.ZTX\n1,sky.ZTX\n"));
+  out = tt::Run("tfn2ztx", dir.path(), "a", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File missing.ZTX (id:0) not found!\n");
+  ts::WriteFile(dir / "a.TFN", std::string("FILE=out\nTEXNUM=1\n0,a.TFN\n"));
+  out = tt::Run("tfn2ztx", dir.path(), "a", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: Invalid ZTX file! (a.TFN,0)\n");
+  EXPECT_FALSE(fs::exists(dir / "out.ZTX"));
+
+  out = tt::Run("tfn2ztx", dir.path(), "nolist", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File nolist.TFN not found!\n");
+  out = tt::Run("tfn2ztx", dir.path(), "", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), " Usage: TFN2ZTX <input filename>\n\n");
+  ts::WriteFile(dir / "b.TFN", std::string("FILE=no/such/dir/out\nTEXNUM=1\n0,sky.ZTX\n"));
+  out = tt::Run("tfn2ztx", dir.path(), "b", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File no/such/dir/out.ZTX not found!\n");
+}
+
+TEST(Tfn2Ztx, OutputEqualToAnInputAndAnEmptyList) {
+  ts::TempDir dir;
+  Inputs in;
+  in.Write(dir.path());
+  ts::WriteFile(dir / "s.TFN", std::string("FILE=sky\nTEXNUM=2\n0,sky.ZTX\n1,wall0.ZTX\n"));
+  int status = -1;
+  tt::Run("tfn2ztx", dir.path(), "s", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ts::ReadFile(dir / "sky.ZTX"), zb::Build({in.sky, in.wall0}));
+
+  ts::WriteFile(dir / "e.TFN", std::string("FILE=empty\nTEXNUM=0\n"));
+  std::string out = tt::Run("tfn2ztx", dir.path(), "e", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find(" Materials : 0\n"), std::string::npos);
+  EXPECT_EQ(ts::ReadFile(dir / "empty.ZTX"),
+            (std::vector<uint8_t>{'Z', 'T', 'X', 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}

@@ -1,0 +1,150 @@
+#include "../../ztx/tests/support/tooltest.h"
+#include "../../ztx/tests/support/ztxbytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<uint8_t> TwoMaterials() {
+  zb::Material a = zb::MakeMaterial(0x01, 64, 8, 1, 1);
+  zb::Material b = zb::MakeMaterial(0x02, 8, 8, 1, 2);
+  return zb::Build({a, b});
+}
+
+}  // namespace
+
+TEST(ZtxInfo, ListsAByteBuiltFileExactly) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "t.ZTX", TwoMaterials());
+  int status = -1;
+  std::string out = tt::Run("ztxinfo", dir.path(), "t", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(tt::AfterBanner(out), " File      : t.ZTX\n"
+                                  " Materials : 2\n"
+                                  " Bitmaps   : 2\n"
+                                  " Cluts     : 1\n" +
+                                      tt::Rule() +
+                                      " Bitmap Material[1] : \n"
+                                      "  Width     : 64\n"
+                                      "  Height    : 8\n"
+                                      "  Pixtype   : 4 Bit GRB \n"
+                                      "  Miplevels : 1\n"
+                                      "   Level[1] :\n"
+                                      "    Bitmap Size : 64 x 8\n"
+                                      "    Clut Colors : 16\n" +
+                                      tt::Rule() +
+                                      " Bitmap Material[2] : \n"
+                                      "  Width     : 8\n"
+                                      "  Height    : 8\n"
+                                      "  Pixtype   : 16 Bit GRB \n"
+                                      "  Miplevels : 1\n"
+                                      "   Level[1] :\n"
+                                      "    Bitmap Size : 8 x 8\n");
+}
+
+TEST(ZtxInfo, LevelsLoadAddressesAndPixelTypes) {
+  ts::TempDir dir;
+  zb::Material m = zb::MakeMaterial(0x29, 32, 16, 3, 1); /* 4-bit YCrCb transparent */
+  m.levels[0].bitmapLoad = 0x40000000;
+  m.levels[1].bitmapLoad = 0x60000208;
+  m.levels[1].clutLoad = 0x100020;
+  ts::WriteFile(dir / "lv.ztx", zb::Build({m}));
+  int status = -1;
+  std::string out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "lv.ztx", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("  Pixtype   : 4 Bit YCrCb (Transparent)\n  Miplevels : 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   Level[1] :\n"
+                     "    Bitmap Size : 32 x 16\n"
+                     "    Bitmap loadaddress : 40000000 (Bilinear DMA)\n"
+                     "    Clut Colors : 16\n"
+                     "   Level[2] :\n"
+                     "    Bitmap Size : 16 x 8\n"
+                     "    Bitmap loadaddress : 40000208 (Linear DMA)\n"
+                     "    Clut Colors : 16\n"
+                     "    Clut   loadaddress : 100020\n"
+                     "   Level[3] :\n"
+                     "    Bitmap Size : 8 x 4\n"
+                     "    Clut Colors : 16\n"),
+            std::string::npos)
+      << out;
+
+  struct {
+    uint8_t flags;
+    const char *line;
+  } types[] = {{0x03, "8 Bit GRB \n"},       {0x12, "16 Bit Greyscale \n"}, {0x1C, "Invalid Invalid \n"},
+               {0x0B, "8 Bit YCrCb \n"},      {0x22, "16 Bit GRB (Transparent)\n"}};
+  for (auto &t : types) {
+    zb::Material one = zb::MakeMaterial(t.flags, 8, 8, 1, 3);
+    ts::WriteFile(dir / "p.ZTX", zb::Build({one}));
+    out = tt::Run("ztxinfo", dir.path(), "p", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(std::string("  Pixtype   : ") + t.line), std::string::npos) << out;
+  }
+}
+
+TEST(ZtxInfo, NamesAndExtensions) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "tex.ztx", TwoMaterials());
+  int status = -1;
+  /* "tex" lists tex.ZTX, found although the file on disc is lower case. */
+  std::string out = tt::Run("ztxinfo", dir.path(), "tex", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find(" File      : tex.ZTX\n Materials : 2\n"), std::string::npos) << out;
+  out = tt::Run("ztxinfo", dir.path(), "'" + (dir / "tex.ztx").string() + "'", &status);
+  EXPECT_EQ(status, 0);
+  ts::WriteFile(dir / "other.bin", TwoMaterials());
+  out = tt::Run("ztxinfo", dir.path(), "other.bin", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find(" File      : other.bin\n"), std::string::npos) << out;
+}
+
+TEST(ZtxInfo, ErrorsEndWithStatusOne) {
+  ts::TempDir dir;
+  int status = -1;
+  std::string out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "", &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, " Usage: ZTXINFO <input filename>\n\n\n");
+
+  out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "none", &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "-Error: File none.ZTX not found!\n");
+
+  std::vector<uint8_t> bad = TwoMaterials();
+  bad[3] = 0x11;
+  ts::WriteFile(dir / "bad.ZTX", bad);
+  out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "bad", &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, " File      : bad.ZTX\n-Error: Invalid file!\n");
+}
+
+TEST(ZtxInfo, EveryTruncationIsReportedNotOverread) {
+  ts::TempDir dir;
+  std::vector<uint8_t> whole = TwoMaterials();
+  for (size_t n : {4, 8, 13, 20, 30, 50, 60}) {
+    ts::WriteFile(dir / "cut.ZTX", std::vector<uint8_t>(whole.begin(), whole.begin() + n));
+    int status = -1;
+    std::string out = tt::Run("ztxinfo", dir.path(), "cut", &status);
+    EXPECT_EQ(status, 1) << n;
+    EXPECT_NE(out.find("-Error: File cut.ZTX is truncated!\n"), std::string::npos) << n << out;
+  }
+  /* A level entry pointing far past the end. */
+  std::vector<uint8_t> bad = whole;
+  bad[16] = 0xFF;
+  ts::WriteFile(dir / "far.ZTX", bad);
+  int status = -1;
+  std::string out = tt::Run("ztxinfo", dir.path(), "far", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("truncated"), std::string::npos) << out;
+}
+
+TEST(ZtxInfo, LevelCountsPastTheHalvingChain) {
+  ts::TempDir dir;
+  /* 40 levels of a 4 x 4 texture: sides reach 0 and stay there. */
+  zb::Material m = zb::MakeMaterial(0x02, 4, 4, 40, 1);
+  ts::WriteFile(dir / "deep.ZTX", zb::Build({m}));
+  int status = -1;
+  std::string out = tt::Run("ztxinfo", dir.path(), "deep", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("  Miplevels : 40\n"), std::string::npos);
+  EXPECT_NE(out.find("   Level[40] :\n    Bitmap Size : 0 x 0\n"), std::string::npos) << out;
+}

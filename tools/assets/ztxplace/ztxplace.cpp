@@ -1,0 +1,166 @@
+/*
+** ztxplace: assigns target load addresses to the bitmap and CLUT records
+** of a ZTX file in place.
+**
+** The whole record walk is read and checked before the first write, so a
+** truncated or inconsistent file is reported and left exactly as it was.
+** Exit status 0 after placing, 1 after a usage error or any failure.
+*/
+#include "assetcommon/banner.h"
+#include "assetcommon/findfiles.h"
+#include "assetcommon/paths.h"
+#include "ztx/ztx.h"
+#include "ztx/ztxsummary.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+static const char *const kVersion = "1.10";
+static const char *const kDate = "Dec 14 2026";
+
+struct PlaceArgs {
+  bool haveBitmapBase = false, haveClutBase = false;
+  uint32_t bitmapBase = 0, clutBase = 0;
+  std::string file;
+};
+
+/* A record header found by the walk: where it stands and what it holds. */
+struct PlaceRecord {
+  uint32_t offset;
+  ZtxBitmapHeader bitmap; /* bitmap records */
+  ZtxClutHeader clut;     /* CLUT records */
+};
+
+static void place_usage(void) {
+  printf(" Usage: ZTXPLACE [switches] <input filename>\n");
+  printf("  [Switches] :\n");
+  printf("\t-B[x]\tRemap Bitmap Loadaddresses to x\n");
+  printf("\t-C[x]\tRemap Clut   Loadaddresses to x\n");
+  printf("\n");
+}
+
+/* A 32-bit hexadecimal number filling the whole text. */
+static bool place_hex(const char *s, uint32_t *v) {
+  if (!isxdigit((unsigned char)s[0])) return false;
+  char *end;
+  unsigned long long x = strtoull(s, &end, 16);
+  if (*end != 0 || x > 0xFFFFFFFFull) return false;
+  *v = (uint32_t)x;
+  return true;
+}
+
+static bool place_parse(int argc, char **argv, PlaceArgs *a) {
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    if (arg[0] != '-') {
+      a->file = arg;
+      continue;
+    }
+    int letter = toupper((unsigned char)arg[1]);
+    if (letter == 'B' && place_hex(arg + 2, &a->bitmapBase))
+      a->haveBitmapBase = true;
+    else if (letter == 'C' && place_hex(arg + 2, &a->clutBase))
+      a->haveClutBase = true;
+    else
+      return false;
+  }
+  return (a->haveBitmapBase || a->haveClutBase) && !a->file.empty();
+}
+
+/* Reads every record header behind the material table, checking that
+** each record lies inside the file. */
+static bool place_walk(FILE *f, const ZtxHeader &h, std::vector<PlaceRecord> *bitmaps,
+                       std::vector<PlaceRecord> *cluts) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0) return false;
+  uint64_t size = (uint64_t)st.st_size, p = ZTX_HEADER_SIZE;
+  for (int m = 0; m < h.materials; m++) {
+    ZtxMaterial mat;
+    if (!readMaterialAt(f, (uint32_t)p, &mat)) return false;
+    p += ZTX_MATERIAL_SIZE + (uint64_t)ZTX_LEVEL_SIZE * mat.levels;
+    if (p > size) return false;
+  }
+  p = (p + 7) & ~7ull;
+  for (int i = 0; i < h.bitmaps; i++) {
+    PlaceRecord r = {(uint32_t)p, {}, {}};
+    if (p > size || !readBitmapHeaderAt(f, r.offset, &r.bitmap)) return false;
+    p += ztx_bitmap_record_size(r.bitmap);
+    if (p > size) return false;
+    bitmaps->push_back(r);
+  }
+  for (int i = 0; i < h.cluts; i++) {
+    PlaceRecord r = {(uint32_t)p, {}, {}};
+    if (p > size || !readLongPairAt(f, r.offset, &r.clut.count, &r.clut.loadAddress)) return false;
+    p += ztx_clut_record_size(r.clut.count);
+    if (p > size) return false;
+    cluts->push_back(r);
+  }
+  return true;
+}
+
+static bool place_write(FILE *f, const PlaceArgs &a, std::vector<PlaceRecord> &bitmaps,
+                        std::vector<PlaceRecord> &cluts) {
+  bool ok = true;
+  if (a.haveBitmapBase) {
+    uint32_t t = a.bitmapBase;
+    for (PlaceRecord &r : bitmaps) {
+      r.bitmap.loadAddress = ztx_place_bitmap(&t, r.bitmap);
+      ok = ok && writeBitmapHeaderAt(f, r.offset, r.bitmap);
+    }
+  }
+  if (a.haveClutBase) {
+    uint32_t u = a.clutBase;
+    for (PlaceRecord &r : cluts) {
+      r.clut.loadAddress = ztx_place_clut(&u, r.clut.count);
+      ok = ok && writeLongPairAt(f, r.offset, r.clut.count, r.clut.loadAddress);
+    }
+  }
+  return ok;
+}
+
+static int place_file(const PlaceArgs &a, const std::string &name) {
+  FILE *f = fopen(asset_resolve_input(name).c_str(), "r+b");
+  if (!f) {
+    printf("-Error: File %s not found!\n", name.c_str());
+    return 1;
+  }
+  ZtxHeader h;
+  if (!ztx_check_magic(f)) {
+    printf("-Error: Invalid file!\n");
+    fclose(f);
+    return 1;
+  }
+  std::vector<PlaceRecord> bitmaps, cluts;
+  if (!readCountsAt(f, 4, &h) || !place_walk(f, h, &bitmaps, &cluts)) {
+    printf("-Error: File %s is truncated!\n", name.c_str());
+    fclose(f);
+    return 1;
+  }
+  ztx_print_file_line(name.c_str());
+  ztx_print_counts(h.materials, h.bitmaps, h.cluts);
+  asset_print_rule();
+  if (a.haveBitmapBase) printf(" Remapping %d bitmaps\n", h.bitmaps);
+  if (a.haveClutBase) printf(" Remapping %d cluts\n", h.cluts);
+  bool ok = place_write(f, a, bitmaps, cluts);
+  if (fclose(f) != 0) ok = false;
+  if (!ok) {
+    printf("-Error: File %s could not be written!\n", name.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  asset_print_banner("ZTXPLACE", kVersion, kDate);
+  PlaceArgs a;
+  if (!place_parse(argc, argv, &a)) {
+    place_usage();
+    return 1;
+  }
+  AssetPath p = asset_split_path(a.file);
+  return place_file(a, p.drive + p.dir + p.name + ".ZTX");
+}
