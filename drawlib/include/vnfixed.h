@@ -84,9 +84,28 @@ struct vnWide {
   int32_t CubeRoot() const; /* sign * floor(cbrt(abs)) */
 };
 
-vnFixed vnFixMul(vnFixed a, vnFixed b);
+/* The products are exact in 64 bits for every operand but the
+** not-a-number 0x80000000, which takes the two-word path (and its "high
+** is neg" check).  vnNarrowReport saturates with the "Math overflow" line. */
+int32_t vnNarrowReport(int64_t v);
+vnFixed vnFixMulWide(vnFixed a, vnFixed b);
+vnFract vnFracMulWide(vnFract a, vnFract b);
+
+/* floor((a*b + 0x8000) / 65536), saturated with "Math overflow". */
+inline vnFixed vnFixMul(vnFixed a, vnFixed b) {
+  if (a == INT32_MIN || b == INT32_MIN) return vnFixMulWide(a, b);
+  int64_t r = ((int64_t)a * b + 0x8000) >> 16;
+  if (r > INT32_MAX || r < INT32_MIN) return vnNarrowReport(r);
+  return (int32_t)r;
+}
+/* floor((a*b + 2^29) / 2^30), saturated with "Math overflow". */
+inline vnFract vnFracMul(vnFract a, vnFract b) {
+  if (a == INT32_MIN || b == INT32_MIN) return vnFracMulWide(a, b);
+  int64_t r = ((int64_t)a * b + 0x20000000) >> 30;
+  if (r > INT32_MAX || r < INT32_MIN) return vnNarrowReport(r);
+  return (int32_t)r;
+}
 vnFixed vnFixDiv(vnFixed a, vnFixed b);
-vnFract vnFracMul(vnFract a, vnFract b);
 vnFract vnFracDiv(vnFract a, vnFract b);
 int32_t vnMulDiv(int32_t a, int32_t b, int32_t c);
 vnFixed vnMagnitude(vnFixed x, vnFixed y);

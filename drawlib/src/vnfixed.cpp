@@ -215,12 +215,17 @@ int32_t vnWide::CubeRoot() const {
 
 /* ---- Scalar operations --------------------------------------------------- */
 
-vnFixed vnFixMul(vnFixed a, vnFixed b) {
+int32_t vnNarrowReport(int64_t v) {
+  vnWide w;
+  return w.SetValue(v).AsLong();
+}
+
+vnFixed vnFixMulWide(vnFixed a, vnFixed b) {
   vnWide w;
   return w.Mul(a, b).AsFixed();
 }
 
-vnFract vnFracMul(vnFract a, vnFract b) {
+vnFract vnFracMulWide(vnFract a, vnFract b) {
   vnWide w;
   return w.Mul(a, b).AsFract();
 }

@@ -141,6 +141,34 @@ void vnMatrix::Concat(vnMatrix *result, const vnMatrix &a, const vnMatrix &b) {
   *result = t;
 }
 
+static bool vn_fits32(int64_t v) { return (uint64_t)(v - INT32_MIN) <= UINT32_MAX; }
+
+/* The affine map with the four products rounded in 64 bits, which is what
+** vnFixMul computes while nothing saturates.  A point where a product
+** would saturate or an operand is not a number is left to the caller's
+** general loop, from that point on, so that the "Math overflow" lines come
+** in their usual order.  Answers whether every point was mapped. */
+static bool vn_fast_affine(const int32_t *m, int32_t count, const vnPoint src[], vnPoint dst[]) {
+  const int64_t sx = m[SX], kx = m[KX], ky = m[KY], sy = m[SY];
+  if (sx == INT32_MIN || kx == INT32_MIN || ky == INT32_MIN || sy == INT32_MIN) return false;
+  const int32_t tx = m[TX], ty = m[TY];
+  for (int32_t i = 0; i < count; i++) {
+    int64_t x = src[i].fX, y = src[i].fY;
+    int64_t a = (sx * x + 0x8000) >> 16, b = (kx * y + 0x8000) >> 16;
+    int64_t c = (ky * x + 0x8000) >> 16, d = (sy * y + 0x8000) >> 16;
+    if (x == INT32_MIN || y == INT32_MIN || !(vn_fits32(a) & vn_fits32(b) & vn_fits32(c) & vn_fits32(d))) {
+      for (; i < count; i++) {
+        vnPoint p = src[i];
+        dst[i].Set(add3(vnFixMul(m[SX], p.fX), vnFixMul(m[KX], p.fY), tx),
+                   add3(vnFixMul(m[KY], p.fX), vnFixMul(m[SY], p.fY), ty));
+      }
+      return true;
+    }
+    dst[i].Set(add3((int32_t)a, (int32_t)b, tx), add3((int32_t)c, (int32_t)d, ty));
+  }
+  return true;
+}
+
 static int32_t vn_checked_type(const vnMatrix *m, int32_t type) {
   int32_t actual = m->GetType();
   vnASSERT(type == kvnMatrixComputeType || type == actual, "bad matType");
@@ -168,6 +196,7 @@ vnPoint *vnMatrix::MapPoints(int32_t count, const vnPoint src[], vnPoint dst[], 
       dst[i].Set(w32_add(vnFixMul(m[SX], p.fX), m[TX]), w32_add(vnFixMul(m[SY], p.fY), m[TY]));
     }
   } else if (!(type & kvnMatrixPerspective)) {
+    if (vn_fast_affine(m, count, src, dst)) return dst;
     for (int32_t i = 0; i < count; i++) {
       vnPoint p = src[i];
       dst[i].Set(add3(vnFixMul(m[SX], p.fX), vnFixMul(m[KX], p.fY), m[TX]),
