@@ -107,6 +107,25 @@ void vnChopQuadAt(const vnPoint src[3], vnPoint dst[5], vnFixed t) {
 ** serves x and y. */
 typedef vnFixed vnPoint::*cub_axis;
 
+/* The shared value at a split.  In exact arithmetic ab and cd (the
+** outer control points of the two pieces) both lie on the inner side of the
+** extremum; but t has only 16 fraction bits, and where the root is poorly
+** conditioned (an extremum near an end) the interpolated value can fall
+** short of one of them, leaving a piece that is not monotonic.  The side
+** of the extremum is the side on which ab and cd lie on average, and the
+** value moves out to cover both, so each piece stays monotonic. */
+static vnFixed cub_flat_value(vnFixed flat, vnFixed ab, vnFixed cd) {
+  bool isMax = (int64_t)ab + cd < 2 * (int64_t)flat;
+  if (isMax) {
+    if (ab > flat) flat = ab;
+    if (cd > flat) flat = cd;
+  } else {
+    if (ab < flat) flat = ab;
+    if (cd < flat) flat = cd;
+  }
+  return flat;
+}
+
 /* Splits (p0..p3) at t writing ab, abc, abcd, bcd, cd to out[0..4]; on the
 ** axis ax the three interior points share one value, so both pieces meet at
 ** a flat tangent and stay monotonic in that axis. */
@@ -115,13 +134,23 @@ static void cub_chop_flat(const vnPoint p[4], vnPoint out[5], vnFixed t, cub_axi
   vnPoint cd = cub_interp(p[2], p[3], t);
   vnPoint abc = cub_interp(ab, bc, t), bcd = cub_interp(bc, cd, t);
   vnPoint abcd = cub_interp(abc, bcd, t);
-  vnFixed flat = vnFixedInterp(ab.*ax, bc.*ax, t);
+  vnFixed flat = cub_flat_value(vnFixedInterp(ab.*ax, bc.*ax, t), ab.*ax, cd.*ax);
   abc.*ax = abcd.*ax = bcd.*ax = flat;
   out[0] = ab;
   out[1] = abc;
   out[2] = abcd;
   out[3] = bcd;
   out[4] = cd;
+}
+
+static void cub_make_monotonic(vnPoint p[4], cub_axis ax) {
+  vnFixed a = p[0].*ax, d = p[3].*ax;
+  vnFixed lo = a < d ? a : d, hi = a < d ? d : a;
+  for (int i = 1; i <= 2; i++) {
+    if (p[i].*ax < lo) p[i].*ax = lo;
+    if (p[i].*ax > hi) p[i].*ax = hi;
+  }
+  if (a <= d ? p[1].*ax > p[2].*ax : p[1].*ax < p[2].*ax) p[2].*ax = p[1].*ax;
 }
 
 static int cub_chop_extrema(const vnPoint src[4], vnPoint dst[8], cub_axis ax) {
@@ -135,7 +164,16 @@ static int cub_chop_extrema(const vnPoint src[4], vnPoint dst[8], cub_axis ax) {
     vnFixed t2 = vnFixDiv(t[1] - t[0], 0x10000 - t[0]);
     cub_chop_flat(rest, tmp + 3, t2, ax);
   }
-  for (int i = 0; i < 3 * n + 2; i++) dst[i] = tmp[i];
+  /* A root lost to rounding near an end (the quotient came out at 1.0 and
+  ** was refused) leaves a sliver of the last piece turning back by a few
+  ** units; the interior control points are brought within the piece's end
+  ** values so that every piece is monotonic, as the edge builders need. */
+  vnPoint seq[10];
+  seq[0] = src[0];
+  for (int i = 0; i < 3 * n + 2; i++) seq[i + 1] = tmp[i];
+  seq[3 * n + 3] = src[3];
+  for (int k = 0; k <= n; k++) cub_make_monotonic(seq + 3 * k, ax);
+  for (int i = 0; i < 3 * n + 2; i++) dst[i] = seq[i + 1];
   return n;
 }
 
