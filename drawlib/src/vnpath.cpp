@@ -157,6 +157,8 @@ void vnPath::LinesTo(int32_t count, const vnPoint pts[]) {
 }
 
 void vnPath::RLineTo(vnFixed dx, vnFixed dy) {
+  vnThrowIfNaN(dx);
+  vnThrowIfNaN(dy);
   vnPoint last;
   if (GetLastPoint(&last)) LineTo(w32_add(last.fX, dx), w32_add(last.fY, dy));
 }
@@ -223,12 +225,51 @@ static void path_quad_bounds(const vnPoint q[3], vnRect *r) {
   ys[2 * ny] = q[2];
   for (int i = 0; i < ny; i++) {
     const vnPoint *piece = ys + 2 * i;
-    r->GrowToInclude(3, piece);
-    if (vnChopQuadAtXExtrema(piece, d)) r->GrowToInclude(3, d);
+    /* The ends always; the control point only when no x chop replaced it
+    ** (an unchopped piece is monotonic in both axes). */
+    r->UnionPoint(piece[0]);
+    r->UnionPoint(piece[2]);
+    if (vnChopQuadAtXExtrema(piece, d))
+      r->GrowToInclude(3, d);
+    else
+      r->UnionPoint(piece[1]);
   }
 }
 
+/* The split points abc, abcd, bcd of the cubic at each of its extrema in
+** one axis.  The extremum parameter has only 16 fraction bits, so the
+** chopped pieces' shared value (abc) can fall short of the curve's true
+** extreme by a little; the curve on either side of a split lies within the
+** hull of its exact control points, and these three are the ones near the
+** extreme, so including them keeps the bounds from being smaller than the
+** curve. */
+static void path_cubic_split_hull(const vnPoint c[4], bool xAxis, vnRect *r) {
+  vnFixed t[2];
+  int n = xAxis ? vnFindCubicExtrema(c[0].fX, c[1].fX, c[2].fX, c[3].fX, t)
+                : vnFindCubicExtrema(c[0].fY, c[1].fY, c[2].fY, c[3].fY, t);
+  for (int i = 0; i < n; i++) {
+    vnPoint d[7];
+    vnChopCubicAt(c, d, t[i]);
+    /* Only the chopped axis: in the other axis these control points may
+    ** lie far off the curve. */
+    for (int j = 2; j <= 4; j++) {
+      if (xAxis) {
+        if (d[j].fX < r->fLeft) r->fLeft = d[j].fX;
+        if (d[j].fX > r->fRight) r->fRight = d[j].fX;
+      } else {
+        if (d[j].fY < r->fTop) r->fTop = d[j].fY;
+        if (d[j].fY > r->fBottom) r->fBottom = d[j].fY;
+      }
+    }
+  }
+}
+
+/* A piece chopped at the extrema of both axes is monotonic in both, so its
+** ends bound it; its control points may still overshoot (a monotonic cubic
+** can have controls beyond its ends) and are left out. */
 static void path_cubic_bounds(const vnPoint c[4], vnRect *r) {
+  path_cubic_split_hull(c, false, r);
+  path_cubic_split_hull(c, true, r);
   vnPoint ys[10], xs[10];
   ys[0] = c[0];
   int ny = vnChopCubicAtYExtrema(c, ys + 1);
@@ -239,9 +280,10 @@ static void path_cubic_bounds(const vnPoint c[4], vnRect *r) {
   ys[3 * ny + 3] = c[3];
   for (int i = 0; i <= ny; i++) {
     const vnPoint *piece = ys + 3 * i;
-    r->GrowToInclude(4, piece);
+    r->UnionPoint(piece[0]);
+    r->UnionPoint(piece[3]);
     int nx = vnChopCubicAtXExtrema(piece, xs);
-    if (nx > 0) r->GrowToInclude(3 * nx + 2, xs);
+    for (int k = 1; k <= nx; k++) r->UnionPoint(xs[3 * k - 1]);
   }
 }
 
