@@ -14,6 +14,8 @@
 ** allocated size is kept just before it, outside the compared bytes, so
 ** that AddRecord and Copy never write past the block and Validate never
 ** follows a record length past the descriptor's length or the block.
+** Operations refuse ("not a vnDescriptor block") a descriptor that did not
+** come from Create.
 */
 #ifndef VNDESCRIPTOR_H
 #define VNDESCRIPTOR_H

@@ -11,6 +11,9 @@
 #include "vnmemory.h"
 
 enum { kPrefix = 16 }; /* keeps the descriptor aligned for any type */
+/* Second prefix word: marks a block made by Create, so that a descriptor
+** from anywhere else is refused rather than trusted for its size. */
+static const uint32_t kBlockMark = 0x44455343; /* "DESC" */
 
 static uint32_t desc_get(const uint8_t *p) {
   uint32_t v;
@@ -42,6 +45,7 @@ vnDescriptor *vnDescriptor::Create(uint32_t size) {
   uint8_t *block = (uint8_t *)vnMemory::New((int32_t)(size + kPrefix));
   std::memset(block, 0, kPrefix);
   desc_put(block, size);
+  desc_put(block + 4, kBlockMark);
   vnDescriptor *desc = (vnDescriptor *)(block + kPrefix);
   desc->fChecksum = 0;
   Reset(desc);
@@ -71,6 +75,7 @@ static uint32_t desc_find(const vnDescriptor *desc, uint32_t tag) {
 
 void vnDescriptor::Validate(const vnDescriptor *desc) {
   vnASSERT(desc != nullptr, "vnDescriptor is nil");
+  vnASSERT(desc_get(desc_bytes(desc) - kPrefix + 4) == kBlockMark, "not a vnDescriptor block");
   vnASSERT(desc->fCount < kMaxCount, "bad count");
   uint32_t length = desc->fLength;
   vnASSERT(length >= kHeaderSize && (length & 3) == 0 && length <= GetCapacity(desc), "bad length");
@@ -91,7 +96,9 @@ uint32_t vnDescriptor::GetLength(const vnDescriptor *desc) {
 
 void vnDescriptor::Delete(vnDescriptor *desc) {
   Validate(desc);
-  vnMemory::Delete(desc_bytes(desc) - kPrefix);
+  uint8_t *block = desc_bytes(desc) - kPrefix;
+  desc_put(block + 4, 0); /* a stale pointer no longer validates */
+  vnMemory::Delete(block);
 }
 
 vnDescriptor *vnDescriptor::Copy(const vnDescriptor *src, vnDescriptor *dst) {
@@ -99,8 +106,10 @@ vnDescriptor *vnDescriptor::Copy(const vnDescriptor *src, vnDescriptor *dst) {
   if (dst == src) return dst;
   if (dst == nullptr)
     dst = Create(src->fLength);
-  else
+  else {
+    vnASSERT(desc_get(desc_bytes(dst) - kPrefix + 4) == kBlockMark, "not a vnDescriptor block");
     vnASSERT(GetCapacity(dst) >= src->fLength, "descriptor too small");
+  }
   vnMemory::BlockMove(dst, src, (int32_t)src->fLength);
   return dst;
 }

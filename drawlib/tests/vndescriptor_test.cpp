@@ -171,6 +171,12 @@ TEST(Descriptor, ValidateStaysInsideTheBlock) {
   d->fLength = 12 + 24;
   vnDescriptor::Validate(d);
   ExpectAssert([] { vnDescriptor::Validate(nullptr); }, "vnDescriptor is nil");
+  /* A block not made by Create is refused, not trusted for its size. */
+  alignas(16) uint8_t local[64] = {0};
+  vnDescriptor *fake = (vnDescriptor *)(local + 16);
+  fake->fLength = 12;
+  ExpectAssert([fake] { vnDescriptor::Validate(fake); }, "not a vnDescriptor block");
+  ExpectAssert([d, fake] { vnDescriptor::Copy(d, fake); }, "not a vnDescriptor block");
   vnDescriptor::Delete(d);
 }
 
