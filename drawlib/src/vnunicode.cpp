@@ -76,7 +76,15 @@ int32_t vnUTF8_ToUTF16(int32_t byteLength, const char *text, uint16_t *out) {
     return n;
   }
   uint16_t ch;
-  while (p < stop && uni_decode(&p, stop, &ch)) out[n++] = ch;
+  while (p < stop) {
+    /* Most text is ASCII: take it without the general decoder. */
+    if ((signed char)*p >= 0) {
+      out[n++] = (uint8_t)*p++;
+      continue;
+    }
+    if (!uni_decode(&p, stop, &ch)) break;
+    out[n++] = ch;
+  }
   return n;
 }
 
