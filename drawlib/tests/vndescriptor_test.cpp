@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/testsupport.h"
+
 namespace {
 
 const uint32_t kTRec = vnDescTag('T', 'R', 'e', 'c');
@@ -178,6 +180,39 @@ TEST(Descriptor, ValidateStaysInsideTheBlock) {
   ExpectAssert([fake] { vnDescriptor::Validate(fake); }, "not a vnDescriptor block");
   ExpectAssert([d, fake] { vnDescriptor::Copy(d, fake); }, "not a vnDescriptor block");
   vnDescriptor::Delete(d);
+}
+
+/* Random corruption of a valid descriptor: every operation either works
+** or fails its check, and none reads or writes outside the block (ASan). */
+TEST(Descriptor, CorruptionNeverLeavesTheBlock) {
+  ts::Random rnd(0xDE5C);
+  vnDebugSink old = vnSetDebugSink([](const char *) {});
+  for (int iter = 0; iter < 2000; iter++) {
+    uint32_t lengths[3] = {(uint32_t)rnd.Range(0, 9), (uint32_t)rnd.Range(0, 9), 4};
+    vnDescriptor *d = vnDescriptor::CreateFor(3, lengths);
+    for (int i = 0; i < 3; i++) std::memset(vnDescriptor::AddRecord(d, kTRec + (uint32_t)i, lengths[i]), i, lengths[i]);
+    uint32_t length = d->fLength;
+    int words = (int)(length / 4);
+    int victim = (int)rnd.Range(0, words - 1);
+    uint32_t saved;
+    std::memcpy(&saved, (uint8_t *)d + 4 * victim, 4);
+    uint32_t junk = rnd.Bool() ? rnd.U32() : (uint32_t)rnd.Range(0, 80);
+    std::memcpy((uint8_t *)d + 4 * victim, &junk, 4);
+    try {
+      vnDescriptor::Find(d, kTRec + 2, nullptr, nullptr);
+      vnDescriptor::ComputeChecksum(d);
+      vnDescriptor *c = vnDescriptor::Copy(d, nullptr);
+      vnDescriptor::Equal(c, d);
+      vnDescriptor::RemoveRecord(c, kTRec);
+      vnDescriptor::Delete(c);
+    } catch (vnException &e) {
+      EXPECT_EQ(e.fCode, 1);
+    }
+    std::memcpy((uint8_t *)d + 4 * victim, &saved, 4);
+    d->fLength = length;
+    vnDescriptor::Delete(d);
+  }
+  vnSetDebugSink(old);
 }
 
 }  // namespace

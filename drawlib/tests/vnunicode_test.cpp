@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/testsupport.h"
+
 namespace {
 
 std::vector<std::string> gLines;
@@ -99,6 +101,32 @@ TEST(Unicode, EncodeThenDecodeIsIdentityForAllUnits) {
   EXPECT_EQ(vnUTF8_ToUTF16(n, bytes.data(), back.data()), 65536);
   EXPECT_EQ(back, units);
   EXPECT_EQ(vnUTF8_ToUTF16(n, bytes.data(), nullptr), 65536);
+}
+
+/* Random bytes in exactly sized heap blocks: decoding and counting stay
+** inside the block (ASan) and never store more units than bytes. */
+TEST(Unicode, RandomBytesStayInsideTheirBuffer) {
+  ts::Random rnd(0x07F8);
+  vnDebugSink old = vnSetDebugSink([](const char *) {});
+  for (int iter = 0; iter < 2000; iter++) {
+    int n = (int)rnd.Range(1, 24);
+    char *buf = (char *)std::malloc((size_t)n);
+    for (int i = 0; i < n; i++) {
+      /* Mostly lead and continuation bytes, so long sequences occur. */
+      static const uint8_t pool[] = {0x41, 0xC3, 0xE2, 0x82, 0xA9, 0x80, 0xF0, 0x00};
+      buf[i] = (char)(rnd.Bool() ? pool[rnd.Range(0, 7)] : (uint8_t)rnd.U32());
+    }
+    std::vector<uint16_t> out((size_t)n);
+    int32_t units = vnUTF8_ToUTF16(n, buf, out.data());
+    EXPECT_LE(units, n);
+    EXPECT_LE(units, vnUTF8_ToUTF16(n, buf, nullptr));
+    EXPECT_LE(vnUTF8_CharsToBytes((int32_t)rnd.Range(0, 30), n, buf), n);
+    const char *p = buf;
+    while (p < buf + n) vnUTF8_DecodeChar(&p, buf + n);
+    EXPECT_EQ(p, buf + n);
+    std::free(buf);
+  }
+  vnSetDebugSink(old);
 }
 
 }  // namespace
