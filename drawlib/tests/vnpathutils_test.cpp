@@ -151,7 +151,7 @@ TEST(PathBuild, AddRoundRect) {
               {X - T, 0}});
 
   /* Radii between half and all of the size: the straight edges run
-  ** backwards and the outline crosses itself, as specified. */
+  ** backwards and the outline crosses itself; that shape is what is drawn. */
   vnPath crossing;
   crossing.AddRoundRect(&r, 80 * kOne, 40 * kOne);
   EXPECT_EQ(crossing.Points()[0].fX, 20 * kOne);
