@@ -5,7 +5,9 @@
 */
 #include <cstring>
 
+#include "vnpath.h"
 #include "vnregion.h"
+#include "vnscan.h"
 
 static const vnRunType S = kvnRunSentinel;
 
@@ -328,4 +330,33 @@ const vnRunType *BuildRgnBlitter::GetRuns(int32_t *count) {
   fRuns[fBandBottom] = S;
   *count = fBandBottom + 1;
   return fRuns;
+}
+
+/* ---- Regions from paths -------------------------------------------------------------- */
+
+void vnRegion::SetPath(const vnPath &path, bool intersect) {
+  vnRect r;
+  if (path.IsRect(&r, false)) {
+    vnIntRect ir;
+    r.Round(&ir);
+    if (intersect)
+      IntersectWithRect(ir);
+    else
+      SetRect(ir);
+    return;
+  }
+  /* The fill is clipped to the run range, so no span reaches the sentinel
+  ** or wraps. */
+  vnRegion range(vnIntRect{kvnRunMin, kvnRunMin, kvnRunMax, kvnRunMax});
+  BuildRgnBlitter builder;
+  VNScan::FillPath(&path, &range, &builder);
+  int32_t count;
+  const vnRunType *runs = builder.GetRuns(&count);
+  if (intersect) {
+    vnRegion area;
+    area.SetRuns(count, runs, nullptr);
+    IntersectWith(area);
+  } else {
+    SetRuns(count, runs, nullptr);
+  }
 }
