@@ -55,6 +55,12 @@ namespace VNScan {
 ** pixel; curves are stepped as 2 to 32 straight pieces. */
 void FillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *blitter);
 
+/* Fills the quadrilateral p0-p1-p2-p3 (a transformed rectangle) by the
+** same centre rule as FillPath, its corners taken as they are (no 1/256
+** rounding).  Sides that cross no row centre are dropped; fewer than two
+** sides draw nothing.  nil points or blitter fail "bad params". */
+void FillQuadralateral(const vnPoint pts[4], const vnRegion *clip, vnGBlitter *blitter);
+
 /* The rounded rectangle (vnRect::Round).  With minOnePixel an empty width
 ** or height becomes one pixel; clip may be nil. */
 void FillRect(const vnRect *rect, const vnRegion *clip, vnGBlitter *blitter, bool minOnePixel);

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "vngblitter.h"
 #include "vnpath.h"
+#include "vnregion.h"
 #include "vntypes.h"
 
 struct VNScanEdge {
@@ -53,6 +55,9 @@ namespace VNScan {
 ** clip rows, when given). */
 bool SetLineEdge(VNScanEdge *e, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t winding,
                  const vnIntRect *clip);
+/* The same without rounding the end points to 1/256 pixel. */
+bool SetExactLineEdge(VNScanEdge *e, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t winding,
+                      const vnIntRect *clip);
 void SetQuadEdge(VNScanEdge *e, const vnPoint pts[3]);
 void SetCubicEdge(VNScanEdge *e, const vnPoint pts[4]);
 bool NextCurveSegment(VNScanEdge *e, const vnIntRect *clip);
@@ -60,6 +65,9 @@ bool NextCurveSegment(VNScanEdge *e, const vnIntRect *clip);
 void BuildEdges(const vnPath *path, const vnIntRect *clip, std::vector<VNScanEdge> *edges);
 /* Pointers to the edges, ascending by (fFirstY, fX). */
 void SortEdges(std::vector<VNScanEdge> *edges, std::vector<VNScanEdge *> *sorted);
+/* The row walk over sorted edges: mask -1 non-zero winding, 1 even-odd;
+** clip nil, a rectangle region or a complex one. */
+void WalkEdges(std::vector<VNScanEdge *> &sorted, int32_t mask, const vnRegion *clip, vnGBlitter *blitter);
 }  // namespace VNScan
 
 #endif

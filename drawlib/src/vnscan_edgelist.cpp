@@ -21,12 +21,13 @@ static int64_t vn_floordiv(vn_i128 n, int64_t d) { /* d > 0 */
 
 bool VNScan::SetLineEdge(VNScanEdge *e, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t winding,
                          const vnIntRect *clip) {
-  y0 = vn_round256(y0);
-  y1 = vn_round256(y1);
+  return SetExactLineEdge(e, vn_round256(x0), vn_round256(y0), vn_round256(x1), vn_round256(y1), winding, clip);
+}
+
+bool VNScan::SetExactLineEdge(VNScanEdge *e, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t winding,
+                              const vnIntRect *clip) {
   int64_t top = (y0 + 0x8000) >> 16, bottom = (y1 + 0x8000) >> 16;
   if (top == bottom) return false;
-  x0 = vn_round256(x0);
-  x1 = vn_round256(x1);
   if (top > bottom) {
     std::swap(top, bottom);
     std::swap(x0, x1);
@@ -50,6 +51,7 @@ bool VNScan::SetLineEdge(VNScanEdge *e, int64_t x0, int64_t y0, int64_t x1, int6
   e->fFirstY = (int32_t)top;
   e->fRowCount = (int32_t)(bottom - top);
   e->fWinding = winding;
+  e->fCurveCount = 0;
   return true;
 }
 

@@ -99,17 +99,24 @@ void VNScan::FillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *blit
   vnThrowIfNilParam(blitter);
   if (path->IsEmpty()) return;
   if (clip && clip->IsEmpty()) return;
-  Walker w;
-  w.blitter = blitter;
-  w.mask = path->IsWinding() ? -1 : 1;
-  w.kind = kNoClip;
-  w.region = clip;
-  if (clip) w.kind = clip->GetBounds(&w.clip) ? kRectClip : kRegionClip;
+  vnIntRect bounds;
+  if (clip) clip->GetBounds(&bounds);
   std::vector<VNScanEdge> edges;
-  BuildEdges(path, clip ? &w.clip : nullptr, &edges);
+  BuildEdges(path, clip ? &bounds : nullptr, &edges);
   if (edges.empty()) return;
   std::vector<VNScanEdge *> sorted;
   SortEdges(&edges, &sorted);
+  WalkEdges(sorted, path->IsWinding() ? -1 : 1, clip, blitter);
+}
+
+void VNScan::WalkEdges(std::vector<VNScanEdge *> &sorted, int32_t mask, const vnRegion *clip, vnGBlitter *blitter) {
+  if (clip && clip->IsEmpty()) return;
+  Walker w;
+  w.blitter = blitter;
+  w.mask = mask;
+  w.kind = kNoClip;
+  w.region = clip;
+  if (clip) w.kind = clip->GetBounds(&w.clip) ? kRectClip : kRegionClip;
   w.Walk(sorted);
 }
 
