@@ -290,6 +290,14 @@ void BuildRgnBlitter::FlushBand(bool contiguous) {
 }
 
 void BuildRgnBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
+  /* Runs hold [-32766, 32766]: a span reaching past it is cut, so no value
+  ** wraps or becomes the sentinel. */
+  int64_t l = x, r = (int64_t)x + width;
+  if (l < kvnRunMin) l = kvnRunMin;
+  if (r > kvnRunMax) r = kvnRunMax;
+  if (l >= r || y < kvnRunMin || y >= kvnRunMax) return;
+  x = (int32_t)l;
+  width = (int32_t)(r - l);
   Reserve(5);
   if (fCursor < 0) {
     fRuns[0] = (vnRunType)y;
