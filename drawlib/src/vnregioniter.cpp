@@ -5,7 +5,9 @@
 */
 #include <cstring>
 
+#include "vnpath.h"
 #include "vnregion.h"
+#include "vnscan.h"
 
 static const vnRunType S = kvnRunSentinel;
 
@@ -288,6 +290,14 @@ void BuildRgnBlitter::FlushBand(bool contiguous) {
 }
 
 void BuildRgnBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
+  /* Runs hold [-32766, 32766]: a span reaching past it is cut, so no value
+  ** wraps or becomes the sentinel. */
+  int64_t l = x, r = (int64_t)x + width;
+  if (l < kvnRunMin) l = kvnRunMin;
+  if (r > kvnRunMax) r = kvnRunMax;
+  if (l >= r || y < kvnRunMin || y >= kvnRunMax) return;
+  x = (int32_t)l;
+  width = (int32_t)(r - l);
   Reserve(5);
   if (fCursor < 0) {
     fRuns[0] = (vnRunType)y;
@@ -328,4 +338,33 @@ const vnRunType *BuildRgnBlitter::GetRuns(int32_t *count) {
   fRuns[fBandBottom] = S;
   *count = fBandBottom + 1;
   return fRuns;
+}
+
+/* ---- Regions from paths -------------------------------------------------------------- */
+
+void vnRegion::SetPath(const vnPath &path, bool intersect) {
+  vnRect r;
+  if (path.IsRect(&r, false)) {
+    vnIntRect ir;
+    r.Round(&ir);
+    if (intersect)
+      IntersectWithRect(ir);
+    else
+      SetRect(ir);
+    return;
+  }
+  /* The fill is clipped to the run range, so no span reaches the sentinel
+  ** or wraps. */
+  vnRegion range(vnIntRect{kvnRunMin, kvnRunMin, kvnRunMax, kvnRunMax});
+  BuildRgnBlitter builder;
+  VNScan::FillPath(&path, &range, &builder);
+  int32_t count;
+  const vnRunType *runs = builder.GetRuns(&count);
+  if (intersect) {
+    vnRegion area;
+    area.SetRuns(count, runs, nullptr);
+    IntersectWith(area);
+  } else {
+    SetRuns(count, runs, nullptr);
+  }
 }

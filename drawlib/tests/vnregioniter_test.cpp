@@ -246,6 +246,15 @@ TEST(BuildRgn, PartCases) {
   r.SetRuns(count, runs, nullptr);
   r.Validate();
   EXPECT_EQ(r.fBounds, (vnIntRect{0, 0, 199, 5}));
+  /* Spans past the run range are cut, never wrapped into the sentinel. */
+  BuildRgnBlitter far;
+  far.BlitH(0, 32760, 100);
+  far.BlitH(1, -40000, 10);
+  far.BlitH(2, -40000, 20000);
+  runs = far.GetRuns(&count);
+  r.SetRuns(count, runs, nullptr);
+  r.Validate();
+  EXPECT_EQ(r.fBounds, (vnIntRect{-32766, 0, 32766, 3}));
 }
 
 TEST(Blitter, BaseRectAndRectClip) {
