@@ -1,0 +1,25 @@
+/*
+** Ratio reporting for drawlib benchmarks.  A benchmark registers pairs
+** (ours, peer) by name with BENCH_RATIO; after the run, the main program
+** prints ours / peer per CPU time for each pair (below 1.0 is faster
+** than the peer).
+*/
+#ifndef DRAWLIB_BENCH_RATIO_H
+#define DRAWLIB_BENCH_RATIO_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+std::vector<std::pair<std::string, std::string>> &BenchRatioPairs();
+
+struct BenchRatioRegistrar {
+  BenchRatioRegistrar(const char *ours, const char *peer) { BenchRatioPairs().emplace_back(ours, peer); }
+};
+
+#define BENCH_RATIO_CAT2(a, b) a##b
+#define BENCH_RATIO_CAT(a, b) BENCH_RATIO_CAT2(a, b)
+#define BENCH_RATIO(ours, peer) \
+  static BenchRatioRegistrar BENCH_RATIO_CAT(bench_ratio_, __LINE__)(ours, peer)
+
+#endif

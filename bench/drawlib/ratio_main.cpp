@@ -1,0 +1,41 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+#include "ratio.h"
+
+std::vector<std::pair<std::string, std::string>> &BenchRatioPairs() {
+  static std::vector<std::pair<std::string, std::string>> pairs;
+  return pairs;
+}
+
+namespace {
+
+/* Console output as usual, plus the CPU time per iteration of each run. */
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+  }
+  std::map<std::string, double> cpu_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nratio to peer (CPU time, ours / peer; below 1.0 is faster):\n");
+  for (const auto &p : BenchRatioPairs()) {
+    auto a = reporter.cpu_.find(p.first), b = reporter.cpu_.find(p.second);
+    if (a == reporter.cpu_.end() || b == reporter.cpu_.end() || b->second <= 0) continue;
+    std::printf("  %-28s / %-28s = %.2f\n", p.first.c_str(), p.second.c_str(), a->second / b->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,543 @@
+/*
+** vnRegion: representation, consistency check, construction, queries,
+** translation and the set operations through the band-merge engine.
+*/
+#include "vnregion.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "vnfixed.h"
+
+static const vnRunType S = kvnRunSentinel;
+
+static int32_t vn_clamp_run(int32_t v) { return v < kvnRunMin ? kvnRunMin : v > kvnRunMax ? kvnRunMax : v; }
+
+static vnRunType *vn_dup_runs(int32_t count, const vnRunType *runs) {
+  vnRunType *copy = new vnRunType[count];
+  std::memcpy(copy, runs, sizeof(vnRunType) * (size_t)count);
+  return copy;
+}
+
+/* ---- Construction -------------------------------------------------------- */
+
+vnRegion::vnRegion() : fBounds{0, 0, 0, 0}, fCount(-1), fRuns(nullptr), fSpanClipper(nullptr) {}
+
+vnRegion::vnRegion(const vnIntRect &rect) : vnRegion() { SetRect(rect); }
+
+vnRegion::vnRegion(const vnRegion &src) : vnRegion() {
+  src.Validate();
+  fBounds = src.fBounds;
+  fCount = src.fCount;
+  if (src.fCount > 0) fRuns = vn_dup_runs(src.fCount, src.fRuns);
+}
+
+vnRegion::vnRegion(int32_t count, const vnRunType runs[], const vnIntRect *bounds) : vnRegion() {
+  vnASSERT(count >= 7, "bad count");
+  vnThrowIfNilParam(runs);
+  vnIntRect b;
+  if (bounds)
+    b = *bounds;
+  else
+    ComputeRunBounds(runs, &b);
+  fRuns = vn_dup_runs(count, runs);
+  fCount = count;
+  fBounds = b;
+  try {
+    Validate();
+  } catch (...) {
+    delete[] fRuns;
+    fRuns = nullptr;
+    throw;
+  }
+}
+
+vnRegion::~vnRegion() {
+  /* Validation only reports here: a destructor must not throw. */
+  try {
+    Validate();
+  } catch (const vnException &) {
+  }
+  delete fSpanClipper;
+  delete[] fRuns;
+}
+
+vnRegion &vnRegion::operator=(const vnRegion &src) {
+  vnRegion copy(src);
+  Swap(copy);
+  return *this;
+}
+
+void vnRegion::Swap(vnRegion &o) {
+  std::swap(fBounds, o.fBounds);
+  std::swap(fCount, o.fCount);
+  std::swap(fRuns, o.fRuns);
+  std::swap(fSpanClipper, o.fSpanClipper);
+  /* A clipper follows its runs; it must name its new owner. */
+  if (fSpanClipper) fSpanClipper->SetRegion(this);
+  if (o.fSpanClipper) o.fSpanClipper->SetRegion(&o);
+}
+
+void vnRegion::SetEmpty() {
+  delete fSpanClipper;
+  fSpanClipper = nullptr;
+  delete[] fRuns;
+  fRuns = nullptr;
+  fBounds = {0, 0, 0, 0};
+  fCount = -1;
+}
+
+void vnRegion::SetRect(const vnIntRect &r) { SetRectLTRB(r.fLeft, r.fTop, r.fRight, r.fBottom); }
+
+/* Sides are clamped to the run range, so a rectangle region can always
+** take part in the run-based operations. */
+void vnRegion::SetRectLTRB(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  vnIntRect r = {vn_clamp_run(left), vn_clamp_run(top), vn_clamp_run(right), vn_clamp_run(bottom)};
+  SetEmpty();
+  if (r.IsEmpty()) return;
+  fBounds = r;
+  fCount = 0;
+}
+
+void vnRegion::SetRoundedRect(const vnRect &rect) {
+  vnIntRect r;
+  rect.Round(&r);
+  SetRect(r);
+}
+
+void vnRegion::SetRuns(int32_t count, const vnRunType runs[], const vnIntRect *bounds) {
+  if (count < 6) {
+    SetEmpty();
+  } else if (count == 6) {
+    SetRectLTRB(runs[2], runs[0], runs[3], runs[1]);
+  } else {
+    vnRegion r(count, runs, bounds);
+    Swap(r);
+  }
+}
+
+/* ---- Queries --------------------------------------------------------------- */
+
+bool vnRegion::operator==(const vnRegion &o) const {
+  if (fCount != o.fCount || fBounds != o.fBounds) return false;
+  return fCount < 1 || std::memcmp(fRuns, o.fRuns, sizeof(vnRunType) * (size_t)fCount) == 0;
+}
+
+bool vnRegion::Contains(const vnIntRect &r) const {
+  return fCount == 0 && fBounds.Contains(r);
+}
+
+void vnRegion::ComputeRunBounds(const vnRunType runs[], vnIntRect *bounds) {
+  vnASSERT(runs[0] != S, "didn't expect sentinel");
+  int32_t top = runs[0], bottom = top, left = 32767, right = -32767;
+  const vnRunType *p = runs + 1;
+  while (*p != S) {
+    bottom = *p++;
+    if (*p != S) {
+      if (p[0] < left) left = p[0];
+      while (*p != S) p += 2;
+      if (p[-1] > right) right = p[-1];
+    }
+    p++;
+  }
+  bounds->Set(left, top, right, bottom);
+}
+
+void vnRegion::Validate() const {
+  const char *msg = "rgn validate failed";
+  if (fCount == -1) {
+    vnASSERT(fBounds == (vnIntRect{0, 0, 0, 0}) && !fRuns && !fSpanClipper, msg);
+    return;
+  }
+  vnASSERT(!fBounds.IsEmpty(), msg);
+  if (fCount == 0) {
+    vnASSERT(!fRuns && !fSpanClipper, msg);
+    return;
+  }
+  vnASSERT(fCount > 6 && fRuns, msg);
+  const vnRunType *runs = fRuns, *end = fRuns + fCount;
+  if (fSpanClipper) vnASSERT(fSpanClipper->fRegion == this, msg);
+  auto ok = [](int32_t v) { return v > -32767 && v < 32767; };
+  const vnRunType *p = runs;
+  vnASSERT(ok(*p), msg);
+  int32_t prev = *p++;
+  bool firstBand = true, lastEmpty = false;
+  for (;;) {
+    vnASSERT(p < end, msg);
+    if (*p == S) break; /* the final sentinel */
+    vnASSERT(ok(*p) && *p > prev, msg);
+    prev = *p++;
+    int32_t lastRight = INT32_MIN;
+    bool any = false;
+    for (;;) {
+      vnASSERT(p < end, msg);
+      if (*p == S) break;
+      vnASSERT(p + 1 < end && ok(p[0]) && ok(p[1]) && p[0] < p[1] && p[0] > lastRight, msg);
+      lastRight = p[1];
+      any = true;
+      p += 2;
+    }
+    vnASSERT(!(firstBand && !any), msg);
+    firstBand = false;
+    lastEmpty = !any;
+    p++;
+  }
+  vnASSERT(!firstBand && !lastEmpty && p + 1 == end, msg);
+  vnIntRect b;
+  ComputeRunBounds(runs, &b);
+  vnASSERT(b == fBounds, msg);
+}
+
+bool vnRegion::ContainsRect(const vnIntRect &r) const {
+  Validate();
+  if (r.IsEmpty() || IsEmpty() || !fBounds.Contains(r)) return false;
+  if (fCount == 0) return true;
+  int32_t top = r.fTop;
+  for (vnRegionIter it(*this); !it.Done(); it.Next()) {
+    const vnIntRect &q = it.Rect();
+    if (q.fTop > top) return false;
+    if (q.fBottom > top && q.fRight > r.fLeft) {
+      if (q.fLeft > r.fLeft || q.fRight < r.fRight) return false;
+      top = q.fBottom;
+      if (top >= r.fBottom) return true;
+    }
+  }
+  return false;
+}
+
+bool vnRegion::ContainsPoint(int32_t x, int32_t y) const {
+  Validate();
+  if (!(fBounds.fLeft <= x && x < fBounds.fRight && fBounds.fTop <= y && y < fBounds.fBottom)) return false;
+  if (fCount == 0) return true;
+  for (vnRegionIter it(*this); !it.Done(); it.Next()) {
+    const vnIntRect &q = it.Rect();
+    if (q.fTop > y) return false;
+    if (q.fBottom > y && q.fRight > x) return q.fLeft <= x;
+  }
+  return false;
+}
+
+/* ---- Translation ----------------------------------------------------------- */
+
+void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
+  vnASSERT(dx > -32767 && dx < 32767 && dy > -32767 && dy < 32767, "value out of runtype range");
+  Validate();
+  if (dst && dst != this) {
+    *dst = *this;
+    dst->Translate(dx, dy);
+    return;
+  }
+  if ((dx == 0 && dy == 0) || IsEmpty()) return;
+  /* The part that would leave the coordinate range is cut away first, so
+  ** no value wraps or reaches the sentinel. */
+  vnIntRect keep = {kvnRunMin - dx, kvnRunMin - dy, kvnRunMax - dx, kvnRunMax - dy};
+  if (!keep.Contains(fBounds)) {
+    vnRegion cut;
+    cut.IntersectRect(*this, keep);
+    Swap(cut);
+    if (IsEmpty()) return;
+  }
+  fBounds.Set(fBounds.fLeft + dx, fBounds.fTop + dy, fBounds.fRight + dx, fBounds.fBottom + dy);
+  if (fCount > 0) {
+    vnRunType *p = fRuns;
+    *p = (vnRunType)(*p + dy);
+    p++;
+    while (*p != S) {
+      *p = (vnRunType)(*p + dy);
+      p++;
+      while (*p != S) {
+        p[0] = (vnRunType)(p[0] + dx);
+        p[1] = (vnRunType)(p[1] + dx);
+        p += 2;
+      }
+      p++;
+    }
+  }
+}
+
+/* ---- Set operations -------------------------------------------------------- */
+
+void vnRegion::Operate(const vnRegion &a, const vnRegion &b, int min, int max, const vnIntRect *bounds) {
+  vnRegionOperator op(min, max);
+  int32_t count = 0;
+  const vnRunType *runs = op.Operate(a, b, &count);
+  SetRuns(count, runs, bounds);
+}
+
+void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
+  a.Validate();
+  b.Validate();
+  if (a.IsEmpty() || b.IsEmpty() || !vnIntRect::Intersects(a.fBounds, b.fBounds)) {
+    SetEmpty();
+  } else if (a.fCount == 0 && b.fCount == 0) {
+    vnIntRect r = a.fBounds;
+    r.Intersect(b.fBounds);
+    SetRect(r);
+  } else if (a.fCount == 0 && a.fBounds.Contains(b.fBounds)) {
+    if (this != &b) *this = b;
+  } else if (b.fCount == 0 && b.fBounds.Contains(a.fBounds)) {
+    if (this != &a) *this = a;
+  } else {
+    Operate(a, b, 3, 3, nullptr);
+  }
+}
+
+void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
+  a.Validate();
+  b.Validate();
+  if (a.IsEmpty()) {
+    if (this != &b) *this = b;
+  } else if (b.IsEmpty()) {
+    if (this != &a) *this = a;
+  } else {
+    vnIntRect bounds = a.fBounds;
+    bounds.Union(b.fBounds);
+    Operate(a, b, 1, 3, &bounds);
+  }
+}
+
+void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
+  a.Validate();
+  b.Validate();
+  if (a.IsEmpty() || b.IsEmpty()) {
+    if (this != &a) *this = a;
+  } else {
+    Operate(a, b, 1, 1, nullptr);
+  }
+}
+
+void vnRegion::Xor(const vnRegion &a, const vnRegion &b) {
+  a.Validate();
+  b.Validate();
+  if (a.IsEmpty()) {
+    if (this != &b) *this = b;
+  } else if (b.IsEmpty()) {
+    if (this != &a) *this = a;
+  } else {
+    Operate(a, b, 1, 2, nullptr);
+  }
+}
+
+void vnRegion::IntersectRect(const vnRegion &region, const vnIntRect &rect) { Intersect(region, vnRegion(rect)); }
+void vnRegion::IntersectWithRect(const vnIntRect &rect) { Intersect(*this, vnRegion(rect)); }
+void vnRegion::UnionRect(const vnRegion &region, const vnIntRect &rect) { Union(region, vnRegion(rect)); }
+void vnRegion::UnionRects(const vnIntRect &a, const vnIntRect &b) { Union(vnRegion(a), vnRegion(b)); }
+void vnRegion::DifferenceRect(const vnRegion &region, const vnIntRect &rect) { Difference(region, vnRegion(rect)); }
+void vnRegion::RectDifference(const vnIntRect &rect, const vnRegion &region) { Difference(vnRegion(rect), region); }
+void vnRegion::XorRect(const vnRegion &region, const vnIntRect &rect) { Xor(region, vnRegion(rect)); }
+
+void vnRegion::SetIntersectRects(const vnIntRect &a, const vnIntRect &b) {
+  vnIntRect r = a;
+  if (r.Intersect(b))
+    SetRect(r);
+  else
+    SetEmpty();
+}
+
+void vnRegion::DifferenceRects(const vnIntRect &a, const vnIntRect &b) {
+  if (b.Contains(a))
+    SetEmpty();
+  else if (vnIntRect::Intersects(a, b))
+    Difference(vnRegion(a), vnRegion(b));
+  else
+    SetRect(a);
+}
+
+void vnRegion::XorRects(const vnIntRect &a, const vnIntRect &b) {
+  if (a == b)
+    SetEmpty();
+  else
+    Xor(vnRegion(a), vnRegion(b));
+}
+
+/* ---- The band-merge engine ------------------------------------------------- */
+
+vnRegionOperator::~vnRegionOperator() { delete[] result_; }
+
+/* The result array starts at 3 * max(counts) values and grows when a
+** merge needs more. */
+void vnRegionOperator::Reserve(int32_t needed) {
+  if (needed <= capacity_) return;
+  int32_t cap = capacity_ + capacity_ / 2;
+  if (cap < needed) cap = needed;
+  vnRunType *grown = new vnRunType[cap];
+  if (result_) std::memcpy(grown, result_, sizeof(vnRunType) * (size_t)capacity_);
+  delete[] result_;
+  result_ = grown;
+  capacity_ = cap;
+}
+
+namespace {
+
+const vnRunType kEmptyPairs[1] = {S};
+
+/* One operand's walk: the current band [top, bottom) and its pairs. */
+struct Walker {
+  const vnRunType *bandBottom; /* nil past the last band */
+  int32_t top, bottom;
+  const vnRunType *pairs;
+  int32_t npairs;
+
+  void Init(const vnRunType *runs) {
+    top = runs[0];
+    Enter(runs + 1);
+  }
+  void Enter(const vnRunType *p) {
+    if (*p == S) {
+      bandBottom = nullptr;
+      bottom = S;
+      pairs = kEmptyPairs;
+      npairs = 0;
+      return;
+    }
+    bandBottom = p;
+    bottom = *p;
+    pairs = p + 1;
+    const vnRunType *q = pairs;
+    while (*q != S) q += 2;
+    npairs = (int32_t)(q - pairs) / 2;
+  }
+  void Advance() {
+    top = bottom;
+    if (bandBottom) Enter(pairs + 2 * npairs + 1);
+  }
+};
+
+}  // namespace
+
+int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int32_t at) {
+  int s = 0;
+  for (;;) {
+    int32_t v;
+    if (*a < *b) {
+      v = *a++;
+      s ^= 1;
+    } else if (*b < *a) {
+      v = *b++;
+      s ^= 2;
+    } else {
+      v = *a;
+      if (v == S) break;
+      a++;
+      b++;
+      s ^= 3;
+    }
+    if (s >= min_ && s <= max_) {
+      result_[at++] = (vnRunType)v;
+      /* Keep taking until the state leaves the accepted range. */
+      for (;;) {
+        if (*a < *b) {
+          v = *a++;
+          s ^= 1;
+        } else if (*b < *a) {
+          v = *b++;
+          s ^= 2;
+        } else {
+          v = *a;
+          a++;
+          b++;
+          s ^= 3;
+        }
+        if (s < min_ || s > max_) break;
+      }
+      result_[at++] = (vnRunType)v;
+    }
+  }
+  result_[at++] = S;
+  return at;
+}
+
+const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &rb, int32_t *count) {
+  vnASSERT(result_ == nullptr, "can't call operator twice");
+  vnASSERT(!ra.IsEmpty() && !rb.IsEmpty(), "need non-empty rgns");
+  vnRunType rectA[6], rectB[6];
+  auto runsOf = [](const vnRegion &r, vnRunType *buf, int32_t *n) -> const vnRunType * {
+    if (r.fCount > 0) {
+      *n = r.fCount;
+      return r.fRuns;
+    }
+    const vnIntRect &b = r.fBounds;
+    buf[0] = (vnRunType)b.fTop;
+    buf[1] = (vnRunType)b.fBottom;
+    buf[2] = (vnRunType)b.fLeft;
+    buf[3] = (vnRunType)b.fRight;
+    buf[4] = buf[5] = S;
+    *n = 6;
+    return buf;
+  };
+  int32_t na, nb;
+  const vnRunType *runsA = runsOf(ra, rectA, &na), *runsB = runsOf(rb, rectB, &nb);
+  Reserve(3 * (na > nb ? na : nb));
+
+  Walker a, b;
+  a.Init(runsA);
+  b.Init(runsB);
+  int32_t at = 1;          /* result_[0] is the top */
+  int32_t prevBand = -1;   /* bottom slot of the last kept band */
+  for (;;) {
+    int32_t sliceTop, sliceBottom;
+    const vnRunType *pa = kEmptyPairs, *pb = kEmptyPairs;
+    int32_t n = 0;
+    if (a.top < b.top) {
+      sliceTop = a.top;
+      sliceBottom = a.bottom < b.top ? a.bottom : b.top;
+      pa = a.pairs;
+      n = a.npairs;
+      if (a.bottom <= b.top) a.Advance();
+      a.top = sliceBottom;
+    } else if (b.top < a.top) {
+      sliceTop = b.top;
+      sliceBottom = b.bottom < a.top ? b.bottom : a.top;
+      pb = b.pairs;
+      n = b.npairs;
+      if (b.bottom <= a.top) b.Advance();
+      b.top = sliceBottom;
+    } else {
+      sliceTop = a.top;
+      sliceBottom = a.bottom < b.bottom ? a.bottom : b.bottom;
+      pa = a.pairs;
+      pb = b.pairs;
+      n = a.npairs + b.npairs;
+      bool advA = a.bottom == sliceBottom, advB = b.bottom == sliceBottom;
+      if (advA) a.Advance();
+      if (advB) b.Advance();
+      a.top = b.top = sliceBottom;
+    }
+    Reserve(at + 2 * n + 3);
+    result_[at] = (vnRunType)sliceBottom;
+    if (sliceBottom == S) break;
+    int32_t end = performOp(pa, pb, at + 1);
+    vnASSERT(end - at >= 2, "bad performOp");
+    bool empty = end - at == 2;
+    if (prevBand < 0) {
+      if (empty) continue; /* nothing kept yet: drop leading gaps */
+      result_[0] = (vnRunType)sliceTop;
+      prevBand = at;
+      at = end;
+      continue;
+    }
+    int32_t prevLen = at - prevBand;
+    if (prevLen == end - at &&
+        std::memcmp(result_ + prevBand + 1, result_ + at + 1, sizeof(vnRunType) * (size_t)(prevLen - 1)) == 0) {
+      result_[prevBand] = (vnRunType)sliceBottom;
+    } else {
+      prevBand = at;
+      at = end;
+    }
+  }
+  /* result_[at] holds the final sentinel. */
+  if (prevBand < 0) {
+    result_[0] = S;
+    *count = 1;
+    return result_;
+  }
+  if (result_[prevBand + 1] == S) { /* a trailing gap band */
+    at = prevBand;
+    result_[at] = S;
+  }
+  *count = at + 1;
+  vnASSERT(*count >= 1, "bad outcount");
+  vnASSERT(*count <= capacity_, "overran result_");
+  return result_;
+}
