@@ -9,8 +9,16 @@
 ** VelaCodeImage, a tree of code and literal descriptions.  The runtime layer
 ** (velacompile_vm.cpp) turns an image into a CompiledCode and a Method, and
 ** turns compile faults into the interpreter's errors.  So no heap object is
-** held across an allocation while compiling, and the byte code can be
-** checked without an interpreter.
+** held across an allocation while compiling (no literal vector has to be a
+** collector root), and the byte code can be checked without an interpreter.
+**
+** Entry point for the drivers (Load, Eval, CompileFile, the console):
+**   VelaCompiler *c = VelaMakeCompiler(in, 4096, 256); in->compiler = c;
+**   VelaInitScanner(c, stream);
+**   while ((f = VelaCompileExpression(scope)) != 0) ... run or write f ...
+** A driver that may be re-entered (a statement it runs calls Load) saves
+** c->scan by copy before starting the scanner on its own stream and puts it
+** back afterwards: between statements the scanner is the only state.
 */
 #ifndef VELA_VELACOMPILE_H
 #define VELA_VELACOMPILE_H
@@ -20,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "vela.h"
 #include "velascan.h"
 
 struct VelaCodeImage;
@@ -44,22 +53,16 @@ struct VelaCodeImage {
   std::vector<VelaLiteral> literals;
 };
 
-/* Why a compilation was abandoned: the error code (0x1000 syntax error with
-** the message, 0x1001 store into a constant, 0x1002 too much code, 1 no
-** memory) and, for syntax errors, the message text. */
+/* Why a compilation was abandoned: the error code (VELA_ERR_SYNTAX with
+** the message, VELA_ERR_CONSTANT, VELA_ERR_TOO_MUCH_CODE, VELA_ERR_NO_MEMORY)
+** and the message text. */
 struct VelaCompileFault {
   int32_t code;
   std::string message;
 };
 
-#define VELA_ERR_SYNTAX 0x1000
-#define VELA_ERR_CONSTANT 0x1001
-#define VELA_ERR_CODE 0x1002
-
 #define VELA_NEST_MAX 20     /* break, continue and switch entries */
 #define VELA_DEPTH_MAX 200   /* nested statements and expressions */
-
-struct VelaInterpreter;
 
 struct VelaCompiler {
   VelaInterpreter *interpreter;
@@ -90,11 +93,6 @@ struct VelaCompiler {
   std::vector<VelaLiteral> literals;
   size_t litBase;
   size_t litLimit;
-
-  /* Runtime layer: the protected vector that holds literals while an image
-  ** becomes heap objects, and the message of the last syntax error. */
-  uintptr_t literalVector;
-  std::string message;
 };
 
 /* ---- core (no heap values) ------------------------------------------------ */
@@ -111,5 +109,30 @@ void VelaCompilerSource(VelaCompiler *c, VelaSourceGetc getc, void *arg);
 ** source has ended.  Throws VelaCompileFault; the context is reset by the
 ** next call either way. */
 bool VelaCompileImage(VelaCompiler *c, VelaCodeImage *out);
+
+/* ---- runtime layer ------------------------------------------------------------ */
+
+/* A compiler for the interpreter (the system passes 4096 and 256), or null
+** when memory runs out.  The caller stores it in in->compiler. */
+VelaCompiler *VelaMakeCompiler(VelaInterpreter *in, size_t codeSize, size_t litLimit);
+void VelaFreeCompiler(VelaCompiler *c);
+
+/* Starts the scanner of the compiler on a stream (which stays the caller's). */
+void VelaInitScanner(VelaCompiler *c, VelaStream *stream);
+
+/* Compiles one top-level statement from in->compiler's scanner into a
+** Method (no environment, the scope's object for its globals), or returns 0
+** when the input has ended.  Errors are raised through the interpreter:
+** 0x1000 "Syntax error - %E" with the message and line for "%E", 0x1001,
+** 0x1002 or 1. */
+VelaValue VelaCompileExpression(VelaScope *scope);
+
+/* Stores the message and line for "%E" and raises 0x1000; for native code
+** that reports a syntax error of its own. */
+[[noreturn]] void VelaSyntaxError(VelaCompiler *c, const char *message);
+
+/* The CompiledCode of an image: element 0 the byte code String, then its
+** literals, nested functions made recursively. */
+VelaValue VelaMakeCodeObject(VelaInterpreter *in, const VelaCodeImage &image);
 
 #endif

@@ -25,4 +25,14 @@ struct VelaDisasmSink {
 size_t VelaDecodeBytes(const uint8_t *code, size_t length, size_t offset, const char *name,
                        size_t nameLength, uintptr_t address, const VelaDisasmSink *sink);
 
+/* ---- runtime layer --------------------------------------------------------- */
+
+#include "vela.h"
+
+/* Writes the disassembly of a function's byte code (a Method, or a
+** CompiledCode itself) to the stream, literals printed with VelaPrint. */
+void VelaDecodeCode(VelaInterpreter *in, VelaValue function, VelaStream *s);
+/* Writes one instruction of a CompiledCode; returns its length in bytes. */
+size_t VelaDecodeInstruction(VelaInterpreter *in, VelaValue code, size_t offset, VelaStream *s);
+
 #endif

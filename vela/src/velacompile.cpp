@@ -52,7 +52,7 @@ VcDepthGuard::VcDepthGuard(VelaCompiler *c) : c_(c) {
 int32_t vcHere(VelaCompiler *c) { return (int32_t)(c->codePos - c->codeStart); }
 
 int32_t vcEmit(VelaCompiler *c, int byte) {
-  if (c->codePos >= c->code.size()) vcFault(VELA_ERR_CODE, "Too much code");
+  if (c->codePos >= c->code.size()) vcFault(VELA_ERR_TOO_MUCH_CODE, "Too much code");
   int32_t at = vcHere(c);
   c->code[c->codePos++] = (uint8_t)byte;
   return at;
@@ -580,7 +580,6 @@ VelaCompiler *VelaNewCompilerCore(VelaInterpreter *in, size_t codeSize, size_t l
   }
   c->interpreter = in;
   c->litLimit = litLimit;
-  c->literalVector = 0;
   VelaInitScanner(&c->scan, nullptr, nullptr);
   c->scan.ended = true; /* no source yet: the end of input */
   return c;
@@ -622,7 +621,7 @@ bool VelaCompileImage(VelaCompiler *c, VelaCodeImage *out) {
     throw VelaCompileFault{VELA_ERR_SYNTAX, f.message};
   } catch (const std::bad_alloc &) {
     compilerReset(c);
-    throw VelaCompileFault{1, "Insufficient memory"};
+    throw VelaCompileFault{VELA_ERR_NO_MEMORY, "Insufficient memory"};
   } catch (...) {
     compilerReset(c);
     throw;

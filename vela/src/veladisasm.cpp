@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "velaopcodes.h"
 
@@ -84,4 +85,69 @@ size_t VelaDecodeBytes(const uint8_t *code, size_t length, size_t offset, const 
     }
   }
   return n;
+}
+
+/* ---- runtime layer --------------------------------------------------------- */
+
+/* The code object stays on the value stack while literals are printed: a
+** print operation may allocate.  The bytes and the name are copied first. */
+struct DecodeState {
+  VelaInterpreter *in;
+  VelaStream *stream;
+  size_t codeSlot; /* distance of the code object's stack word from the top */
+};
+
+static void decodeText(void *arg, const char *s) {
+  auto *d = static_cast<DecodeState *>(arg);
+  VelaStreamPutString(s, d->stream);
+}
+
+static void decodeLiteral(void *arg, uint32_t element) {
+  auto *d = static_cast<DecodeState *>(arg);
+  VelaValue code = VelaTop(d->in, d->codeSlot);
+  if (element < VelaCodeCount(code))
+    VelaPrint(d->in, VelaCodeElement(code, element), d->stream);
+  else
+    VelaStreamPutString("<no literal>", d->stream);
+}
+
+/* Decodes [from, to) of the code object on top of the stack, or just the
+** one instruction at `from` when `one` is set; returns the bytes decoded. */
+static size_t decodeRange(VelaInterpreter *in, size_t from, bool one, VelaStream *s) {
+  VelaValue code = VelaTop(in);
+  if (VelaCodeCount(code) < 1 || !VelaIsString(VelaCodeElement(code, 0))) return 0;
+  VelaValue bc = VelaCodeElement(code, 0);
+  std::string bytes((const char *)VelaStringBytes(bc), VelaStringLength(bc));
+  std::string name;
+  bool named = VelaCodeCount(code) > 1 && VelaIsString(VelaCodeElement(code, 1));
+  if (named) {
+    VelaValue n = VelaCodeElement(code, 1);
+    name.assign((const char *)VelaStringBytes(n), VelaStringLength(n));
+  }
+  DecodeState state{in, s, 0};
+  VelaDisasmSink sink{decodeText, decodeLiteral, &state};
+  size_t at = from;
+  while (at < bytes.size()) {
+    at += VelaDecodeBytes((const uint8_t *)bytes.data(), bytes.size(), at, named ? name.data() : nullptr,
+                          name.size(), (uintptr_t)VelaTop(in), &sink);
+    if (one) break;
+  }
+  return at - from;
+}
+
+size_t VelaDecodeInstruction(VelaInterpreter *in, VelaValue code, size_t offset, VelaStream *s) {
+  VelaPush(in, code);
+  size_t n = decodeRange(in, offset, true, s);
+  VelaDrop(in, 1);
+  return n;
+}
+
+void VelaDecodeCode(VelaInterpreter *in, VelaValue function, VelaStream *s) {
+  VelaValue code = VelaIsExactly(function, &VelaMethodDispatch)
+                       ? VelaAsMethod(function)->code
+                       : function;
+  if (!VelaIsExactly(code, &VelaCompiledCodeDispatch)) return;
+  VelaPush(in, code);
+  decodeRange(in, 0, false, s);
+  VelaDrop(in, 1);
 }

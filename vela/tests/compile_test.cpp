@@ -432,3 +432,104 @@ TEST(Compile, StatementsOneAtATime) {
 }
 
 }  // namespace
+
+// ---- through the interpreter ---------------------------------------------
+
+namespace {
+
+using velatest::Vm;
+
+TEST(CompileVm, MakesAMethod) {
+  Vm vm;
+  vm.Start("x = \"str\"; \\[1.5, 2];");
+  VelaValue m;
+  ASSERT_EQ(vm.Next(&m), 0) << vm.err.text;
+  ASSERT_TRUE(VelaIsExactly(m, &VelaMethodDispatch));
+  VelaMethod *meth = VelaAsMethod(m);
+  EXPECT_EQ(meth->env, vm.in->nil);
+  EXPECT_EQ(meth->scopeObject, vm.in->object);
+  VelaValue code = meth->code;
+  ASSERT_TRUE(VelaIsExactly(code, &VelaCompiledCodeDispatch));
+  ASSERT_EQ(VelaCodeCount(code), 4u);
+  VelaValue bc = VelaCodeElement(code, 0);
+  EXPECT_EQ(Hex(std::string((const char *)VelaStringBytes(bc), VelaStringLength(bc))),
+            "31 02 00 19 03 00 1B 02 00 1E");
+  EXPECT_EQ(VelaCodeElement(code, 1), vm.in->nil);
+  EXPECT_EQ(VelaCodeElement(code, 2), VelaInternCString(vm.in, "x"));
+  VelaValue s = VelaCodeElement(code, 3);
+  ASSERT_TRUE(VelaIsString(s));
+  EXPECT_EQ(std::string((const char *)VelaStringBytes(s), VelaStringLength(s)), "str");
+
+  ASSERT_EQ(vm.Next(&m), 0);
+  code = VelaAsMethod(m)->code;
+  ASSERT_EQ(VelaCodeCount(code), 4u);  // the count 2 shares the literal of the element 2
+  EXPECT_TRUE(VelaIsFloat(VelaCodeElement(code, 2)));
+  EXPECT_EQ(VelaCodeElement(code, 3), VelaMakeInteger(vm.in, 2));
+
+  EXPECT_EQ(vm.Next(&m), 0);
+  EXPECT_EQ(m, 0u);  // the end of the input
+  EXPECT_EQ(vm.err.text, "");
+}
+
+TEST(CompileVm, NestedFunctionsSurviveCollections) {
+  Vm vm;
+  std::string src = "define outer(a) {";
+  for (int i = 0; i < 30; i++) src += " function \"f" + std::to_string(i) + "\" (x) { \"s" + std::to_string(i) + "\"; 1e3; 2147483647; };";
+  src += " }";
+  vm.Start(src);
+  VelaValue m;
+  ASSERT_EQ(vm.Next(&m), 0) << vm.err.text;
+  VelaPush(vm.in, m);
+  VelaCollectGarbage(vm.in);
+  VelaCollectGarbage(vm.in);
+  m = VelaPop(vm.in);
+  VelaValue outer = VelaCodeElement(VelaAsMethod(m)->code, 2);
+  ASSERT_TRUE(VelaIsExactly(outer, &VelaCompiledCodeDispatch));
+  ASSERT_EQ(VelaCodeCount(outer), 32u);  // bytes, name, 30 functions
+  for (uint32_t i = 0; i < 30; i++) {
+    VelaValue f = VelaCodeElement(outer, i + 2);
+    ASSERT_TRUE(VelaIsExactly(f, &VelaCompiledCodeDispatch));
+    VelaValue name = VelaCodeElement(f, 1), str = VelaCodeElement(f, 2);
+    EXPECT_EQ(std::string((const char *)VelaStringBytes(name), VelaStringLength(name)), "f" + std::to_string(i));
+    EXPECT_EQ(std::string((const char *)VelaStringBytes(str), VelaStringLength(str)), "s" + std::to_string(i));
+    EXPECT_TRUE(VelaIsFloat(VelaCodeElement(f, 3)));
+    EXPECT_EQ(VelaIntegerValue(VelaCodeElement(f, 4)), 2147483647);
+  }
+}
+
+TEST(CompileVm, ErrorReports) {
+  std::string loops;
+  for (int i = 0; i < 21; i++) loops += "while (x) ";
+  std::string code = "x = 0";
+  for (int i = 0; i < 900; i++) code += " + a";
+  struct Case {
+    std::string src;
+    std::string report;
+  } cases[] = {
+      {"true = 1;", "Error: Attempt to store into a constant\n"},
+      {"\n\n5++;", "Error: Syntax error - Expecting an lvalue\n  in line 3\n\n"},
+      {"\n\n- -x;", "Error: Syntax error - Expecting a primary expression\n  in line 3\n\n"},
+      {"switch (v) {\n case 1: a;\n case 1: b;\n}", "Error: Syntax error - Duplicate case\n  in line 3\n\n"},
+      {"switch (v) {\n\n case -1: a; }", "Error: Syntax error - Expecting a literal value\n  in line 3\n\n"},
+      {"\n\n" + loops + "y;", "Error: Syntax error - Too many nested loops\n  in line 3\n\n"},
+      {code + ";", "Error: Too much code\n"},
+      {"\n\nx = " + std::string(300, '(') + "1" + std::string(300, ')') + ";",
+       "Error: Syntax error - Expression or statement nested too deeply\n  in line 3\n\n"},
+      {"\"" + std::string(256, 's') + "\";", "Error: Syntax error - string too long\n  in line 1\n\n"},
+  };
+  for (const auto &c : cases) {
+    Vm vm;
+    vm.Start(c.src);
+    VelaValue m;
+    EXPECT_EQ(vm.Next(&m), VELA_UNWIND_ERROR) << c.src;
+    EXPECT_EQ(vm.err.text, c.report) << c.src;
+    EXPECT_EQ(vm.in->sp, vm.in->stackTop);
+    // The compiler is ready for another source afterwards.
+    vm.err.text.clear();
+    vm.Start("y = 2;");
+    EXPECT_EQ(vm.Next(&m), 0) << vm.err.text;
+    EXPECT_NE(m, 0u);
+  }
+}
+
+}  // namespace

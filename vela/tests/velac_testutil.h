@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vela.h"
 #include "velacompile.h"
 #include "veladisasm.h"
 
@@ -115,6 +116,60 @@ inline const VelaCodeImage &Inner(const VelaCodeImage &img) {
   static VelaCodeImage none;
   return none;
 }
+
+// A stream that collects what is written to it.
+struct CaptureStream : VelaStream {
+  std::string text;
+  CaptureStream() { ops = &kOps; }
+  static int Close(VelaStream *) { return 0; }
+  static int Getc(VelaStream *) { return -1; }
+  static int Putc(int c, VelaStream *s) {
+    static_cast<CaptureStream *>(s)->text.push_back((char)c);
+    return c;
+  }
+  static constexpr VelaStreamOps kOps = {Close, Getc, Putc};
+};
+
+// An interpreter with the page runtime's sizes, a compiler, the default
+// error hook, and its output and error streams captured.
+struct Vm {
+  VelaInterpreter *in;
+  VelaCompiler *compiler;
+  CaptureStream out, err;
+  VelaStringStream source;
+  std::string text;
+
+  Vm() {
+    in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
+    compiler = VelaMakeCompiler(in, 4096, 256);
+    in->compiler = compiler;
+    in->errorHook = VelaDefaultErrorHook;
+    in->stdoutStream = &out;
+    in->stderrStream = &err;
+  }
+  ~Vm() {
+    in->compiler = nullptr;
+    VelaFreeCompiler(compiler);
+  }
+  // Starts the scanner on text.
+  void Start(const std::string &t) {
+    text = t;
+    VelaInitStringStream(&source, text.data(), (int32_t)text.size());
+    VelaInitScanner(compiler, &source);
+  }
+  // Compiles the next statement: the unwind code (0 when none) and the
+  // Method, or 0 at the end of the input.
+  int Next(VelaValue *method) {
+    *method = 0;
+    return VelaTry(in, [&] { *method = VelaCompileExpression(in); });
+  }
+  // The disassembly of a function.
+  std::string Decode(VelaValue f) {
+    CaptureStream s;
+    VelaDecodeCode(in, f, &s);
+    return s.text;
+  }
+};
 
 }  // namespace velatest
 
