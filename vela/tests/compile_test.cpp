@@ -443,7 +443,7 @@ TEST(CompileVm, MakesAMethod) {
   Vm vm;
   vm.Start("x = \"str\"; \\[1.5, 2];");
   VelaValue m;
-  ASSERT_EQ(vm.Next(&m), 0) << vm.err.text;
+  ASSERT_EQ(vm.Next(&m), 0) << vm.Errors();
   ASSERT_TRUE(VelaIsExactly(m, &VelaMethodDispatch));
   VelaMethod *meth = VelaAsMethod(m);
   EXPECT_EQ(meth->env, vm.in->nil);
@@ -468,7 +468,7 @@ TEST(CompileVm, MakesAMethod) {
 
   EXPECT_EQ(vm.Next(&m), 0);
   EXPECT_EQ(m, 0u);  // the end of the input
-  EXPECT_EQ(vm.err.text, "");
+  EXPECT_EQ(vm.Errors(), "");
 }
 
 TEST(CompileVm, NestedFunctionsSurviveCollections) {
@@ -478,7 +478,7 @@ TEST(CompileVm, NestedFunctionsSurviveCollections) {
   src += " }";
   vm.Start(src);
   VelaValue m;
-  ASSERT_EQ(vm.Next(&m), 0) << vm.err.text;
+  ASSERT_EQ(vm.Next(&m), 0) << vm.Errors();
   VelaPush(vm.in, m);
   VelaCollectGarbage(vm.in);
   VelaCollectGarbage(vm.in);
@@ -522,12 +522,12 @@ TEST(CompileVm, ErrorReports) {
     vm.Start(c.src);
     VelaValue m;
     EXPECT_EQ(vm.Next(&m), VELA_UNWIND_ERROR) << c.src;
-    EXPECT_EQ(vm.err.text, c.report) << c.src;
+    EXPECT_EQ(vm.Errors(), c.report) << c.src;
     EXPECT_EQ(vm.in->sp, vm.in->stackTop);
     // The compiler is ready for another source afterwards.
     vm.err.text.clear();
     vm.Start("y = 2;");
-    EXPECT_EQ(vm.Next(&m), 0) << vm.err.text;
+    EXPECT_EQ(vm.Next(&m), 0) << vm.Errors();
     EXPECT_NE(m, 0u);
   }
 }

@@ -118,7 +118,7 @@ TEST(Disasm, CompiledListing) {
   Vm vm;
   vm.Start("define f(a, b = 2, c) { local s = \"s\"; return a.m(1.5, \\k) + s; }");
   VelaValue m;
-  ASSERT_EQ(vm.Next(&m), 0) << vm.err.text;
+  ASSERT_EQ(vm.Next(&m), 0) << vm.Errors();
   ASSERT_NE(m, 0u);
   std::string top = vm.Decode(m);
   // The top-level code has no name: its lines start with its address.

@@ -163,6 +163,19 @@ struct Vm {
     *method = 0;
     return VelaTry(in, [&] { *method = VelaCompileExpression(in); });
   }
+  // The error stream without the collector's "[GC ...]" lines (the suite
+  // also runs with a collection before every allocation).
+  std::string Errors() const {
+    std::string out;
+    size_t at = 0;
+    while (at < err.text.size()) {
+      size_t end = err.text.find('\n', at);
+      end = end == std::string::npos ? err.text.size() : end + 1;
+      if (err.text.compare(at, 3, "[GC") != 0) out.append(err.text, at, end - at);
+      at = end;
+    }
+    return out;
+  }
   // The disassembly of a function.
   std::string Decode(VelaValue f) {
     CaptureStream s;
