@@ -77,7 +77,7 @@ struct VelaCompiler {
   struct Break { int32_t blockDepth; int32_t chain; };
   struct Continue { int32_t blockDepth; int32_t target; };
   struct Case { int32_t literal; int32_t target; };
-  struct Switch { std::vector<Case> cases; int32_t defaultTarget; };
+  struct Switch { std::vector<Case> cases; int32_t defaultTarget; int32_t blockDepth; };
   std::vector<Break> breaks;
   std::vector<Continue> continues;
   std::vector<Switch> switches;

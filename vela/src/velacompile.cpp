@@ -283,7 +283,7 @@ static void stmtSwitch(VelaCompiler *c) {
   vcEmitJump(c, VOP_BR, &table);
   if (c->switches.size() >= VELA_NEST_MAX) vcSyntaxError(c, "Too many nested switch statements");
   if (c->breaks.size() >= VELA_NEST_MAX) vcSyntaxError(c, "Too many nested loops");
-  c->switches.push_back({{}, 0});
+  c->switches.push_back({{}, 0, c->blockDepth});
   c->breaks.push_back({c->blockDepth, 0});
   vcStatement(c);
   int32_t exitChain = c->breaks.back().chain;
@@ -305,9 +305,18 @@ static void stmtSwitch(VelaCompiler *c) {
   vcPatch(c, exitChain, vcHere(c));
 }
 
+/* A label inside a block that declares locals would be reached by a jump
+** past the block's CFRAME, leaving its frame unmade and its UNFRAME to undo
+** the wrong frame. */
+static void labelDepth(VelaCompiler *c) {
+  if (c->blockDepth != c->switches.back().blockDepth)
+    vcSyntaxError(c, "Case or default label inside a block with locals");
+}
+
 /* case literal ":" -- the literal is \symbol, a string, a number or nil. */
 static void stmtCase(VelaCompiler *c) {
   if (c->switches.size() <= c->switchBase) vcSyntaxError(c, "Case outside of switch");
+  labelDepth(c);
   int32_t lit;
   switch (vcNext(c)) {
     case '\\':
@@ -330,6 +339,7 @@ static void stmtCase(VelaCompiler *c) {
 
 static void stmtDefault(VelaCompiler *c) {
   if (c->switches.size() <= c->switchBase) vcSyntaxError(c, "Default outside of switch");
+  labelDepth(c);
   vcRequire(c, ':');
   c->switches.back().defaultTarget = vcHere(c);
 }
@@ -572,6 +582,7 @@ void vcFunction(VelaCompiler *c, const std::string *name) {
 VelaCompiler *VelaNewCompilerCore(VelaInterpreter *in, size_t codeSize, size_t litLimit) {
   VelaCompiler *c = new (std::nothrow) VelaCompiler();
   if (!c) return nullptr;
+  if (codeSize > 0xFFFF) codeSize = 0xFFFF; /* jump targets are 16-bit offsets */
   try {
     c->code.resize(codeSize);
   } catch (const std::bad_alloc &) {

@@ -260,6 +260,8 @@ TEST(Compile, Switch) {
   EXPECT_EQ(Hex(r.image.bytes), "31 02 00 1A 02 00 03 0F 00 1A 04 00 03 18 00 34 01 00 03 00 09 00 18 00 1E");
   // Two equal string cases are accepted: each string is its own literal.
   EXPECT_TRUE(CompileOne("switch (v) { case \"a\": 1; case \"a\": 2; }").ok);
+  // Labels in a nested block without locals, and locals inside a case, are fine.
+  EXPECT_TRUE(CompileOne("switch (v) { { case 1: a; } case 2: { local t = 1; t; } }").ok);
   // case nil shares the top-level code's nil literal 1.
   r = CompileOne("switch (v) { case nil: 1; }");
   EXPECT_TRUE(r.ok);
@@ -331,6 +333,8 @@ TEST(Compile, Messages) {
       {"\\{x 1};", 0x1000, "Expecting '<identifier>', found '<integer>'"},
       {"\\{x: 1 y 2};", 0x1000, "Expecting ':', found '<integer>'"},
       {"x = \"abc;", 0x1000, "end of file in literal string"},
+      {"switch (v) { local a; case 1: a = 1; }", 0x1000, "Case or default label inside a block with locals"},
+      {"switch (v) { local a; default: a = 1; }", 0x1000, "Case or default label inside a block with locals"},
   };
   for (const auto &c : cases) {
     Compiled r = Fault(c.src);
