@@ -281,7 +281,7 @@ static int scanIdentifier(VelaScanner *s, int c) {
   }
   scanUngetc(s, c);
   for (const auto &k : scanKeywords)
-    if (strcmp(k.name, s->text) == 0) return k.token;
+    if (k.name[0] == s->text[0] && strcmp(k.name, s->text) == 0) return k.token;
   return VT_IDENTIFIER;
 }
 

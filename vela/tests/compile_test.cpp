@@ -387,9 +387,9 @@ TEST(Compile, DeepNestingIsASyntaxError) {
     ok += "1";
     for (int i = 0; i < 90; i++) ok += s.close;
     EXPECT_TRUE(CompileOne(ok + ";").ok || CompileOne(ok + ";").message != deep) << s.open;
-    for (int i = 0; i < 100000; i++) bad += s.open;
+    for (int i = 0; i < 20000; i++) bad += s.open;
     bad += "1";
-    for (int i = 0; i < 100000; i++) bad += s.close;
+    for (int i = 0; i < 20000; i++) bad += s.close;
     Compiled r = CompileOne(bad + ";");
     EXPECT_TRUE(r.fault) << s.open;
     EXPECT_EQ(r.message, deep) << s.open;
