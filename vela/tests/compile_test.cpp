@@ -425,6 +425,26 @@ TEST(Compile, TooManyLiterals) {
   EXPECT_TRUE(CompileOne(s + "s0; s1;}").ok);
 }
 
+// Indexes and counts that the byte code keeps in one byte are bounded.
+TEST(Compile, ByteSizedCounts) {
+  auto names = [](int n, const char *sep) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += (i ? sep : "") + std::string("v") + std::to_string(i);
+    return s;
+  };
+  EXPECT_TRUE(CompileOne("{ local " + names(255, ", ") + "; }").ok);
+  EXPECT_EQ(Fault("{ local " + names(256, ", ") + "; }").message, "too many variables");
+  EXPECT_TRUE(CompileOne("define f(" + names(253, ", ") + ") {}").ok);  // 255 with this and _next
+  EXPECT_EQ(Fault("define f(" + names(254, ", ") + ") {}").message, "too many variables");
+  EXPECT_TRUE(CompileOne("f(" + names(200, ", ") + ");").ok);
+  std::string args;
+  for (int i = 0; i < 254; i++) args += i ? ", 1" : "1";
+  EXPECT_EQ(Fault("f(" + args + ");").message, "too many arguments");
+  Compiled r = CompileOne("f(" + args.substr(3) + ");");  // 253 arguments: CALL ff
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(Hex(r.image.bytes.substr(r.image.bytes.size() - 3)), "1F FF 1E");
+}
+
 TEST(Compile, StatementsOneAtATime) {
   auto all = CompileAll("x = 1; x + 1;\n define f() {}");
   ASSERT_EQ(all.size(), 4u);
