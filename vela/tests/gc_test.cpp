@@ -104,7 +104,9 @@ TEST_F(Gc, HeapFullOfLiveDataRaisesInsufficientMemory) {
 
 TEST_F(Gc, CreationFailsCleanlyWhenHeapOrStackCannotBeHad) {
   EXPECT_EQ(VelaMakeInterpreter(512, 0, 1024), nullptr);
-  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, SIZE_MAX / 16), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, SIZE_MAX / 4), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(SIZE_MAX - 8, 0, 1024), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, 0), nullptr);
 }
 
 TEST_F(Gc, MovedVectorChainsSurviveACollection) {
