@@ -242,3 +242,25 @@ TEST_F(Objects, FunctionsPrintAndLookUp) {
                         "StackEnvironment", "MovedEnvironment", "Method", "Object", "Type", "File"})
     EXPECT_NE(Global(t), 0u) << t;
 }
+
+TEST(ObjectStore, TableStopsGrowingAt65536Buckets) {
+  VelaInterpreter *in = VelaMakeInterpreter(32 << 20, 0, VELA_STACK_WORDS);
+  ASSERT_NE(in, nullptr);
+  if (in->gcStress) {
+    VelaFreeInterpreter(in);
+    GTEST_SKIP() << "a collection per property over a 32 MiB heap";
+  }
+  static VelaValue o;
+  ASSERT_TRUE(VelaProtectPointer(in, &o));
+  o = VelaNewObject(in, in->nil);
+  const int32_t n = 140000;
+  for (int32_t i = 0; i < n; i++) VelaObjectSetProperty(in, o, VelaSmall(i), VelaSmall(-i));
+  EXPECT_EQ(VelaAsBasic(VelaAsObject(o)->properties)->count, 65536u);
+  VelaCollectGarbage(in);
+  for (int32_t i = 0; i < n; i += 997) {
+    VelaValue r = 0;
+    ASSERT_TRUE(VelaObjectGetProperty(in, o, VelaSmall(i), &r));
+    EXPECT_EQ(r, VelaSmall(-i));
+  }
+  VelaFreeInterpreter(in);
+}
