@@ -122,8 +122,11 @@ TEST_F(Gc, MovedVectorChainsSurviveACollection) {
     VelaVectorSet(first, n, VelaSmall(i));
   }
   if (!StressMode(in)) {
+    /* Growing again extends the chain by one more link. */
+    VelaResizeVector(in, first, 40);
     EXPECT_EQ(VelaTypeOf(first), &VelaMovedVectorDispatch);
     EXPECT_EQ(VelaTypeOf(((VelaMovedVector *)first)->target), &VelaMovedVectorDispatch);
+    VelaResizeVector(in, first, 28);
   }
   EXPECT_STREQ(VelaTypeName(first), "Vector");
   EXPECT_TRUE(VelaIsA(first, &VelaVectorDispatch));
