@@ -104,7 +104,9 @@ TEST_F(Gc, HeapFullOfLiveDataRaisesInsufficientMemory) {
 
 TEST_F(Gc, CreationFailsCleanlyWhenHeapOrStackCannotBeHad) {
   EXPECT_EQ(VelaMakeInterpreter(512, 0, 1024), nullptr);
-  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, SIZE_MAX / 16), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, SIZE_MAX / 4), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(SIZE_MAX - 8, 0, 1024), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, 0), nullptr);
 }
 
 TEST_F(Gc, MovedVectorChainsSurviveACollection) {
@@ -120,8 +122,11 @@ TEST_F(Gc, MovedVectorChainsSurviveACollection) {
     VelaVectorSet(first, n, VelaSmall(i));
   }
   if (!StressMode(in)) {
+    /* Growing again extends the chain by one more link. */
+    VelaResizeVector(in, first, 40);
     EXPECT_EQ(VelaTypeOf(first), &VelaMovedVectorDispatch);
     EXPECT_EQ(VelaTypeOf(((VelaMovedVector *)first)->target), &VelaMovedVectorDispatch);
+    VelaResizeVector(in, first, 28);
   }
   EXPECT_STREQ(VelaTypeName(first), "Vector");
   EXPECT_TRUE(VelaIsA(first, &VelaVectorDispatch));
