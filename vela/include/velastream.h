@@ -1,0 +1,57 @@
+/*
+** Vela streams: every byte of the language's input and output goes through
+** one small record whose first word points to three operations.  The kinds
+** provided here: the null stream, read streams over bytes, write streams
+** into a caller's buffer, forwarding streams (used by stdin/stdout/stderr so
+** that they follow the host's later choice of streams) and file streams.
+*/
+#ifndef VELA_VELASTREAM_H
+#define VELA_VELASTREAM_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct VelaStream;
+
+struct VelaStreamOps {
+  int (*close)(VelaStream *s);          /* 0 */
+  int (*getc)(VelaStream *s);           /* next byte 0..255, or -1 */
+  int (*putc)(int c, VelaStream *s);    /* the character, or -1 */
+};
+
+struct VelaStream { const VelaStreamOps *ops; };
+
+struct VelaStringStream : VelaStream {
+  uint8_t *copy;          /* private copy to release on close, or null */
+  const uint8_t *pos;
+  int32_t left;
+};
+
+struct VelaBufferStream : VelaStream {
+  uint8_t *start, *pos, *end;
+  int32_t count;          /* bytes written; nothing is terminated */
+};
+
+struct VelaForwardingStream : VelaStream { VelaStream **target; };
+
+struct VelaFileStream : VelaStream { FILE *file; };
+
+extern VelaStream VelaNullStream;
+
+inline int VelaStreamClose(VelaStream *s) { return s->ops->close(s); }
+inline int VelaStreamGetc(VelaStream *s) { return s->ops->getc(s); }
+inline int VelaStreamPutc(int c, VelaStream *s) { return s->ops->putc(c, s); }
+
+void VelaInitStringStream(VelaStringStream *s, const void *bytes, int32_t length);
+VelaStream *VelaMakeStringStream(const void *bytes, int32_t length);
+void VelaInitBufferStream(VelaBufferStream *s, void *buffer, int32_t size);
+VelaStream *VelaMakeForwardingStream(VelaStream **target);
+VelaStream *VelaOpenFileStream(const char *name, const char *mode);
+
+/* 0, or -1 when a putc fails (writing stops at that character). */
+int VelaStreamPutString(const char *text, VelaStream *s);
+int VelaStreamPutBytes(const void *bytes, size_t n, VelaStream *s);
+/* printf-style text (at most 1023 characters) written to a stream. */
+int VelaStreamPrintf(VelaStream *s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+#endif

@@ -1,0 +1,28 @@
+/*
+** Internal helpers shared by the runtime's source files.
+*/
+#ifndef VELA_VELAINT_H
+#define VELA_VELAINT_H
+
+#include "vela.h"
+
+/* Default type operations. */
+bool VelaNoGetProperty(VelaInterpreter *in, VelaValue obj, VelaValue key, VelaValue *result);
+bool VelaNoSetProperty(VelaInterpreter *in, VelaValue obj, VelaValue key, VelaValue value);
+VelaValue VelaNoNewInstance(VelaInterpreter *in, VelaValue v);
+void VelaNoScan(VelaInterpreter *in, VelaValue obj);
+uint32_t VelaNoHash(VelaValue v);
+VelaValue VelaCopyItself(VelaInterpreter *in, VelaValue v);
+size_t VelaBasicVectorSize(VelaValue obj);
+void VelaBasicVectorScan(VelaInterpreter *in, VelaValue obj);
+size_t VelaSlotsSize3(VelaValue obj);
+
+/* Nesting of Vector printing beyond which printing raises "Stack
+** overflow": a Vector that holds itself must not exhaust the native stack. */
+#define VELA_PRINT_DEPTH 100
+
+/* Compact initialiser of a static record with defaults for the rest. */
+#define VELA_STATIC_RECORD(var, name, ident, get, set, make, print, size, copy, scan, hash) \
+  VelaDispatch var = {name, ident, get, set, make, print, size, copy, scan, hash, 0, 0, nullptr, nullptr, nullptr}
+
+#endif

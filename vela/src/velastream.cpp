@@ -1,0 +1,204 @@
+/*
+** Streams and the two ways of writing a value: printing (the form that
+** reads back, Strings quoted) and displaying (Strings as their bytes).
+*/
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "vela.h"
+#include "velaint.h"
+
+/* ---- null stream ------------------------------------------------------- */
+
+static int NullClose(VelaStream *) { return 0; }
+static int NullGetc(VelaStream *) { return -1; }
+static int NullPutc(int c, VelaStream *) { return c; }
+static const VelaStreamOps nullOps = {NullClose, NullGetc, NullPutc};
+VelaStream VelaNullStream = {&nullOps};
+
+/* ---- string read stream ------------------------------------------------ */
+
+static int StringClose(VelaStream *s) {
+  VelaStringStream *ss = (VelaStringStream *)s;
+  if (ss->copy) {
+    free(ss->copy);
+    free(ss);
+  }
+  return 0;
+}
+
+static int StringGetc(VelaStream *s) {
+  VelaStringStream *ss = (VelaStringStream *)s;
+  if (ss->left < 1) return -1;
+  ss->left--;
+  return *ss->pos++;
+}
+
+static int NoPutc(int, VelaStream *) { return -1; }
+static const VelaStreamOps stringOps = {StringClose, StringGetc, NoPutc};
+
+void VelaInitStringStream(VelaStringStream *s, const void *bytes, int32_t length) {
+  s->ops = &stringOps;
+  s->copy = nullptr;
+  s->pos = (const uint8_t *)bytes;
+  s->left = length;
+}
+
+VelaStream *VelaMakeStringStream(const void *bytes, int32_t length) {
+  if (length < 0) return nullptr;
+  VelaStringStream *s = (VelaStringStream *)malloc(sizeof *s);
+  /* One spare byte so that an empty text still owns a copy. */
+  uint8_t *copy = (uint8_t *)malloc((size_t)length + 1);
+  if (!s || !copy) {
+    free(s);
+    free(copy);
+    return nullptr;
+  }
+  if (length) memcpy(copy, bytes, (size_t)length);
+  VelaInitStringStream(s, copy, length);
+  s->copy = copy;
+  return s;
+}
+
+/* ---- buffer write stream ----------------------------------------------- */
+
+static int BufferPutc(int c, VelaStream *s) {
+  VelaBufferStream *bs = (VelaBufferStream *)s;
+  if (bs->pos >= bs->end) return -1;
+  *bs->pos++ = (uint8_t)c;
+  bs->count++;
+  return c;
+}
+static const VelaStreamOps bufferOps = {NullClose, NullGetc, BufferPutc};
+
+void VelaInitBufferStream(VelaBufferStream *s, void *buffer, int32_t size) {
+  s->ops = &bufferOps;
+  s->start = s->pos = (uint8_t *)buffer;
+  s->end = s->start + (size > 0 ? size : 0);
+  s->count = 0;
+}
+
+/* ---- forwarding stream ------------------------------------------------- */
+
+static int ForwardClose(VelaStream *s) {
+  free(s);
+  return 0;
+}
+static int ForwardGetc(VelaStream *s) {
+  VelaStream *t = *((VelaForwardingStream *)s)->target;
+  return t->ops->getc(t);
+}
+static int ForwardPutc(int c, VelaStream *s) {
+  VelaStream *t = *((VelaForwardingStream *)s)->target;
+  return t->ops->putc(c, t);
+}
+static const VelaStreamOps forwardOps = {ForwardClose, ForwardGetc, ForwardPutc};
+
+VelaStream *VelaMakeForwardingStream(VelaStream **target) {
+  VelaForwardingStream *s = (VelaForwardingStream *)malloc(sizeof *s);
+  if (!s) return nullptr;
+  s->ops = &forwardOps;
+  s->target = target;
+  return s;
+}
+
+/* ---- file stream ------------------------------------------------------- */
+
+static int FileClose(VelaStream *s) {
+  VelaFileStream *fs = (VelaFileStream *)s;
+  int r = fclose(fs->file);
+  free(fs);
+  return r == 0 ? 0 : -1;
+}
+static int FileGetc(VelaStream *s) {
+  int c = fgetc(((VelaFileStream *)s)->file);
+  return c == EOF ? -1 : c;
+}
+static int FilePutc(int c, VelaStream *s) {
+  int r = fputc(c, ((VelaFileStream *)s)->file);
+  return r == EOF ? -1 : (c & 0xFF);
+}
+static const VelaStreamOps fileOps = {FileClose, FileGetc, FilePutc};
+
+VelaStream *VelaOpenFileStream(const char *name, const char *mode) {
+  FILE *f = fopen(name, mode);
+  if (!f) return nullptr;
+  VelaFileStream *s = (VelaFileStream *)malloc(sizeof *s);
+  if (!s) {
+    fclose(f);
+    return nullptr;
+  }
+  s->ops = &fileOps;
+  s->file = f;
+  return s;
+}
+
+/* ---- writing text ------------------------------------------------------ */
+
+int VelaStreamPutString(const char *text, VelaStream *s) {
+  for (; *text; text++)
+    if (s->ops->putc((unsigned char)*text, s) == -1) return -1;
+  return 0;
+}
+
+int VelaStreamPutBytes(const void *bytes, size_t n, VelaStream *s) {
+  const uint8_t *p = (const uint8_t *)bytes;
+  for (size_t i = 0; i < n; i++)
+    if (s->ops->putc(p[i], s) == -1) return -1;
+  return 0;
+}
+
+int VelaStreamPrintf(VelaStream *s, const char *fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return VelaStreamPutString(buf, s);
+}
+
+/* ---- printing values --------------------------------------------------- */
+
+void VelaDefaultPrint(VelaInterpreter *, VelaValue v, VelaStream *s) {
+  VelaStreamPrintf(s, "<%s-%08" PRIxPTR ">", VelaTypeOf(v)->name, (uintptr_t)v);
+}
+
+/* Vectors print element by element; the depth bound turns a Vector that
+** holds itself into "Stack overflow" instead of a native stack overflow. */
+static void PrintVector(VelaInterpreter *in, VelaValue v, VelaStream *s) {
+  if (VelaStreamPutString("[", s) == -1) return;
+  if (in->printDepth >= VELA_PRINT_DEPTH) VelaStackOverflow(in);
+  VelaCheckStack(in, 1);
+  in->printDepth++;
+  for (uint32_t i = 0; i < VelaVectorSize(v); i++) {
+    VelaPushUnchecked(in, v);
+    VelaPrint(in, VelaVectorRef(v, i), s);
+    v = VelaPop(in);
+    if (i + 1 < VelaVectorSize(v)) VelaStreamPutString(",", s);
+  }
+  in->printDepth--;
+  VelaStreamPutString("]", s);
+}
+
+void VelaPrint(VelaInterpreter *in, VelaValue v, VelaStream *s) {
+  if (VelaIsA(v, &VelaVectorDispatch))
+    PrintVector(in, v, s);
+  else
+    VelaTypeOf(v)->print(in, v, s);
+}
+
+void VelaDisplay(VelaInterpreter *in, VelaValue v, VelaStream *s) {
+  if (VelaIsString(v))
+    VelaStreamPutBytes(VelaStringBytes(v), VelaStringLength(v), s);
+  else
+    VelaPrint(in, v, s);
+}
+
+const char *VelaTypeName(VelaValue v) {
+  VelaDispatch *t = VelaTypeOf(v);
+  if (t == &VelaMovedVectorDispatch) return VelaVectorDispatch.name;
+  return t->name;
+}
