@@ -27,7 +27,7 @@ vnRegion::vnRegion() : fBounds{0, 0, 0, 0}, fCount(-1), fRuns(nullptr), fSpanCli
 vnRegion::vnRegion(const vnIntRect &rect) : vnRegion() { SetRect(rect); }
 
 vnRegion::vnRegion(const vnRegion &src) : vnRegion() {
-  src.Validate();
+  vnRegionDebugValidate(src);
   fBounds = src.fBounds;
   fCount = src.fCount;
   if (src.fCount > 0) fRuns = vn_dup_runs(src.fCount, src.fRuns);
@@ -54,11 +54,13 @@ vnRegion::vnRegion(int32_t count, const vnRunType runs[], const vnIntRect *bound
 }
 
 vnRegion::~vnRegion() {
+#ifndef NDEBUG
   /* Validation only reports here: a destructor must not throw. */
   try {
     Validate();
   } catch (const vnException &) {
   }
+#endif
   delete fSpanClipper;
   delete[] fRuns;
 }
@@ -190,7 +192,7 @@ void vnRegion::Validate() const {
 }
 
 bool vnRegion::ContainsRect(const vnIntRect &r) const {
-  Validate();
+  vnRegionDebugValidate(*this);
   if (r.IsEmpty() || IsEmpty() || !fBounds.Contains(r)) return false;
   if (fCount == 0) return true;
   int32_t top = r.fTop;
@@ -207,7 +209,7 @@ bool vnRegion::ContainsRect(const vnIntRect &r) const {
 }
 
 bool vnRegion::ContainsPoint(int32_t x, int32_t y) const {
-  Validate();
+  vnRegionDebugValidate(*this);
   if (!(fBounds.fLeft <= x && x < fBounds.fRight && fBounds.fTop <= y && y < fBounds.fBottom)) return false;
   if (fCount == 0) return true;
   for (vnRegionIter it(*this); !it.Done(); it.Next()) {
@@ -222,7 +224,7 @@ bool vnRegion::ContainsPoint(int32_t x, int32_t y) const {
 
 void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
   vnASSERT(dx > -32767 && dx < 32767 && dy > -32767 && dy < 32767, "value out of runtype range");
-  Validate();
+  vnRegionDebugValidate(*this);
   if (dst && dst != this) {
     *dst = *this;
     dst->Translate(dx, dy);
@@ -240,6 +242,7 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
   }
   fBounds.Set(fBounds.fLeft + dx, fBounds.fTop + dy, fBounds.fRight + dx, fBounds.fBottom + dy);
   if (fCount > 0) {
+    /* No value can become a sentinel: the range was cut above. */
     vnRunType *p = fRuns;
     *p = (vnRunType)(*p + dy);
     p++;
@@ -262,12 +265,30 @@ void vnRegion::Operate(const vnRegion &a, const vnRegion &b, int min, int max, c
   vnRegionOperator op(min, max);
   int32_t count = 0;
   const vnRunType *runs = op.Operate(a, b, &count);
-  SetRuns(count, runs, bounds);
+  AdoptRuns(count, runs, bounds);
+}
+
+void vnRegion::AdoptRuns(int32_t count, const vnRunType runs[], const vnIntRect *bounds) {
+  if (count <= 6) {
+    SetRuns(count, runs, bounds);
+    return;
+  }
+  vnIntRect b;
+  if (bounds)
+    b = *bounds;
+  else
+    ComputeRunBounds(runs, &b);
+  vnRunType *copy = vn_dup_runs(count, runs);
+  SetEmpty();
+  fRuns = copy;
+  fCount = count;
+  fBounds = b;
+  vnRegionDebugValidate(*this);
 }
 
 void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty() || b.IsEmpty() || !vnIntRect::Intersects(a.fBounds, b.fBounds)) {
     SetEmpty();
   } else if (a.fCount == 0 && b.fCount == 0) {
@@ -284,8 +305,8 @@ void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
 }
 
 void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty()) {
     if (this != &b) *this = b;
   } else if (b.IsEmpty()) {
@@ -298,8 +319,8 @@ void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
 }
 
 void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty() || b.IsEmpty()) {
     if (this != &a) *this = a;
   } else {
@@ -308,8 +329,8 @@ void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
 }
 
 void vnRegion::Xor(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty()) {
     if (this != &b) *this = b;
   } else if (b.IsEmpty()) {
