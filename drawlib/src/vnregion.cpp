@@ -8,6 +8,10 @@
 #include <new>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "vnfixed.h"
 
 static const vnRunType S = kvnRunSentinel;
@@ -242,19 +246,39 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
   }
   fBounds.Set(fBounds.fLeft + dx, fBounds.fTop + dy, fBounds.fRight + dx, fBounds.fBottom + dy);
   if (fCount > 0) {
-    /* No value can become a sentinel: the range was cut above. */
+    /* A value right after a sentinel (and the first bottom) is a band
+    ** bottom and moves by dy; other values move by dx; sentinels stay.
+    ** Moved values never become sentinels (the range was cut above), so
+    ** "follows a sentinel" reads the same before and after the update and
+    ** the array can be processed in independent blocks. */
     vnRunType *p = fRuns;
-    *p = (vnRunType)(*p + dy);
-    p++;
-    while (*p != S) {
-      *p = (vnRunType)(*p + dy);
-      p++;
-      while (*p != S) {
-        p[0] = (vnRunType)(p[0] + dx);
-        p[1] = (vnRunType)(p[1] + dx);
-        p += 2;
-      }
-      p++;
+    const int32_t n = fCount;
+    p[0] = (vnRunType)(p[0] + dy);
+    p[1] = (vnRunType)(p[1] + dy);
+    int32_t i = 2;
+#ifdef __SSE2__
+    const __m128i sent = _mm_set1_epi16(S), vdx = _mm_set1_epi16((int16_t)dx), vdy = _mm_set1_epi16((int16_t)dy);
+    /* The values before each lane come from registers, not from memory
+    ** just written. */
+    __m128i last = _mm_set_epi16(p[1], 0, 0, 0, 0, 0, 0, 0);
+    auto move = [&](__m128i in, __m128i before) {
+      __m128i isS = _mm_cmpeq_epi16(in, sent), afterS = _mm_cmpeq_epi16(before, sent);
+      __m128i d = _mm_or_si128(_mm_and_si128(afterS, vdy), _mm_andnot_si128(afterS, vdx));
+      return _mm_or_si128(_mm_and_si128(isS, in), _mm_andnot_si128(isS, _mm_add_epi16(in, d)));
+    };
+    for (; i + 16 <= n; i += 16) {
+      __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
+      __m128i b = _mm_loadu_si128((const __m128i *)(p + i + 8));
+      __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
+      __m128i bb = _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14));
+      last = b;
+      _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
+      _mm_storeu_si128((__m128i *)(p + i + 8), move(b, bb));
+    }
+#endif
+    for (; i < n; i++) {
+      vnRunType v = p[i];
+      if (v != S) p[i] = (vnRunType)(v + (p[i - 1] == S ? dy : dx));
     }
   }
 }

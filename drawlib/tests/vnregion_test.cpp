@@ -266,3 +266,34 @@ TEST(Region, EngineResultGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Translation of seeded regions against moving every value by hand. */
+TEST(Region, TranslateMatchesValueByValue) {
+  ts::Random rng(99);
+  for (int c = 0; c < 500; c++) {
+    vnRegion r;
+    Bits b;
+    RandRegion(rng, &r, &b);
+    if (r.fCount <= 0) continue;
+    int dx = (int)rng.Range(-300, 300), dy = (int)rng.Range(-300, 300);
+    std::vector<vnRunType> want = RunsOf(r);
+    bool afterSentinel = true; /* the first bottom moves by dy */
+    want[0] = (vnRunType)(want[0] + dy);
+    for (size_t i = 1; i < want.size(); i++) {
+      bool s = want[i] == S;
+      if (!s) want[i] = (vnRunType)(want[i] + (afterSentinel ? dy : dx));
+      afterSentinel = s;
+    }
+    vnRegion moved;
+    r.Translate(dx, dy, &moved);
+    ASSERT_EQ(RunsOf(moved), want) << c;
+    moved.Validate();
+    EXPECT_EQ(moved.fBounds, (vnIntRect{r.fBounds.fLeft + dx, r.fBounds.fTop + dy, r.fBounds.fRight + dx, r.fBounds.fBottom + dy}));
+    moved.Translate(-dx, -dy);
+    ASSERT_TRUE(moved == r) << c;
+  }
+}
+
+}  // namespace
