@@ -81,7 +81,7 @@ class vnRegion {
   bool ContainsPoint(int32_t x, int32_t y) const;
 
   /* |dx|, |dy| < 32767 ("value out of runtype range").  With dst, dst gets
-  ** the moved copy.  Parts moved beyond the coordinate range are cut. */
+  ** the moved copy.  Areas moved beyond the coordinate range are cut. */
   void Translate(int32_t dx, int32_t dy, vnRegion *dst = nullptr);
 
   void Intersect(const vnRegion &a, const vnRegion &b);

@@ -104,7 +104,7 @@ void RandRegion(ts::Random &rng, vnRegion *r, Bits *b) {
   }
 }
 
-TEST(Region, PartExamples) {
+TEST(Region, ExactRunArrays) {
   vnRegion r;
   r.UnionRects(vnIntRect{0, 0, 10, 10}, vnIntRect{0, 20, 10, 30});
   EXPECT_EQ(RunsOf(r), (std::vector<vnRunType>{0, 10, 0, 10, S, 20, S, 30, 0, 10, S, S}));
