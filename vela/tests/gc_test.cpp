@@ -278,3 +278,16 @@ TEST_F(Gc, StackFramesAreScannedByTheirKind) {
   EXPECT_EQ(in->pc - in->cbase, 3);
   VelaResetStack(in);
 }
+
+TEST_F(Gc, RunningCodeMovesWithItsPc) {
+  in->code = VelaMakeCompiledCode(in, 2, VelaMakeString(in, "\x31\x02\x00\x04\x05\x1e", 6));
+  in->cbase = VelaCodeBytes(in->code);
+  in->pc = in->cbase + 4;
+  VelaValue before = in->code;
+  VelaCollectGarbage(in);
+  EXPECT_NE(in->code, before);
+  EXPECT_EQ(in->cbase, VelaCodeBytes(in->code));
+  EXPECT_EQ(in->pc - in->cbase, 4);
+  EXPECT_EQ(*in->pc, 0x05);
+  VelaResetStack(in);
+}
