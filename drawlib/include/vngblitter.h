@@ -15,6 +15,7 @@
 
 class vnGBitmap;
 class vnRegion;
+struct vnGMask;
 
 /* Mask format codes: the kind of coverage a blitter is fed. */
 enum {
@@ -34,11 +35,35 @@ class vnGBlitter : public vnRefCnt {
   /* A blitter that writes one fixed pixel value stores it and returns its
   ** destination; default nil. */
   virtual vnGBitmap *JustSolidColor(uint32_t *value);
+  /* The coverage row of the next spans (nil: solid); only blitters that
+  ** take coverage keep it, the default ignores it. */
+  virtual void SetRowBuffer(const uint8_t *) {}
 };
 
-/* Draws nothing: the blitter of drawings that leave the device as it is.
-** (With bitmaps it becomes a device blitter; its spans stay no-ops.) */
-class vnGNullBlitter : public vnGBlitter {
+/* The coverage-row protocol shared by the device blitters: while
+** fRowBuffer is set, BlitH(y, x, width) reads byte i of the row as the
+** coverage of pixel x + i (0 leaves the pixel, 255 paints it, values
+** between blend).  The device blitter base (vnGRasterBlitter, with the
+** destination bitmap) derives from this class. */
+class vnGRowBlitter : public vnGBlitter {
+ public:
+  vnGRowBlitter() : fRowBuffer(nullptr) {}
+  void SetRowBuffer(const uint8_t *row) override { fRowBuffer = row; }
+
+  /* A one-bit mask is widened to coverage bytes and blitted again through
+  ** the virtual table; any other mask is read as one byte per pixel, row
+  ** by row, clipped to the region (a plain rectangle clips by its bounds
+  ** only), as coverage rows.  fRowBuffer is nil again afterwards. */
+  virtual void BlitMask(const vnGMask *mask, const vnRegion *clip);
+  /* Checks "need lcd mask" and "bad lcd offset" (0, 1 or 2), then
+  ** BlitMask; the offset is for blitters that blend LCD masks. */
+  virtual void BlitLCDMask(const vnGMask *mask, const vnRegion *clip, int32_t offset);
+
+  const uint8_t *fRowBuffer;
+};
+
+/* Draws nothing: the blitter of drawings that leave the device as it is. */
+class vnGNullBlitter : public vnGRowBlitter {
  public:
   void BlitH(int32_t, int32_t, int32_t) override {}
   void BlitRect(int32_t, int32_t, int32_t, int32_t) override {}

@@ -36,6 +36,14 @@ typedef int16_t vnRunType;
 class vnRegionSpanClipper;
 class vnPath;
 
+/* Operands are checked with Validate in debug builds (the sanitizer
+** build); regions made from outside runs are always checked. */
+#ifdef NDEBUG
+#define vnRegionDebugValidate(r) ((void)0)
+#else
+#define vnRegionDebugValidate(r) (r).Validate()
+#endif
+
 class vnRegion {
  public:
   vnRegion();
@@ -73,7 +81,7 @@ class vnRegion {
   bool ContainsPoint(int32_t x, int32_t y) const;
 
   /* |dx|, |dy| < 32767 ("value out of runtype range").  With dst, dst gets
-  ** the moved copy.  Parts moved beyond the coordinate range are cut. */
+  ** the moved copy.  Areas moved beyond the coordinate range are cut. */
   void Translate(int32_t dx, int32_t dy, vnRegion *dst = nullptr);
 
   void Intersect(const vnRegion &a, const vnRegion &b);
@@ -120,6 +128,8 @@ class vnRegion {
 
  private:
   void Operate(const vnRegion &a, const vnRegion &b, int min, int max, const vnIntRect *bounds);
+  /* SetRuns for runs this library built (checked in debug builds only). */
+  void AdoptRuns(int32_t count, const vnRunType runs[], const vnIntRect *bounds);
 };
 
 /* The band-merge engine of the set operations: a coverage state s (bit 0

@@ -202,8 +202,27 @@ static uint64_t vn_icbrt(vn_u128 v, int rounds) {
   return q;
 }
 
+/* The same bitwise method in 64-bit words: for a 64-bit input the
+** remainder stays below 2^35, so no wider type is needed.  Leading zero
+** pairs are skipped (they leave root and remainder at 0). */
+static uint64_t vn_isqrt64(uint64_t v) {
+  if (v == 0) return 0;
+  int start = (63 - __builtin_clzll(v)) / 2;
+  uint64_t r = 0, q = 0;
+  for (int i = start; i >= 0; i--) {
+    r = (r << 2) | ((v >> (2 * i)) & 3);
+    uint64_t q4 = q << 2;
+    q <<= 1;
+    if (q4 < r) {
+      r -= q4 + 1;
+      q += 1;
+    }
+  }
+  return q;
+}
+
 int32_t vnWide::Sqrt() const {
-  uint64_t root = vn_isqrt((uint64_t)Value(), 32);
+  uint64_t root = vn_isqrt64((uint64_t)Value());
   return root >= 0x80000000u ? 0x7FFFFFFF : (int32_t)root;
 }
 

@@ -8,6 +8,10 @@
 #include <new>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "vnfixed.h"
 
 static const vnRunType S = kvnRunSentinel;
@@ -27,7 +31,7 @@ vnRegion::vnRegion() : fBounds{0, 0, 0, 0}, fCount(-1), fRuns(nullptr), fSpanCli
 vnRegion::vnRegion(const vnIntRect &rect) : vnRegion() { SetRect(rect); }
 
 vnRegion::vnRegion(const vnRegion &src) : vnRegion() {
-  src.Validate();
+  vnRegionDebugValidate(src);
   fBounds = src.fBounds;
   fCount = src.fCount;
   if (src.fCount > 0) fRuns = vn_dup_runs(src.fCount, src.fRuns);
@@ -54,11 +58,13 @@ vnRegion::vnRegion(int32_t count, const vnRunType runs[], const vnIntRect *bound
 }
 
 vnRegion::~vnRegion() {
+#ifndef NDEBUG
   /* Validation only reports here: a destructor must not throw. */
   try {
     Validate();
   } catch (const vnException &) {
   }
+#endif
   delete fSpanClipper;
   delete[] fRuns;
 }
@@ -190,7 +196,7 @@ void vnRegion::Validate() const {
 }
 
 bool vnRegion::ContainsRect(const vnIntRect &r) const {
-  Validate();
+  vnRegionDebugValidate(*this);
   if (r.IsEmpty() || IsEmpty() || !fBounds.Contains(r)) return false;
   if (fCount == 0) return true;
   int32_t top = r.fTop;
@@ -207,7 +213,7 @@ bool vnRegion::ContainsRect(const vnIntRect &r) const {
 }
 
 bool vnRegion::ContainsPoint(int32_t x, int32_t y) const {
-  Validate();
+  vnRegionDebugValidate(*this);
   if (!(fBounds.fLeft <= x && x < fBounds.fRight && fBounds.fTop <= y && y < fBounds.fBottom)) return false;
   if (fCount == 0) return true;
   for (vnRegionIter it(*this); !it.Done(); it.Next()) {
@@ -222,7 +228,7 @@ bool vnRegion::ContainsPoint(int32_t x, int32_t y) const {
 
 void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
   vnASSERT(dx > -32767 && dx < 32767 && dy > -32767 && dy < 32767, "value out of runtype range");
-  Validate();
+  vnRegionDebugValidate(*this);
   if (dst && dst != this) {
     *dst = *this;
     dst->Translate(dx, dy);
@@ -240,18 +246,39 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
   }
   fBounds.Set(fBounds.fLeft + dx, fBounds.fTop + dy, fBounds.fRight + dx, fBounds.fBottom + dy);
   if (fCount > 0) {
+    /* A value right after a sentinel (and the first bottom) is a band
+    ** bottom and moves by dy; other values move by dx; sentinels stay.
+    ** Moved values never become sentinels (the range was cut above), so
+    ** "follows a sentinel" reads the same before and after the update and
+    ** the array can be processed in independent blocks. */
     vnRunType *p = fRuns;
-    *p = (vnRunType)(*p + dy);
-    p++;
-    while (*p != S) {
-      *p = (vnRunType)(*p + dy);
-      p++;
-      while (*p != S) {
-        p[0] = (vnRunType)(p[0] + dx);
-        p[1] = (vnRunType)(p[1] + dx);
-        p += 2;
-      }
-      p++;
+    const int32_t n = fCount;
+    p[0] = (vnRunType)(p[0] + dy);
+    p[1] = (vnRunType)(p[1] + dy);
+    int32_t i = 2;
+#ifdef __SSE2__
+    const __m128i sent = _mm_set1_epi16(S), vdx = _mm_set1_epi16((int16_t)dx), vdy = _mm_set1_epi16((int16_t)dy);
+    /* The values before each lane come from registers, not from memory
+    ** just written. */
+    __m128i last = _mm_set_epi16(p[1], 0, 0, 0, 0, 0, 0, 0);
+    auto move = [&](__m128i in, __m128i before) {
+      __m128i isS = _mm_cmpeq_epi16(in, sent), afterS = _mm_cmpeq_epi16(before, sent);
+      __m128i d = _mm_or_si128(_mm_and_si128(afterS, vdy), _mm_andnot_si128(afterS, vdx));
+      return _mm_or_si128(_mm_and_si128(isS, in), _mm_andnot_si128(isS, _mm_add_epi16(in, d)));
+    };
+    for (; i + 16 <= n; i += 16) {
+      __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
+      __m128i b = _mm_loadu_si128((const __m128i *)(p + i + 8));
+      __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
+      __m128i bb = _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14));
+      last = b;
+      _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
+      _mm_storeu_si128((__m128i *)(p + i + 8), move(b, bb));
+    }
+#endif
+    for (; i < n; i++) {
+      vnRunType v = p[i];
+      if (v != S) p[i] = (vnRunType)(v + (p[i - 1] == S ? dy : dx));
     }
   }
 }
@@ -262,12 +289,30 @@ void vnRegion::Operate(const vnRegion &a, const vnRegion &b, int min, int max, c
   vnRegionOperator op(min, max);
   int32_t count = 0;
   const vnRunType *runs = op.Operate(a, b, &count);
-  SetRuns(count, runs, bounds);
+  AdoptRuns(count, runs, bounds);
+}
+
+void vnRegion::AdoptRuns(int32_t count, const vnRunType runs[], const vnIntRect *bounds) {
+  if (count <= 6) {
+    SetRuns(count, runs, bounds);
+    return;
+  }
+  vnIntRect b;
+  if (bounds)
+    b = *bounds;
+  else
+    ComputeRunBounds(runs, &b);
+  vnRunType *copy = vn_dup_runs(count, runs);
+  SetEmpty();
+  fRuns = copy;
+  fCount = count;
+  fBounds = b;
+  vnRegionDebugValidate(*this);
 }
 
 void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty() || b.IsEmpty() || !vnIntRect::Intersects(a.fBounds, b.fBounds)) {
     SetEmpty();
   } else if (a.fCount == 0 && b.fCount == 0) {
@@ -284,8 +329,8 @@ void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
 }
 
 void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty()) {
     if (this != &b) *this = b;
   } else if (b.IsEmpty()) {
@@ -298,8 +343,8 @@ void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
 }
 
 void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty() || b.IsEmpty()) {
     if (this != &a) *this = a;
   } else {
@@ -308,8 +353,8 @@ void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
 }
 
 void vnRegion::Xor(const vnRegion &a, const vnRegion &b) {
-  a.Validate();
-  b.Validate();
+  vnRegionDebugValidate(a);
+  vnRegionDebugValidate(b);
   if (a.IsEmpty()) {
     if (this != &b) *this = b;
   } else if (b.IsEmpty()) {

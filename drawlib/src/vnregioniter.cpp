@@ -16,7 +16,7 @@ static bool vn_in_run_range(int32_t v) { return v > -32767 && v < 32767; }
 /* ---- Rectangle iterators ---------------------------------------------------- */
 
 vnRegionIter::vnRegionIter(const vnRegion &region) : fDone(0), fRun(nullptr), fRect{0, 0, 0, 0} {
-  region.Validate();
+  vnRegionDebugValidate(region);
   if (region.IsEmpty()) {
     fDone = 1;
   } else if (region.fCount == 0) {
@@ -90,7 +90,7 @@ void vnRegion::BlitRects(const vnIntRect &clip, vnGBlitter *blitter) const {
 
 vnRegionSpanIter::vnRegionSpanIter(const vnRegion &region) : fRegion(&region) {
   vnThrowIfNilParam(region.fRuns);
-  region.Validate();
+  vnRegionDebugValidate(region);
   Reset();
 }
 
@@ -238,7 +238,7 @@ bool vnRegionSpanClipper::clipSpan(int32_t y, int32_t *left, int32_t *right) {
 }
 
 bool vnRegion::ClipSpanForRow(int32_t y, int32_t *left, int32_t *right) const {
-  Validate();
+  vnRegionDebugValidate(*this);
   if (IsEmpty() || *left >= fBounds.fRight || *right <= fBounds.fLeft || y < fBounds.fTop ||
       y >= fBounds.fBottom)
     return false;
@@ -362,9 +362,9 @@ void vnRegion::SetPath(const vnPath &path, bool intersect) {
   const vnRunType *runs = builder.GetRuns(&count);
   if (intersect) {
     vnRegion area;
-    area.SetRuns(count, runs, nullptr);
+    area.AdoptRuns(count, runs, nullptr);
     IntersectWith(area);
   } else {
-    SetRuns(count, runs, nullptr);
+    AdoptRuns(count, runs, nullptr);
   }
 }

@@ -104,7 +104,7 @@ void RandRegion(ts::Random &rng, vnRegion *r, Bits *b) {
   }
 }
 
-TEST(Region, PartExamples) {
+TEST(Region, ExactRunArrays) {
   vnRegion r;
   r.UnionRects(vnIntRect{0, 0, 10, 10}, vnIntRect{0, 20, 10, 30});
   EXPECT_EQ(RunsOf(r), (std::vector<vnRunType>{0, 10, 0, 10, S, 20, S, 30, 0, 10, S, S}));
@@ -263,6 +263,37 @@ TEST(Region, EngineResultGrows) {
   vnRegion expect;
   expect.Difference(comb, stripes);
   EXPECT_TRUE(back == expect);
+}
+
+}  // namespace
+
+namespace {
+
+/* Translation of seeded regions against moving every value by hand. */
+TEST(Region, TranslateMatchesValueByValue) {
+  ts::Random rng(99);
+  for (int c = 0; c < 500; c++) {
+    vnRegion r;
+    Bits b;
+    RandRegion(rng, &r, &b);
+    if (r.fCount <= 0) continue;
+    int dx = (int)rng.Range(-300, 300), dy = (int)rng.Range(-300, 300);
+    std::vector<vnRunType> want = RunsOf(r);
+    bool afterSentinel = true; /* the first bottom moves by dy */
+    want[0] = (vnRunType)(want[0] + dy);
+    for (size_t i = 1; i < want.size(); i++) {
+      bool s = want[i] == S;
+      if (!s) want[i] = (vnRunType)(want[i] + (afterSentinel ? dy : dx));
+      afterSentinel = s;
+    }
+    vnRegion moved;
+    r.Translate(dx, dy, &moved);
+    ASSERT_EQ(RunsOf(moved), want) << c;
+    moved.Validate();
+    EXPECT_EQ(moved.fBounds, (vnIntRect{r.fBounds.fLeft + dx, r.fBounds.fTop + dy, r.fBounds.fRight + dx, r.fBounds.fBottom + dy}));
+    moved.Translate(-dx, -dy);
+    ASSERT_TRUE(moved == r) << c;
+  }
 }
 
 }  // namespace

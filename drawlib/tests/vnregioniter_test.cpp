@@ -210,7 +210,7 @@ TEST(RegionIter, SeededAgainstModel) {
   }
 }
 
-TEST(BuildRgn, PartCases) {
+TEST(BuildRgn, MergesSpansAndRows) {
   BuildRgnBlitter b;
   b.BlitH(5, 0, 10);
   b.BlitH(5, 10, 5);

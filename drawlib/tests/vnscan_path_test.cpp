@@ -348,3 +348,45 @@ TEST(SetPath, TriangleRectangleAndRange) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Checks the span protocol on any scale: rows top-down, spans left to
+** right and apart, every span non-empty. */
+struct ProtocolBlitter : vnGBlitter {
+  void BlitH(int32_t y, int32_t x, int32_t w) override {
+    if (w <= 0 || y < lastY || (y == lastY && x <= lastRight)) bad++;
+    lastY = y;
+    lastRight = x + w;
+    spans++;
+    pixels += w;
+  }
+  int32_t lastY = INT32_MIN, lastRight = INT32_MIN;
+  long spans = 0, pixels = 0, bad = 0;
+};
+
+/* Curves tens of thousands of pixels tall, unclipped and clipped: no
+** overflow (the sanitizer build checks), the span protocol holds, and a
+** window of the unclipped fill equals the fill clipped to that window. */
+TEST(FillPath, TallCurvesUnclippedAndClipped) {
+  vnPath p;
+  p.MoveTo(-30000 * kOne, -32000 * kOne);
+  p.QuadTo(32000 * kOne, 0, -30000 * kOne, 32000 * kOne);
+  p.CurveTo(-32000 * kOne, 10000 * kOne, 31000 * kOne, -31000 * kOne, -30000 * kOne, -32000 * kOne);
+  p.Close();
+  ProtocolBlitter all;
+  VNScan::FillPath(&p, nullptr, &all);
+  EXPECT_EQ(all.bad, 0);
+  EXPECT_GT(all.pixels, 100000000L);
+  vnIntRect window = {-50, -60, 70, 40};
+  RecordBlitter viaWrapper, viaClip;
+  vnGRectClipBlitter wrap;
+  wrap.Init(&viaWrapper, &window);
+  VNScan::FillPath(&p, nullptr, &wrap);
+  vnRegion clip(window);
+  VNScan::FillPath(&p, &clip, &viaClip);
+  EXPECT_EQ(viaWrapper.Pixels(), viaClip.Pixels());
+  EXPECT_FALSE(viaClip.Pixels().empty());
+}
+
+}  // namespace

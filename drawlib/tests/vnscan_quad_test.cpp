@@ -40,7 +40,7 @@ std::vector<int32_t> AsPath(const vnPoint q[4], const vnRegion *clip) {
 
 vnPoint P(double x, double y) { return {(vnFixed)(x * kOne), (vnFixed)(y * kOne)}; }
 
-TEST(FillQuad, PartCases) {
+TEST(FillQuad, SquareDiamondAndFlatSides) {
   vnPoint square[4] = {P(0, 0), P(4, 0), P(4, 4), P(0, 4)};
   RecordBlitter rec;
   VNScan::FillQuadralateral(square, nullptr, &rec);

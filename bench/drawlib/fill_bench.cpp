@@ -1,0 +1,258 @@
+/*
+** Non-anti-aliased path fill on a 720x480 8-bit target against AGG's
+** scanline rasterizer (binary scanlines, solid renderer) and FreeType's
+** monochrome outline renderer, on the same shapes: star polygons, circles
+** and small glyph-like quadratic contours.  Each peer gets the same
+** outline converted to its own form once, outside the timed loop.
+*/
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <agg_conv_curve.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_gray.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_bin.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "ratio.h"
+#include "vnpath.h"
+#include "vnregion.h"
+#include "vnscan.h"
+
+namespace {
+
+const int W = 720, H = 480;
+const vnFixed kOne = 0x10000;
+
+/* Writes spans into an 8-bit buffer, as a solid-colour device blitter. */
+struct Gray8Blitter : vnGBlitter {
+  uint8_t *pixels;
+  void BlitH(int32_t y, int32_t x, int32_t width) override { std::memset(pixels + y * W + x, 255, (size_t)width); }
+};
+
+std::vector<vnPath> Stars() {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(20, 120), jitter(0.4, 1.0);
+  std::vector<vnPath> out;
+  for (int s = 0; s < 50; s++) {
+    vnPath p;
+    double x = cx(gen), y = cy(gen), r = rad(gen);
+    for (int i = 0; i < 24; i++) {
+      double a = i * 2 * M_PI / 24, rr = (i & 1) ? r * jitter(gen) : r;
+      vnFixed px = (vnFixed)((x + rr * std::cos(a)) * kOne), py = (vnFixed)((y + rr * std::sin(a)) * kOne);
+      if (i == 0)
+        p.MoveTo(px, py);
+      else
+        p.LineTo(px, py);
+    }
+    p.Close();
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<vnPath> Circles() {
+  std::mt19937 gen(12);
+  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(10, 150);
+  std::vector<vnPath> out;
+  for (int s = 0; s < 50; s++) {
+    vnPath p;
+    p.AddCircle((vnFixed)(cx(gen) * kOne), (vnFixed)(cy(gen) * kOne), (vnFixed)(rad(gen) * kOne));
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<vnPath> Glyphs() {
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<double> cx(20, W - 20), cy(20, H - 20), size(8, 24), wob(0.6, 1.0);
+  std::vector<vnPath> out;
+  for (int s = 0; s < 300; s++) {
+    vnPath p;
+    double x = cx(gen), y = cy(gen), r = size(gen);
+    for (int c = 0; c < 2; c++) { /* an outer contour and a counter */
+      double rr = c ? r * 0.45 : r;
+      int n = 10;
+      for (int i = 0; i <= n; i++) {
+        double a = (c ? -1 : 1) * i * 2 * M_PI / n;
+        double ea = a + (c ? -1 : 1) * M_PI / n;
+        double ex = x + rr * std::cos(a), ey = y + rr * std::sin(a);
+        double k = rr * wob(gen) / std::cos(M_PI / n);
+        if (i == 0) {
+          p.MoveTo((vnFixed)(ex * kOne), (vnFixed)(ey * kOne));
+        } else {
+          double pa = a - (c ? -1 : 1) * M_PI / n;
+          (void)ea;
+          p.QuadTo((vnFixed)((x + k * std::cos(pa)) * kOne), (vnFixed)((y + k * std::sin(pa)) * kOne),
+                   (vnFixed)(ex * kOne), (vnFixed)(ey * kOne));
+        }
+      }
+      p.Close();
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+/* ---- peers' forms of the same outlines ---- */
+
+void ToAgg(const vnPath &src, agg::path_storage *ps) {
+  vnPath::Iter it(&src, true);
+  vnPoint pts[4];
+  int v;
+  auto d = [](vnFixed f) { return f / 65536.0; };
+  while ((v = it.Next(pts)) != kvnPathDone) {
+    switch (v) {
+      case kvnPathMove: ps->move_to(d(pts[0].fX), d(pts[0].fY)); break;
+      case kvnPathLine: ps->line_to(d(pts[1].fX), d(pts[1].fY)); break;
+      case kvnPathQuad: ps->curve3(d(pts[1].fX), d(pts[1].fY), d(pts[2].fX), d(pts[2].fY)); break;
+      case kvnPathCubic:
+        ps->curve4(d(pts[1].fX), d(pts[1].fY), d(pts[2].fX), d(pts[2].fY), d(pts[3].fX), d(pts[3].fY));
+        break;
+      case kvnPathClose: ps->close_polygon(); break;
+    }
+  }
+}
+
+struct FtOutline {
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> contours;
+  FT_Outline outline;
+  void From(const vnPath &src) {
+    vnPath::Iter it(&src, true);
+    vnPoint pts[4];
+    int v;
+    auto add = [&](const vnPoint &p, char tag) {
+      points.push_back({(FT_Pos)(p.fX >> 10), (FT_Pos)((H << 16) - p.fY) >> 10});
+      tags.push_back(tag);
+    };
+    bool open = false;
+    while ((v = it.Next(pts)) != kvnPathDone) {
+      switch (v) {
+        case kvnPathMove:
+          if (open) contours.push_back((short)(points.size() - 1));
+          add(pts[0], FT_CURVE_TAG_ON);
+          open = true;
+          break;
+        case kvnPathLine: add(pts[1], FT_CURVE_TAG_ON); break;
+        case kvnPathQuad:
+          add(pts[1], FT_CURVE_TAG_CONIC);
+          add(pts[2], FT_CURVE_TAG_ON);
+          break;
+        case kvnPathCubic:
+          add(pts[1], FT_CURVE_TAG_CUBIC);
+          add(pts[2], FT_CURVE_TAG_CUBIC);
+          add(pts[3], FT_CURVE_TAG_ON);
+          break;
+        case kvnPathClose:
+          contours.push_back((short)(points.size() - 1));
+          open = false;
+          break;
+      }
+    }
+    if (open) contours.push_back((short)(points.size() - 1));
+    outline.n_contours = (short)contours.size();
+    outline.n_points = (short)points.size();
+    outline.points = points.data();
+    outline.tags = tags.data();
+    outline.contours = contours.data();
+    outline.flags = 0;
+  }
+};
+
+typedef std::vector<vnPath> (*ShapeSet)();
+
+template <ShapeSet Make>
+void BM_Ours(benchmark::State &st) {
+  std::vector<vnPath> shapes = Make();
+  std::vector<uint8_t> pixels(W * H);
+  Gray8Blitter b;
+  b.pixels = pixels.data();
+  vnRegion clip(vnIntRect{0, 0, W, H});
+  for (auto _ : st) {
+    for (const vnPath &p : shapes) VNScan::FillPath(&p, &clip, &b);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  st.counters["covered"] = (double)std::count(pixels.begin(), pixels.end(), 255);
+}
+
+template <ShapeSet Make>
+void BM_Agg(benchmark::State &st) {
+  std::vector<vnPath> shapes = Make();
+  std::vector<agg::path_storage> paths(shapes.size());
+  for (size_t i = 0; i < shapes.size(); i++) ToAgg(shapes[i], &paths[i]);
+  std::vector<uint8_t> pixels(W * H);
+  agg::rendering_buffer rbuf(pixels.data(), W, H, W);
+  agg::pixfmt_gray8 pixf(rbuf);
+  agg::renderer_base<agg::pixfmt_gray8> rb(pixf);
+  agg::renderer_scanline_bin_solid<agg::renderer_base<agg::pixfmt_gray8>> ren(rb);
+  ren.color(agg::gray8(255));
+  agg::rasterizer_scanline_aa<> ras;
+  agg::scanline_bin sl;
+  for (auto _ : st) {
+    for (auto &ps : paths) {
+      agg::conv_curve<agg::path_storage> curve(ps);
+      ras.reset();
+      ras.add_path(curve);
+      agg::render_scanlines(ras, sl, ren);
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  st.counters["covered"] = (double)std::count(pixels.begin(), pixels.end(), 255);
+}
+
+template <ShapeSet Make>
+void BM_FreeType(benchmark::State &st) {
+  std::vector<vnPath> shapes = Make();
+  std::vector<FtOutline> outlines(shapes.size());
+  for (size_t i = 0; i < shapes.size(); i++) outlines[i].From(shapes[i]);
+  FT_Library lib;
+  FT_Init_FreeType(&lib);
+  std::vector<uint8_t> pixels(W / 8 * H);
+  FT_Bitmap bm;
+  std::memset(&bm, 0, sizeof bm);
+  bm.rows = H;
+  bm.width = W;
+  bm.pitch = W / 8;
+  bm.buffer = pixels.data();
+  bm.pixel_mode = FT_PIXEL_MODE_MONO;
+  bm.num_grays = 2;
+  for (auto _ : st) {
+    for (auto &o : outlines) FT_Outline_Get_Bitmap(lib, &o.outline, &bm);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  long bits = 0;
+  for (uint8_t v : pixels) bits += __builtin_popcount(v);
+  st.counters["covered"] = (double)bits;
+  FT_Done_FreeType(lib);
+}
+
+}  // namespace
+
+BENCHMARK_TEMPLATE(BM_Ours, Stars)->Name("Ours/Polygons");
+BENCHMARK_TEMPLATE(BM_Agg, Stars)->Name("AGG/Polygons");
+BENCHMARK_TEMPLATE(BM_FreeType, Stars)->Name("FreeType/Polygons");
+BENCHMARK_TEMPLATE(BM_Ours, Circles)->Name("Ours/Circles");
+BENCHMARK_TEMPLATE(BM_Agg, Circles)->Name("AGG/Circles");
+BENCHMARK_TEMPLATE(BM_FreeType, Circles)->Name("FreeType/Circles");
+BENCHMARK_TEMPLATE(BM_Ours, Glyphs)->Name("Ours/Glyphs");
+BENCHMARK_TEMPLATE(BM_Agg, Glyphs)->Name("AGG/Glyphs");
+BENCHMARK_TEMPLATE(BM_FreeType, Glyphs)->Name("FreeType/Glyphs");
+BENCH_RATIO("Ours/Polygons", "AGG/Polygons");
+BENCH_RATIO("Ours/Polygons", "FreeType/Polygons");
+BENCH_RATIO("Ours/Circles", "AGG/Circles");
+BENCH_RATIO("Ours/Circles", "FreeType/Circles");
+BENCH_RATIO("Ours/Glyphs", "AGG/Glyphs");
+BENCH_RATIO("Ours/Glyphs", "FreeType/Glyphs");
