@@ -1,3 +1,11 @@
+# Every test program reuses one precompiled header of GoogleTest and
+# GoogleMock: parsing them is most of a small test file's compile time.
+file(WRITE ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp "")
+add_library(kit_gtest_pch OBJECT ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp)
+target_link_libraries(kit_gtest_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(kit_gtest_pch PRIVATE
+  <gtest/gtest.h> <gmock/gmock.h> <cstdint> <cstdio> <cstring> <string> <vector>)
+
 # kit_add_tests(<lib> [DEPS extra...])
 # Every tests/*_test.cpp of the calling module becomes one GoogleTest program
 # linked with <lib>, the shared test support and gtest_main.  Fixtures under
@@ -11,6 +19,7 @@ function(kit_add_tests lib)
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${lib} testsupport ${KT_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(${target} REUSE_FROM kit_gtest_pch)
     target_compile_definitions(${target} PRIVATE
       KIT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
