@@ -86,9 +86,13 @@ void VelaSetGcHook(VelaInterpreter *in, VelaGcHook hook, void *data) {
 ** at the free pointer of the first active space, which a collection has
 ** just emptied, so it always fits (live data never exceeds a semispace). */
 VelaValue VelaStandardCopy(VelaInterpreter *in, VelaValue v) {
+  VelaMemorySpace *ms = in->active;
+  /* A root may be reached twice when one of the ways to it is through a
+  ** moved environment header (whose copy operation updates the header's
+  ** link in place): an object already copied stays where it is. */
+  if ((uint8_t *)v >= ms->base && (uint8_t *)v < ms->free) return v;
   VelaDispatch *t = ((VelaHeader *)v)->type;
   size_t n = t->size(v);
-  VelaMemorySpace *ms = in->active;
   uint8_t *to = ms->free;
   memcpy(to, (void *)v, n);
   ms->free += n;
