@@ -229,6 +229,9 @@ struct VelaInterpreter : VelaScope {
 #define VELA_SEMISPACE_BYTES 204800
 #define VELA_STACK_WORDS 0x10000
 VelaInterpreter *VelaMakeInterpreter(size_t semispace, size_t expansion, size_t stackWords);
+/* Releases an interpreter and everything it holds; its CObjects are
+** finalised first.  (The page runtime keeps its interpreter for good.) */
+void VelaFreeInterpreter(VelaInterpreter *in);
 VelaScope *VelaMakeScope(VelaInterpreter *in, VelaScope *parent);
 void VelaFreeScope(VelaScope *scope);
 void VelaClearScope(VelaScope *scope);

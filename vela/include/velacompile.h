@@ -15,7 +15,7 @@
 ** Entry point for the drivers (Load, Eval, CompileFile, the console):
 **   VelaCompiler *c = VelaMakeCompiler(in, 4096, 256); in->compiler = c;
 **   VelaInitScanner(c, stream);
-**   while ((f = VelaCompileExpression(scope)) != 0) ... run or write f ...
+**   while ((f = VelaCompileExpression(scope)) != 0) ... run f, or write its code ...
 ** A driver that may be re-entered (a statement it runs calls Load) saves
 ** c->scan by copy before starting the scanner on its own stream and puts it
 ** back afterwards: between statements the scanner is the only state.

@@ -18,6 +18,7 @@
 struct AllocHeader { size_t size; size_t pad; };
 
 void *VelaAlloc(VelaInterpreter *in, size_t bytes) {
+  if (bytes > SIZE_MAX / 2) return nullptr;
   size_t total = bytes + sizeof(AllocHeader);
   AllocHeader *h = (AllocHeader *)malloc(total);
   if (!h) return nullptr;
@@ -40,6 +41,7 @@ void VelaFree(VelaInterpreter *in, void *p) {
 }
 
 VelaMemorySpace *VelaMakeMemorySpace(VelaInterpreter *in, size_t bytes) {
+  if (bytes > SIZE_MAX / 2) return nullptr;
   bytes = VelaObjectBytes(0, bytes);
   size_t head = VelaObjectBytes(0, sizeof(VelaMemorySpace));
   uint8_t *block = (uint8_t *)VelaAlloc(in, head + bytes);

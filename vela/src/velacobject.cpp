@@ -14,7 +14,7 @@
 
 /* ---- class lookup ------------------------------------------------------ */
 
-/* A VelaPMethod entry found in a class object: call its getter. */
+/* A VPMethod entry found in a class object: its getter gives the value. */
 static VelaValue GetThrough(VelaInterpreter *in, VelaValue entry, VelaValue obj, VelaValue key) {
   VelaVPMethod *vp = VelaAsVPMethod(entry);
   if (!vp->getter) VelaRaiseValue(in, VELA_ERR_WRITE_ONLY, key);

@@ -17,10 +17,8 @@ size_t VelaBasicVectorSize(VelaValue obj);
 void VelaBasicVectorScan(VelaInterpreter *in, VelaValue obj);
 size_t VelaSlotsSize3(VelaValue obj);
 
-/* Holds a native string's bytes as a VelaValue-free C string view. */
-inline bool VelaIsNil(VelaInterpreter *in, VelaValue v) { return v == in->nil; }
-
-/* Stream used by printing when a nested print grows too deep. */
+/* Nesting of Vector printing beyond which printing raises "Stack
+** overflow": a Vector that holds itself must not exhaust the native stack. */
 #define VELA_PRINT_DEPTH 100
 
 /* Compact initialiser of a static record with defaults for the rest. */

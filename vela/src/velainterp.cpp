@@ -81,7 +81,8 @@ VelaInterpreter *VelaMakeInterpreter(size_t semispace, size_t expansion, size_t 
   in->expansion = expansion;
   in->idle = VelaMakeMemorySpace(in, semispace);
   in->active = in->idle ? VelaMakeMemorySpace(in, semispace) : nullptr;
-  in->stackBase = in->active ? (VelaValue *)VelaAlloc(in, stackWords * VELA_WORD) : nullptr;
+  bool stackFits = stackWords > 0 && stackWords <= (SIZE_MAX - 64) / VELA_WORD;
+  in->stackBase = in->active && stackFits ? (VelaValue *)VelaAlloc(in, stackWords * VELA_WORD) : nullptr;
   if (!in->stackBase) {
     Release(in);
     return nullptr;
@@ -101,6 +102,25 @@ VelaInterpreter *VelaMakeInterpreter(size_t semispace, size_t expansion, size_t 
   VelaResetStack(in);
   in->stdinStream = in->stdoutStream = in->stderrStream = &VelaNullStream;
   return in;
+}
+
+void VelaFreeInterpreter(VelaInterpreter *in) {
+  if (!in) return;
+  /* Every CObject still alive is finalised as if it had died. */
+  for (VelaMemorySpace *ms = in->active; ms; ms = ms->next) {
+    for (VelaValue c = ms->cobjects; c; c = VelaAsCObject(c)->next) {
+      VelaCObject *co = VelaAsCObject(c);
+      if (co->type->freeHandler && co->type->dataSize >= sizeof(void *) && co->data.pointer)
+        co->type->freeHandler(in, c);
+    }
+    ms->cobjects = 0;
+  }
+  while (in->scopes != in) {
+    VelaScope *s = in->scopes;
+    in->scopes = s->next;
+    VelaFree(in, s);
+  }
+  Release(in);
 }
 
 VelaScope *VelaMakeScope(VelaInterpreter *in, VelaScope *parent) {

@@ -296,44 +296,37 @@ void VelaAddProperty(VelaInterpreter *in, VelaValue object, VelaValue key, VelaV
   VelaAsObject(object)->count++;
 }
 
+/* Copies one chain of the source (the object one below the top of the
+** stack) into the copy (on top).  Each new Property goes to the head of its
+** chain, so the copy lists the chain in reverse.  The source is walked by
+** position because every allocation may move it. */
+static void CloneChain(VelaInterpreter *in, bool table, uint32_t bucket) {
+  for (uint32_t index = 0;; index++) {
+    VelaValue store = VelaAsObject(VelaTop(in, 1))->properties;
+    VelaValue p = table ? VelaAsBasic(store)->values[bucket] : store;
+    for (uint32_t k = 0; k < index && p != in->nil; k++) p = VelaAsProperty(p)->next;
+    if (!p || p == in->nil) return;
+    VelaValue np = VelaMakeProperty(in, VelaAsProperty(p)->key, VelaAsProperty(p)->value);
+    VelaObject *dst = VelaAsObject(VelaTop(in, 0));
+    VelaValue *head = table ? &VelaAsBasic(dst->properties)->values[bucket] : &dst->properties;
+    VelaAsProperty(np)->next = *head;
+    *head = np;
+  }
+}
+
 VelaValue VelaCloneObject(VelaInterpreter *in, VelaValue object) {
   VelaCheckStack(in, 2);
   VelaPushUnchecked(in, object);
   VelaValue copy = VelaNewObject(in, VelaAsObject(object)->klass);
   VelaPushUnchecked(in, copy);
-  /* Stack: [0] copy, [1] source.  Every allocation below may move both. */
   VelaValue store = VelaAsObject(VelaTop(in, 1))->properties;
-  VelaValue newStore = in->nil;
-  auto copyChain = [&](VelaValue chainHolder, uint32_t bucket, bool table) {
-    /* Walks the source chain by position so that moved Properties are
-    ** found again after each allocation. */
-    uint32_t index = 0;
-    for (;;) {
-      VelaValue src = VelaAsObject(VelaTop(in, 1))->properties;
-      VelaValue p = table ? VelaAsBasic(src)->values[bucket] : src;
-      for (uint32_t k = 0; k < index && p != in->nil; k++) p = VelaAsProperty(p)->next;
-      if (!p || p == in->nil) break;
-      VelaValue np = VelaMakeProperty(in, VelaAsProperty(p)->key, VelaAsProperty(p)->value);
-      VelaValue dstObj = VelaTop(in, 0);
-      if (table) {
-        VelaValue t = VelaAsObject(dstObj)->properties;
-        VelaAsProperty(np)->next = VelaAsBasic(t)->values[bucket];
-        VelaAsBasic(t)->values[bucket] = np;
-      } else {
-        VelaAsProperty(np)->next = VelaAsObject(dstObj)->properties;
-        VelaAsObject(dstObj)->properties = np;
-      }
-      index++;
-    }
-    (void)chainHolder;
-  };
   if (IsTable(store)) {
     uint32_t n = (uint32_t)VelaAsBasic(store)->count;
-    newStore = VelaMakeHashTable(in, n);
-    VelaAsObject(VelaTop(in, 0))->properties = newStore;
-    for (uint32_t b = 0; b < n; b++) copyChain(0, b, true);
+    VelaValue table = VelaMakeHashTable(in, n);
+    VelaAsObject(VelaTop(in, 0))->properties = table;
+    for (uint32_t b = 0; b < n; b++) CloneChain(in, true, b);
   } else if (store != in->nil) {
-    copyChain(0, 0, false);
+    CloneChain(in, false, 0);
   }
   VelaValue result = VelaPop(in);
   VelaValue src = VelaPop(in);

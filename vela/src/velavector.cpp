@@ -2,18 +2,27 @@
 ** Vectors.  A Vector that must grow past its capacity moves its elements
 ** to a new Vector and becomes a MovedVector pointing there, so every
 ** reference to it reaches the new elements; a later growth of the new
-** Vector extends the chain.  Every accessor follows the whole chain, and
-** the collector short-cuts chains by forwarding each link to the copy of
-** the final Vector.
+** Vector extends the chain.  Every accessor follows the whole chain (and
+** shortens it on the way), and the collector removes chains by forwarding
+** each link to the copy of the final Vector.
 */
 #include <cstring>
 
 #include "vela.h"
 #include "velaint.h"
 
+/* Follows the chain and points every link straight at its end, so that a
+** vector grown many times between collections costs one step per access. */
 VelaVector *VelaVectorTarget(VelaValue v) {
-  while (((VelaHeader *)v)->type == &VelaMovedVectorDispatch) v = ((VelaMovedVector *)v)->target;
-  return (VelaVector *)v;
+  if (((VelaHeader *)v)->type != &VelaMovedVectorDispatch) return (VelaVector *)v;
+  VelaValue last = v;
+  while (((VelaHeader *)last)->type == &VelaMovedVectorDispatch) last = ((VelaMovedVector *)last)->target;
+  while (v != last) {
+    VelaMovedVector *mv = (VelaMovedVector *)v;
+    v = mv->target;
+    mv->target = last;
+  }
+  return (VelaVector *)last;
 }
 
 uint32_t VelaVectorSize(VelaValue v) { return (uint32_t)VelaVectorTarget(v)->size; }

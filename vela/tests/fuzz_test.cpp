@@ -37,11 +37,14 @@ const char *const kPrograms[] = {
     "{ local a = 1, b = a; local c; { local d = c; return d; } }",
 };
 
-// Runs every input of the batch through one compiler.
-void RunBatch(const std::vector<std::string> &inputs) {
+// Runs every input of the batch through one compiler; returns the number
+// of statements that compiled (and passed the checks).
+int RunBatch(const std::vector<std::string> &inputs) {
   std::unique_ptr<VelaCompiler, void (*)(VelaCompiler *)> c(VelaNewCompilerCore(nullptr, 4096, 256),
                                                             VelaFreeCompilerCore);
-  for (const auto &s : inputs) velafuzz::CompileBytes(c.get(), (const uint8_t *)s.data(), s.size());
+  int compiled = 0;
+  for (const auto &s : inputs) compiled += velafuzz::CompileBytes(c.get(), (const uint8_t *)s.data(), s.size());
+  return compiled;
 }
 
 TEST(Fuzz, TokenSoup) {
@@ -56,7 +59,7 @@ TEST(Fuzz, TokenSoup) {
     }
     inputs.push_back(s);
   }
-  RunBatch(inputs);
+  EXPECT_GT(RunBatch(inputs), 20);  // some soup is valid code
 }
 
 TEST(Fuzz, MutatedPrograms) {
@@ -77,7 +80,7 @@ TEST(Fuzz, MutatedPrograms) {
     }
     inputs.push_back(s);
   }
-  RunBatch(inputs);
+  EXPECT_GT(RunBatch(inputs), 500);  // many mutants still compile, at least in part
 }
 
 TEST(Fuzz, RawBytes) {

@@ -104,7 +104,9 @@ TEST_F(Gc, HeapFullOfLiveDataRaisesInsufficientMemory) {
 
 TEST_F(Gc, CreationFailsCleanlyWhenHeapOrStackCannotBeHad) {
   EXPECT_EQ(VelaMakeInterpreter(512, 0, 1024), nullptr);
-  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, SIZE_MAX / 16), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, SIZE_MAX / 4), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(SIZE_MAX - 8, 0, 1024), nullptr);
+  EXPECT_EQ(VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, 0), nullptr);
 }
 
 TEST_F(Gc, MovedVectorChainsSurviveACollection) {
@@ -120,8 +122,11 @@ TEST_F(Gc, MovedVectorChainsSurviveACollection) {
     VelaVectorSet(first, n, VelaSmall(i));
   }
   if (!StressMode(in)) {
+    /* Growing again extends the chain by one more link. */
+    VelaResizeVector(in, first, 40);
     EXPECT_EQ(VelaTypeOf(first), &VelaMovedVectorDispatch);
     EXPECT_EQ(VelaTypeOf(((VelaMovedVector *)first)->target), &VelaMovedVectorDispatch);
+    VelaResizeVector(in, first, 28);
   }
   EXPECT_STREQ(VelaTypeName(first), "Vector");
   EXPECT_TRUE(VelaIsA(first, &VelaVectorDispatch));
@@ -271,5 +276,18 @@ TEST_F(Gc, StackFramesAreScannedByTheirKind) {
   EXPECT_EQ(in->sp, fn + 1);
   EXPECT_EQ(in->argc, 5);
   EXPECT_EQ(in->pc - in->cbase, 3);
+  VelaResetStack(in);
+}
+
+TEST_F(Gc, RunningCodeMovesWithItsPc) {
+  in->code = VelaMakeCompiledCode(in, 2, VelaMakeString(in, "\x31\x02\x00\x04\x05\x1e", 6));
+  in->cbase = VelaCodeBytes(in->code);
+  in->pc = in->cbase + 4;
+  VelaValue before = in->code;
+  VelaCollectGarbage(in);
+  EXPECT_NE(in->code, before);
+  EXPECT_EQ(in->cbase, VelaCodeBytes(in->code));
+  EXPECT_EQ(in->pc - in->cbase, 4);
+  EXPECT_EQ(*in->pc, 0x05);
   VelaResetStack(in);
 }

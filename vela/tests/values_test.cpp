@@ -38,9 +38,14 @@ TEST_F(Values, SmallAndBoxedBehaveTheSame) {
 
     VelaValue obj = VelaNewObject(in, in->nil);
     VelaPush(in, obj);
-    ASSERT_EQ(Run([&] { VelaObjectSetProperty(in, VelaTop(in), VelaMakeInteger(in, x), in->trueValue); }), 0);
+    ASSERT_EQ(Run([&] {
+                VelaValue key = VelaMakeInteger(in, x);
+                VelaObjectSetProperty(in, VelaTop(in), key, in->trueValue);
+              }),
+              0);
     VelaValue r = 0;
-    EXPECT_TRUE(VelaObjectGetProperty(in, VelaTop(in), VelaMakeInteger(in, x), &r));
+    VelaValue key = VelaMakeInteger(in, x);
+    EXPECT_TRUE(VelaObjectGetProperty(in, VelaTop(in), key, &r));
     EXPECT_EQ(r, in->trueValue);
     VelaDrop(in, 1);
 

@@ -41,6 +41,8 @@ class VelaTest : public ::testing::Test {
     in->errorHook = VelaDefaultErrorHook;
   }
 
+  void TearDown() override { VelaFreeInterpreter(in); }
+
   /* Runs f under a catch point; returns 0 or the unwind code. */
   template <class F>
   int Run(F &&f) {
@@ -49,7 +51,7 @@ class VelaTest : public ::testing::Test {
 
   /* Calls a native function value (a CMethod entry) with this, _next and
   ** the arguments laid on the value stack as a call would. */
-  VelaValue Call(VelaValue f, VelaValue self, std::initializer_list<VelaValue> args) {
+  VelaValue Call(VelaValue f, const VelaValue &self, std::initializer_list<VelaValue> args) {
     VelaCheckStack(in, args.size() + 3);
     VelaPushUnchecked(in, f);
     VelaPushUnchecked(in, self);
@@ -60,7 +62,7 @@ class VelaTest : public ::testing::Test {
 
   /* Looks a method up through the receiver's type and calls it.  The
   ** receiver and arguments go on the stack before the name is interned. */
-  VelaValue Send(VelaValue self, const char *name, std::initializer_list<VelaValue> args) {
+  VelaValue Send(const VelaValue &self, const char *name, std::initializer_list<VelaValue> args) {
     VelaCheckStack(in, args.size() + 3);
     VelaPushUnchecked(in, in->nil);
     VelaPushUnchecked(in, self);
