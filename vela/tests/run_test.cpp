@@ -4,6 +4,7 @@
 // allocation in the collection-stress mode) are normalised away.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -33,7 +34,11 @@ std::string Quote(const std::string &s) {
 
 // Runs vela_run with the arguments; output normalised.
 std::string RunVela(const std::string &args, int *status = nullptr) {
-  std::string cmd = Quote(ts::BuiltProgram("vela/tools/vela_run").string()) + " " + args;
+  // the build tree is known at compile time too, for runs without the
+  // environment variable (the collection-stress runs)
+  fs::path program = getenv("KIT_BINARY_DIR") ? ts::BuiltProgram("vela/tools/vela_run")
+                                              : fs::path(KIT_BINARY_DIR) / "vela/tools/vela_run";
+  std::string cmd = Quote(program.string()) + " " + args;
   return Normalise(ts::RunCommand(cmd, status));
 }
 

@@ -70,7 +70,10 @@ static bool RunSource(VelaInterpreter *in, const char *name, bool *failed) {
 static std::string AsStatement(const char *line) {
   std::string text(line);
   size_t end = text.find_last_not_of(" \t\r\n");
-  if (end != std::string::npos && text[end] != ';' && text[end] != '}') text.insert(end + 1, ";");
+  if (end != std::string::npos && text[end] != ';' && text[end] != '}') {
+    text.resize(end + 1);
+    text.push_back(';');
+  }
   return text;
 }
 
