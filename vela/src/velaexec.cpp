@@ -164,153 +164,234 @@ static void Close(VelaInterpreter *in) {
   in->val = VelaMakeMethod(in, in->val, in->env, in->object);
 }
 
+/* Pushes without a call: the check the value stack needs, inline. */
+static inline void Push(VelaInterpreter *in, VelaValue v) {
+  if (in->sp <= in->stackBase) VelaStackOverflow(in);
+  *--in->sp = v;
+}
+
+/* EREF and ESET at depth 0 in an environment still on the stack: the
+** common case, checked like EnvSlot but without the walk. */
+static inline VelaValue *LocalSlot(VelaInterpreter *in, uint32_t depth, uint32_t offset) {
+  VelaBasicVector *e = (VelaBasicVector *)in->env;
+  if (depth == 0 && !VelaIsSmall(in->env) && e->type == &VelaStackEnvironmentDispatch && offset >= 1 &&
+      offset + 2 <= e->count)
+    return &e->values[e->count - offset];
+  return EnvSlot(in, depth, offset);
+}
+
+/* pc lives in a local while instructions run.  SYNC stores it before
+** anything that may allocate (a collection moves the code and recomputes
+** in->pc) or enter or leave a function; RELOAD takes the register back. */
+#define SYNC() (in->pc = pc)
+#define RELOAD() (pc = in->pc)
+#define OUTOFLINE(call) \
+  do {                  \
+    SYNC();             \
+    call;               \
+    RELOAD();           \
+  } while (0)
+
 void VelaExecute(VelaInterpreter *in) {
-  for (;;) {
-    int op = *in->pc++;
-    switch (op) {
-      case VOP_BRT: {
-        uint32_t t = Operand16(in);
-        if (in->val != in->nil) in->pc = in->cbase + t;
-        break;
+  /* Threaded dispatch: each instruction jumps straight to the next one's
+  ** handler, which predicts far better than one shared switch jump. */
+  static void *handlers[256];
+  if (!handlers[0]) {
+    for (void *&h : handlers) h = &&bad_op;
+#define H(op) handlers[op] = &&op_##op
+    H(VOP_BRT), H(VOP_BRF), H(VOP_BR), H(VOP_T), H(VOP_NIL), H(VOP_PUSH), H(VOP_NOT), H(VOP_ADD);
+    H(VOP_SUB), H(VOP_MUL), H(VOP_DIV), H(VOP_REM), H(VOP_BAND), H(VOP_BOR), H(VOP_XOR), H(VOP_BNOT);
+    H(VOP_SHL), H(VOP_SHR), H(VOP_LT), H(VOP_LE), H(VOP_EQ), H(VOP_NE), H(VOP_GE), H(VOP_GT);
+    H(VOP_LIT), H(VOP_GREF), H(VOP_GSET), H(VOP_GETP), H(VOP_SETP), H(VOP_RETURN), H(VOP_CALL);
+    H(VOP_SEND), H(VOP_EREF), H(VOP_ESET), H(VOP_FRAME), H(VOP_UNFRAME), H(VOP_VREF), H(VOP_VSET);
+    H(VOP_NEG), H(VOP_INC), H(VOP_DEC), H(VOP_DUP2), H(VOP_DROP), H(VOP_DUP), H(VOP_OVER);
+    H(VOP_NEWOBJECT), H(VOP_CFRAME), H(VOP_NEWVECTOR), H(VOP_CLOSE), H(VOP_SWITCH), H(VOP_ARGSGE);
+    H(VOP_PUSHSCOPE), H(VOP_LINE), H(VOP_THROW);
+#undef H
+  }
+  uint8_t *pc = in->pc;
+  int op;
+#define NEXT()                                        \
+  do {                                                \
+    op = *pc++;                                       \
+    goto *handlers[op];                               \
+  } while (0)
+  NEXT();
+  {
+    {
+      op_VOP_BRT: {
+        uint32_t t = bo_get_le16(pc);
+        pc = in->val != in->nil ? in->cbase + t : pc + 2;
+        NEXT();
       }
-      case VOP_BRF: {
-        uint32_t t = Operand16(in);
-        if (in->val == in->nil) in->pc = in->cbase + t;
-        break;
+      op_VOP_BRF: {
+        uint32_t t = bo_get_le16(pc);
+        pc = in->val == in->nil ? in->cbase + t : pc + 2;
+        NEXT();
       }
-      case VOP_BR: in->pc = in->cbase + Operand16(in); break;
-      case VOP_T: in->val = in->trueValue; break;
-      case VOP_NIL: in->val = in->nil; break;
-      case VOP_PUSH: VelaPush(in, in->val); break;
-      case VOP_NOT: in->val = Truth(in, in->val == in->nil); break;
-      case VOP_ADD: Add(in); break;
-      case VOP_SUB: IntegerBinary(in, op); break;
-      case VOP_MUL:
-      case VOP_DIV:
-      case VOP_REM:
-      case VOP_BAND:
-      case VOP_BOR:
-      case VOP_XOR:
-      case VOP_SHL:
-      case VOP_SHR:
+      op_VOP_BR: pc = in->cbase + bo_get_le16(pc); NEXT();
+      op_VOP_T: in->val = in->trueValue; NEXT();
+      op_VOP_NIL: in->val = in->nil; NEXT();
+      op_VOP_PUSH: Push(in, in->val); NEXT();
+      op_VOP_NOT: in->val = Truth(in, in->val == in->nil); NEXT();
+      op_VOP_ADD:
+      op_VOP_SUB: {
+        VelaValue l, r = in->val;
+        if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
+          /* Small operands are 31-bit: sums and differences fit in 32 bits. */
+          int32_t x = VelaSmallValue(l), y = VelaSmallValue(r);
+          int32_t z = op == VOP_ADD ? x + y : x - y;
+          if (VelaFitsSmall(z)) {
+            in->sp++;
+            in->val = VelaSmall(z);
+            NEXT();
+          }
+        }
+        OUTOFLINE(op == VOP_ADD ? Add(in) : IntegerBinary(in, op));
+        NEXT();
+      }
+      op_VOP_MUL:
+      op_VOP_DIV:
+      op_VOP_REM:
+      op_VOP_BAND:
+      op_VOP_BOR:
+      op_VOP_XOR:
+      op_VOP_SHL:
+      op_VOP_SHR:
         Need(in, 1);
-        VelaBinaryOp(in, op);
-        break;
-      case VOP_BNOT: VelaUnaryOp(in, op); break;
-      case VOP_LT:
-      case VOP_LE:
-      case VOP_GE:
-      case VOP_GT: Compare(in, op); break;
-      case VOP_EQ: {
-        VelaValue l = PopChecked(in);
-        in->val = Truth(in, VelaValuesEqual(l, in->val));
-        break;
+        OUTOFLINE(VelaBinaryOp(in, op));
+        NEXT();
+      op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, op)); NEXT();
+      op_VOP_LT:
+      op_VOP_LE:
+      op_VOP_GE:
+      op_VOP_GT: {
+        VelaValue l, r = in->val;
+        if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
+          /* The tagged words order as their values do. */
+          intptr_t x = (intptr_t)l, y = (intptr_t)r;
+          bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
+          in->sp++;
+          in->val = Truth(in, b);
+          NEXT();
+        }
+        OUTOFLINE(Compare(in, op));
+        NEXT();
       }
-      case VOP_NE: {
+      op_VOP_EQ:
+      op_VOP_NE: {
         VelaValue l = PopChecked(in);
-        in->val = Truth(in, !VelaValuesEqual(l, in->val));
-        break;
+        bool eq = VelaValuesEqual(l, in->val);
+        in->val = Truth(in, op == VOP_EQ ? eq : !eq);
+        NEXT();
       }
-      case VOP_LIT: in->val = VelaCodeElement(in->code, Operand16(in)); break;
-      case VOP_GREF: {
-        VelaValue sym = VelaCodeElement(in->code, Operand16(in)), v;
-        if (!VelaFindVariable(in, sym, &v)) VelaRaiseValue(in, VELA_ERR_UNBOUND, sym);
+      op_VOP_LIT:
+        in->val = VelaCodeElement(in->code, bo_get_le16(pc));
+        pc += 2;
+        NEXT();
+      op_VOP_GREF: {
+        VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc)), v;
+        pc += 2;
+        if (!VelaFindVariable(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
         in->val = v;
-        break;
+        NEXT();
       }
-      case VOP_GSET: VelaSetVariable(in, VelaCodeElement(in->code, Operand16(in)), in->val); break;
-      case VOP_GETP:
-      case VOP_VREF: GetProperty(in); break;
-      case VOP_SETP: SetProperty(in, false); break;
-      case VOP_VSET: SetProperty(in, true); break;
-      case VOP_RETURN:
-      case VOP_UNFRAME:
+      op_VOP_GSET: {
+        VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc));
+        pc += 2;
+        OUTOFLINE(VelaSetVariable(in, sym, in->val));
+        NEXT();
+      }
+      op_VOP_GETP:
+      op_VOP_VREF: OUTOFLINE(GetProperty(in)); NEXT();
+      op_VOP_SETP: OUTOFLINE(SetProperty(in, false)); NEXT();
+      op_VOP_VSET: OUTOFLINE(SetProperty(in, true)); NEXT();
+      op_VOP_RETURN:
+      op_VOP_UNFRAME: {
+        SYNC();
         if (LeaveFrame(in)) return;
-        break;
-      case VOP_CALL:
-      case VOP_SEND: {
-        uint32_t n = *in->pc++;
+        RELOAD();
+        NEXT();
+      }
+      op_VOP_CALL:
+      op_VOP_SEND: {
+        uint32_t n = *pc++;
         Need(in, (size_t)n + 1);
         if (op == VOP_CALL)
-          VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n);
+          OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
         else
-          VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n);
-        break;
+          OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
+        NEXT();
       }
-      case VOP_EREF: {
-        uint32_t a = in->pc[0], b = in->pc[1];
-        in->pc += 2;
-        in->val = *EnvSlot(in, a, b);
-        break;
-      }
-      case VOP_ESET: {
-        uint32_t a = in->pc[0], b = in->pc[1];
-        in->pc += 2;
-        *EnvSlot(in, a, b) = in->val;
-        break;
-      }
-      case VOP_FRAME: {
-        uint32_t n = *in->pc++;
+      op_VOP_EREF:
+        in->val = *LocalSlot(in, pc[0], pc[1]);
+        pc += 2;
+        NEXT();
+      op_VOP_ESET:
+        *LocalSlot(in, pc[0], pc[1]) = in->val;
+        pc += 2;
+        NEXT();
+      op_VOP_FRAME: {
+        uint32_t n = *pc++;
         Need(in, n);
         VelaMakeBlockFrame(in, (int32_t)n);
-        break;
+        NEXT();
       }
-      case VOP_CFRAME: {
-        uint32_t n = *in->pc++;
+      op_VOP_CFRAME: {
+        uint32_t n = *pc++;
         VelaCheckStack(in, n);
         for (uint32_t i = 0; i < n; i++) VelaPushUnchecked(in, in->nil);
         VelaMakeBlockFrame(in, (int32_t)n);
-        break;
+        NEXT();
       }
-      case VOP_NEG:
-      case VOP_INC:
-      case VOP_DEC: {
+      op_VOP_NEG:
+      op_VOP_INC:
+      op_VOP_DEC: {
         VelaValue v = in->val;
         if (VelaIsSmall(v)) {
           int32_t x = VelaSmallValue(v);
           int32_t z = op == VOP_NEG ? -x : op == VOP_INC ? x + 1 : x - 1;
           if (VelaFitsSmall(z)) {
             in->val = VelaSmall(z);
-            break;
+            NEXT();
           }
         }
-        VelaUnaryOp(in, op);
-        break;
+        OUTOFLINE(VelaUnaryOp(in, op));
+        NEXT();
       }
-      case VOP_DUP2: {
+      op_VOP_DUP2: {
         Need(in, 1);
         VelaCheckStack(in, 2);
         VelaValue a = in->sp[0];
         VelaPushUnchecked(in, in->val);
         VelaPushUnchecked(in, a);
-        break;
+        NEXT();
       }
-      case VOP_DROP: in->val = PopChecked(in); break;
-      case VOP_DUP:
+      op_VOP_DROP: in->val = PopChecked(in); NEXT();
+      op_VOP_DUP:
         Need(in, 1);
-        VelaPush(in, in->sp[0]);
-        break;
-      case VOP_OVER:
+        Push(in, in->sp[0]);
+        NEXT();
+      op_VOP_OVER:
         Need(in, 2);
-        VelaPush(in, in->sp[1]);
-        break;
-      case VOP_NEWOBJECT: in->val = VelaTypeOf(in->val)->newInstance(in, in->val); break;
-      case VOP_NEWVECTOR: NewVector(in); break;
-      case VOP_CLOSE: Close(in); break;
-      case VOP_SWITCH: Switch(in); break;
-      case VOP_ARGSGE: {
-        int32_t n = *in->pc++;
-        in->val = Truth(in, in->argc >= n);
-        break;
-      }
-      case VOP_PUSHSCOPE:
+        Push(in, in->sp[1]);
+        NEXT();
+      op_VOP_NEWOBJECT: OUTOFLINE(in->val = VelaTypeOf(in->val)->newInstance(in, in->val)); NEXT();
+      op_VOP_NEWVECTOR: OUTOFLINE(NewVector(in)); NEXT();
+      op_VOP_CLOSE: OUTOFLINE(Close(in)); NEXT();
+      op_VOP_SWITCH: OUTOFLINE(Switch(in)); NEXT();
+      op_VOP_ARGSGE:
+        in->val = Truth(in, in->argc >= (int32_t)*pc++);
+        NEXT();
+      op_VOP_PUSHSCOPE:
         VelaCheckStack(in, 2);
         VelaPushUnchecked(in, in->object);
         VelaPushUnchecked(in, in->object);
-        break;
-      case VOP_LINE: in->pc += 2; break;
-      case VOP_THROW: break;
-      default: /* 0, AFRAME, AFRAMER and everything above THROW */
+        NEXT();
+      op_VOP_LINE: pc += 2; NEXT();
+      op_VOP_THROW: NEXT();
+      bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
+        SYNC();
         VelaBadOpcode(in, op);
     }
   }
