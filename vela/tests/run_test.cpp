@@ -4,9 +4,9 @@
 // allocation in the collection-stress mode) are normalised away.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "testsupport/testsupport.h"
@@ -15,10 +15,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Drops "[GC - ... ]\n" lines (wherever a collection interrupted the
+// output) and turns "-<hex address>>" into "-ADDR>".
 std::string Normalise(const std::string &text) {
-  static const std::regex gc(R"(\[GC - -?\d+ bytes free, total memory \d+, allocations \d+\]\n)");
-  static const std::regex addr("-[0-9a-f]{8,16}>");
-  return std::regex_replace(std::regex_replace(text, gc, ""), addr, "-ADDR>");
+  std::string r;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 6, "[GC - ") == 0) {
+      size_t end = text.find("]\n", i);
+      if (end != std::string::npos) {
+        i = end + 2;
+        continue;
+      }
+    }
+    if (text[i] == '-') {
+      size_t j = i + 1;
+      while (j < text.size() && isxdigit((unsigned char)text[j]) && !isupper((unsigned char)text[j])) j++;
+      if (j - i - 1 >= 8 && j - i - 1 <= 16 && j < text.size() && text[j] == '>') {
+        r += "-ADDR>";
+        i = j + 1;
+        continue;
+      }
+    }
+    r += text[i++];
+  }
+  return r;
 }
 
 std::string Quote(const std::string &s) {
