@@ -170,14 +170,36 @@ static inline void Push(VelaInterpreter *in, VelaValue v) {
   *--in->sp = v;
 }
 
-/* EREF and ESET at depth 0 in an environment still on the stack: the
-** common case, checked like EnvSlot but without the walk. */
+/* EREF and ESET in environments that are plainly well formed (on the
+** stack or in the heap, offset inside): the common case, inline; anything
+** else takes the checked walk, which raises. */
+static inline bool IsEnv(VelaValue e) {
+  if (VelaIsSmall(e)) return false;
+  VelaDispatch *t = ((VelaHeader *)e)->type;
+  return t == &VelaStackEnvironmentDispatch || t == &VelaEnvironmentDispatch;
+}
+
 static inline VelaValue *LocalSlot(VelaInterpreter *in, uint32_t depth, uint32_t offset) {
-  VelaBasicVector *e = (VelaBasicVector *)in->env;
-  if (depth == 0 && !VelaIsSmall(in->env) && e->type == &VelaStackEnvironmentDispatch && offset >= 1 &&
-      offset + 2 <= e->count)
-    return &e->values[e->count - offset];
-  return EnvSlot(in, depth, offset);
+  VelaValue e = in->env;
+  for (uint32_t i = 0;; i++) {
+    if (!IsEnv(e)) return EnvSlot(in, depth, offset);
+    if (i == depth) break;
+    e = VelaAsBasic(e)->values[0];
+  }
+  VelaBasicVector *b = VelaAsBasic(e);
+  if (offset < 1 || offset + 2 > b->count) return EnvSlot(in, depth, offset);
+  return &b->values[b->count - offset];
+}
+
+/* VREF and VSET on a plain Vector with an index inside it: inline; the
+** rest (growing, other types, errors) goes through the type's operation. */
+static inline VelaValue *ElementSlot(VelaValue obj, VelaValue key) {
+  if (VelaIsSmall(obj) || !VelaIsSmall(key)) return nullptr;
+  VelaDispatch *t = ((VelaHeader *)obj)->type;
+  if (t != &VelaVectorDispatch && t != &VelaMovedVectorDispatch) return nullptr;
+  VelaVector *v = VelaVectorTarget(obj);
+  intptr_t i = VelaSmallValue(key);
+  return i >= 0 && (uintptr_t)i < v->size ? &v->elements[i] : nullptr;
 }
 
 /* pc lives in a local while instructions run.  SYNC stores it before
@@ -302,10 +324,28 @@ void VelaExecute(VelaInterpreter *in) {
         OUTOFLINE(VelaSetVariable(in, sym, in->val));
         NEXT();
       }
-      op_VOP_GETP:
-      op_VOP_VREF: OUTOFLINE(GetProperty(in)); NEXT();
+      op_VOP_VREF:
+        if (in->sp < in->fp) {
+          if (VelaValue *e = ElementSlot(in->sp[0], in->val)) {
+            in->sp++;
+            in->val = *e;
+            NEXT();
+          }
+        }
+        OUTOFLINE(GetProperty(in));
+        NEXT();
+      op_VOP_GETP: OUTOFLINE(GetProperty(in)); NEXT();
       op_VOP_SETP: OUTOFLINE(SetProperty(in, false)); NEXT();
-      op_VOP_VSET: OUTOFLINE(SetProperty(in, true)); NEXT();
+      op_VOP_VSET:
+        if (in->fp - in->sp >= 2) {
+          if (VelaValue *e = ElementSlot(in->sp[1], in->sp[0])) {
+            in->sp += 2;
+            *e = in->val;
+            NEXT();
+          }
+        }
+        OUTOFLINE(SetProperty(in, true));
+        NEXT();
       op_VOP_RETURN:
       op_VOP_UNFRAME: {
         SYNC();
