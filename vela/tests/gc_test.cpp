@@ -291,3 +291,38 @@ TEST_F(Gc, RunningCodeMovesWithItsPc) {
   EXPECT_EQ(*in->pc, 0x05);
   VelaResetStack(in);
 }
+
+TEST_F(Gc, MovedEnvironmentReachedTwiceIsCopiedOnce) {
+  /* A block frame whose environment a closure moved to the heap: the
+  ** header (MovedEnvironment) links to the heap copy, and both the frame's
+  ** saved env and in->env refer to the header. */
+  VelaValue heapEnv = VelaMakeEnvironment(in, 2);
+  VelaAsBasic(heapEnv)->values[1] = VelaSmall(7);
+  VelaCheckStack(in, 8);
+  VelaPushUnchecked(in, in->nil);                  // slot 1
+  VelaPushUnchecked(in, heapEnv);                  // slot 0: the heap copy
+  VelaPushUnchecked(in, 2);                        // size
+  VelaPushUnchecked(in, (VelaValue)&VelaMovedEnvironmentDispatch);
+  VelaValue header = (VelaValue)in->sp;
+  VelaPushUnchecked(in, header);                   // saved env
+  VelaPushUnchecked(in, 0);                        // unset word
+  VelaPushUnchecked(in, (VelaValue)in->fp);
+  VelaPushUnchecked(in, (VelaValue)&VelaBlockFrameKind);
+  VelaValue *frame = in->sp;
+  in->fp = frame;
+  in->env = header;
+  VelaCollectGarbage(in);
+  VelaValue moved = VelaAsBasic(header)->values[0];
+  EXPECT_NE(moved, heapEnv);
+  EXPECT_EQ(in->env, moved);
+  EXPECT_EQ(VelaAsBasic(moved)->values[1], VelaSmall(7));
+  /* No forwarding record was left inside the new space. */
+  for (uint8_t *p = in->active->base; p < in->active->free;) {
+    VelaHeader *h = (VelaHeader *)p;
+    ASSERT_NE(h->type, &VelaBrokenHeartDispatch);
+    p += h->type->size((VelaValue)p);
+  }
+  VelaBlockFrameKind.restore(in);
+  EXPECT_EQ(in->env, moved);
+  VelaResetStack(in);
+}
