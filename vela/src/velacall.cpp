@@ -32,6 +32,10 @@ static void CallNative(VelaInterpreter *in, VelaValue *slot, int32_t n) {
 
 /* ---- the call ------------------------------------------------------------ */
 
+static inline void Room(VelaInterpreter *in, size_t n) {
+  if ((size_t)(in->sp - in->stackBase) < n) VelaStackOverflow(in);
+}
+
 bool VelaCallSetup(VelaInterpreter *in, const VelaFrameKind *kind, int32_t n) {
   VelaValue *slot = in->sp + n;
   VelaValue f = *slot;
@@ -52,7 +56,7 @@ bool VelaCallSetup(VelaInterpreter *in, const VelaFrameKind *kind, int32_t n) {
   if (n < r) VelaTooFewArguments(in);
   if (!rest && n > t) VelaTooManyArguments(in);
   if (t > n) {
-    VelaCheckStack(in, (size_t)(t - n));
+    Room(in, (size_t)(t - n));
     for (int32_t i = n; i < t; i++) VelaPushUnchecked(in, in->nil);
   }
   if (rest) {
@@ -63,7 +67,7 @@ bool VelaCallSetup(VelaInterpreter *in, const VelaFrameKind *kind, int32_t n) {
     t++;
   }
 
-  VelaCheckStack(in, 11);
+  Room(in, 11);
   VelaMethod *m = VelaAsMethod(*slot); /* read again: the rest Vector may have moved it */
   VelaPushUnchecked(in, in->nil);
   VelaPushUnchecked(in, m->env);

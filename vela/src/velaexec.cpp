@@ -202,6 +202,29 @@ static inline VelaValue *ElementSlot(VelaValue obj, VelaValue key) {
   return i >= 0 && (uintptr_t)i < v->size ? &v->elements[i] : nullptr;
 }
 
+/* GREF: the own properties of each scope object up the class chain,
+** walked inline.  Symbols are interned, so a Symbol key equals only itself
+** and the walk compares words; a chain through anything but plain Objects
+** takes the general lookup. */
+static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out) {
+  if (VelaIsSmall(sym) || ((VelaHeader *)sym)->type != &VelaSymbolDispatch) return VelaFindVariable(in, sym, out);
+  uint32_t h = VelaAsSymbol(sym)->hash;
+  for (VelaValue o = in->object; o && !VelaIsSmall(o); o = VelaAsObject(o)->klass) {
+    VelaDispatch *t = ((VelaHeader *)o)->type;
+    if (t != &VelaObjectDispatch) return t->identity == &VelaObjectDispatch && VelaFindVariable(in, sym, out);
+    VelaValue p = VelaAsObject(o)->properties;
+    if (!VelaIsSmall(p) && ((VelaHeader *)p)->type == &VelaHashTableDispatch)
+      p = VelaAsBasic(p)->values[h & (uint32_t)(VelaAsBasic(p)->count - 1)];
+    for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
+      if (VelaAsProperty(p)->key == sym) {
+        *out = VelaAsProperty(p)->value;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 /* pc lives in a local while instructions run.  SYNC stores it before
 ** anything that may allocate (a collection moves the code and recomputes
 ** in->pc) or enter or leave a function; RELOAD takes the register back. */
@@ -314,7 +337,7 @@ void VelaExecute(VelaInterpreter *in) {
       op_VOP_GREF: {
         VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc)), v;
         pc += 2;
-        if (!VelaFindVariable(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
+        if (!FindGlobal(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
         in->val = v;
         NEXT();
       }
