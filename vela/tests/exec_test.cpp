@@ -151,6 +151,14 @@ TEST_F(ExecTest, SendAndApply) {
   EXPECT_EQ(Value("o.Send(\\twice, \\[21]);"), "42");
 }
 
+TEST_F(ExecTest, ThrowAndTryGoOn) {
+  EXPECT_EQ(Value("x = 1; throw x + 1; x;"), "1");
+  EXPECT_EQ(Value("try { x = 1; } catch (e) { x = 2; } finally { y = 3; } \\[x, y];"), "[1,3]");
+  // a send to a value that is not an Object finds its type's methods
+  EXPECT_EQ(Value("\"12\".toInteger();"), "12");
+  EXPECT_EQ(Value("\\[1, 2].Clone();"), "[1,2]");
+}
+
 TEST_F(ExecTest, ErrorThreeLevelsDeep) {
   Eval("define inner(x) { return x + nil; }");
   Eval("o = new Object; define o.m(x) { return inner(x); }");
