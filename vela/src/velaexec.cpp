@@ -256,6 +256,9 @@ void VelaExecute(VelaInterpreter *in) {
   }
   uint8_t *pc = in->pc;
   int op;
+  /* Symbols live outside the heap: nil and true never move. */
+  const VelaValue nil = in->nil, truth = in->trueValue;
+#define TRUTH(b) ((b) ? truth : nil)
 #define NEXT()                                        \
   do {                                                \
     op = *pc++;                                       \
@@ -266,19 +269,19 @@ void VelaExecute(VelaInterpreter *in) {
     {
       op_VOP_BRT: {
         uint32_t t = bo_get_le16(pc);
-        pc = in->val != in->nil ? in->cbase + t : pc + 2;
+        pc = in->val != nil ? in->cbase + t : pc + 2;
         NEXT();
       }
       op_VOP_BRF: {
         uint32_t t = bo_get_le16(pc);
-        pc = in->val == in->nil ? in->cbase + t : pc + 2;
+        pc = in->val == nil ? in->cbase + t : pc + 2;
         NEXT();
       }
       op_VOP_BR: pc = in->cbase + bo_get_le16(pc); NEXT();
-      op_VOP_T: in->val = in->trueValue; NEXT();
-      op_VOP_NIL: in->val = in->nil; NEXT();
+      op_VOP_T: in->val = truth; NEXT();
+      op_VOP_NIL: in->val = nil; NEXT();
       op_VOP_PUSH: Push(in, in->val); NEXT();
-      op_VOP_NOT: in->val = Truth(in, in->val == in->nil); NEXT();
+      op_VOP_NOT: in->val = TRUTH(in->val == nil); NEXT();
       op_VOP_ADD:
       op_VOP_SUB: {
         VelaValue l, r = in->val;
@@ -317,7 +320,7 @@ void VelaExecute(VelaInterpreter *in) {
           intptr_t x = (intptr_t)l, y = (intptr_t)r;
           bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
           in->sp++;
-          in->val = Truth(in, b);
+          in->val = TRUTH(b);
           NEXT();
         }
         OUTOFLINE(Compare(in, op));
@@ -327,7 +330,7 @@ void VelaExecute(VelaInterpreter *in) {
       op_VOP_NE: {
         VelaValue l = PopChecked(in);
         bool eq = VelaValuesEqual(l, in->val);
-        in->val = Truth(in, op == VOP_EQ ? eq : !eq);
+        in->val = TRUTH(op == VOP_EQ ? eq : !eq);
         NEXT();
       }
       op_VOP_LIT:
@@ -444,7 +447,7 @@ void VelaExecute(VelaInterpreter *in) {
       op_VOP_CLOSE: OUTOFLINE(Close(in)); NEXT();
       op_VOP_SWITCH: OUTOFLINE(Switch(in)); NEXT();
       op_VOP_ARGSGE:
-        in->val = Truth(in, in->argc >= (int32_t)*pc++);
+        in->val = TRUTH(in->argc >= (int32_t)*pc++);
         NEXT();
       op_VOP_PUSHSCOPE:
         VelaCheckStack(in, 2);
