@@ -265,200 +265,197 @@ void VelaExecute(VelaInterpreter *in) {
     goto *handlers[op];                               \
   } while (0)
   NEXT();
-  {
-    {
-      op_VOP_BRT: {
-        uint32_t t = bo_get_le16(pc);
-        pc = in->val != nil ? in->cbase + t : pc + 2;
-        NEXT();
-      }
-      op_VOP_BRF: {
-        uint32_t t = bo_get_le16(pc);
-        pc = in->val == nil ? in->cbase + t : pc + 2;
-        NEXT();
-      }
-      op_VOP_BR: pc = in->cbase + bo_get_le16(pc); NEXT();
-      op_VOP_T: in->val = truth; NEXT();
-      op_VOP_NIL: in->val = nil; NEXT();
-      op_VOP_PUSH: Push(in, in->val); NEXT();
-      op_VOP_NOT: in->val = TRUTH(in->val == nil); NEXT();
-      op_VOP_ADD:
-      op_VOP_SUB: {
-        VelaValue l, r = in->val;
-        if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
-          /* Small operands are 31-bit: sums and differences fit in 32 bits. */
-          int32_t x = VelaSmallValue(l), y = VelaSmallValue(r);
-          int32_t z = op == VOP_ADD ? x + y : x - y;
-          if (VelaFitsSmall(z)) {
-            in->sp++;
-            in->val = VelaSmall(z);
-            NEXT();
-          }
-        }
-        OUTOFLINE(op == VOP_ADD ? Add(in) : IntegerBinary(in, op));
-        NEXT();
-      }
-      op_VOP_MUL:
-      op_VOP_DIV:
-      op_VOP_REM:
-      op_VOP_BAND:
-      op_VOP_BOR:
-      op_VOP_XOR:
-      op_VOP_SHL:
-      op_VOP_SHR:
-        Need(in, 1);
-        OUTOFLINE(VelaBinaryOp(in, op));
-        NEXT();
-      op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, op)); NEXT();
-      op_VOP_LT:
-      op_VOP_LE:
-      op_VOP_GE:
-      op_VOP_GT: {
-        VelaValue l, r = in->val;
-        if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
-          /* The tagged words order as their values do. */
-          intptr_t x = (intptr_t)l, y = (intptr_t)r;
-          bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
-          in->sp++;
-          in->val = TRUTH(b);
-          NEXT();
-        }
-        OUTOFLINE(Compare(in, op));
-        NEXT();
-      }
-      op_VOP_EQ:
-      op_VOP_NE: {
-        VelaValue l = PopChecked(in);
-        bool eq = VelaValuesEqual(l, in->val);
-        in->val = TRUTH(op == VOP_EQ ? eq : !eq);
-        NEXT();
-      }
-      op_VOP_LIT:
-        in->val = VelaCodeElement(in->code, bo_get_le16(pc));
-        pc += 2;
-        NEXT();
-      op_VOP_GREF: {
-        VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc)), v;
-        pc += 2;
-        if (!FindGlobal(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
-        in->val = v;
-        NEXT();
-      }
-      op_VOP_GSET: {
-        VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc));
-        pc += 2;
-        OUTOFLINE(VelaSetVariable(in, sym, in->val));
-        NEXT();
-      }
-      op_VOP_VREF:
-        if (in->sp < in->fp) {
-          if (VelaValue *e = ElementSlot(in->sp[0], in->val)) {
-            in->sp++;
-            in->val = *e;
-            NEXT();
-          }
-        }
-        OUTOFLINE(GetProperty(in));
-        NEXT();
-      op_VOP_GETP: OUTOFLINE(GetProperty(in)); NEXT();
-      op_VOP_SETP: OUTOFLINE(SetProperty(in, false)); NEXT();
-      op_VOP_VSET:
-        if (in->fp - in->sp >= 2) {
-          if (VelaValue *e = ElementSlot(in->sp[1], in->sp[0])) {
-            in->sp += 2;
-            *e = in->val;
-            NEXT();
-          }
-        }
-        OUTOFLINE(SetProperty(in, true));
-        NEXT();
-      op_VOP_RETURN:
-      op_VOP_UNFRAME: {
-        SYNC();
-        if (LeaveFrame(in)) return;
-        RELOAD();
-        NEXT();
-      }
-      op_VOP_CALL:
-      op_VOP_SEND: {
-        uint32_t n = *pc++;
-        Need(in, (size_t)n + 1);
-        if (op == VOP_CALL)
-          OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
-        else
-          OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
-        NEXT();
-      }
-      op_VOP_EREF:
-        in->val = *LocalSlot(in, pc[0], pc[1]);
-        pc += 2;
-        NEXT();
-      op_VOP_ESET:
-        *LocalSlot(in, pc[0], pc[1]) = in->val;
-        pc += 2;
-        NEXT();
-      op_VOP_FRAME: {
-        uint32_t n = *pc++;
-        Need(in, n);
-        VelaMakeBlockFrame(in, (int32_t)n);
-        NEXT();
-      }
-      op_VOP_CFRAME: {
-        uint32_t n = *pc++;
-        VelaCheckStack(in, n);
-        for (uint32_t i = 0; i < n; i++) VelaPushUnchecked(in, in->nil);
-        VelaMakeBlockFrame(in, (int32_t)n);
-        NEXT();
-      }
-      op_VOP_NEG:
-      op_VOP_INC:
-      op_VOP_DEC: {
-        VelaValue v = in->val;
-        if (VelaIsSmall(v)) {
-          int32_t x = VelaSmallValue(v);
-          int32_t z = op == VOP_NEG ? -x : op == VOP_INC ? x + 1 : x - 1;
-          if (VelaFitsSmall(z)) {
-            in->val = VelaSmall(z);
-            NEXT();
-          }
-        }
-        OUTOFLINE(VelaUnaryOp(in, op));
-        NEXT();
-      }
-      op_VOP_DUP2: {
-        Need(in, 1);
-        VelaCheckStack(in, 2);
-        VelaValue a = in->sp[0];
-        VelaPushUnchecked(in, in->val);
-        VelaPushUnchecked(in, a);
-        NEXT();
-      }
-      op_VOP_DROP: in->val = PopChecked(in); NEXT();
-      op_VOP_DUP:
-        Need(in, 1);
-        Push(in, in->sp[0]);
-        NEXT();
-      op_VOP_OVER:
-        Need(in, 2);
-        Push(in, in->sp[1]);
-        NEXT();
-      op_VOP_NEWOBJECT: OUTOFLINE(in->val = VelaTypeOf(in->val)->newInstance(in, in->val)); NEXT();
-      op_VOP_NEWVECTOR: OUTOFLINE(NewVector(in)); NEXT();
-      op_VOP_CLOSE: OUTOFLINE(Close(in)); NEXT();
-      op_VOP_SWITCH: OUTOFLINE(Switch(in)); NEXT();
-      op_VOP_ARGSGE:
-        in->val = TRUTH(in->argc >= (int32_t)*pc++);
-        NEXT();
-      op_VOP_PUSHSCOPE:
-        VelaCheckStack(in, 2);
-        VelaPushUnchecked(in, in->object);
-        VelaPushUnchecked(in, in->object);
-        NEXT();
-      op_VOP_LINE: pc += 2; NEXT();
-      op_VOP_THROW: NEXT();
-      bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
-        SYNC();
-        VelaBadOpcode(in, op);
-    }
+
+  op_VOP_BRT: {
+    uint32_t t = bo_get_le16(pc);
+    pc = in->val != nil ? in->cbase + t : pc + 2;
+    NEXT();
   }
+  op_VOP_BRF: {
+    uint32_t t = bo_get_le16(pc);
+    pc = in->val == nil ? in->cbase + t : pc + 2;
+    NEXT();
+  }
+  op_VOP_BR: pc = in->cbase + bo_get_le16(pc); NEXT();
+  op_VOP_T: in->val = truth; NEXT();
+  op_VOP_NIL: in->val = nil; NEXT();
+  op_VOP_PUSH: Push(in, in->val); NEXT();
+  op_VOP_NOT: in->val = TRUTH(in->val == nil); NEXT();
+  op_VOP_ADD:
+  op_VOP_SUB: {
+    VelaValue l, r = in->val;
+    if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
+      /* Small operands are 31-bit: sums and differences fit in 32 bits. */
+      int32_t x = VelaSmallValue(l), y = VelaSmallValue(r);
+      int32_t z = op == VOP_ADD ? x + y : x - y;
+      if (VelaFitsSmall(z)) {
+        in->sp++;
+        in->val = VelaSmall(z);
+        NEXT();
+      }
+    }
+    OUTOFLINE(op == VOP_ADD ? Add(in) : IntegerBinary(in, op));
+    NEXT();
+  }
+  op_VOP_MUL:
+  op_VOP_DIV:
+  op_VOP_REM:
+  op_VOP_BAND:
+  op_VOP_BOR:
+  op_VOP_XOR:
+  op_VOP_SHL:
+  op_VOP_SHR:
+    Need(in, 1);
+    OUTOFLINE(VelaBinaryOp(in, op));
+    NEXT();
+  op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, op)); NEXT();
+  op_VOP_LT:
+  op_VOP_LE:
+  op_VOP_GE:
+  op_VOP_GT: {
+    VelaValue l, r = in->val;
+    if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
+      /* The tagged words order as their values do. */
+      intptr_t x = (intptr_t)l, y = (intptr_t)r;
+      bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
+      in->sp++;
+      in->val = TRUTH(b);
+      NEXT();
+    }
+    OUTOFLINE(Compare(in, op));
+    NEXT();
+  }
+  op_VOP_EQ:
+  op_VOP_NE: {
+    VelaValue l = PopChecked(in);
+    bool eq = VelaValuesEqual(l, in->val);
+    in->val = TRUTH(op == VOP_EQ ? eq : !eq);
+    NEXT();
+  }
+  op_VOP_LIT:
+    in->val = VelaCodeElement(in->code, bo_get_le16(pc));
+    pc += 2;
+    NEXT();
+  op_VOP_GREF: {
+    VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc)), v;
+    pc += 2;
+    if (!FindGlobal(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
+    in->val = v;
+    NEXT();
+  }
+  op_VOP_GSET: {
+    VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc));
+    pc += 2;
+    OUTOFLINE(VelaSetVariable(in, sym, in->val));
+    NEXT();
+  }
+  op_VOP_VREF:
+    if (in->sp < in->fp) {
+      if (VelaValue *e = ElementSlot(in->sp[0], in->val)) {
+        in->sp++;
+        in->val = *e;
+        NEXT();
+      }
+    }
+    OUTOFLINE(GetProperty(in));
+    NEXT();
+  op_VOP_GETP: OUTOFLINE(GetProperty(in)); NEXT();
+  op_VOP_SETP: OUTOFLINE(SetProperty(in, false)); NEXT();
+  op_VOP_VSET:
+    if (in->fp - in->sp >= 2) {
+      if (VelaValue *e = ElementSlot(in->sp[1], in->sp[0])) {
+        in->sp += 2;
+        *e = in->val;
+        NEXT();
+      }
+    }
+    OUTOFLINE(SetProperty(in, true));
+    NEXT();
+  op_VOP_RETURN:
+  op_VOP_UNFRAME: {
+    SYNC();
+    if (LeaveFrame(in)) return;
+    RELOAD();
+    NEXT();
+  }
+  op_VOP_CALL:
+  op_VOP_SEND: {
+    uint32_t n = *pc++;
+    Need(in, (size_t)n + 1);
+    if (op == VOP_CALL)
+      OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
+    else
+      OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
+    NEXT();
+  }
+  op_VOP_EREF:
+    in->val = *LocalSlot(in, pc[0], pc[1]);
+    pc += 2;
+    NEXT();
+  op_VOP_ESET:
+    *LocalSlot(in, pc[0], pc[1]) = in->val;
+    pc += 2;
+    NEXT();
+  op_VOP_FRAME: {
+    uint32_t n = *pc++;
+    Need(in, n);
+    VelaMakeBlockFrame(in, (int32_t)n);
+    NEXT();
+  }
+  op_VOP_CFRAME: {
+    uint32_t n = *pc++;
+    VelaCheckStack(in, n);
+    for (uint32_t i = 0; i < n; i++) VelaPushUnchecked(in, in->nil);
+    VelaMakeBlockFrame(in, (int32_t)n);
+    NEXT();
+  }
+  op_VOP_NEG:
+  op_VOP_INC:
+  op_VOP_DEC: {
+    VelaValue v = in->val;
+    if (VelaIsSmall(v)) {
+      int32_t x = VelaSmallValue(v);
+      int32_t z = op == VOP_NEG ? -x : op == VOP_INC ? x + 1 : x - 1;
+      if (VelaFitsSmall(z)) {
+        in->val = VelaSmall(z);
+        NEXT();
+      }
+    }
+    OUTOFLINE(VelaUnaryOp(in, op));
+    NEXT();
+  }
+  op_VOP_DUP2: {
+    Need(in, 1);
+    VelaCheckStack(in, 2);
+    VelaValue a = in->sp[0];
+    VelaPushUnchecked(in, in->val);
+    VelaPushUnchecked(in, a);
+    NEXT();
+  }
+  op_VOP_DROP: in->val = PopChecked(in); NEXT();
+  op_VOP_DUP:
+    Need(in, 1);
+    Push(in, in->sp[0]);
+    NEXT();
+  op_VOP_OVER:
+    Need(in, 2);
+    Push(in, in->sp[1]);
+    NEXT();
+  op_VOP_NEWOBJECT: OUTOFLINE(in->val = VelaTypeOf(in->val)->newInstance(in, in->val)); NEXT();
+  op_VOP_NEWVECTOR: OUTOFLINE(NewVector(in)); NEXT();
+  op_VOP_CLOSE: OUTOFLINE(Close(in)); NEXT();
+  op_VOP_SWITCH: OUTOFLINE(Switch(in)); NEXT();
+  op_VOP_ARGSGE:
+    in->val = TRUTH(in->argc >= (int32_t)*pc++);
+    NEXT();
+  op_VOP_PUSHSCOPE:
+    VelaCheckStack(in, 2);
+    VelaPushUnchecked(in, in->object);
+    VelaPushUnchecked(in, in->object);
+    NEXT();
+  op_VOP_LINE: pc += 2; NEXT();
+  op_VOP_THROW: NEXT();
+  bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
+    SYNC();
+    VelaBadOpcode(in, op);
 }
