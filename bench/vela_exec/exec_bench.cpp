@@ -3,7 +3,7 @@
 // acc = acc.add(one) sends on a Point class (objects and sends), and
 // depth-10 binary trees (allocation and collection).  All values stay
 // within 31 bits.  Prints the time ratio Vela/Lua of each pair measured in
-// the same run.
+// the same run (processor time, steadier than wall time on a shared machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -156,7 +156,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> perIteration;
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const auto &r : runs)
-      if (r.iterations > 0 && !r.error_occurred) perIteration[r.benchmark_name()] = r.real_accumulated_time / (double)r.iterations;
+      if (r.iterations > 0 && !r.error_occurred) perIteration[r.benchmark_name()] = r.cpu_accumulated_time / (double)r.iterations;
     ConsoleReporter::ReportRuns(runs);
   }
 };

@@ -225,11 +225,13 @@ static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out
   return false;
 }
 
-/* pc lives in a local while instructions run.  SYNC stores it before
-** anything that may allocate (a collection moves the code and recomputes
-** in->pc) or enter or leave a function; RELOAD takes the register back. */
-#define SYNC() (in->pc = pc)
-#define RELOAD() (pc = in->pc)
+/* pc and val live in locals while instructions run.  SYNC stores them
+** before anything that may allocate (a collection moves the code, updates
+** in->pc and copies in->val) or enter or leave a function; RELOAD takes
+** the registers back.  Between the two nothing collects, so the record's
+** copies stay valid roots even while the locals run ahead. */
+#define SYNC() (in->pc = pc, in->val = val)
+#define RELOAD() (pc = in->pc, val = in->val)
 #define OUTOFLINE(call) \
   do {                  \
     SYNC();             \
@@ -255,6 +257,7 @@ void VelaExecute(VelaInterpreter *in) {
 #undef H
   }
   uint8_t *pc = in->pc;
+  VelaValue val = in->val;
   int op;
   /* Symbols live outside the heap: nil and true never move. */
   const VelaValue nil = in->nil, truth = in->trueValue;
@@ -268,29 +271,29 @@ void VelaExecute(VelaInterpreter *in) {
 
   op_VOP_BRT: {
     uint32_t t = bo_get_le16(pc);
-    pc = in->val != nil ? in->cbase + t : pc + 2;
+    pc = val != nil ? in->cbase + t : pc + 2;
     NEXT();
   }
   op_VOP_BRF: {
     uint32_t t = bo_get_le16(pc);
-    pc = in->val == nil ? in->cbase + t : pc + 2;
+    pc = val == nil ? in->cbase + t : pc + 2;
     NEXT();
   }
   op_VOP_BR: pc = in->cbase + bo_get_le16(pc); NEXT();
-  op_VOP_T: in->val = truth; NEXT();
-  op_VOP_NIL: in->val = nil; NEXT();
-  op_VOP_PUSH: Push(in, in->val); NEXT();
-  op_VOP_NOT: in->val = TRUTH(in->val == nil); NEXT();
+  op_VOP_T: val = truth; NEXT();
+  op_VOP_NIL: val = nil; NEXT();
+  op_VOP_PUSH: Push(in, val); NEXT();
+  op_VOP_NOT: val = TRUTH(val == nil); NEXT();
   op_VOP_ADD:
   op_VOP_SUB: {
-    VelaValue l, r = in->val;
+    VelaValue l, r = val;
     if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
       /* Small operands are 31-bit: sums and differences fit in 32 bits. */
       int32_t x = VelaSmallValue(l), y = VelaSmallValue(r);
       int32_t z = op == VOP_ADD ? x + y : x - y;
       if (VelaFitsSmall(z)) {
         in->sp++;
-        in->val = VelaSmall(z);
+        val = VelaSmall(z);
         NEXT();
       }
     }
@@ -313,13 +316,13 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_LE:
   op_VOP_GE:
   op_VOP_GT: {
-    VelaValue l, r = in->val;
+    VelaValue l, r = val;
     if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
       /* The tagged words order as their values do. */
       intptr_t x = (intptr_t)l, y = (intptr_t)r;
       bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
       in->sp++;
-      in->val = TRUTH(b);
+      val = TRUTH(b);
       NEXT();
     }
     OUTOFLINE(Compare(in, op));
@@ -328,19 +331,19 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_EQ:
   op_VOP_NE: {
     VelaValue l = PopChecked(in);
-    bool eq = VelaValuesEqual(l, in->val);
-    in->val = TRUTH(op == VOP_EQ ? eq : !eq);
+    bool eq = VelaValuesEqual(l, val);
+    val = TRUTH(op == VOP_EQ ? eq : !eq);
     NEXT();
   }
   op_VOP_LIT:
-    in->val = VelaCodeElement(in->code, bo_get_le16(pc));
+    val = VelaCodeElement(in->code, bo_get_le16(pc));
     pc += 2;
     NEXT();
   op_VOP_GREF: {
     VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc)), v;
     pc += 2;
     if (!FindGlobal(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
-    in->val = v;
+    val = v;
     NEXT();
   }
   op_VOP_GSET: {
@@ -351,9 +354,9 @@ void VelaExecute(VelaInterpreter *in) {
   }
   op_VOP_VREF:
     if (in->sp < in->fp) {
-      if (VelaValue *e = ElementSlot(in->sp[0], in->val)) {
+      if (VelaValue *e = ElementSlot(in->sp[0], val)) {
         in->sp++;
-        in->val = *e;
+        val = *e;
         NEXT();
       }
     }
@@ -365,7 +368,7 @@ void VelaExecute(VelaInterpreter *in) {
     if (in->fp - in->sp >= 2) {
       if (VelaValue *e = ElementSlot(in->sp[1], in->sp[0])) {
         in->sp += 2;
-        *e = in->val;
+        *e = val;
         NEXT();
       }
     }
@@ -389,11 +392,11 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   }
   op_VOP_EREF:
-    in->val = *LocalSlot(in, pc[0], pc[1]);
+    val = *LocalSlot(in, pc[0], pc[1]);
     pc += 2;
     NEXT();
   op_VOP_ESET:
-    *LocalSlot(in, pc[0], pc[1]) = in->val;
+    *LocalSlot(in, pc[0], pc[1]) = val;
     pc += 2;
     NEXT();
   op_VOP_FRAME: {
@@ -412,12 +415,12 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_NEG:
   op_VOP_INC:
   op_VOP_DEC: {
-    VelaValue v = in->val;
+    VelaValue v = val;
     if (VelaIsSmall(v)) {
       int32_t x = VelaSmallValue(v);
       int32_t z = op == VOP_NEG ? -x : op == VOP_INC ? x + 1 : x - 1;
       if (VelaFitsSmall(z)) {
-        in->val = VelaSmall(z);
+        val = VelaSmall(z);
         NEXT();
       }
     }
@@ -428,11 +431,11 @@ void VelaExecute(VelaInterpreter *in) {
     Need(in, 1);
     VelaCheckStack(in, 2);
     VelaValue a = in->sp[0];
-    VelaPushUnchecked(in, in->val);
+    VelaPushUnchecked(in, val);
     VelaPushUnchecked(in, a);
     NEXT();
   }
-  op_VOP_DROP: in->val = PopChecked(in); NEXT();
+  op_VOP_DROP: val = PopChecked(in); NEXT();
   op_VOP_DUP:
     Need(in, 1);
     Push(in, in->sp[0]);
@@ -446,7 +449,7 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_CLOSE: OUTOFLINE(Close(in)); NEXT();
   op_VOP_SWITCH: OUTOFLINE(Switch(in)); NEXT();
   op_VOP_ARGSGE:
-    in->val = TRUTH(in->argc >= (int32_t)*pc++);
+    val = TRUTH(in->argc >= (int32_t)*pc++);
     NEXT();
   op_VOP_PUSHSCOPE:
     VelaCheckStack(in, 2);
