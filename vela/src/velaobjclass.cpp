@@ -2,6 +2,7 @@
 ** The Object class and the Method type object with their methods.
 */
 #include "vela.h"
+#include "velaexec.h"
 #include "velaint.h"
 
 static VelaValue Yes(VelaInterpreter *in, bool b) { return b ? in->trueValue : in->nil; }
@@ -71,13 +72,14 @@ static VelaValue ObjectShow(VelaInterpreter *in) {
   return in->argv[-1];
 }
 
-/* Send and Apply join the table with the execution loop's calls. */
+/* Send, Apply and Decode live with the execution loop (velabuiltins.cpp). */
 static const VelaCMethod objectMethods[] = {
     {&VelaCMethodDispatch, "initialize", ObjectInitialize},
     {&VelaCMethodDispatch, "Class", ObjectClassOf},
     {&VelaCMethodDispatch, "Clone", ObjectClone},
     {&VelaCMethodDispatch, "Exists", ObjectExists},
     {&VelaCMethodDispatch, "ExistsLocally", ObjectExistsLocally},
+    {&VelaCMethodDispatch, "Send", VelaObjectSend},
     {&VelaCMethodDispatch, "Show", ObjectShow},
     {nullptr, nullptr, nullptr},
 };
@@ -87,6 +89,8 @@ void VelaInitObjectClass(VelaInterpreter *in) {
 }
 
 static const VelaCMethod methodMethods[] = {
+    {&VelaCMethodDispatch, "Decode", VelaMethodDecode},
+    {&VelaCMethodDispatch, "Apply", VelaMethodApply},
     {nullptr, nullptr, nullptr},
 };
 static const VelaVPMethod methodProperties[] = {{nullptr, nullptr, nullptr, nullptr}};

@@ -1,0 +1,159 @@
+/*
+** Compiler drivers: the built-ins Load, Eval and CompileFile, and the
+** compile-and-run step of the host's console.
+**
+** The interpreter has one compiler and so one scanner.  A statement is
+** compiled completely before it runs, and a statement that runs may itself
+** call Load, Eval or CompileFile, which start the scanner on their own
+** streams.  So every driver saves the scanner on entry and puts it back on
+** both paths out (ScannerGuard): the driver it interrupted then goes on
+** reading its own input.
+*/
+#include <cstring>
+#include <string>
+
+#include "velacompile.h"
+#include "velaexec.h"
+#include "velaint.h"
+
+namespace {
+
+VelaCompiler *CompilerOf(VelaInterpreter *in) {
+  auto *c = static_cast<VelaCompiler *>(in->compiler);
+  if (!c) VelaRaise(in, VELA_ERR_IMPOSSIBLE);
+  return c;
+}
+
+struct ScannerGuard {
+  VelaCompiler *c;
+  VelaScanner saved;
+  explicit ScannerGuard(VelaCompiler *cc) : c(cc), saved(cc->scan) {}
+  ~ScannerGuard() { c->scan = saved; }
+  ScannerGuard(const ScannerGuard &) = delete;
+  ScannerGuard &operator=(const ScannerGuard &) = delete;
+};
+
+/* A stream closed on both paths out. */
+struct StreamGuard {
+  VelaStream *s;
+  ~StreamGuard() {
+    if (s) VelaStreamClose(s);
+  }
+};
+
+void CheckCount(VelaInterpreter *in, int32_t lo, int32_t hi) {
+  if (in->argc < lo) VelaTooFewArguments(in);
+  if (in->argc > hi) VelaTooManyArguments(in);
+}
+
+/* A String argument as text: copied, since the heap may move. */
+std::string StringArg(VelaInterpreter *in, int32_t i) {
+  VelaValue v = in->argv[-2 - i];
+  if (VelaIsSmall(v) || !VelaIsString(v)) VelaTypeError(in, v);
+  return std::string((const char *)VelaStringBytes(v), VelaStringLength(v));
+}
+
+VelaValue Load(VelaInterpreter *in) {
+  CheckCount(in, 3, 4);
+  std::string name = StringArg(in, 1);
+  VelaStream *out = in->stdoutStream;
+  if (in->argc == 4) {
+    VelaValue file = in->argv[-4];
+    if (VelaIsSmall(file) || VelaTypeOf(file) != in->fileRecord) VelaTypeError(in, file);
+    out = (VelaStream *)VelaCObjectPointer(file);
+  }
+  VelaLoadSource(in, name.c_str(), out);
+  return in->trueValue;
+}
+
+VelaValue Eval(VelaInterpreter *in) {
+  CheckCount(in, 3, 3);
+  std::string text = StringArg(in, 1);
+  return VelaEvalString(in, text.c_str());
+}
+
+VelaValue CompileFile(VelaInterpreter *in) {
+  CheckCount(in, 4, 4);
+  std::string source = StringArg(in, 1), object = StringArg(in, 2);
+  return VelaCompileFile(in, source.c_str(), object.c_str()) ? in->trueValue : in->falseValue;
+}
+
+const VelaCMethod compilerFunctions[] = {
+    {&VelaCMethodDispatch, "Load", Load},
+    {&VelaCMethodDispatch, "Eval", Eval},
+    {&VelaCMethodDispatch, "CompileFile", CompileFile},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+void VelaEnterCompiler(VelaInterpreter *in) {
+  if (!in->compiler) {
+    in->compiler = VelaMakeCompiler(in, 4096, 256);
+    if (!in->compiler) VelaInsufficientMemory(in);
+  }
+  VelaEnterFunctions(&in->global, compilerFunctions);
+}
+
+VelaValue VelaCompileAndRun(VelaScope *scope, VelaStream *s) {
+  VelaCompiler *c = CompilerOf(scope->interp);
+  VelaValue f;
+  {
+    ScannerGuard guard(c);
+    VelaInitScanner(c, s);
+    f = VelaCompileExpression(scope);
+  }
+  if (!f) return 0;
+  return VelaCallFunction(scope, f, 0);
+}
+
+bool VelaLoadSource(VelaScope *scope, const char *name, VelaStream *out) {
+  VelaInterpreter *in = scope->interp;
+  VelaCompiler *c = CompilerOf(in);
+  StreamGuard file{VelaOpenFileStream(name, "r")};
+  if (!file.s) VelaRaiseText(in, VELA_ERR_FILE_NOT_FOUND, name);
+  ScannerGuard guard(c);
+  VelaInitScanner(c, file.s);
+  for (;;) {
+    VelaValue f = VelaCompileExpression(scope);
+    if (!f) break;
+    VelaValue v = VelaCallFunction(scope, f, 0);
+    if (out) {
+      VelaPrint(in, v, out);
+      VelaStreamPutc('\n', out);
+    }
+  }
+  return true;
+}
+
+VelaValue VelaEvalString(VelaScope *scope, const char *text) {
+  VelaInterpreter *in = scope->interp;
+  StreamGuard s{VelaMakeStringStream(text, (int32_t)strlen(text))};
+  if (!s.s) return in->falseValue;
+  VelaValue v = VelaCompileAndRun(scope, s.s);
+  /* A text without a statement has no value: nil. */
+  return v ? v : in->nil;
+}
+
+bool VelaCompileFile(VelaScope *scope, const char *source, const char *object) {
+  VelaInterpreter *in = scope->interp;
+  VelaCompiler *c = CompilerOf(in);
+  StreamGuard src{VelaOpenFileStream(source, "r")};
+  if (!src.s) return false;
+  StreamGuard obj{VelaOpenFileStream(object, "wb")};
+  if (!obj.s || !VelaWriteObjectHeader(obj.s)) return false;
+  ScannerGuard guard(c);
+  VelaCatchPoint cp(in);
+  try {
+    VelaInitScanner(c, src.s);
+    for (;;) {
+      VelaValue f = VelaCompileExpression(scope);
+      if (!f) break;
+      if (!VelaWriteValue(in, VelaAsMethod(f)->code, obj.s)) VelaRaise(in, VELA_ERR_WRITING_FILE);
+    }
+  } catch (const VelaUnwind &) {
+    cp.Recover();
+    return false;
+  }
+  return true;
+}

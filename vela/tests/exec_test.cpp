@@ -1,0 +1,263 @@
+// The execution loop, calls and frames, arithmetic and the built-ins, run
+// in memory through the compiler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "testsupport/testsupport.h"
+
+#include "velaexec_testutil.h"
+
+namespace {
+
+struct Case {
+  const char *text;
+  const char *value;
+};
+
+TEST_F(ExecTest, ArithmeticTable) {
+  const Case cases[] = {
+      {"7 / 0;", "0"},
+      {"7 % 0;", "0"},
+      {"7.0 / 0;", "0.0"},
+      {"-7 / 2;", "-3"},
+      {"-7 % 2;", "-1"},
+      {"1073741823 + 1;", "1073741824"},
+      {"2147483647 + 1;", "-2147483648"},
+      {"-1073741824 - 1;", "-1073741825"},
+      {"65536 * 65536;", "0"},
+      {"1 << 33;", "2"},
+      {"-8 >> 1;", "-4"},
+      {"(-2147483647 - 1) / -1;", "-2147483648"},
+      {"(-2147483647 - 1) % -1;", "0"},
+      {"-(-2147483647 - 1);", "-2147483648"},
+      {"~0;", "-1"},
+      {"6 & 3;", "2"},
+      {"6 | 3;", "7"},
+      {"6 ^ 3;", "5"},
+      {"1.5 + 1;", "2.5"},
+      {"1 - 0.5;", "0.5"},
+      {"2 * 1.5;", "3.0"},
+      {"-1.5;", "-1.5"},
+      {"x = 1.5; ++x;", "2.5"},
+      {"2147483647 > -1;", "true"},
+      {"\"abc\" < \"abd\";", "true"},
+      {"\"ab\" < \"abc\";", "true"},
+      {"\"\\xE9\" > \"z\";", "true"},
+      {"1 == 1.0;", "true"},
+      {"\"ab\" == \"ab\";", "true"},
+      {"\"ab\" == \\ab;", "nil"},
+      {"1 < 1.5;", "true"},
+      {"2.5 >= 3;", "nil"},
+      {"\"a\" + \"b\";", "\"ab\""},
+      {"switch (2.0) { case 2: \"two\"; break; default: \"other\"; }", "\"two\""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Value(c.text), c.value) << c.text;
+  EXPECT_FALSE(VelaIsSmall(Eval("1073741823 + 1;")));
+  EXPECT_TRUE(VelaIsSmall(Eval("1073741824 - 1;")));
+}
+
+TEST_F(ExecTest, WrongTypes) {
+  const Case cases[] = {
+      {"5 % 2.0;", "Error: Wrong type - 5\n"},
+      {"1 + \"b\";", "Error: Wrong type - 1\n"},
+      {"\"a\" + 1;", "Error: Wrong type - \"a\"\n"},
+      {"1 < \"x\";", "Error: Wrong type - 1\n"},
+      {"1.5 < \"x\";", "Error: Wrong type - \"x\"\n"},
+      {"~1.5;", "Error: Wrong type - 1.5\n"},
+      {"-nil;", "Error: Wrong type - nil\n"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Value(c.text), "error") << c.text;
+    EXPECT_EQ(TakeErr(), c.value) << c.text;
+  }
+  // the trace of a top-level statement names its code object
+  EXPECT_NE(TakeOut().find("Happened in <CompiledCode-"), std::string::npos);
+}
+
+TEST_F(ExecTest, CallsAndArguments) {
+  Eval("define f(a, b = toString(1, 5, 48), c = 3) { return c; }");
+  EXPECT_EQ(Value("f(1);"), "3");
+  Eval("define g(a, b = 2, c) { return \\[a, b, c]; }");
+  EXPECT_EQ(Value("g(1);"), "[1,2,nil]");
+  EXPECT_EQ(Value("g(1, 5, 6);"), "[1,5,6]");
+  Eval("define r(a, rest..) { return rest; }");
+  EXPECT_EQ(Value("r(1);"), "[]");
+  EXPECT_EQ(Value("r(1, 2, 3);"), "[2,3]");
+  Eval("define three(a, b, c) { return a; }");
+  EXPECT_EQ(Value("three(1);"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Too few arguments - <Method-three>\n");
+  EXPECT_EQ(Value("three(1, 2, 3, 4);"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Too many arguments - <Method-three>\n");
+  EXPECT_EQ(Value("17(1);"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Wrong type - 17\n");
+  EXPECT_EQ(Value("\"s\".nope();"), "error");
+  EXPECT_EQ(TakeErr(), "Error: No method for selector - nope\n");
+  Eval("define fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }");
+  EXPECT_EQ(Value("fib(20);"), "6765");
+  // a deep recursion runs out of value stack cleanly
+  Eval("define down(n) { return down(n + 1); }");
+  EXPECT_EQ(Value("down(0);"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Stack overflow\n");
+  EXPECT_EQ(in->sp, in->stackTop);
+  EXPECT_EQ(Value("fib(10);"), "55");
+}
+
+TEST_F(ExecTest, ClosuresAndEnvironments) {
+  Eval("define counter() { local n = 0; return function() { n = n + 1; return n; }; }");
+  Eval("c = counter(); d = counter(); c(); c(); d();");
+  EXPECT_EQ(Value("c();"), "3");
+  EXPECT_EQ(Value("d();"), "2");
+  // a closure made in a block inside a function moves both environments,
+  // and the function goes on using the heap copies
+  Eval("define mk() { local a = 1; { local b = 10; k = function() { a = a + 1; b = b + 1; return a + b; }; "
+       "b = 20; } return a; }");
+  EXPECT_EQ(Value("mk();"), "1");
+  EXPECT_EQ(Value("k();"), "23");
+  // the caller's environment survives a callee whose environment moved
+  Eval("define inner(x) { return function() { x; }; }");
+  Eval("define outer(y) { local z = y + 1; inner(5); return z + y; }");
+  EXPECT_EQ(Value("outer(1);"), "3");
+  EXPECT_EQ(Value("outer(1) + outer(2);"), "8");
+}
+
+TEST_F(ExecTest, SuperFollowsTheHolderOfTheMethod) {
+  Eval("A = new Object; define A.m() { stdout.Display(\"A\"); }");
+  Eval("B = new A; define B.m() { super.m(); stdout.Display(\"B\"); }");
+  Eval("C = new B; define C.m() { super.m(); stdout.Display(\"C\"); }");
+  TakeOut();
+  Eval("(new B).m();");
+  EXPECT_EQ(TakeOut(), "AB");
+  Eval("(new C).m();");
+  EXPECT_EQ(TakeOut(), "ABC");
+  // a method found on the class of the class keeps the chain going
+  Eval("(new (new C)).m();");
+  EXPECT_EQ(TakeOut(), "ABC");
+}
+
+TEST_F(ExecTest, SendAndApply) {
+  Eval("o = new Object; define o.three(a, b, c) { return \\[this == o, a, b, c]; }");
+  EXPECT_EQ(Value("o.Send(\\three, 1, \\[2, 3]);"), "[true,1,2,3]");
+  EXPECT_EQ(Value("o.Send(\\three, \\[4, 5, 6]);"), "[true,4,5,6]");
+  EXPECT_EQ(Value("o.Send(\\three, 1);"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Wrong type - 1\n");
+  Eval("define add(a, b) { return a + b; }");
+  EXPECT_EQ(Value("add.Apply(nil, nil, 1, \\[2]);"), "3");
+  EXPECT_EQ(Value("toString.Apply(nil, nil, \\[7, 3, 48]);"), "\"007\"");
+  EXPECT_EQ(Value("add.Apply(\\[]);"), "error");
+  // script -> native -> script -> native -> script returns through both
+  Eval("define o.twice(x) { return add.Apply(nil, nil, \\[x, x]); }");
+  EXPECT_EQ(Value("o.Send(\\twice, \\[21]);"), "42");
+}
+
+TEST_F(ExecTest, ThrowAndTryGoOn) {
+  EXPECT_EQ(Value("x = 1; throw x + 1; x;"), "1");
+  EXPECT_EQ(Value("try { x = 1; } catch (e) { x = 2; } finally { y = 3; } \\[x, y];"), "[1,3]");
+  // a send to a value that is not an Object finds its type's methods
+  EXPECT_EQ(Value("\"12\".toInteger();"), "12");
+  EXPECT_EQ(Value("\\[1, 2].Clone();"), "[1,2]");
+}
+
+TEST_F(ExecTest, ErrorThreeLevelsDeep) {
+  Eval("define inner(x) { return x + nil; }");
+  Eval("o = new Object; define o.m(x) { return inner(x); }");
+  Eval("define outer() { return o.Send(\\m, \\[1]); }");
+  TakeOut();
+  EXPECT_EQ(Value("outer();"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Wrong type - nil\n");
+  std::string trace = TakeOut();
+  EXPECT_EQ(trace.substr(0, 34), "Happened in inner\nCalled from:\n  m");
+  // the registers are those of the outermost call from native code
+  EXPECT_EQ(in->sp, in->stackTop);
+  EXPECT_EQ(in->fp, in->stackTop);
+  EXPECT_EQ(in->code, 0u);
+  EXPECT_EQ(in->callState, nullptr);
+  EXPECT_EQ(in->object, in->global.object);
+  EXPECT_EQ(Value("1 + 1;"), "2");
+}
+
+TEST_F(ExecTest, BuiltinFunctions) {
+  const Case cases[] = {
+      {"toString(42, 5, 48);", "\"00042\""},
+      {"toString(\"ab\", -4);", "\"ab  \""},
+      {"toString(\"ab\", 0);", "\"ab\""},
+      {"toString(\\[1, \"x\"]);", "\"[1,\"x\"]\""},
+      {"toString(12345, 3);", "\"12345\""},
+      {"toString(1, 2, 0x141);", "\"A1\""},
+      {"Type(1);", "Integer"},
+      {"Type(nil);", "Symbol"},
+      {"Type(1073741823 + 1);", "Integer"},
+      {"Type(\"s\");", "String"},
+      {"Type(\\[]);", "Vector"},
+      {"Type(new Object);", "Object"},
+      {"Hash(7);", "7"},
+      {"gc();", "nil"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Value(c.text), c.value) << c.text;
+  VelaRandSeed = 1;
+  EXPECT_EQ(Value("rand(10);"), "7");
+  EXPECT_EQ(Value("rand(10);"), "9");
+  EXPECT_EQ(Value("rand(0);"), "0");
+  EXPECT_EQ(Value("rand(\"x\");"), "error");
+  EXPECT_EQ(Value("toString(1, \"w\");"), "error");
+  EXPECT_EQ(Value("Type();"), "error");
+  EXPECT_EQ(TakeErr().substr(0, 38) + "", "Error: Wrong type - \"x\"\nError: Wrong t");
+  EXPECT_EQ(Value("Type(1, 2);"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Too many arguments - <CMethod-Type>\n");
+  // a long text is cut to its field
+  EXPECT_EQ(Value("toString(toString(\"\", -600, 65), 600);").size(), 514u);
+}
+
+TEST_F(ExecTest, GcPrintsOneLine) {
+  if (StressMode(in)) GTEST_SKIP() << "every allocation collects in the stress mode";
+  err.text.clear();
+  EXPECT_EQ(Value("gc();"), "nil");
+  EXPECT_EQ(err.text.rfind("[GC - ", 0), 0u);
+  EXPECT_EQ(std::count(err.text.begin(), err.text.end(), '\n'), 1);
+}
+
+TEST_F(ExecTest, QuitAbandonsTheComputation) {
+  TakeOut();
+  EXPECT_EQ(Value("Quit(); 1;"), "1");
+  EXPECT_EQ(TakeErr(), "Error: Exit\n");
+  EXPECT_NE(TakeOut().find("Happened in"), std::string::npos);
+  Eval("define q() { Quit(); stdout.Display(\"not reached\"); }");
+  Eval("q();");
+  EXPECT_EQ(TakeOut().find("not reached"), std::string::npos);
+}
+
+TEST_F(ExecTest, DecodeMethod) {
+  Eval("define f() { return 42; }");
+  TakeOut();
+  EXPECT_EQ(Value("f.Decode();"), "true");
+  std::string listing = TakeOut();
+  EXPECT_NE(listing.find("f:0000 31 02 00 AFRAME 02 00\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("LIT 0002 ; 42\n"), std::string::npos) << listing;
+  EXPECT_EQ(Value("toString.Decode();"), "true");
+  EXPECT_EQ(TakeOut(), "<CMethod-toString>\n");
+}
+
+TEST_F(ExecTest, EvalRunsTheFirstStatementOnly) {
+  EXPECT_EQ(Value("Eval(\"x = 5; x = 6;\");"), "5");
+  EXPECT_EQ(Value("x;"), "5");
+  EXPECT_EQ(Value("Eval(\"\");"), "nil");
+  EXPECT_EQ(Value("Eval(\"nothing(\");"), "error");
+  EXPECT_EQ(TakeErr().rfind("Error: Syntax error - ", 0), 0u);
+  // the driver's scanner is put back: the rest of this text still runs
+  EXPECT_EQ(Value("Eval(\"y = 1;\"); y + 1;"), "2");
+}
+
+TEST_F(ExecTest, LoadEchoesEveryStatement) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.vs", std::string("x = 1;\nx + 1;\n"));
+  TakeOut();
+  EXPECT_EQ(Value("Load(\"" + (dir / "a.vs").string() + "\");"), "true");
+  EXPECT_EQ(TakeOut(), "1\n2\n");
+  EXPECT_EQ(Value("Load(\"" + (dir / "none.vs").string() + "\");"), "error");
+  EXPECT_EQ(TakeErr(), "Error: File not found - " + (dir / "none.vs").string() + "\n");
+  EXPECT_EQ(Value("Load(1);"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Wrong type - 1\n");
+}
+
+}  // namespace

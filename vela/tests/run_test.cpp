@@ -1,0 +1,158 @@
+// Behaviour through the vela_run driver: golden scripts (tests/scripts, a
+// .vs source and its expected .out), console lines, object files written
+// and loaded by the driver.  Object addresses and collection lines (one per
+// allocation in the collection-stress mode) are normalised away.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "testsupport/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Drops "[GC - ... ]\n" lines (wherever a collection interrupted the
+// output) and turns "-<hex address>>" into "-ADDR>".
+std::string Normalise(const std::string &text) {
+  std::string r;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 6, "[GC - ") == 0) {
+      size_t end = text.find("]\n", i);
+      if (end != std::string::npos) {
+        i = end + 2;
+        continue;
+      }
+    }
+    if (text[i] == '-') {
+      size_t j = i + 1;
+      while (j < text.size() && isxdigit((unsigned char)text[j]) && !isupper((unsigned char)text[j])) j++;
+      if (j - i - 1 >= 8 && j - i - 1 <= 16 && j < text.size() && text[j] == '>') {
+        r += "-ADDR>";
+        i = j + 1;
+        continue;
+      }
+    }
+    r += text[i++];
+  }
+  return r;
+}
+
+std::string Quote(const std::string &s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'')
+      r += "'\\''";
+    else
+      r += c;
+  }
+  return r + "'";
+}
+
+// Runs vela_run with the arguments; output normalised.
+std::string RunVela(const std::string &args, int *status = nullptr) {
+  // the build tree is known at compile time too, for runs without the
+  // environment variable (the collection-stress runs)
+  fs::path program = getenv("KIT_BINARY_DIR") ? ts::BuiltProgram("vela/tools/vela_run")
+                                              : fs::path(KIT_BINARY_DIR) / "vela/tools/vela_run";
+  std::string cmd = Quote(program.string()) + " " + args;
+  return Normalise(ts::RunCommand(cmd, status));
+}
+
+fs::path ScriptDir() { return fs::path(KIT_TEST_DATA).parent_path() / "scripts"; }
+
+std::string Text(const fs::path &p) {
+  auto bytes = ts::ReadFile(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(VelaRun, GoldenScripts) {
+  int count = 0;
+  for (const auto &e : fs::directory_iterator(ScriptDir())) {
+    if (e.path().extension() != ".vs") continue;
+    fs::path expected = e.path();
+    expected.replace_extension(".out");
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_EQ(RunVela(Quote(e.path().string())), Text(expected));
+    count++;
+  }
+  EXPECT_GE(count, 4);
+}
+
+TEST(VelaRun, ConsoleLine) {
+  int status = -1;
+  EXPECT_EQ(RunVela("-e '1 + 2'", &status), "--> 3\n");
+  EXPECT_EQ(status, 0);
+  // an error prints the report and no value; the next line works
+  EXPECT_EQ(RunVela("-e 'nothing(1)' -e '\"ok\"'", &status),
+            "Error: Unbound variable - nothing\nHappened in <CompiledCode-ADDR>\n--> \"ok\"\n");
+  EXPECT_EQ(status, 1);
+  // a line without a statement prints nothing
+  EXPECT_EQ(RunVela("-e '// just a comment'"), "");
+}
+
+TEST(VelaRun, ObjectFileRunsLikeItsSource) {
+  ts::TempDir dir;
+  for (const char *name : {"calls", "arith", "builtins", "errors"}) {
+    SCOPED_TRACE(name);
+    fs::path src = ScriptDir() / (std::string(name) + ".vs");
+    fs::path obj = dir / (std::string(name) + ".vo");
+    int status = -1;
+    EXPECT_EQ(RunVela("-c " + Quote(src.string()) + " " + Quote(obj.string()), &status), "");
+    EXPECT_EQ(status, 0);
+    auto bytes = ts::ReadFile(obj);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{0x56, 0x45, 0x4C, 0x4F, 0x00, 0x00, 0x00, 0x04}));
+  }
+  // Loading runs the items in order; an error ends the load (the console
+  // runs the source statement by statement, so compare a script without
+  // errors in full and the others up to their first error).
+  fs::path fib = dir / "fib.vs";
+  ts::WriteFile(fib, std::string("define fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+                                 "stdout.Print(fib(27), \"\\n\");\n"
+                                 "define mk() { local n = 0; return function() { return n = n + 1; }; }\n"
+                                 "c = mk(); c(); stdout.Print(c());\n"));
+  EXPECT_EQ(RunVela(Quote(fib.string())), "196418\"\n\"2");
+  EXPECT_EQ(RunVela("-c " + Quote(fib.string()) + " " + Quote((dir / "fib.vo").string()) + " -l " +
+                Quote((dir / "fib.vo").string())),
+            "196418\"\n\"2");
+  std::string fromObject = RunVela("-l " + Quote((dir / "calls.vo").string()));
+  std::string fromSource = Text(ScriptDir() / "calls.out");
+  size_t cut = fromSource.find("Error:");
+  EXPECT_EQ(fromObject, fromSource.substr(0, fromSource.find('\n', fromSource.find('\n', cut) + 1) + 1));
+}
+
+TEST(VelaRun, ObjectFileErrors) {
+  ts::TempDir dir;
+  int status = -1;
+  EXPECT_EQ(RunVela("-l " + Quote((dir / "missing.vo").string()), &status),
+            "Error: File not found - " + (dir / "missing.vo").string() + "\n");
+  EXPECT_EQ(status, 1);
+  ts::WriteFile(dir / "v3.vo", std::vector<uint8_t>{'V', 'E', 'L', 'O', 0, 0, 0, 3});
+  EXPECT_EQ(RunVela("-l " + Quote((dir / "v3.vo").string())), "Error: Wrong object file version number - 3\n");
+  ts::WriteFile(dir / "bad.vo", std::string("VELX\0\0\0\4", 8));
+  EXPECT_EQ(RunVela("-l " + Quote((dir / "bad.vo").string())),
+            "Error: Not an object file - " + (dir / "bad.vo").string() + "\n");
+}
+
+TEST(VelaRun, NestedLoadFinishesBothFiles) {
+  ts::TempDir dir;
+  fs::path inner = dir / "inner.vs", outer = dir / "outer.vs";
+  ts::WriteFile(inner, std::string("y = 20;\nEval(\"z = 30;\");\ny + z;\n"));
+  ts::WriteFile(outer, "x = 1;\nLoad(\"" + inner.string() + "\");\nx + y + z;\n");
+  EXPECT_EQ(RunVela("-e " + Quote("Load(\"" + outer.string() + "\")")), "1\n20\n30\n50\ntrue\n51\n--> true\n");
+}
+
+TEST(VelaRun, Usage) {
+  int status = -1;
+  RunVela("", &status);
+  EXPECT_EQ(status, 2);
+  RunVela("-x", &status);
+  EXPECT_EQ(status, 2);
+}
+
+}  // namespace

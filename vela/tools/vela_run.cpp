@@ -1,0 +1,138 @@
+/*
+** vela_run: runs Vela the way the page runtime hosts it, for tests.
+**
+**   vela_run [-e LINE | -c SOURCE OBJECT | -l OBJECT | SOURCE] ...
+**
+** The arguments are carried out in order:
+**   SOURCE            compile and run the file statement by statement, as
+**                     lines typed into the console: an error ends its
+**                     statement and the next one runs; a syntax error ends
+**                     the file
+**   -e LINE           evaluate one line as the console does: "--> " and
+**                     the printed value (a missing closing ";" is added)
+**   -c SOURCE OBJECT  compile a source to an object file (CompileFile)
+**   -l OBJECT         load and run an object file (LoadObjectFile)
+**
+** The interpreter has the page runtime's sizes, the built-ins and the
+** compiler, and an error hook that reports, traces and unwinds.  Standard
+** output and standard error of scripts both go to stdout, so their order is
+** kept.  The exit status is 0 when nothing failed, 1 after an error, 2 for
+** a usage error or a file that cannot be opened.
+*/
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "vela.h"
+#include "velacompile.h"
+#include "velaexec.h"
+
+static int OutClose(VelaStream *) { return 0; }
+static int OutGetc(VelaStream *) { return -1; }
+static int OutPutc(int c, VelaStream *) { return putchar(c) == EOF ? -1 : c; }
+static const VelaStreamOps outOps = {OutClose, OutGetc, OutPutc};
+static VelaStream outStream = {&outOps};
+
+static int Usage() {
+  fprintf(stderr, "usage: vela_run [-e LINE | -c SOURCE OBJECT | -l OBJECT | SOURCE] ...\n");
+  return 2;
+}
+
+static bool RunSource(VelaInterpreter *in, const char *name, bool *failed) {
+  VelaStream *s = VelaOpenFileStream(name, "r");
+  if (!s) {
+    fprintf(stdout, "vela_run: cannot open %s\n", name);
+    return false;
+  }
+  VelaInitScanner(static_cast<VelaCompiler *>(in->compiler), s);
+  for (;;) {
+    bool compiling = true, done = false;
+    int code = VelaTry(in, [&] {
+      VelaValue f = VelaCompileExpression(in);
+      compiling = false;
+      if (!f) {
+        done = true;
+        return;
+      }
+      VelaCallFunction(in, f, 0);
+    });
+    if (done) break;
+    if (code != 0) {
+      *failed = true;
+      if (compiling) break;
+    }
+  }
+  VelaStreamClose(s);
+  return true;
+}
+
+/* A typed line is one statement; its closing ";" may be left out. */
+static std::string AsStatement(const char *line) {
+  std::string text(line);
+  size_t end = text.find_last_not_of(" \t\r\n");
+  if (end != std::string::npos && text[end] != ';' && text[end] != '}') {
+    text.resize(end + 1);
+    text.push_back(';');
+  }
+  return text;
+}
+
+static void EvalLine(VelaInterpreter *in, const char *line, bool *failed) {
+  std::string text = AsStatement(line);
+  VelaStream *s = VelaMakeStringStream(text.data(), (int32_t)text.size());
+  if (!s) return;
+  int code = VelaTry(in, [&] {
+    VelaValue v = VelaCompileAndRun(in, s);
+    if (v) {
+      VelaStreamPutString("--> ", in->stdoutStream);
+      VelaPrint(in, v, in->stdoutStream);
+      VelaStreamPutc('\n', in->stdoutStream);
+    }
+  });
+  if (code != 0) *failed = true;
+  VelaStreamClose(s);
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) return Usage();
+  VelaInterpreter *in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
+  if (!in) {
+    fprintf(stderr, "vela_run: cannot make the interpreter\n");
+    return 2;
+  }
+  in->errorHook = VelaDefaultErrorHook;
+  in->stdinStream = in->stdoutStream = in->stderrStream = &outStream;
+  bool failed = false;
+  if (VelaTry(in, [&] {
+        VelaEnterBuiltinFunctions(in);
+        VelaEnterCompiler(in);
+      }) != 0)
+    return 2;
+
+  int status = 0;
+  for (int i = 1; i < argc && status == 0; i++) {
+    const char *a = argv[i];
+    if (!strcmp(a, "-e")) {
+      if (++i >= argc) return Usage();
+      EvalLine(in, argv[i], &failed);
+    } else if (!strcmp(a, "-c")) {
+      if (i + 2 >= argc) return Usage();
+      const char *src = argv[i + 1], *obj = argv[i + 2];
+      i += 2;
+      bool ok = false;
+      if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj); }) != 0 || !ok) failed = true;
+    } else if (!strcmp(a, "-l")) {
+      if (++i >= argc) return Usage();
+      const char *obj = argv[i];
+      bool ok = false;
+      if (VelaTry(in, [&] { ok = VelaLoadObjectFile(in, obj); }) != 0 || !ok) failed = true;
+    } else if (a[0] == '-' && a[1]) {
+      return Usage();
+    } else if (!RunSource(in, a, &failed)) {
+      status = 2;
+    }
+    fflush(stdout);
+  }
+  fflush(stdout);
+  return status ? status : failed ? 1 : 0;
+}
