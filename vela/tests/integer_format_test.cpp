@@ -9,8 +9,10 @@ class IntegerFormat : public VelaTest {
     err.text.clear();
     VelaValue r = 0;
     int code = Run([&] {
+      VelaPush(in, VelaMakeInteger(in, v));
       VelaValue f = VelaMakeString(in, fmt.data(), fmt.size());
-      r = Send(VelaMakeInteger(in, v), "toString", {f});
+      VelaValue n = VelaPop(in);
+      r = Send(n, "toString", {f});
     });
     return code ? "!" + ErrText() : Str(r);
   }
