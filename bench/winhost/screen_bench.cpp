@@ -6,14 +6,14 @@
 */
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <vector>
 
 #include "winhost/color.h"
 #include "winhost/screen.h"
+
+#include "ratio.h"
 
 namespace {
 
@@ -70,31 +70,7 @@ BENCHMARK(BM_DirectConvert16);
 BENCHMARK(BM_ScreenUpdate8);
 BENCHMARK(BM_CopyFrame);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-  }
-  std::map<std::string, double> cpu;
-};
-
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  const char *pairs[][2] = {{"BM_ScreenUpdate16", "BM_DirectConvert16"},
-                            {"BM_ScreenUpdate8", "BM_CopyFrame"}};
-  std::printf("\nratio to peer (CPU time, ours / peer; below 1.0 is faster):\n");
-  for (auto &p : pairs) {
-    auto a = rep.cpu.find(p[0]), b = rep.cpu.find(p[1]);
-    if (a != rep.cpu.end() && b != rep.cpu.end() && b->second > 0)
-      std::printf("  %-20s / %-20s = %.2f\n", p[0], p[1], a->second / b->second);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+BENCH_RATIO("BM_ScreenUpdate16", "BM_DirectConvert16");
+BENCH_RATIO("BM_ScreenUpdate8", "BM_CopyFrame");

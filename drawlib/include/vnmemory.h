@@ -117,6 +117,9 @@ class vnAppender {
  private:
   Chunk *NewChunk(bool atHead);
   void FreeChunk(Chunk *c);
+  Chunk *TailWithRoom();
+  void DropHead();
+  void DropTail();
   void Validate() const;
 
   Chunk *fFirst;

@@ -171,6 +171,7 @@ class vnPath {
 
    private:
     bool AutoClose(bool force, vnPoint pts[4]);
+    void TakeSegment(int n, vnPoint pts[4]);
 
     const vnPath *fPath;
     const vnPoint *fPts;

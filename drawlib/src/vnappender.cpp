@@ -46,7 +46,8 @@ vnAppender::Chunk *vnAppender::NewChunk(bool atHead) {
 
 void vnAppender::FreeChunk(Chunk *c) { ::operator delete(c); }
 
-uint8_t *vnAppender::PushTail(const void *src) {
+/* The last chunk, with room for at least one more element at its end. */
+vnAppender::Chunk *vnAppender::TailWithRoom() {
   if (fFirst == nullptr) {
     vnASSERT(fCount == 0, "uninited count");
     fFirst = fLast = NewChunk(false);
@@ -56,6 +57,35 @@ uint8_t *vnAppender::PushTail(const void *src) {
     fLast->next = c;
     fLast = c;
   }
+  return fLast;
+}
+
+/* Unlinks and frees the first chunk once it has been emptied. */
+void vnAppender::DropHead() {
+  Chunk *c = fFirst;
+  vnASSERT(c->begin == c->end, "head not empty");
+  fFirst = c->next;
+  if (fFirst)
+    fFirst->prev = nullptr;
+  else
+    fLast = nullptr;
+  FreeChunk(c);
+}
+
+/* Unlinks and frees the last chunk once it has been emptied. */
+void vnAppender::DropTail() {
+  Chunk *c = fLast;
+  vnASSERT(c->begin == c->end, "tail not empty");
+  fLast = c->prev;
+  if (fLast)
+    fLast->next = nullptr;
+  else
+    fFirst = nullptr;
+  FreeChunk(c);
+}
+
+uint8_t *vnAppender::PushTail(const void *src) {
+  TailWithRoom();
   vnASSERT(fLast->end < fLast->stop, "bad append");
   uint8_t *result = fLast->end;
   fLast->end += fElemSize;
@@ -94,14 +124,7 @@ bool vnAppender::PopHead(void *dst) {
   if (dst) std::memcpy(dst, c->begin, fElemSize);
   c->begin += fElemSize;
   fCount--;
-  if (c->begin == c->end) {
-    fFirst = c->next;
-    if (fFirst)
-      fFirst->prev = nullptr;
-    else
-      fLast = nullptr;
-    FreeChunk(c);
-  }
+  if (c->begin == c->end) DropHead();
   Validate();
   return true;
 }
@@ -113,14 +136,7 @@ bool vnAppender::PopTail(void *dst) {
   c->end -= fElemSize;
   if (dst) std::memcpy(dst, c->end, fElemSize);
   fCount--;
-  if (c->begin == c->end) {
-    fLast = c->prev;
-    if (fLast)
-      fLast->next = nullptr;
-    else
-      fFirst = nullptr;
-    FreeChunk(c);
-  }
+  if (c->begin == c->end) DropTail();
   Validate();
   return true;
 }
@@ -129,15 +145,7 @@ void vnAppender::AppendMany(int32_t count, const void *src) {
   vnThrowIfBadParam(count < 0);
   const uint8_t *from = (const uint8_t *)src;
   while (count > 0) {
-    if (fFirst == nullptr) {
-      vnASSERT(fCount == 0, "uninited count");
-      fFirst = fLast = NewChunk(false);
-    } else if (fLast->end == fLast->stop) {
-      Chunk *c = NewChunk(false);
-      c->prev = fLast;
-      fLast->next = c;
-      fLast = c;
-    }
+    TailWithRoom();
     uint32_t room = (uint32_t)(fLast->stop - fLast->end) / fElemSize;
     vnASSERT(room > 0, "bad appendsize");
     uint32_t n = (uint32_t)count < room ? (uint32_t)count : room;
@@ -168,14 +176,7 @@ int32_t vnAppender::PopHeadMany(int32_t count, void *dst) {
     c->begin += (size_t)n * fElemSize;
     fCount -= n;
     removed += (int32_t)n;
-    if (c->begin == c->end) {
-      fFirst = c->next;
-      if (fFirst)
-        fFirst->prev = nullptr;
-      else
-        fLast = nullptr;
-      FreeChunk(c);
-    }
+    if (c->begin == c->end) DropHead();
   }
   Validate();
   return removed;

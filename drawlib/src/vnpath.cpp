@@ -385,14 +385,43 @@ void vnPath::Offset(vnFixed dx, vnFixed dy, const vnPath *src) {
 
 /* ---- subdivision ---- */
 
+/* De Casteljau at one half, kept in exact midpoints. */
+static void path_halve_quad(const vnPoint q[3], vnPoint a[3], vnPoint b[3]) {
+  vnPoint m01 = vnMidPoint(q[0], q[1]), m12 = vnMidPoint(q[1], q[2]);
+  vnPoint m = vnMidPoint(m01, m12);
+  a[0] = q[0], a[1] = m01, a[2] = m;
+  b[0] = m, b[1] = m12, b[2] = q[2];
+}
+
+/* Rebuilds *path from a copy of itself: moves and closes stay as they
+** were; quads, cubics and lines go through the given emitters, which
+** append to *path. */
+template <typename Quad, typename Cubic, typename Line>
+static void path_rewrite(vnPath *path, Quad quad, Cubic cubic, Line line) {
+  vnPath copy(*path);
+  path->Reset();
+  vnPath::Iter it(&copy, false);
+  vnPoint pts[4];
+  int v;
+  while ((v = it.Next(pts)) != kvnPathDone) {
+    switch (v) {
+      case kvnPathMove: path->MoveToPoint(pts[0]); break;
+      case kvnPathClose: path->Close(); break;
+      case kvnPathQuad: quad(pts); break;
+      case kvnPathCubic: cubic(pts); break;
+      case kvnPathLine: line(pts); break;
+      default: path_bad_verb(v);
+    }
+  }
+}
+
 static void path_quad_halves(vnPath *dst, const vnPoint q[3], int levels) {
   if (levels == 0) {
     dst->QuadToPoint(q[1], q[2]);
     return;
   }
-  vnPoint m01 = vnMidPoint(q[0], q[1]), m12 = vnMidPoint(q[1], q[2]);
-  vnPoint m = vnMidPoint(m01, m12);
-  vnPoint a[3] = {q[0], m01, m}, b[3] = {m, m12, q[2]};
+  vnPoint a[3], b[3];
+  path_halve_quad(q, a, b);
   path_quad_halves(dst, a, levels - 1);
   path_quad_halves(dst, b, levels - 1);
 }
@@ -412,24 +441,14 @@ static void path_cubic_halves(vnPath *dst, const vnPoint c[4], int levels) {
 void vnPath::Subdivide(int32_t levels) {
   if (levels <= 0) return;
   if (levels > 4) levels = 4;
-  vnPath copy(*this);
-  Reset();
-  Iter it(&copy, false);
-  vnPoint pts[4], cubic[4];
-  int v;
-  while ((v = it.Next(pts)) != kvnPathDone) {
-    switch (v) {
-      case kvnPathMove: MoveToPoint(pts[0]); break;
-      case kvnPathClose: Close(); break;
-      case kvnPathQuad: path_quad_halves(this, pts, levels); break;
-      case kvnPathCubic: path_cubic_halves(this, pts, levels); break;
-      case kvnPathLine:
-        vnLineToCubic(pts[0], pts[1], cubic);
+  path_rewrite(
+      this, [&](const vnPoint *q) { path_quad_halves(this, q, levels); },
+      [&](const vnPoint *c) { path_cubic_halves(this, c, levels); },
+      [&](const vnPoint *l) {
+        vnPoint cubic[4];
+        vnLineToCubic(l[0], l[1], cubic);
         path_cubic_halves(this, cubic, levels - 1);
-        break;
-      default: path_bad_verb(v);
-    }
-  }
+      });
 }
 
 static bool path_exceeds(const vnPoint &a, const vnPoint &b, vnFixed tol) {
@@ -450,9 +469,8 @@ static void path_cubic_tol(vnPath *dst, const vnPoint c[4], vnFixed tol, int32_t
 
 static void path_quad_tol(vnPath *dst, const vnPoint q[3], vnFixed tol, int32_t depth) {
   if (depth - 1 >= 0 && path_exceeds(q[0], q[1], tol)) {
-    vnPoint m01 = vnMidPoint(q[0], q[1]), m12 = vnMidPoint(q[1], q[2]);
-    vnPoint m = vnMidPoint(m01, m12);
-    vnPoint a[3] = {q[0], m01, m}, b[3] = {m, m12, q[2]};
+    vnPoint a[3], b[3];
+    path_halve_quad(q, a, b);
     path_quad_tol(dst, a, tol, depth - 1);
     path_quad_tol(dst, b, tol, depth - 1);
     return;
@@ -461,24 +479,14 @@ static void path_quad_tol(vnPath *dst, const vnPoint q[3], vnFixed tol, int32_t 
 }
 
 void vnPath::SubdivideToTolerance(vnFixed tolerance, int32_t depth) {
-  vnPath copy(*this);
-  Reset();
-  Iter it(&copy, false);
-  vnPoint pts[4], cubic[4];
-  int v;
-  while ((v = it.Next(pts)) != kvnPathDone) {
-    switch (v) {
-      case kvnPathMove: MoveToPoint(pts[0]); break;
-      case kvnPathClose: Close(); break;
-      case kvnPathQuad: path_quad_tol(this, pts, tolerance, depth); break;
-      case kvnPathCubic: path_cubic_tol(this, pts, tolerance, depth); break;
-      case kvnPathLine:
-        vnLineToCubic(pts[0], pts[1], cubic);
+  path_rewrite(
+      this, [&](const vnPoint *q) { path_quad_tol(this, q, tolerance, depth); },
+      [&](const vnPoint *c) { path_cubic_tol(this, c, tolerance, depth); },
+      [&](const vnPoint *l) {
+        vnPoint cubic[4];
+        vnLineToCubic(l[0], l[1], cubic);
         path_cubic_tol(this, cubic, tolerance, depth);
-        break;
-      default: path_bad_verb(v);
-    }
-  }
+      });
 }
 
 /* ---- contour copies ---- */
@@ -565,6 +573,16 @@ bool vnPath::Iter::AutoClose(bool force, vnPoint pts[4]) {
   return true;
 }
 
+/* A segment starts at the last point and consumes n stored points. */
+void vnPath::Iter::TakeSegment(int n, vnPoint pts[4]) {
+  if (pts != nullptr) {
+    pts[0] = fLastPt;
+    for (int i = 0; i < n; i++) pts[i + 1] = fPts[i];
+  }
+  fLastPt = fPts[n - 1];
+  fPts += n;
+}
+
 int vnPath::Iter::Next(vnPoint pts[4]) {
   if (fPath == nullptr) return kvnPathDone;
   if (fVerbs == fVerbStop) {
@@ -584,33 +602,9 @@ int vnPath::Iter::Next(vnPoint pts[4]) {
       if (pts != nullptr) pts[0] = fPts[0];
       fPts += 1;
       break;
-    case kvnPathLine:
-      if (pts != nullptr) {
-        pts[0] = fLastPt;
-        pts[1] = fPts[0];
-      }
-      fLastPt = fPts[0];
-      fPts += 1;
-      break;
-    case kvnPathQuad:
-      if (pts != nullptr) {
-        pts[0] = fLastPt;
-        pts[1] = fPts[0];
-        pts[2] = fPts[1];
-      }
-      fLastPt = fPts[1];
-      fPts += 2;
-      break;
-    case kvnPathCubic:
-      if (pts != nullptr) {
-        pts[0] = fLastPt;
-        pts[1] = fPts[0];
-        pts[2] = fPts[1];
-        pts[3] = fPts[2];
-      }
-      fLastPt = fPts[2];
-      fPts += 3;
-      break;
+    case kvnPathLine: TakeSegment(1, pts); break;
+    case kvnPathQuad: TakeSegment(2, pts); break;
+    case kvnPathCubic: TakeSegment(3, pts); break;
     case kvnPathClose:
       if (AutoClose(true, pts)) {
         fVerbs--;

@@ -328,18 +328,26 @@ void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
   }
 }
 
-void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
+/* Union and xor of an empty region with another are that other region;
+   true when *dst was settled that way. */
+static bool vn_take_other_if_empty(vnRegion *dst, const vnRegion &a, const vnRegion &b) {
   vnRegionDebugValidate(a);
   vnRegionDebugValidate(b);
   if (a.IsEmpty()) {
-    if (this != &b) *this = b;
+    if (dst != &b) *dst = b;
   } else if (b.IsEmpty()) {
-    if (this != &a) *this = a;
+    if (dst != &a) *dst = a;
   } else {
-    vnIntRect bounds = a.fBounds;
-    bounds.Union(b.fBounds);
-    Operate(a, b, 1, 3, &bounds);
+    return false;
   }
+  return true;
+}
+
+void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
+  if (vn_take_other_if_empty(this, a, b)) return;
+  vnIntRect bounds = a.fBounds;
+  bounds.Union(b.fBounds);
+  Operate(a, b, 1, 3, &bounds);
 }
 
 void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
@@ -353,15 +361,8 @@ void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
 }
 
 void vnRegion::Xor(const vnRegion &a, const vnRegion &b) {
-  vnRegionDebugValidate(a);
-  vnRegionDebugValidate(b);
-  if (a.IsEmpty()) {
-    if (this != &b) *this = b;
-  } else if (b.IsEmpty()) {
-    if (this != &a) *this = a;
-  } else {
-    Operate(a, b, 1, 2, nullptr);
-  }
+  if (vn_take_other_if_empty(this, a, b)) return;
+  Operate(a, b, 1, 2, nullptr);
 }
 
 void vnRegion::IntersectRect(const vnRegion &region, const vnIntRect &rect) { Intersect(region, vnRegion(rect)); }
@@ -451,41 +452,36 @@ struct Walker {
 
 }  // namespace
 
+/* Takes the lower of the two next edges (both, when they are equal) and
+** toggles the inside bit of each operand that crossed one: bit 0 for a,
+** bit 1 for b. */
+static inline int32_t vn_next_edge(const vnRunType **a, const vnRunType **b, int *s) {
+  int32_t v;
+  if (**a < **b) {
+    v = *(*a)++;
+    *s ^= 1;
+  } else if (**b < **a) {
+    v = *(*b)++;
+    *s ^= 2;
+  } else {
+    v = **a;
+    (*a)++;
+    (*b)++;
+    *s ^= 3;
+  }
+  return v;
+}
+
 int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int32_t at) {
   int s = 0;
-  for (;;) {
-    int32_t v;
-    if (*a < *b) {
-      v = *a++;
-      s ^= 1;
-    } else if (*b < *a) {
-      v = *b++;
-      s ^= 2;
-    } else {
-      v = *a;
-      if (v == S) break;
-      a++;
-      b++;
-      s ^= 3;
-    }
+  while (!(*a == S && *b == S)) {
+    int32_t v = vn_next_edge(&a, &b, &s);
     if (s >= min_ && s <= max_) {
       result_[at++] = (vnRunType)v;
       /* Keep taking until the state leaves the accepted range. */
-      for (;;) {
-        if (*a < *b) {
-          v = *a++;
-          s ^= 1;
-        } else if (*b < *a) {
-          v = *b++;
-          s ^= 2;
-        } else {
-          v = *a;
-          a++;
-          b++;
-          s ^= 3;
-        }
-        if (s < min_ || s > max_) break;
-      }
+      do {
+        v = vn_next_edge(&a, &b, &s);
+      } while (s >= min_ && s <= max_);
       result_[at++] = (vnRunType)v;
     }
   }

@@ -7,31 +7,31 @@
 #include <vector>
 
 #include "testsupport/testsupport.h"
+#include "vntest_util.h"
 
 namespace {
 
 const uint32_t kTRec = vnDescTag('T', 'R', 'e', 'c');
 const uint32_t kOther = vnDescTag('o', 't', 'h', 'r');
 
-std::vector<std::string> gLines;
-void CollectLine(const char *line) { gLines.push_back(line); }
-
 /* Runs f, expecting it to fail the named assertion and throw {1, 0}. */
 template <class F>
 void ExpectAssert(F f, const char *reason) {
-  gLines.clear();
-  vnDebugSink old = vnSetDebugSink(CollectLine);
+  std::vector<std::string> seen;
   bool threw = false;
-  try {
-    f();
-  } catch (vnException &e) {
-    threw = true;
-    EXPECT_EQ(e.fCode, 1);
+  {
+    ReportLines lines;
+    try {
+      f();
+    } catch (vnException &e) {
+      threw = true;
+      EXPECT_EQ(e.fCode, 1);
+    }
+    seen = lines.lines();
   }
-  vnSetDebugSink(old);
   EXPECT_TRUE(threw) << reason;
-  ASSERT_FALSE(gLines.empty()) << reason;
-  EXPECT_EQ(gLines[0].rfind(std::string("Assert Failed ") + reason + " :: Line:", 0), 0u) << gLines[0];
+  ASSERT_FALSE(seen.empty()) << reason;
+  EXPECT_EQ(seen[0].rfind(std::string("Assert Failed ") + reason + " :: Line:", 0), 0u) << seen[0];
 }
 
 TEST(Descriptor, Sizes) {

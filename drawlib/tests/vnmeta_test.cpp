@@ -8,17 +8,9 @@
 #include "vnflattenable.h"
 #include "vnmeta.h"
 #include "vnpath.h"
+#include "vntest_util.h"
 
 namespace {
-
-std::vector<std::string> gLines;
-void CollectLine(const char *line) { gLines.push_back(line); }
-
-struct SinkGuard {
-  vnDebugSink old;
-  SinkGuard() : old(vnSetDebugSink(CollectLine)) { gLines.clear(); }
-  ~SinkGuard() { vnSetDebugSink(old); }
-};
 
 std::vector<std::string> FieldNames(const vnMeta &m) {
   std::vector<std::string> names;
@@ -74,16 +66,16 @@ TEST(Flattenable, BadStdSizeAndMissingBuffer) {
   bo_put_le32(buf, 0xFFFFFFFFu);
   const uint8_t *cur = buf;
   {
-    SinkGuard g;
+    ReportLines g;
     EXPECT_THROW(vnFlattenable(&cur, 10), vnException);
-    ASSERT_FALSE(gLines.empty());
-    EXPECT_EQ(gLines[0].rfind("Assert Failed bad stdsize :: Line:", 0), 0u) << gLines[0];
+    ASSERT_FALSE(g.lines().empty());
+    EXPECT_EQ(g.lines()[0].rfind("Assert Failed bad stdsize :: Line:", 0), 0u) << g.lines()[0];
   }
   {
-    SinkGuard g;
+    ReportLines g;
     EXPECT_THROW(vnFlattenable((const uint8_t **)nullptr, 10), vnException);
-    ASSERT_FALSE(gLines.empty());
-    EXPECT_EQ(gLines[0].rfind("Assert Failed need storage buffer :: Line:", 0), 0u) << gLines[0];
+    ASSERT_FALSE(g.lines().empty());
+    EXPECT_EQ(g.lines()[0].rfind("Assert Failed need storage buffer :: Line:", 0), 0u) << g.lines()[0];
   }
 }
 
@@ -184,7 +176,7 @@ TEST(Meta, ScalarAndStringFields) {
   EXPECT_FALSE(m.RemoveField("mode", kvnMetaString));
   EXPECT_EQ(m.FindStringField("mode", nullptr), nullptr);
 
-  SinkGuard g;
+  ReportLines g;
   try {
     m.AddScalarField("s", kvnMetaString, 1, nullptr);
     FAIL();

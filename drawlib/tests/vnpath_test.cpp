@@ -8,6 +8,7 @@
 
 #include "testsupport/testsupport.h"
 #include "vnmatrix.h"
+#include "vntest_util.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ vnPoint P(double x, double y) {
   p.Set((vnFixed)std::lround(x * kOne), (vnFixed)std::lround(y * kOne));
   return p;
 }
-
-std::vector<std::string> gLines;
-void CollectLine(const char *line) { gLines.push_back(line); }
-struct SinkGuard {
-  vnDebugSink old;
-  SinkGuard() : old(vnSetDebugSink(CollectLine)) { gLines.clear(); }
-  ~SinkGuard() { vnSetDebugSink(old); }
-};
 
 /* One iterator step: the verb and the points it fills. */
 struct Step {
@@ -90,15 +83,15 @@ TEST(Path, CloseWithOnlyPendingMoveStoresNothing) {
   EXPECT_TRUE(p.IsEmpty());
   EXPECT_EQ(p.CountVerbs(), 0);
   EXPECT_EQ(p.ContourPts(), 0u);
-  SinkGuard g;
+  ReportLines g;
   try {
     p.LineTo(kOne, kOne);
     FAIL() << "LineTo without a MoveTo must fail";
   } catch (vnException &e) {
     EXPECT_EQ(e.fCode, 1);
   }
-  ASSERT_FALSE(gLines.empty());
-  EXPECT_NE(gLines[0].find("Assert Failed LineTo without a MoveTo :: Line:"), std::string::npos) << gLines[0];
+  ASSERT_FALSE(g.lines().empty());
+  EXPECT_NE(g.lines()[0].find("Assert Failed LineTo without a MoveTo :: Line:"), std::string::npos) << g.lines()[0];
   EXPECT_TRUE(p.IsEmpty());
   for (auto op : {+[](vnPath &q) { q.QuadTo(0, 0, 1, 1); }, +[](vnPath &q) { q.CurveTo(0, 0, 1, 1, 2, 2); },
                   +[](vnPath &q) { vnPoint pt = P(1, 1); q.LinesTo(1, &pt); },
@@ -223,7 +216,7 @@ TEST(Path, BadVerbIsReportedWithItsSignedValue) {
     vnPath p;
     const uint8_t *cur = flat.data();
     p.Unflatten(&cur);
-    SinkGuard g;
+    ReportLines g;
     vnPath::Iter it(&p, false);
     EXPECT_EQ(it.Next(nullptr), kvnPathMove);
     EXPECT_EQ(it.Next(nullptr), kvnPathLine);
@@ -234,9 +227,9 @@ TEST(Path, BadVerbIsReportedWithItsSignedValue) {
       EXPECT_EQ(e.fCode, 1);
       EXPECT_EQ(e.fParam, 0);
     }
-    ASSERT_EQ(gLines.size(), 2u);
-    EXPECT_EQ(gLines[0], c.line);
-    EXPECT_EQ(gLines[1], "throw error: 1");
+    ASSERT_EQ(g.lines().size(), 2u);
+    EXPECT_EQ(g.lines()[0], c.line);
+    EXPECT_EQ(g.lines()[1], "throw error: 1");
     vnRect r;
     EXPECT_THROW(p.ComputeBounds(&r, true), vnException);
     EXPECT_THROW(p.Subdivide(1), vnException);
@@ -280,7 +273,7 @@ TEST(Path, NaNInputThrowsAndLeavesPathUnchanged) {
   for (vnFixed nan : {kNaN, (vnFixed)0x7FFFFFFF}) {
     for (auto &o : ops) {
       vnPath p(base);
-      SinkGuard g;
+      ReportLines g;
       try {
         o.op(p, nan);
         ADD_FAILURE() << o.name << " accepted a NaN";
@@ -289,8 +282,8 @@ TEST(Path, NaNInputThrowsAndLeavesPathUnchanged) {
         EXPECT_EQ(e.fParam, 0) << o.name;
       }
       EXPECT_TRUE(p == base) << o.name;
-      ASSERT_FALSE(gLines.empty());
-      EXPECT_EQ(gLines[0], "NAN: 0") << o.name;
+      ASSERT_FALSE(g.lines().empty());
+      EXPECT_EQ(g.lines()[0], "NAN: 0") << o.name;
     }
   }
 }
@@ -507,7 +500,7 @@ TEST(Path, TransformAndOffset) {
   EXPECT_EQ(o.Points()[0], P(2, 0));
   EXPECT_EQ(o.PendingMoveTo(), P(8, 6));
 
-  SinkGuard g;
+  ReportLines g;
   try {
     o.Transform(nullptr);
     FAIL();

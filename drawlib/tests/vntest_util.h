@@ -23,6 +23,12 @@ class ReportLines {
     for (const auto &l : Lines()) n += (l == line);
     return n;
   }
+  /* True when some line contains part. */
+  bool Saw(const std::string &part) const {
+    for (const auto &l : Lines())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
   void Clear() { Lines().clear(); }
 
  private:

@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "testsupport/testsupport.h"
+#include "vntest_util.h"
 
 namespace {
-
-std::vector<std::string> gLines;
-void CollectLine(const char *line) { gLines.push_back(line); }
-
-struct SinkGuard {
-  vnDebugSink old;
-  SinkGuard() : old(vnSetDebugSink(CollectLine)) { gLines.clear(); }
-  ~SinkGuard() { vnSetDebugSink(old); }
-};
-
-bool SawReport(const char *what) {
-  for (const std::string &l : gLines)
-    if (l.find(what) != std::string::npos) return true;
-  return false;
-}
 
 TEST(Unicode, DecodesOneTwoAndThreeByteSequences) {
   const char text[] = "\x41\xC3\xA9\xE2\x82\xAC";
@@ -45,12 +31,12 @@ TEST(Unicode, MalformedLeadAndMiddleBytesAreReported) {
   struct { const char *bytes; int len; const char *report; } cases[] = {
       {"\x80", 1, "bad UTF8 byte"}, {"\xF0\x80\x80", 3, "bad UTF8 byte"}, {"\xC3\x41", 2, "bad middle UTF8"}};
   for (auto c : cases) {
-    SinkGuard g;
+    ReportLines g;
     const char *p = c.bytes;
     EXPECT_EQ(vnUTF8_DecodeChar(&p, c.bytes + c.len), 0);
     EXPECT_EQ(p, c.bytes + c.len) << "a malformed sequence ends the text";
-    EXPECT_TRUE(SawReport(c.report)) << c.report;
-    EXPECT_TRUE(SawReport("Assert Failed"));
+    EXPECT_TRUE(g.Saw(c.report)) << c.report;
+    EXPECT_TRUE(g.Saw("Assert Failed"));
   }
 }
 
@@ -65,11 +51,11 @@ TEST(Unicode, SequenceCutShortAtEndOfExactHeapBufferStaysInside) {
     buf[1] = 'k';
     std::memcpy(buf + 2, tails[i], (size_t)lens[i]);
     uint16_t out[8] = {0};
-    SinkGuard g;
+    ReportLines g;
     EXPECT_EQ(vnUTF8_ToUTF16(n, buf, out), 2);
     EXPECT_EQ(out[0], 'o');
     EXPECT_EQ(out[1], 'k');
-    EXPECT_TRUE(SawReport("bad middle UTF8"));
+    EXPECT_TRUE(g.Saw("bad middle UTF8"));
     EXPECT_EQ(vnUTF8_ToUTF16(n, buf, nullptr), 3);
     EXPECT_EQ(vnUTF8_CharsToBytes(5, n, buf), n);
     std::free(buf);

@@ -179,6 +179,9 @@ void VelaCollectGarbage(VelaInterpreter *in) {
                    (long)(ms->top - ms->free), (unsigned long)in->totalMemory,
                    (unsigned long)in->allocations);
   VelaFinalizeCObjects(in);
+  /* Under stress the old space is spoilt, so a raw pointer kept across an
+  ** allocation reads garbage instead of a still intact old copy. */
+  if (in->gcStress) memset(from->base, 0xA5, (size_t)(from->top - from->base));
 }
 
 bool VelaProtectPointer(VelaInterpreter *in, VelaValue *variable) {

@@ -323,6 +323,11 @@ void VelaExecute(VelaInterpreter *in) {
       bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
       in->sp++;
       val = TRUTH(b);
+      /* A loop test branches next: take the branch here, saving a dispatch
+      ** (val is set all the same). */
+      if (*pc == VOP_BRT || *pc == VOP_BRF) {
+        pc = (*pc == VOP_BRT) == b ? in->cbase + bo_get_le16(pc + 1) : pc + 3;
+      }
       NEXT();
     }
     OUTOFLINE(Compare(in, op));
@@ -394,6 +399,11 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_EREF:
     val = *LocalSlot(in, pc[0], pc[1]);
     pc += 2;
+    /* An operand is loaded and pushed: push it here, saving a dispatch. */
+    if (*pc == VOP_PUSH) {
+      pc++;
+      Push(in, val);
+    }
     NEXT();
   op_VOP_ESET:
     *LocalSlot(in, pc[0], pc[1]) = val;

@@ -100,10 +100,16 @@ static bool CheckIntegerFormat(const std::string &f, std::string *spec, bool *is
     std::string conv = "%";
     i++;
     while (i < f.size() && strchr("-+ #0", f[i])) conv.push_back(f[i++]);
+    /* A width or precision of three digits is over the 99-character limit
+    ** anyway; refusing it here keeps printf from padding out gigabytes. */
+    size_t digits = i;
     while (i < f.size() && f[i] >= '0' && f[i] <= '9') conv.push_back(f[i++]);
+    if (i - digits > 2) return false;
     if (i < f.size() && f[i] == '.') {
       conv.push_back(f[i++]);
+      digits = i;
       while (i < f.size() && f[i] >= '0' && f[i] <= '9') conv.push_back(f[i++]);
+      if (i - digits > 2) return false;
     }
     if (i < f.size() && (f[i] == 'l' || f[i] == 'h')) i++;
     if (i >= f.size() || !strchr("diouxXc", f[i])) return false;

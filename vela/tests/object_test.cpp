@@ -76,7 +76,8 @@ TEST_F(Objects, CloneListsPropertiesInReverseInShow) {
   ASSERT_TRUE(VelaProtectPointer(in, &obj));
   obj = VelaNewObject(in, in->objectClass);
   Set(obj, Sym("a"), VelaSmall(1));
-  Set(obj, Sym("b"), VelaMakeCString(in, "two"));
+  VelaValue b = Sym("b"); /* interning may collect: made before the String */
+  Set(obj, b, VelaMakeCString(in, "two"));
   Set(obj, Sym("c"), VelaSmall(3));
   out.text.clear();
   Send(obj, "Show", {});

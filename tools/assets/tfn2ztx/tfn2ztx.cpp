@@ -10,7 +10,7 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
-#include "ztx/ztxmerge.h"
+#include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
 
 #include <cctype>
@@ -104,32 +104,15 @@ static bool list_read(FILE *f, std::string *output, std::vector<std::string> *na
   return true;
 }
 
-static void tfn_input_error(MergeStatus s, const std::string &name, int id, int materials) {
-  const char *n = name.c_str();
-  switch (s) {
-    case MERGE_ERR_OPEN: printf("-Error: File %s (id:%d) not found!\n", n, id); break;
-    case MERGE_ERR_MAGIC: printf("-Error: Invalid ZTX file! (%s,%d)\n", n, id); break;
-    case MERGE_ERR_MATERIALS: printf("-Error: File %s (id:%d) has %d materials!\n", n, id, materials); break;
-    case MERGE_ERR_COUNTS: printf("-Error: File %s (id:%d) has more bitmaps or cluts than levels!\n", n, id); break;
-    default: printf("-Error: File %s (id:%d) is truncated!\n", n, id); break;
-  }
-}
+/* How tfn2ztx words a listed input that cannot be opened. */
+static const char *const kTfnOpenFailure = "not found";
 
 static int tfn_merge(const std::string &output, const std::vector<std::string> &names) {
-  std::vector<MergeInput> inputs(names.size());
-  for (size_t i = 0; i < names.size(); i++) {
-    uint16_t materials = 0;
-    MergeStatus s = mergeReadInput(asset_resolve_input(names[i]), &inputs[i], &materials);
-    if (s != MERGE_OK) {
-      tfn_input_error(s, names[i], (int)i, materials);
-      return 1;
-    }
-  }
+  std::vector<std::string> paths;
+  for (const std::string &n : names) paths.push_back(asset_resolve_input(n));
+  std::vector<MergeInput> inputs;
   uint16_t bitmaps, cluts;
-  if (mergeTotals(inputs, &bitmaps, &cluts) != MERGE_OK) {
-    printf("-Error: Too many textures to merge!\n");
-    return 1;
-  }
+  if (!mergeLoadInputs(paths, names, kTfnOpenFailure, &inputs, &bitmaps, &cluts)) return 1;
   MergeOutput out;
   if (mergeCreate(output, &out) != MERGE_OK) {
     printf("-Error: File %s not found!\n", output.c_str());
@@ -139,13 +122,7 @@ static int tfn_merge(const std::string &output, const std::vector<std::string> &
   MergeStatus s = mergeWrite(&out, inputs, nullptr, nullptr, &failed);
   if (s == MERGE_OK) s = mergeFinish(&out);
   if (s != MERGE_OK) {
-    mergeAbandon(&out);
-    if (failed >= 0)
-      tfn_input_error(s, names[failed], failed, 0);
-    else if (s == MERGE_ERR_TOTALS)
-      printf("-Error: Too many textures to merge!\n");
-    else
-      printf("-Error: File %s could not be written!\n", output.c_str());
+    mergeReportFailure(&out, s, failed, names, kTfnOpenFailure, output);
     return 1;
   }
   ztx_print_file_line(output.c_str());

@@ -10,7 +10,7 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
-#include "ztx/ztxmerge.h"
+#include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
 
 #include <cstdio>
@@ -21,19 +21,8 @@
 static const char *const kVersion = "1.10";
 static const char *const kDate = "Dec 14 2026";
 
-/* The message for a failed input; id counts from 0. */
-static void merge_input_error(MergeStatus s, const MergeInput &in, int id, int materials) {
-  const char *name = in.name.c_str();
-  switch (s) {
-    case MERGE_ERR_OPEN: printf("-Error: File %s (id:%d) could not be opened!\n", name, id); break;
-    case MERGE_ERR_MAGIC: printf("-Error: Invalid ZTX file! (%s,%d)\n", name, id); break;
-    case MERGE_ERR_MATERIALS: printf("-Error: File %s (id:%d) has %d materials!\n", name, id, materials); break;
-    case MERGE_ERR_COUNTS:
-      printf("-Error: File %s (id:%d) has more bitmaps or cluts than levels!\n", name, id);
-      break;
-    default: printf("-Error: File %s (id:%d) is truncated!\n", name, id); break;
-  }
-}
+/* How ztxmerge words a matched input that cannot be opened. */
+static const char *const kMergeOpenFailure = "could not be opened";
 
 static void merge_announce(const MergeInput &in, void *) { printf(" Adding file %s\n", in.name.c_str()); }
 
@@ -43,20 +32,11 @@ static int merge_run(const std::string &pattern, const std::string &folder, cons
     printf("-Error: No matching files found!\n");
     return 1;
   }
-  std::vector<MergeInput> inputs(found.size());
-  for (size_t i = 0; i < found.size(); i++) {
-    uint16_t materials = 0;
-    MergeStatus s = mergeReadInput(folder + found[i], &inputs[i], &materials);
-    if (s != MERGE_OK) {
-      merge_input_error(s, inputs[i], (int)i, materials);
-      return 1;
-    }
-  }
+  std::vector<std::string> paths;
+  for (const std::string &f : found) paths.push_back(folder + f);
+  std::vector<MergeInput> inputs;
   uint16_t bitmaps, cluts;
-  if (mergeTotals(inputs, &bitmaps, &cluts) != MERGE_OK) {
-    printf("-Error: Too many textures to merge!\n");
-    return 1;
-  }
+  if (!mergeLoadInputs(paths, paths, kMergeOpenFailure, &inputs, &bitmaps, &cluts)) return 1;
   MergeOutput out;
   if (mergeCreate(output, &out) != MERGE_OK) {
     printf("-Error: File %s can not be created!\n", output.c_str());
@@ -67,18 +47,9 @@ static int merge_run(const std::string &pattern, const std::string &folder, cons
   asset_print_rule();
   int failed = -1;
   MergeStatus s = mergeWrite(&out, inputs, merge_announce, nullptr, &failed);
+  if (s == MERGE_OK) s = mergeFinish(&out);
   if (s != MERGE_OK) {
-    mergeAbandon(&out);
-    if (failed >= 0)
-      merge_input_error(s, inputs[failed], failed, 0);
-    else if (s == MERGE_ERR_TOTALS)
-      printf("-Error: Too many textures to merge!\n");
-    else
-      printf("-Error: File %s could not be written!\n", output.c_str());
-    return 1;
-  }
-  if (mergeFinish(&out) != MERGE_OK) {
-    printf("-Error: File %s could not be written!\n", output.c_str());
+    mergeReportFailure(&out, s, failed, paths, kMergeOpenFailure, output);
     return 1;
   }
   return 0;

@@ -72,7 +72,8 @@ static bool place_parse(int argc, char **argv, PlaceArgs *a) {
 }
 
 /* Reads every record header behind the material table, checking that
-** each record lies inside the file. */
+** each record lies inside the file and starts at a 32-bit offset (the
+** offset a load address is later written back at). */
 static bool place_walk(FILE *f, const ZtxHeader &h, std::vector<PlaceRecord> *bitmaps,
                        std::vector<PlaceRecord> *cluts) {
   struct stat st;
@@ -87,16 +88,12 @@ static bool place_walk(FILE *f, const ZtxHeader &h, std::vector<PlaceRecord> *bi
   p = (p + 7) & ~7ull;
   for (int i = 0; i < h.bitmaps; i++) {
     PlaceRecord r = {(uint32_t)p, {}, {}};
-    if (p > size || !readBitmapHeaderAt(f, r.offset, &r.bitmap)) return false;
-    p += ztx_bitmap_record_size(r.bitmap);
-    if (p > size) return false;
+    if (!ztx_step_bitmap(f, size, &p, &r.bitmap)) return false;
     bitmaps->push_back(r);
   }
   for (int i = 0; i < h.cluts; i++) {
     PlaceRecord r = {(uint32_t)p, {}, {}};
-    if (p > size || !readLongPairAt(f, r.offset, &r.clut.count, &r.clut.loadAddress)) return false;
-    p += ztx_clut_record_size(r.clut.count);
-    if (p > size) return false;
+    if (!ztx_step_clut(f, size, &p, &r.clut)) return false;
     cluts->push_back(r);
   }
   return true;

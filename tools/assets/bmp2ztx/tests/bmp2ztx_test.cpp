@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../pixconv/tests/picfixtures.h"
+#include "../../ztx/tests/support/tooltest.h"
 #include "platform/byteorder.h"
 #include "testsupport/testsupport.h"
 #include "ztx/ztxfile.h"
@@ -27,9 +28,7 @@ const char kBanner[] =
 
 Ran bmp2ztx(const ts::TempDir &dir, const std::string &args) {
   Ran r;
-  std::string cmd = "cd '" + dir.path().string() + "' && '" +
-                    ts::BuiltProgram("tools/assets/bmp2ztx/bmp2ztx").string() + "' " + args;
-  r.out = ts::RunCommand(cmd, &r.status);
+  r.out = tt::Run("bmp2ztx", dir.path(), args, &r.status);
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "picfixtures.h"
+#include "../../ztx/tests/support/tooltest.h"
 #include "platform/byteorder.h"
 #include "testsupport/testsupport.h"
 
@@ -20,9 +21,7 @@ struct Ran {
 /* Runs pixconv in dir with the given arguments. */
 Ran pixconv(const ts::TempDir &dir, const std::string &args) {
   Ran r;
-  std::string cmd = "cd '" + dir.path().string() + "' && '" +
-                    ts::BuiltProgram("tools/assets/pixconv/pixconv").string() + "' " + args;
-  r.out = ts::RunCommand(cmd, &r.status);
+  r.out = tt::Run("pixconv", dir.path(), args, &r.status);
   return r;
 }
 

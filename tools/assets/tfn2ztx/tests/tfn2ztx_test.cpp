@@ -9,13 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Entries(const fs::path &dir) {
-  std::vector<std::string> names;
-  for (auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 /* The head of a list as the exporter writes it, with the given line end. */
 std::string Head(const std::string &base, int texnum, const std::string &eol) {
   return "#\t" + eol + "#\tTRILOX TextureFileName ascii file" + eol + "#\tnotice" + eol + "#\t" + eol +
@@ -51,7 +44,7 @@ TEST(Tfn2Ztx, JoinsTheListedFilesInListOrder) {
     EXPECT_EQ(tt::AfterBanner(out),
               " File      : scene.ZTX\n Materials : 3\n Bitmaps   : 4\n Cluts     : 3\n" + tt::Rule());
     EXPECT_EQ(ts::ReadFile(dir / "scene.ZTX"), zb::Build({in.sky, in.wall0, in.wall1}));
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(tt::Entries(dir.path()),
               (std::vector<std::string>{"scene.TFN", "scene.ZTX", "sky.ZTX", "wall0.ZTX", "wall1.ztx"}));
   }
 }

@@ -92,6 +92,22 @@ bool writeMaterialAt(FILE *f, uint32_t offset, const ZtxMaterial &m) {
   return writeLongAt(f, offset, b);
 }
 
+/* A start past 4 GiB would wrap in the 32-bit positioned helpers and read
+** (or later patch) the wrong record, so it ends the walk. */
+static bool zio_walkable(uint64_t size, uint64_t pos) { return pos <= size && pos <= 0xFFFFFFFFull; }
+
+bool ztx_step_bitmap(FILE *f, uint64_t size, uint64_t *pos, ZtxBitmapHeader *h) {
+  if (!zio_walkable(size, *pos) || !readBitmapHeaderAt(f, (uint32_t)*pos, h)) return false;
+  *pos += ztx_bitmap_record_size(*h);
+  return *pos <= size;
+}
+
+bool ztx_step_clut(FILE *f, uint64_t size, uint64_t *pos, ZtxClutHeader *c) {
+  if (!zio_walkable(size, *pos) || !readLongPairAt(f, (uint32_t)*pos, &c->count, &c->loadAddress)) return false;
+  *pos += ztx_clut_record_size(c->count);
+  return *pos <= size;
+}
+
 bool ztx_check_magic(FILE *f) {
   uint8_t b[4];
   return readLongAt(f, 0, b) && memcmp(b, kZtxMagic, 4) == 0;

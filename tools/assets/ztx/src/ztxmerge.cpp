@@ -24,16 +24,12 @@ static MergeStatus zm_check_records(FILE *f, const MergeInput &in) {
   uint64_t pos = in.firstBitmap;
   for (uint32_t j = 0; j < in.bitmaps; j++) {
     ZtxBitmapHeader h;
-    if (pos > 0xFFFFFFFFull || !readBitmapHeaderAt(f, (uint32_t)pos, &h)) return MERGE_ERR_READ;
-    pos += ztx_bitmap_record_size(h);
-    if (pos > (uint64_t)size) return MERGE_ERR_READ;
+    if (!ztx_step_bitmap(f, (uint64_t)size, &pos, &h)) return MERGE_ERR_READ;
   }
   pos = in.firstClut;
   for (uint32_t j = 0; j < in.cluts; j++) {
     ZtxClutHeader c;
-    if (pos > 0xFFFFFFFFull || !readLongPairAt(f, (uint32_t)pos, &c.count, &c.loadAddress)) return MERGE_ERR_READ;
-    pos += ztx_clut_record_size(c.count);
-    if (pos > (uint64_t)size) return MERGE_ERR_READ;
+    if (!ztx_step_clut(f, (uint64_t)size, &pos, &c)) return MERGE_ERR_READ;
   }
   return MERGE_OK;
 }

@@ -3,6 +3,7 @@
 #include "ztx/ztx.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(ZtxIo, PositionedHelpersRoundTrip) {
   ts::TempDir dir;
@@ -78,5 +79,57 @@ TEST(ZtxIo, ShortReadsReportFailure) {
   ts::WriteFile(path, std::vector<uint8_t>{'Z', 'T'});
   f = fopen(path.c_str(), "rb");
   EXPECT_FALSE(ztx_check_magic(f));
+  fclose(f);
+}
+
+TEST(ZtxIo, RecordStepsStayInsideTheFile) {
+  const ZtxBitmapHeader bh = {2, 4, 8, 0, 0x60000008};
+  const uint32_t bitmapSize = ztx_bitmap_record_size(bh);
+  struct Case {
+    uint64_t fileSize;
+    bool fits;
+  } cases[] = {{8 + bitmapSize + 14, true}, {8 + bitmapSize + 13, false}, {8 + bitmapSize, false}};
+  for (const Case &c : cases) {
+    ts::TempDir dir;
+    std::string path = (dir / "r.bin").string();
+    ts::WriteFile(path, std::vector<uint8_t>((size_t)c.fileSize, 0));
+    FILE *f = fopen(path.c_str(), "r+b");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(writeBitmapHeaderAt(f, 8, bh));
+    if (c.fileSize >= 8 + bitmapSize + 8) {
+      ASSERT_TRUE(writeLongPairAt(f, 8 + bitmapSize, 3, 0x1000));
+    }
+    uint64_t pos = 8;
+    ZtxBitmapHeader h;
+    EXPECT_TRUE(ztx_step_bitmap(f, c.fileSize, &pos, &h)) << c.fileSize;
+    EXPECT_EQ(pos, 8u + bitmapSize);
+    EXPECT_EQ(h.loadAddress, 0x60000008u);
+    ZtxClutHeader ch;
+    EXPECT_EQ(ztx_step_clut(f, c.fileSize, &pos, &ch), c.fits) << c.fileSize;
+    fclose(f);
+  }
+}
+
+/* A walk that reaches 4 GiB stops there: a 32-bit offset would wrap to the
+** head of the file and read (and later patch) the wrong record. */
+TEST(ZtxIo, RecordStepsStopAtFourGigabytes) {
+  ts::TempDir dir;
+  std::string path = (dir / "big.bin").string();
+  ts::WriteFile(path, std::vector<uint8_t>(64, 0));
+  FILE *f = fopen(path.c_str(), "r+b");
+  ASSERT_TRUE(f);
+  const uint64_t four = 0x100000000ull;
+  if (ftruncate(fileno(f), (off_t)(four + 64)) != 0) {
+    fclose(f);
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
+  }
+  /* A plausible record where a wrapped offset would land. */
+  ASSERT_TRUE(writeBitmapHeaderAt(f, 0, ZtxBitmapHeader{2, 1, 1, 0, 0}));
+  ASSERT_LE(ztx_bitmap_record_size(ZtxBitmapHeader{2, 1, 1, 0, 0}), 64u);
+  uint64_t pos = four;
+  ZtxBitmapHeader h;
+  EXPECT_FALSE(ztx_step_bitmap(f, four + 64, &pos, &h));
+  ZtxClutHeader c;
+  EXPECT_FALSE(ztx_step_clut(f, four + 64, &pos, &c));
   fclose(f);
 }

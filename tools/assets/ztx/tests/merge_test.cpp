@@ -1,3 +1,4 @@
+#include "support/tooltest.h"
 #include "support/ztxbytes.h"
 #include "testsupport/testsupport.h"
 #include "ztx/ztxmerge.h"
@@ -61,9 +62,7 @@ TEST(ZtxMergeEngine, TemporaryFileNeverOutlivesAFailure) {
     EXPECT_EQ(out.tempName.rfind(target + ".", 0), 0u);
   }
   /* Destroyed unfinished: only the old output remains, untouched. */
-  std::vector<std::string> names;
-  for (auto &e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"o.ZTX"});
+  EXPECT_EQ(tt::Entries(dir.path()), std::vector<std::string>{"o.ZTX"});
   EXPECT_EQ(ts::ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
   MergeOutput bad;

@@ -10,14 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/* Names of the folder's entries, to see that nothing stray was left. */
-std::vector<std::string> Entries(const fs::path &dir) {
-  std::vector<std::string> names;
-  for (auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 zb::Material FourBit3() {
   zb::Material m = zb::MakeMaterial(0x21, 32, 32, 3, 1);
   m.levels[1].bitmapLoad = 0x60000208; /* load addresses are copied unchanged */
@@ -49,7 +41,7 @@ TEST(ZtxMerge, MergesCountsTableOffsetsAndRecordBytes) {
   /* Every record byte equals the inputs': the merged file is exactly the
   ** independent builder's picture of both materials. */
   EXPECT_EQ(b, zb::Build({FourBit3(), SixteenBit2()}));
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"B.ZTX", "a.ztx", "all.ZTX"}));
+  EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"B.ZTX", "a.ztx", "all.ZTX"}));
 }
 
 TEST(ZtxMerge, ThreeSingleLevelFilesInSortedOrderWithoutPadding) {
@@ -89,7 +81,7 @@ TEST(ZtxMerge, OutputThatIsAlsoAnInputIsSafe) {
   tt::Run("ztxmerge", dir.path(), "'*' a", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ts::ReadFile(dir / "a.ZTX"), zb::Build({FourBit3(), SixteenBit2()}));
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.ZTX", "b.ZTX"}));
+  EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"a.ZTX", "b.ZTX"}));
 }
 
 TEST(ZtxMerge, RefusedInputsWriteNothing) {
@@ -120,7 +112,7 @@ TEST(ZtxMerge, RefusedInputsWriteNothing) {
     std::string out = tt::Run("ztxmerge", dir.path(), "'*' out", &status);
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_EQ(tt::AfterBanner(out), c.message) << c.what;
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.ZTX", "b.ZTX"})) << c.what;
+    EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"a.ZTX", "b.ZTX"})) << c.what;
   }
 }
 
@@ -138,9 +130,7 @@ TEST(ZtxMerge, UsageNoMatchAndUncreatableOutput) {
   ts::WriteFile(dir / "ro" / "a.ZTX", zb::Build({FourBit3()}));
   fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   /* The output goes to the current folder, here a read-only one. */
-  out = ts::RunCommand("cd '" + (dir / "ro").string() + "' && '" +
-                           ts::BuiltProgram("tools/assets/ztxmerge/ztxmerge").string() + "' '*' out",
-                       &status);
+  out = tt::Run("ztxmerge", dir / "ro", "'*' out", &status);
   fs::permissions(dir / "ro", fs::perms::owner_all);
   if (getuid() != 0) {
     EXPECT_EQ(status, 1);

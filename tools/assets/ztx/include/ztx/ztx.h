@@ -124,6 +124,11 @@ bool writeLongPairAt(FILE *f, uint32_t offset, uint32_t a, uint32_t b);
 bool readCountsAt(FILE *f, uint32_t offset, ZtxHeader *h);
 bool writeCountsAt(FILE *f, uint32_t offset, uint16_t materials, uint16_t bitmaps,
                    uint16_t cluts, uint16_t reserved);
+/* Record walks: read the header of the record at *pos and move *pos past
+** the record.  False when *pos is not a 32-bit offset, or the header or
+** the whole record does not lie inside the first `size` bytes. */
+bool ztx_step_bitmap(FILE *f, uint64_t size, uint64_t *pos, ZtxBitmapHeader *h);
+bool ztx_step_clut(FILE *f, uint64_t size, uint64_t *pos, ZtxClutHeader *c);
 /* A material entry through readLongAt / writeLongAt. */
 bool readMaterialAt(FILE *f, uint32_t offset, ZtxMaterial *m);
 bool writeMaterialAt(FILE *f, uint32_t offset, const ZtxMaterial &m);

@@ -1,13 +1,16 @@
 /*
-** Running a built asset tool in a folder for end-to-end tests.
+** Running a built asset tool in a folder for end-to-end tests, and
+** looking at what it left there.
 */
 #ifndef ZTX_TESTS_TOOLTEST_H
 #define ZTX_TESTS_TOOLTEST_H
 
 #include "testsupport/testsupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tt {
 
@@ -32,6 +35,15 @@ inline std::string AfterBanner(const std::string &out) {
 }
 
 inline std::string Rule() { return std::string(79, '-') + "\n"; }
+
+/* Names of the folder's entries, sorted, to see that nothing stray was
+** left behind. */
+inline std::vector<std::string> Entries(const std::filesystem::path &dir) {
+  std::vector<std::string> names;
+  for (auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace tt
 

@@ -1,11 +1,13 @@
 /*
-** Ratio reporting for drawlib benchmarks.  A benchmark registers pairs
+** Ratio reporting shared by the benchmarks that time ours against a peer
+** in the same run (link the object library bench_ratio, which also
+** supplies main).  A benchmark registers pairs
 ** (ours, peer) by name with BENCH_RATIO; after the run, the main program
 ** prints ours / peer per CPU time for each pair (below 1.0 is faster
 ** than the peer).
 */
-#ifndef DRAWLIB_BENCH_RATIO_H
-#define DRAWLIB_BENCH_RATIO_H
+#ifndef BENCH_COMMON_RATIO_H
+#define BENCH_COMMON_RATIO_H
 
 #include <string>
 #include <utility>
