@@ -12,13 +12,14 @@ std::vector<std::pair<std::string, std::string>> &BenchRatioPairs() {
 
 namespace {
 
-/* Console output as usual, plus the CPU time per iteration of each run. */
+/* Console output as usual, plus the CPU time per iteration of each run
+** that finished without an error (a wrong result gives no ratio). */
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
         cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
   }
   std::map<std::string, double> cpu_;

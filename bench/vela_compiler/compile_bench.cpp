@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "ratio.h"
 #include "vela.h"
 #include "velacompile.h"
 
@@ -70,25 +70,6 @@ void BM_LuaCompile(benchmark::State &state) {
 BENCHMARK(BM_VelaCompile);
 BENCHMARK(BM_LuaCompile);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> perIteration;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const auto &r : runs)
-      if (r.iterations > 0) perIteration[r.benchmark_name()] = r.real_accumulated_time / (double)r.iterations;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto v = reporter.perIteration.find("BM_VelaCompile"), l = reporter.perIteration.find("BM_LuaCompile");
-  if (v != reporter.perIteration.end() && l != reporter.perIteration.end() && l->second > 0)
-    printf("compile time ratio Vela/Lua: %.2f\n", v->second / l->second);
-  benchmark::Shutdown();
-  return 0;
-}
+BENCH_RATIO("BM_VelaCompile", "BM_LuaCompile");

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "ratio.h"
 #include "vela.h"
 #include "velacompile.h"
 #include "velaexec.h"
@@ -151,28 +152,9 @@ PAIR(sieveBench)
 PAIR(sendBench)
 PAIR(treeBench)
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> perIteration;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const auto &r : runs)
-      if (r.iterations > 0 && !r.error_occurred) perIteration[r.benchmark_name()] = r.cpu_accumulated_time / (double)r.iterations;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char *name : {"fibBench", "sieveBench", "sendBench", "treeBench"}) {
-    auto v = reporter.perIteration.find(std::string("BM_Vela_") + name);
-    auto l = reporter.perIteration.find(std::string("BM_Lua_") + name);
-    if (v != reporter.perIteration.end() && l != reporter.perIteration.end() && l->second > 0)
-      printf("%s time ratio Vela/Lua: %.2f\n", name, v->second / l->second);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+BENCH_RATIO("BM_Vela_fibBench", "BM_Lua_fibBench");
+BENCH_RATIO("BM_Vela_sieveBench", "BM_Lua_sieveBench");
+BENCH_RATIO("BM_Vela_sendBench", "BM_Lua_sendBench");
+BENCH_RATIO("BM_Vela_treeBench", "BM_Lua_treeBench");
