@@ -6,26 +6,49 @@ target_link_libraries(kit_gtest_pch PRIVATE GTest::gtest GTest::gmock)
 target_precompile_headers(kit_gtest_pch PRIVATE
   <gtest/gtest.h> <gmock/gmock.h> <cstdint> <cstdio> <cstring> <string> <vector>)
 
+# kit_discover_tests(<target> [PREFIX <p>] [ENV VAR=VALUE...])
+# Registers every test case of a GoogleTest program with ctest, one entry
+# per case, named <p>Suite.Name.  Cases run in their own process, so a
+# failing or crashing case never hides the others.
+function(kit_discover_tests target)
+  cmake_parse_arguments(KD "" "PREFIX" "ENV" ${ARGN})
+  # A ';' inside a property value must survive two list expansions.
+  list(PREPEND KD_ENV "KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  list(JOIN KD_ENV "\\;" env)
+  gtest_discover_tests(${target} TEST_PREFIX "${KD_PREFIX}" DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
 # kit_add_tests(<lib> [DEPS extra...])
-# Every tests/*_test.cpp of the calling module becomes one GoogleTest program
-# linked with <lib>, the shared test support and gtest_main.  Fixtures under
-# tests/data are reachable through the KIT_TEST_DATA definition.
+# All tests/*_test.cpp of the calling module become ONE GoogleTest program,
+# linked with <lib>, the shared test support and gtest_main: linking a
+# program (above all under the sanitizers) costs far more than compiling a
+# small test file, so a module pays for one link, not one per file.  The
+# files therefore share a program: suite+name pairs are unique within a
+# module and file-level helpers live in anonymous namespaces.
+#
+# The program is named after the module's folder (drawlib_tests,
+# tools_assets_ztx_tests, ...); the name is left in KIT_TESTS in the
+# caller's scope, e.g. for add_dependencies() on a program the tests run.
+# Fixtures under tests/data are reachable through KIT_TEST_DATA.
 function(kit_add_tests lib)
   cmake_parse_arguments(KT "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-  foreach(src ${tests})
-    get_filename_component(name ${src} NAME_WE)
-    set(target ${lib}_${name})
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${lib} testsupport ${KT_DEPS}
-                          GTest::gtest GTest::gmock GTest::gtest_main)
-    target_precompile_headers(${target} REUSE_FROM kit_gtest_pch)
-    target_compile_definitions(${target} PRIVATE
-      KIT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  endforeach()
+  list(SORT tests)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" target "${rel}_tests")
+  set(KIT_TESTS ${target} PARENT_SCOPE)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${target} ${tests})
+  target_link_libraries(${target} PRIVATE ${lib} testsupport ${KT_DEPS}
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} REUSE_FROM kit_gtest_pch)
+  target_compile_definitions(${target} PRIVATE
+    KIT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  kit_discover_tests(${target})
 endfunction()
 
 # kit_add_library(<name> [DEPS ...]): a static library of src/*.cpp with

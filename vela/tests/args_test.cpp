@@ -4,6 +4,8 @@
 
 #include "velatest.h"
 
+namespace {
+
 static std::function<void(VelaInterpreter *)> body;
 static VelaValue Trampoline(VelaInterpreter *in) {
   body(in);
@@ -145,3 +147,5 @@ TEST_F(Args, ArgumentWordsAreUpdatedByACollection) {
   static const VelaCMethod m = {&VelaCMethodDispatch, "Rereads", Rereads};
   EXPECT_EQ(Call((VelaValue)&m, in->nil, {VelaMakeCString(in, "x")}), in->trueValue);
 }
+
+}  // namespace

@@ -2,6 +2,8 @@
 ** carries, and finalisers that only ever see real pointers. */
 #include "velatest.h"
 
+namespace {
+
 class CObjectData : public VelaTest {};
 
 static int freed;
@@ -73,3 +75,5 @@ TEST_F(CObjectData, TypeObjectsKeepTheirRecordThroughCollections) {
   EXPECT_EQ(VelaTypeOf(obj), t);
   EXPECT_EQ(VelaTypeObjectRecord(Global("Type")), in->typeRecord);
 }
+
+}  // namespace

@@ -1,6 +1,8 @@
 /* The error table, the report, the hook, catch points and unwinding. */
 #include "velatest.h"
 
+namespace {
+
 class Errors : public VelaTest {};
 
 TEST(ErrorTable, EveryMessageExactly) {
@@ -153,3 +155,5 @@ TEST_F(Errors, ArgumentShorthandsNameTheFunction) {
   EXPECT_EQ(Run([&] { Call((VelaValue)&f, in->nil, {}); }), VELA_UNWIND_ERROR);
   EXPECT_EQ(ErrText(), "Error: Too few arguments - <CMethod-f>\n");
 }
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include "velatest.h"
 
+namespace {
+
 class Gc : public VelaTest {
  protected:
   /* Number of "[GC" lines written so far. */
@@ -326,3 +328,5 @@ TEST_F(Gc, MovedEnvironmentReachedTwiceIsCopiedOnce) {
   EXPECT_EQ(in->env, moved);
   VelaResetStack(in);
 }
+
+}  // namespace

@@ -2,6 +2,8 @@
 ** them with "Insufficient memory" and the interpreter goes on working. */
 #include "velatest.h"
 
+namespace {
+
 class HugeSizes : public VelaTest {
  protected:
   /* Runs f under a catch point and returns the report without GC lines;
@@ -69,3 +71,5 @@ TEST_F(HugeSizes, StringsAndIndexes) {
             "Error: Index out of bounds - -1\n");
   EXPECT_EQ(Str(s), "abc");
 }
+
+}  // namespace

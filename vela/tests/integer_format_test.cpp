@@ -2,6 +2,8 @@
 ** a result of at most 99 characters, whatever the format asks for. */
 #include "velatest.h"
 
+namespace {
+
 class IntegerFormat : public VelaTest {
  protected:
   /* The formatted text, or "!" and the error report when it was refused. */
@@ -43,3 +45,5 @@ TEST_F(IntegerFormat, BoxedAndSmallFormatAlike) {
   };
   for (auto c : cases) EXPECT_EQ(Format(c.v, c.fmt), c.want) << c.fmt;
 }
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include "vela.h"
 
+namespace {
+
 TEST(Interp, CreatesWithThePageRuntimeSizesAndReleases) {
   VelaInterpreter *in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
   ASSERT_NE(in, nullptr);
@@ -20,3 +22,5 @@ TEST(Interp, CreatesWithThePageRuntimeSizesAndReleases) {
   EXPECT_EQ(scope->next, &in->global);
   VelaFreeInterpreter(in);
 }
+
+}  // namespace

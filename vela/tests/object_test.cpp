@@ -3,6 +3,8 @@
 
 #include "velatest.h"
 
+namespace {
+
 class Objects : public VelaTest {
  protected:
   void Set(const VelaValue &obj, VelaValue key, VelaValue value) {
@@ -265,3 +267,5 @@ TEST(ObjectStore, TableStopsGrowingAt65536Buckets) {
   }
   VelaFreeInterpreter(in);
 }
+
+}  // namespace

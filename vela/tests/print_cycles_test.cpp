@@ -2,6 +2,8 @@
 ** reports that name such a Vector. */
 #include "velatest.h"
 
+namespace {
+
 class PrintCycles : public VelaTest {};
 
 TEST_F(PrintCycles, ErrorReportNamingASelfContainingVectorUnwinds) {
@@ -42,3 +44,5 @@ TEST_F(PrintCycles, CycleThroughTwoVectorsAndDeepNesting) {
   }
   EXPECT_EQ(Printed(a), std::string((size_t)depth, '[') + std::string((size_t)depth, ']'));
 }
+
+}  // namespace

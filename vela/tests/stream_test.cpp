@@ -4,6 +4,8 @@
 #include "testsupport/testsupport.h"
 #include "velatest.h"
 
+namespace {
+
 TEST(Streams, StringStreamReadsItsBytes) {
   VelaStringStream s;
   VelaInitStringStream(&s, "ab", 2);
@@ -129,3 +131,5 @@ TEST_F(Files, OpenWriteCloseReadFromScripts) {
   EXPECT_EQ(Run([&] { Call((VelaValue)print, VelaSmall(3), {}); }), VELA_UNWIND_ERROR);
   EXPECT_EQ(ErrText(), "Error: Wrong type - 3\n");
 }
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include "velatest.h"
 
+namespace {
+
 class Values : public VelaTest {};
 
 TEST_F(Values, SmallIntegerRangeIsExactly31Bits) {
@@ -257,3 +259,5 @@ TEST_F(Values, EqualityAndStringOrder) {
   VelaValue o2 = VelaNewObject(in, in->nil);
   EXPECT_FALSE(VelaValuesEqual(VelaPop(in), o2));
 }
+
+}  // namespace

@@ -1,6 +1,8 @@
 /* Vectors: indexing, growth, MovedVector chains, methods and the size property. */
 #include "velatest.h"
 
+namespace {
+
 class Vectors : public VelaTest {
  protected:
   VelaValue Size(VelaValue v) {
@@ -118,3 +120,5 @@ TEST_F(Vectors, LongChainsAreFollowedEverywhere) {
   EXPECT_EQ(VelaTypeOf(v), &VelaVectorDispatch);
   for (int i = 0; i < 2000; i++) ASSERT_EQ(VelaVectorRef(v, (uint32_t)i), VelaSmall(i));
 }
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "window/gtkbackend.h"
@@ -55,6 +56,22 @@ static void stub_console(const char *bytes, uint32_t len) {
   std::fflush(stdout);
 }
 
+/* Why the windows did not open, and what to do about it. */
+static void explain_no_window() {
+  const char *x = std::getenv("DISPLAY"), *w = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!w || !*w)) {
+    std::fprintf(stderr,
+                 "pagepeek: cannot open the message window: no display is set.\n"
+                 "Set DISPLAY to an X display (for example DISPLAY=:0), or run it under a\n"
+                 "virtual X server: xvfb-run -a ./scripts/run pagepeek\n");
+    return;
+  }
+  std::fprintf(stderr,
+               "pagepeek: cannot open the message window on display \"%s\": check that\n"
+               "the display server runs and lets this user in (XAUTHORITY, xhost)\n",
+               x && *x ? x : w);
+}
+
 int main() {
   HostRuntime rt;
   rt.init = stub_init;
@@ -63,7 +80,6 @@ int main() {
   rt.console_eval = stub_console;
   wnd::GtkBackend backend;
   int32_t status = HostMain(&backend, rt);
-  if (status == -1)
-    std::fprintf(stderr, "pagepeek: cannot open the message window (no display?)\n");
+  if (status == -1) explain_no_window();
   return status;
 }

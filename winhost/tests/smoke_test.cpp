@@ -373,6 +373,9 @@ TEST(PagepeekSmoke, WithoutADisplayEndsWithStatusMinusOne) {
   ASSERT_TRUE(app.Wait(&status));
   EXPECT_EQ(status, 255) << app.Output();  // -1 as an exit status
   EXPECT_NE(app.Output().find("cannot open the message window"), std::string::npos);
+  // The message says what to do about it.
+  EXPECT_NE(app.Output().find("no display is set"), std::string::npos) << app.Output();
+  EXPECT_NE(app.Output().find("xvfb-run"), std::string::npos) << app.Output();
 }
 
 }  // namespace

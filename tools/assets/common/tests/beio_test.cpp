@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
 TEST(AssetBeIo, BufferAndFileAgree) {
   ts::TempDir dir;
   std::vector<uint8_t> buf;
@@ -72,3 +74,5 @@ TEST(AssetBanner, ThreeLinesEndingWithTheRule) {
   EXPECT_EQ(out, std::string(" ZTXINFO v1.00 (Dec 14 2026) ") + kAssetRightsNotice + "\n " + kAssetReservedNotice + " " +
                      kAssetContact + "\n" + rule + "\n");
 }
+
+}  // namespace

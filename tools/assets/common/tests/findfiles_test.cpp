@@ -7,6 +7,8 @@
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
+namespace {
+
 TEST(AssetFind, PatternMatchIgnoresCase) {
   struct {
     const char *pattern, *name;
@@ -61,3 +63,5 @@ TEST(AssetFind, ResolvesInputNamesIgnoringCase) {
   EXPECT_EQ(asset_resolve_input(folder + "none.ZTX"), folder + "none.ZTX");
   EXPECT_EQ(asset_resolve_input(folder + "*.ZTX"), folder + "*.ZTX");
 }
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
 struct SplitCase {
   const char *path, *dir, *name, *ext;
 };
@@ -33,3 +35,5 @@ TEST(AssetPaths, EqualIgnoringCase) {
   EXPECT_FALSE(asset_equal_nocase(".ZTX", ".ZT"));
   EXPECT_FALSE(asset_equal_nocase(".ZTX", ".ZTY"));
 }
+
+}  // namespace

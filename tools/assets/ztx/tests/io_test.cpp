@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace {
+
 TEST(ZtxIo, PositionedHelpersRoundTrip) {
   ts::TempDir dir;
   std::string path = (dir / "t.bin").string();
@@ -133,3 +135,5 @@ TEST(ZtxIo, RecordStepsStopAtFourGigabytes) {
   EXPECT_FALSE(ztx_step_clut(f, four + 64, &pos, &c));
   fclose(f);
 }
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
 TEST(ZtxLayout, FlagsAndPixelBytes) {
   EXPECT_EQ(ztx_make_flags(ZTX_PIX_4BIT, ZTX_SPACE_YCRCB, true), 0x29);
   EXPECT_TRUE(ztx_flags_valid(0x29));
@@ -75,3 +77,5 @@ TEST(ZtxLayout, PlacementRule) {
   EXPECT_EQ(ztx_place_clut(&u, 16), 0x100020u);
   EXPECT_EQ(u, 0x100040u);
 }
+
+}  // namespace

@@ -8,6 +8,8 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
 TEST(ZtxMergeEngine, ReadsAndChecksOneInput) {
   ts::TempDir dir;
   zb::Material m = zb::MakeMaterial(0x29, 16, 8, 2, 1);
@@ -93,3 +95,5 @@ TEST(ZtxMergeEngine, AcceptedInputsAlwaysCopyWhole) {
   }
   EXPECT_GT(accepted, 0);
 }
+
+}  // namespace

@@ -1,0 +1,10 @@
+# Sourced by scripts/test and scripts/run: the environment the kit builds
+# and tests in.  Expects the checkout's root as the current folder.
+
+# One compiler cache per machine, shared by every checkout of the kit.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tavokit-ccache}"
+export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
+# Precompiled headers are only cached with these sloppiness settings.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:strict_string_checks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
