@@ -306,6 +306,18 @@ TEST(HostileZeroFill, ZeroFillIsWrittenAndReadsBack) {
   EXPECT_TRUE(zeros);
 }
 
+TEST(HostileZeroFill, OutputPastTwoGiBIsRefused) {
+  Dir d;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(16, 1)}, noData(".text", 0x7FFFFF00), {".data", 0x40, Bytes(16, 2)},
+             noData(".data", 0x7FFFFF00)};
+  d.put("a.o", o);
+  std::string err;
+  EXPECT_EQ(tu::runLd({"-i", "a.o", "-o", "out"}, &err), 1);
+  EXPECT_EQ(err, "output would be larger than 2 GiB\nerrors found\n");
+  EXPECT_FALSE(d.exists("out"));
+}
+
 /* Archive members: member k defines s<k> and refers to the names in
 ** refs[k]. */
 struct Model {
