@@ -3,9 +3,14 @@
 ** same shape: N objects, each with S functions and a data section of R
 ** 32-bit relocations (half to the next object's functions, half to
 ** archive symbols), plus an archive of M members of A symbols each, about
-** half of which the objects pull in.  Prints objlink's time over ld's.
+** half of which the objects pull in.  A second pair links one object
+** against an archive of C members that depend on each other in a chain,
+** listed deepest first in the archive's symbol table, so every member is
+** found in a pass of its own.  Times are the processor time (user and
+** system) of the linker processes; prints objlink's time over ld's for
+** each pair.
 **
-**   objlink_bench [--objects=N] [benchmark options]
+**   objlink_bench [--objects=N] [--chain=C] [--only-chain] [benchmark options]
 ** With OBJLINK_BENCH_KEEP set the generated inputs are left in place.
 */
 #include <benchmark/benchmark.h>
@@ -13,7 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "coffbuild.h"
@@ -23,9 +31,10 @@ namespace fs = std::filesystem;
 namespace {
 
 int N = 200, S = 50, R = 100, M = 400, A = 25;
+int C = 20000;
 
 fs::path gDir;
-std::string gObjlinkCmd, gLdCmd;
+std::string gObjlinkCmd, gLdCmd, gObjlinkChainCmd, gLdChainCmd;
 
 std::string fname(int i, int j) { return "f" + std::to_string(i) + "_" + std::to_string(j); }
 std::string aname(int m, int k) { return "a" + std::to_string(m) + "_" + std::to_string(k); }
@@ -86,10 +95,127 @@ std::string elfMember(int m) {
 
 bool sh(const std::string &cmd) { return std::system(cmd.c_str()) == 0; }
 
+/* Output of a command, or "" when it failed. */
+std::string capture(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  return pclose(p) == 0 ? out : std::string();
+}
+
+size_t countOf(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+/* The chain: member k defines c<k> and refers to c<k+1> (the last one to
+** c00000); fixed-width names let the ELF members be made from one
+** assembled template by replacing its two names. */
+std::string cname(int k) {
+  char b[16];
+  snprintf(b, sizeof b, "c%05d", k);
+  return b;
+}
+
+cb::Bytes coffChainMember(int k) {
+  cb::Object o;
+  cb::Section data{".data", 0x40 | 4 << 16, cb::Bytes(4, 0)};
+  o.syms.push_back(cb::ext(cname(k), 1, 0));
+  data.relocs.push_back({0, 1, 0x0002, 0});
+  o.syms.push_back(cb::undef(cname((k + 1) % C)));
+  o.sects = {data};
+  return o.build();
+}
+
+bool replaceName(std::string &bytes, const std::string &from, const std::string &to) {
+  size_t at = bytes.find(from + '\0');
+  if (at == std::string::npos || bytes.find(from + '\0', at + 1) != std::string::npos) return false;
+  bytes.replace(at, from.size(), to);
+  return true;
+}
+
+bool generateChain() {
+  fs::path coff = gDir / "chain-coff", elf = gDir / "chain-elf";
+  fs::create_directories(coff);
+  fs::create_directories(elf);
+  /* Members deepest first, so the symbol table lists them that way. */
+  cb::Archive ar;
+  for (int k = C - 1; k >= 0; k--) ar.members.push_back({"m" + std::to_string(k) + ".o", coffChainMember(k), {cname(k)}});
+  writeBytes(coff / "libchain.a", ar.build());
+  cb::Object main;
+  cb::Section text{".text", 0x20 | 4 << 16, cb::Bytes(8, 0)};
+  cb::Section data{".data", 0x40 | 4 << 16, cb::Bytes(4, 0)};
+  main.syms = {cb::func("_start", 1, 0), cb::undef(cname(0))};
+  data.relocs.push_back({0, 1, 0x0002, 0});
+  main.sects = {text, data};
+  writeBytes(coff / "main.o", main.build());
+
+  writeText(elf / "t.s", "\t.data\n\t.globl c99998\nc99998:\n\t.long c99999\n");
+  writeText(elf / "main.s", "\t.text\n\t.globl _start\n_start:\n\tret\n\t.data\n\t.long " + cname(0) + "\n");
+  if (!sh("cd " + elf.string() + " && as -o t.o t.s && as -o main.o main.s")) return false;
+  std::ifstream in(elf / "t.o", std::ios::binary);
+  std::string tmpl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string list;
+  for (int k = C - 1; k >= 0; k--) {
+    std::string b = tmpl;
+    if (!replaceName(b, "c99998", cname(k)) || !replaceName(b, "c99999", cname((k + 1) % C))) return false;
+    std::string name = "m" + std::to_string(k) + ".o";
+    writeText(elf / name, b);
+    list += name + "\n";
+  }
+  writeText(elf / "members", list);
+  if (!sh("cd " + elf.string() + " && ar rcs libchain.a @members")) return false;
+
+  gObjlinkChainCmd = "cd " + coff.string() + " && " + OBJLINK_PROGRAM + " -o out -e _start -L. main.o -lchain";
+  gLdChainCmd = "cd " + elf.string() + " && ld -o out -e _start main.o -L. -lchain";
+  /* Both links must pull in every member. */
+  std::string m = capture("cd " + coff.string() + " && " + OBJLINK_PROGRAM + " -M -o out -e _start -L. main.o -lchain 2>&1");
+  std::string t = capture(gLdChainCmd + " && nm out");
+  size_t ours = countOf(m, " need for c"), peer = countOf(t, " D c");
+  if (ours != (size_t)C || peer != (size_t)C) {
+    fprintf(stderr, "chain links disagree: objlink linked %zu members, ld %zu of %d\n", ours, peer, C);
+    return false;
+  }
+  gObjlinkChainCmd += " >/dev/null 2>&1";
+  gLdChainCmd += " >/dev/null 2>&1";
+  return true;
+}
+
+/* Processor time of the finished child processes, in seconds. */
+double childCpu() {
+  struct rusage ru;
+  getrusage(RUSAGE_CHILDREN, &ru);
+  return (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
+         ru.ru_stime.tv_usec / 1e6;
+}
+
+/* One link per iteration, timed by the linker's own processor time. */
+void runLinks(benchmark::State &st, const std::string &cmd, const char *what) {
+  if (cmd.empty()) {
+    st.SkipWithError("inputs not generated");
+    return;
+  }
+  for (auto _ : st) {
+    double before = childCpu();
+    if (!sh(cmd)) {
+      st.SkipWithError(what);
+      break;
+    }
+    st.SetIterationTime(childCpu() - before);
+  }
+}
+
+bool gOnlyChain = false;
+
 bool generate() {
   char tmpl[] = "/tmp/objlink-bench-XXXXXX";
   if (!mkdtemp(tmpl)) return false;
   gDir = tmpl;
+  if (gOnlyChain) return generateChain();
   fs::create_directories(gDir / "coff");
   fs::create_directories(gDir / "elf");
   cb::Archive ar;
@@ -112,51 +238,58 @@ bool generate() {
   gObjlinkCmd = "cd " + (gDir / "coff").string() + " && " + OBJLINK_PROGRAM + " -o out -e " + fname(0, 0) + objs +
                 " -L. -lbench >/dev/null 2>&1";
   gLdCmd = "cd " + elf + " && ld -o out -e " + fname(0, 0) + objs + " -L. -lbench >/dev/null 2>&1";
-  return sh(gObjlinkCmd) && sh(gLdCmd);
+  return sh(gObjlinkCmd) && sh(gLdCmd) && generateChain();
 }
 
-void BM_objlink(benchmark::State &st) {
-  for (auto _ : st)
-    if (!sh(gObjlinkCmd)) st.SkipWithError("objlink failed");
-}
+void BM_objlink(benchmark::State &st) { runLinks(st, gObjlinkCmd, "objlink failed"); }
+void BM_gnu_ld(benchmark::State &st) { runLinks(st, gLdCmd, "ld failed"); }
+void BM_objlink_chain(benchmark::State &st) { runLinks(st, gObjlinkChainCmd, "objlink failed"); }
+void BM_gnu_ld_chain(benchmark::State &st) { runLinks(st, gLdChainCmd, "ld failed"); }
 
-void BM_gnu_ld(benchmark::State &st) {
-  for (auto _ : st)
-    if (!sh(gLdCmd)) st.SkipWithError("ld failed");
-}
+BENCHMARK(BM_objlink)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_gnu_ld)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_objlink_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_gnu_ld_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK(BM_objlink)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_gnu_ld)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-/* Keeps the real time of each benchmark so the ratio can be printed. */
+/* Keeps the linkers' processor time of each run that succeeded, so the
+** ratios can be printed. */
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  double objlink = 0, ld = 0;
+  std::map<std::string, double> time;
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      double t = r.GetAdjustedRealTime();
-      if (r.benchmark_name().rfind("BM_objlink", 0) == 0) objlink = t;
-      if (r.benchmark_name().rfind("BM_gnu_ld", 0) == 0) ld = t;
-    }
+    for (const Run &r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+        time[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
+  }
+  void ratio(const char *ours, const char *peer, const char *what) {
+    auto a = time.find(ours), b = time.find(peer);
+    if (a == time.end() || b == time.end() || b->second <= 0) return;
+    printf("%s: objlink %.1f ms, GNU ld %.1f ms; objlink / GNU ld processor time ratio: %.3f\n", what, a->second,
+           b->second, a->second / b->second);
   }
 };
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (int i = 1; i < argc; i++)
+  for (int i = 1; i < argc; i++) {
     if (std::string(argv[i]).rfind("--objects=", 0) == 0) N = std::atoi(argv[i] + 10);
+    if (std::string(argv[i]).rfind("--chain=", 0) == 0) C = std::atoi(argv[i] + 8);
+    if (std::string(argv[i]) == "--only-chain") gOnlyChain = true;
+  }
+  if (C < 2 || C > 99998) C = 20000;
   benchmark::Initialize(&argc, argv);
   if (!generate()) {
     fprintf(stderr, "could not generate the inputs in %s\n", gDir.c_str());
     return 1;
   }
   printf("inputs: %d objects x %d functions x %d relocations; archive of %d members x %d symbols\n", N, S, R, M, A);
+  printf("chain: one object and an archive of %d members, listed deepest first\n", C);
   RatioReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  if (rep.ld > 0) printf("objlink / GNU ld time ratio: %.3f (target <= 1.0)\n", rep.objlink / rep.ld);
+  rep.ratio("BM_objlink/manual_time", "BM_gnu_ld/manual_time", "objects and archive");
+  rep.ratio("BM_objlink_chain/manual_time", "BM_gnu_ld_chain/manual_time", "archive chain");
   if (getenv("OBJLINK_BENCH_KEEP")) printf("inputs kept in %s\n", gDir.c_str());
   else fs::remove_all(gDir);
   benchmark::Shutdown();

@@ -139,6 +139,27 @@ TEST(VelaRun, ObjectFileErrors) {
             "Error: Not an object file - " + (dir / "bad.vo").string() + "\n");
 }
 
+TEST(VelaRun, CompileNamesTheFileItCannotUse) {
+  ts::TempDir dir;
+  fs::path ok = dir / "ok.vs", missing = dir / "missing.vs", nodir = dir / "no" / "such" / "out.vo";
+  ts::WriteFile(ok, std::string("x = 1;\n"));
+  int status = -1;
+  EXPECT_EQ(RunVela("-c " + Quote(missing.string()) + " " + Quote((dir / "out.vo").string()), &status),
+            "vela_run: cannot open " + missing.string() + ": No such file or directory\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(fs::exists(dir / "out.vo"));
+  EXPECT_EQ(RunVela("-c " + Quote(ok.string()) + " " + Quote(nodir.string()), &status),
+            "vela_run: cannot write " + nodir.string() + ": No such file or directory\n");
+  EXPECT_EQ(status, 1);
+  // a syntax error is reported once, by the interpreter
+  fs::path bad = dir / "bad.vs";
+  ts::WriteFile(bad, std::string("x = ;\n"));
+  std::string out = RunVela("-c " + Quote(bad.string()) + " " + Quote((dir / "bad.vo").string()), &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.find("vela_run:"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error"), std::string::npos) << out;
+}
+
 TEST(VelaRun, NestedLoadFinishesBothFiles) {
   ts::TempDir dir;
   fs::path inner = dir / "inner.vs", outer = dir / "outer.vs";

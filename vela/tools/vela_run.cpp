@@ -10,7 +10,8 @@
 **                     the file
 **   -e LINE           evaluate one line as the console does: "--> " and
 **                     the printed value (a missing closing ";" is added)
-**   -c SOURCE OBJECT  compile a source to an object file (CompileFile)
+**   -c SOURCE OBJECT  compile a source to an object file (CompileFile); a
+**                     file that cannot be opened or written is named
 **   -l OBJECT         load and run an object file (LoadObjectFile)
 **
 ** The interpreter has the page runtime's sizes, the built-ins and the
@@ -19,6 +20,7 @@
 ** kept.  The exit status is 0 when nothing failed, 1 after an error, 2 for
 ** a usage error or a file that cannot be opened.
 */
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +34,43 @@ static int OutGetc(VelaStream *) { return -1; }
 static int OutPutc(int c, VelaStream *) { return putchar(c) == EOF ? -1 : c; }
 static const VelaStreamOps outOps = {OutClose, OutGetc, OutPutc};
 static VelaStream outStream = {&outOps};
+
+/* Errors the interpreter reported through its hook; lets -c tell a
+** compile error (already reported) from a file it could not open. */
+static int hookReports = 0;
+
+static void CountingErrorHook(VelaInterpreter *in, int32_t code, const VelaErrorArg *arg) {
+  hookReports++;
+  VelaDefaultErrorHook(in, code, arg);
+}
+
+/* -c SOURCE OBJECT.  CompileFile fails quietly when a file cannot be
+** opened; the driver says which one and why. */
+static void CompileToObject(VelaInterpreter *in, const char *src, const char *obj, bool *failed) {
+  FILE *probe = fopen(src, "r");
+  if (!probe) {
+    fprintf(stdout, "vela_run: cannot open %s: %s\n", src, strerror(errno));
+    *failed = true;
+    return;
+  }
+  fclose(probe);
+  int reportsBefore = hookReports;
+  bool ok = false;
+  if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj); }) != 0 || !ok) {
+    *failed = true;
+    if (hookReports != reportsBefore) return;
+    /* Nothing reported: the object file could not be created or written.
+    ** Opening it to append tells why without touching its contents. */
+    FILE *out = fopen(obj, "ab");
+    int err = errno;
+    if (out) {
+      fclose(out);
+      fprintf(stdout, "vela_run: cannot write %s\n", obj);
+    } else {
+      fprintf(stdout, "vela_run: cannot write %s: %s\n", obj, strerror(err));
+    }
+  }
+}
 
 static int Usage() {
   fprintf(stderr, "usage: vela_run [-e LINE | -c SOURCE OBJECT | -l OBJECT | SOURCE] ...\n");
@@ -100,7 +139,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "vela_run: cannot make the interpreter\n");
     return 2;
   }
-  in->errorHook = VelaDefaultErrorHook;
+  in->errorHook = CountingErrorHook;
   in->stdinStream = in->stdoutStream = in->stderrStream = &outStream;
   bool failed = false;
   if (VelaTry(in, [&] {
@@ -119,8 +158,7 @@ int main(int argc, char **argv) {
       if (i + 2 >= argc) return Usage();
       const char *src = argv[i + 1], *obj = argv[i + 2];
       i += 2;
-      bool ok = false;
-      if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj); }) != 0 || !ok) failed = true;
+      CompileToObject(in, src, obj, &failed);
     } else if (!strcmp(a, "-l")) {
       if (++i >= argc) return Usage();
       const char *obj = argv[i];

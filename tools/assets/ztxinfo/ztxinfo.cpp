@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 static const char *const kVersion = "1.10";
 static const char *const kDate = "Dec 14 2026";
@@ -35,20 +36,33 @@ static int info_truncated(const std::string &name) {
   return 1;
 }
 
-/* One level of a material: size, bitmap load address, CLUT. */
-static bool info_level(FILE *f, uint32_t entry, int k, int width, int height) {
+/* Size of the open file, or 0 when it cannot be told. */
+static uint64_t info_file_size(FILE *f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && st.st_size > 0 ? (uint64_t)st.st_size : 0;
+}
+
+/* True when a record of `n` bytes at `offset` lies inside the file. */
+static bool info_fits(uint64_t size, uint64_t offset, uint64_t n) { return offset <= size && n <= size - offset; }
+
+/* One level of a material: size, bitmap load address, CLUT.  Each record
+** the level names must lie whole inside the file. */
+static bool info_level(FILE *f, uint64_t size, uint32_t entry, int k, int width, int height) {
   uint32_t bitmapOffset, clutOffset;
   ZtxBitmapHeader bh;
   printf("   Level[%d] :\n", k + 1);
   printf("    Bitmap Size : %d x %d\n", width, height);
-  if (!readLongPairAt(f, entry, &bitmapOffset, &clutOffset) || !readBitmapHeaderAt(f, bitmapOffset, &bh))
+  if (!readLongPairAt(f, entry, &bitmapOffset, &clutOffset) || !readBitmapHeaderAt(f, bitmapOffset, &bh) ||
+      !info_fits(size, bitmapOffset, ztx_bitmap_record_size(bh)))
     return false;
   if (bh.loadAddress != 0)
     printf("    Bitmap loadaddress : %x %s", (unsigned)(bh.loadAddress & ~ZTX_LINEAR_DMA),
            (bh.loadAddress & ZTX_LINEAR_DMA) ? "(Linear DMA)\n" : "(Bilinear DMA)\n");
   if (clutOffset != 0) {
     ZtxClutHeader ch;
-    if (!readLongPairAt(f, clutOffset, &ch.count, &ch.loadAddress)) return false;
+    if (!readLongPairAt(f, clutOffset, &ch.count, &ch.loadAddress) ||
+        !info_fits(size, clutOffset, ztx_clut_record_size(ch.count)))
+      return false;
     printf("    Clut Colors : %u\n", (unsigned)ch.count);
     if (ch.loadAddress != 0) printf("    Clut   loadaddress : %x\n", (unsigned)ch.loadAddress);
   }
@@ -60,7 +74,7 @@ static bool info_level(FILE *f, uint32_t entry, int k, int width, int height) {
 static int info_halved(int side, int k) { return k < 16 ? side >> k : 0; }
 
 /* Material m (from 0) whose entry stands at *p; advances *p past it. */
-static bool info_material(FILE *f, uint32_t *p, int m) {
+static bool info_material(FILE *f, uint64_t size, uint32_t *p, int m) {
   ZtxMaterial mat;
   if (!readMaterialAt(f, *p, &mat)) return false;
   asset_print_rule();
@@ -71,7 +85,7 @@ static bool info_material(FILE *f, uint32_t *p, int m) {
          ztx_is_transparent(mat.flags) ? "(Transparent)\n" : "\n");
   printf("  Miplevels : %d\n", mat.levels);
   for (int k = 0; k < mat.levels; k++)
-    if (!info_level(f, *p + ZTX_MATERIAL_SIZE + ZTX_LEVEL_SIZE * (uint32_t)k, k, info_halved(mat.width4 * 4, k),
+    if (!info_level(f, size, *p + ZTX_MATERIAL_SIZE + ZTX_LEVEL_SIZE * (uint32_t)k, k, info_halved(mat.width4 * 4, k),
                     info_halved(mat.height4 * 4, k)))
       return false;
   *p += ZTX_MATERIAL_SIZE + ZTX_LEVEL_SIZE * mat.levels;
@@ -106,8 +120,9 @@ int main(int argc, char **argv) {
   } else {
     ztx_print_counts(h.materials, h.bitmaps, h.cluts);
     uint32_t p = ZTX_HEADER_SIZE;
+    uint64_t size = info_file_size(f);
     for (int m = 0; m < h.materials && status == 0; m++)
-      if (!info_material(f, &p, m)) status = info_truncated(name);
+      if (!info_material(f, size, &p, m)) status = info_truncated(name);
   }
   fclose(f);
   return status;

@@ -1,7 +1,8 @@
 /*
 ** Output numbering, file layout and the object writer.  The whole object
-** is built in memory; before each block the writer checks that it starts
-** at the offset computed for it, so an inconsistency stops the run before
+** is built in memory, with long runs of zeros (sections without data)
+** kept as counts; before each block the writer checks that it starts at
+** the offset computed for it, so an inconsistency stops the run before
 ** anything reaches the disc.
 */
 #include <cstring>
@@ -72,22 +73,42 @@ uint32_t symIndex(symbol *sym) { return symFinal(sym)->index; }
 
 namespace {
 
+/* Runs of zeros this long or longer are kept as counts. */
+const uint64_t kZeroRun = 4096;
+
 struct Out {
-  std::vector<uint8_t> *buf;
-  void byte(uint8_t v) { buf->push_back(v); }
+  ldimage *img;
+  std::vector<uint8_t> &cur() { return img->data.back(); }
+  void put(const uint8_t *p, size_t n) {
+    if (img->zeros.back() != 0) {
+      img->data.emplace_back();
+      img->zeros.push_back(0);
+    }
+    cur().insert(cur().end(), p, p + n);
+    img->size += n;
+  }
+  void byte(uint8_t v) { put(&v, 1); }
   void shrt(uint16_t v) {
     uint8_t b[2];
     bo_put_be16(b, v);
-    buf->insert(buf->end(), b, b + 2);
+    put(b, 2);
   }
   void lng(uint32_t v) {
     uint8_t b[4];
     bo_put_be32(b, v);
-    buf->insert(buf->end(), b, b + 4);
+    put(b, 4);
   }
-  void bytes(const uint8_t *p, size_t n) { buf->insert(buf->end(), p, p + n); }
-  void zeros(size_t n) { buf->insert(buf->end(), n, 0); }
-  size_t pos() const { return buf->size(); }
+  void bytes(const uint8_t *p, size_t n) { put(p, n); }
+  void zeros(uint64_t n) {
+    if (n == 0) return;
+    if (n < kZeroRun && img->zeros.back() == 0) {
+      cur().insert(cur().end(), (size_t)n, 0);
+    } else {
+      img->zeros.back() += n;
+    }
+    img->size += n;
+  }
+  uint64_t pos() const { return img->size; }
 };
 
 bool internal(const char *what) {
@@ -133,14 +154,14 @@ bool emitData(Out &o, ldsect *ls) {
   if (!at(o, ls->datofft, "section data out of place")) return false;
   for (list_item *it = ls->segList.first; it; it = it->right) {
     secthdr *sh = static_cast<secthdr *>(it);
-    o.zeros((size_t)sh->align);
+    o.zeros((uint32_t)sh->align);
     if (sh->hasdata && sh->data.size() == (size_t)sh->size) o.bytes(sh->data.data(), sh->data.size());
-    else o.zeros((size_t)sh->size);
+    else o.zeros((uint32_t)sh->size);
   }
   /* A loaded section keeps its full size, also past the last input. */
   int64_t end = (int64_t)ls->datofft + (uint32_t)ls->size;
   if ((int64_t)o.pos() > end) return internal("section data overruns its size");
-  o.zeros((size_t)(end - (int64_t)o.pos()));
+  o.zeros((uint64_t)(end - (int64_t)o.pos()));
   return true;
 }
 
@@ -275,11 +296,18 @@ void emitSymbols(Out &o, lddata *ldd, const opt *op) {
 
 }  // namespace
 
-bool lddEmit(lddata *ldd, const opt *op, int32_t symofft, int32_t strtabsize, std::vector<uint8_t> *out) {
+uint64_t ldimage::held() const {
+  uint64_t n = 0;
+  for (const std::vector<uint8_t> &d : data) n += d.size();
+  return n;
+}
+
+bool lddEmitImage(lddata *ldd, const opt *op, int32_t symofft, int32_t strtabsize, ldimage *out) {
+  *out = ldimage();
+  out->data.emplace_back();
+  out->zeros.push_back(0);
   Out o{out};
-  out->clear();
   if (symofft < 0 || strtabsize < 0) return internal("output larger than 2 GiB");
-  out->reserve((size_t)symofft + (size_t)ldd->nsymsOut * SYMESZ + (size_t)strtabsize);
   emitHeaders(o, ldd, op, symofft);
   bool ok = true;
   forSects(ldd, [&](ldsect *ls) {
@@ -302,4 +330,16 @@ bool lddEmit(lddata *ldd, const opt *op, int32_t symofft, int32_t strtabsize, st
     o.bytes((const uint8_t *)n, strlen(n) + 1);
   }
   return at(o, (int64_t)symofft + (int64_t)ldd->nsymsOut * SYMESZ + strtabsize, "string table size mismatch");
+}
+
+bool lddEmit(lddata *ldd, const opt *op, int32_t symofft, int32_t strtabsize, std::vector<uint8_t> *out) {
+  out->clear();
+  ldimage img;
+  if (!lddEmitImage(ldd, op, symofft, strtabsize, &img)) return false;
+  out->reserve((size_t)img.size);
+  for (size_t k = 0; k < img.data.size(); k++) {
+    out->insert(out->end(), img.data[k].begin(), img.data[k].end());
+    out->insert(out->end(), (size_t)img.zeros[k], 0);
+  }
+  return true;
 }

@@ -216,6 +216,11 @@ struct Driver {
     listJoin(&ldd->symList, &ldd->symXdefList);
     listJoin(&ldd->symList, &ldd->symXrefList);
     int32_t strsize = lddSymEnum(ldd);
+    if (symofft < 0 || strsize < 0) {
+      fprintf(stderr, "output would be larger than 2 GiB\n");
+      ldd->errcnt++;
+    }
+    lddCheckOutput(ldd, &o);
     if (o.final) {
       lddFixup(ldd);
       if (o.entry) lddEntry(ldd, o.entry);
@@ -229,9 +234,9 @@ struct Driver {
       fprintf(stderr, "errors found\n");
       return 1;
     }
-    std::vector<uint8_t> bytes;
-    if (!lddEmit(ldd, &o, symofft, strsize, &bytes)) return 1;
-    return writeOutputFile(output.c_str(), bytes) ? 0 : 1;
+    ldimage image;
+    if (!lddEmitImage(ldd, &o, symofft, strsize, &image)) return 1;
+    return writeOutputImage(output.c_str(), image) ? 0 : 1;
   }
 };
 

@@ -1,8 +1,9 @@
 /*
 ** Output sections: merging of input sections, the "comm" section of
 ** common symbols, anchor symbols, and placement by -T, -R, -R+ and -B.
-** Addresses are 32-bit; cursors and limits are compared in 64 bits so a
-** section running past 0xFFFFFFFF is caught instead of wrapping around.
+** Addresses are 32-bit; sizes, cursors and limits are summed in 64 bits so
+** a section growing past its largest size or running past 0xFFFFFFFF is
+** refused with a message instead of wrapping around.
 */
 #include <cstring>
 #include <string>
@@ -50,34 +51,63 @@ void linkSectHdr(secthdr *sh, lddata *ldd, int prepend) {
       fprintf(stderr, "runtime address for section %s redefined in %s\n", sh->name, ownerName(sh));
   }
   int32_t a = alignOf(sh->flags);
-  sh->align = prepend ? 0 : align(ls->size, a);
-  ls->size = w32_add(ls->size, sh->align);
+  int32_t pad = prepend ? 0 : align(ls->size, a);
   if (a > alignOf(ls->flags)) ls->flags = (ls->flags & 0xFFFF) | (int32_t)((uint32_t)a << 16);
   ls->flags |= sh->flags & 0xFFFF;
+  ls->nrel = w32_add(ls->nrel, sh->nrel);
+  ls->nlnn = w32_add(ls->nlnn, sh->nlnn);
+  /* Sizes are summed in 64 bits: a section that would pass the largest
+  ** size a section can have is refused, not wrapped round. */
+  uint64_t end = (uint64_t)(uint32_t)ls->size + (uint32_t)pad + (uint32_t)sh->size;
+  if (sh->size < 0 || end > LDD_MAX_SIZE) {
+    fprintf(stderr, "section %s grows beyond 0x%lx bytes with the input from %s\n", sh->name,
+            (unsigned long)LDD_MAX_SIZE, ownerName(sh));
+    ldd->errcnt++;
+    sh->align = 0;
+    sh->offset = prepend ? 0 : ls->size;
+    return;
+  }
+  sh->align = pad;
+  ls->size += pad;
   sh->offset = prepend ? 0 : ls->size;
-  ls->size = w32_add(ls->size, sh->size);
-  ls->nrel += sh->nrel;
-  ls->nlnn += sh->nlnn;
+  ls->size += sh->size;
 }
 
 void sectFixFlags(lddata *ldd) {
   for (list_item *it = ldd->ldsList.first; it; it = it->right) {
     ldsect *ls = static_cast<ldsect *>(it);
     if (ls->flags & (STYP_TEXT | STYP_DATA)) ls->flags &= ~STYP_NOLOAD;
-    if (ls->flags & STYP_NOLOAD) ls->size = w32_add(ls->size, align(ls->size, 16));
+    if (!(ls->flags & STYP_NOLOAD)) continue;
+    uint64_t size = (uint64_t)(uint32_t)ls->size + (uint32_t)align(ls->size, 16);
+    if (size > LDD_MAX_SIZE) {
+      fprintf(stderr, "section %s grows beyond 0x%lx bytes\n", ls->name, (unsigned long)LDD_MAX_SIZE);
+      ldd->errcnt++;
+      continue;
+    }
+    ls->size = (int32_t)size;
   }
 }
 
 namespace {
 
-void commWalk(struct list *l, secthdr *comm) {
+/* Offsets are computed in 64 bits; a symbol that would take "comm" past
+** the largest section size is refused and keeps no room. */
+void commWalk(lddata *ldd, struct list *l, secthdr *comm) {
   for (list_item *it = l->first; it; it = it->right) {
     symbol *s = static_cast<symbol *>(it);
     if (!(s->flags & SYM_COMMON)) continue;
-    uint32_t mask = s->alignment >= 31 ? 0x7FFFFFFFu : (1u << s->alignment) - 1;
-    uint32_t off = ((uint32_t)comm->size + mask) & ~mask;
-    comm->size = (int32_t)(off + s->value);
-    s->value = off;
+    uint64_t mask = s->alignment >= 31 ? 0x7FFFFFFFu : (1u << s->alignment) - 1;
+    uint64_t off = ((uint64_t)(uint32_t)comm->size + mask) & ~mask;
+    uint64_t end = off + s->value;
+    if (end > LDD_MAX_SIZE) {
+      fprintf(stderr, "common symbol %s does not fit: section comm grows beyond 0x%lx bytes\n", s->name,
+              (unsigned long)LDD_MAX_SIZE);
+      ldd->errcnt++;
+      off = (uint32_t)comm->size;
+    } else {
+      comm->size = (int32_t)end;
+    }
+    s->value = (uint32_t)off;
     s->sect = comm;
     s->flags &= ~SYM_COMMON;
     s->flags |= SYM_SECT;
@@ -92,8 +122,8 @@ void symCommNormalize(lddata *ldd) {
   strcpy(comm->sname, "comm");
   comm->name = comm->sname;
   comm->flags = STYP_NOLOAD;
-  commWalk(&ldd->symList, comm);
-  commWalk(&ldd->symXdefList, comm);
+  commWalk(ldd, &ldd->symList, comm);
+  commWalk(ldd, &ldd->symXdefList, comm);
   linkSectHdr(comm, ldd, 0);
 }
 
@@ -228,8 +258,25 @@ bool checkLimit(lddata *ldd, const PlaceSpec &ps, ldsect *ls, uint64_t cursor) {
   return false;
 }
 
-uint32_t alignUp(uint32_t cursor, int32_t flags) {
-  return cursor + (uint32_t)align((int32_t)cursor, alignOf(flags));
+const uint64_t kSpaceEnd = 0x100000000ull; /* end of the 32-bit address space */
+
+/* A range [start, start + size) must end inside the address space; `which`
+** (SPACE_LOAD or SPACE_RTA) records that it was checked. */
+bool checkSpace(lddata *ldd, ldsect *ls, uint64_t start, int which) {
+  ls->spaceChecked |= which;
+  uint64_t end = start + (uint32_t)ls->size;
+  if (start < kSpaceEnd && end <= kSpaceEnd) return true;
+  fprintf(stderr, "section %s [%lx + %lx] grows beyond the 32-bit address space\n", ls->name,
+          (unsigned long)start, (unsigned long)(uint32_t)ls->size);
+  ldd->errcnt++;
+  return false;
+}
+
+/* The cursor rounded up to the section's alignment.  The padding is the
+** one `align` gives for the 32-bit address; the sum stays in 64 bits so
+** a cursor pushed past 4 GiB is seen, not wrapped round. */
+uint64_t alignUp(uint64_t cursor, int32_t flags) {
+  return cursor + (uint32_t)align((int32_t)(uint32_t)cursor, alignOf(flags));
 }
 
 /* Walks the comma-separated names; stops at the first unknown one. */
@@ -270,10 +317,11 @@ void sectOrg(const char *arg, lddata *ldd) {
   uint64_t cursor = ps.start;
   forEachSection(ldd, ps.names, "warning: placement requested for unknown section %s\n", [&](ldsect *ls) {
     if (ls->addr != 0) fprintf(stderr, "origin for section %s is overridden\n", ls->name);
-    cursor = alignUp((uint32_t)cursor, ls->flags);
+    cursor = alignUp(cursor, ls->flags);
     ls->addr = (uint32_t)cursor;
     checkLimit(ldd, ps, ls, cursor);
-    cursor = (cursor + (uint32_t)ls->size) & 0xFFFFFFFFu;
+    checkSpace(ldd, ls, cursor, SPACE_LOAD);
+    cursor += (uint32_t)ls->size;
   });
 }
 
@@ -283,10 +331,11 @@ void sectRta(const char *arg, lddata *ldd, int plus) {
   uint64_t cursor = ps.start;
   forEachSection(ldd, ps.names, "warning: runtime address requested for unknown section %s\n", [&](ldsect *ls) {
     if (ls->rta != 0) fprintf(stderr, "origin for section %s is overridden\n", ls->name);
-    uint64_t at = plus ? alignUp((uint32_t)cursor, ls->flags) : cursor;
+    uint64_t at = plus ? alignUp(cursor, ls->flags) : cursor;
     ls->rta = (uint32_t)at;
     checkLimit(ldd, ps, ls, at);
-    if (plus) cursor = (at + (uint32_t)ls->size) & 0xFFFFFFFFu;
+    checkSpace(ldd, ls, at, SPACE_RTA);
+    if (plus) cursor = at + (uint32_t)ls->size;
   });
 }
 
@@ -307,14 +356,17 @@ void lddSectLocate(lddata *ldd, uint32_t defbase, uint32_t deflimit) {
   for (list_item *it = ldd->ldsList.first; it; it = it->right) {
     ldsect *ls = static_cast<ldsect *>(it);
     if (ls->addr == 0) {
-      /* Alignment is applied to the 32-bit address; a cursor already past
-      ** 4 GiB stays there so the limit test below sees it. */
-      uint32_t a = (uint32_t)align((int32_t)(uint32_t)cursor, alignOf(ls->flags));
-      cursor += a;
+      /* The cursor is 64 bits wide: a section that would start or end
+      ** past 4 GiB is refused instead of wrapping round to address 0. */
+      cursor = alignUp(cursor, ls->flags);
       ls->addr = (uint32_t)cursor;
+      checkSpace(ldd, ls, cursor, SPACE_LOAD);
       cursor += (uint32_t)ls->size;
     }
-    if (ls->rta == 0) ls->rta = ls->addr;
+    if (ls->rta == 0) {
+      ls->rta = ls->addr;
+      ls->spaceChecked |= SPACE_RTA; /* the same range as the load one */
+    }
     if (ls->anchor) {
       ls->anchor[0].value = ls->addr;
       ls->anchor[1].value = ls->rta;
@@ -324,6 +376,16 @@ void lddSectLocate(lddata *ldd, uint32_t defbase, uint32_t deflimit) {
   if (deflimit != 0xFFFFFFFFu && cursor > deflimit) {
     fprintf(stderr, "default region grows beyond limit 0x%lx\n", (unsigned long)deflimit);
     ldd->errcnt++;
+  }
+  lddCheckSpace(ldd);
+}
+
+void lddCheckSpace(lddata *ldd) {
+  for (list_item *it = ldd->ldsList.first; it; it = it->right) {
+    ldsect *ls = static_cast<ldsect *>(it);
+    /* Addresses given by the inputs themselves are checked here. */
+    if (!(ls->spaceChecked & SPACE_LOAD) && !checkSpace(ldd, ls, ls->addr, SPACE_LOAD)) continue;
+    if (!(ls->spaceChecked & SPACE_RTA)) checkSpace(ldd, ls, ls->rta, SPACE_RTA);
   }
 }
 

@@ -6,7 +6,11 @@
 ** commons) and symXrefList (references still undefined).
 */
 #include <cstring>
-#include <set>
+#include <functional>
+#include <queue>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "objlink/lddata.h"
 #include "platform/byteorder.h"
@@ -203,22 +207,93 @@ bool linkMember(lddata *ldd, FILE *ar, const AR_TOC *toc, uint32_t offset, const
 
 }  // namespace
 
+namespace {
+
+/* The archive search.  Passes walk the symbol table in order and link the
+** member of every entry whose name is an undefined reference at that
+** moment; passes repeat while one links something.  Rather than walking
+** the whole table in every pass, the search keeps the entries whose names
+** became undefined references: those the current pass has yet to reach,
+** and those it has passed, for the next one.  Each entry joins once, when
+** its name first becomes undefined, and a defined name never becomes
+** undefined again; so the same members are linked in the same order as by
+** whole-table passes, at a cost that grows with what the passes resolve. */
+struct ArSearch {
+  lddata *ldd = nullptr;
+  FILE *ar = nullptr;
+  const AR_TOC *toc = nullptr;
+  const char *libname = nullptr;
+  long total = 0;
+  std::unordered_map<std::string_view, std::vector<uint32_t>> byName; /* entries of each name */
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> thisPass;
+  std::vector<uint32_t> nextPass;
+  std::unordered_set<uint32_t> done; /* member offsets linked or failed */
+  int64_t cursor = -1;               /* entry the pass stands at */
+
+  bool undefinedRef(const char *name) {
+    symbol *s = symHashFind(ldd, name);
+    return s && s->list == &ldd->symXrefList;
+  }
+
+  /* Queues the entries of a name that has just become undefined. */
+  void queue(const char *name) {
+    auto it = byName.find(name);
+    if (it == byName.end()) return;
+    for (uint32_t e : it->second) {
+      if ((int64_t)e > cursor) thisPass.push(e);
+      else nextPass.push_back(e);
+    }
+    byName.erase(it); /* a name becomes undefined at most once */
+  }
+
+  /* The undefined references the object just linked brought in. */
+  void queueNewRefs(coff *obj) {
+    for (int32_t i = 0; i < obj->nsyms; i += 1 + obj->symptr[i].naux) {
+      symbol &s = obj->symptr[i];
+      if (s.list == &ldd->symXrefList) queue(s.name);
+    }
+  }
+
+  void run() {
+    for (uint32_t e = 0; e < toc->symdefs.size(); e++) byName[toc->symdefs[e].name].push_back(e);
+    /* Names undefined before the search, in table order. */
+    for (uint32_t e = 0; e < toc->symdefs.size(); e++)
+      if (undefinedRef(toc->symdefs[e].name)) queue(toc->symdefs[e].name);
+    while (!thisPass.empty()) {
+      while (!thisPass.empty()) {
+        uint32_t e = thisPass.top();
+        thisPass.pop();
+        cursor = e;
+        const symdef &sd = toc->symdefs[e];
+        if (done.count(sd.file_offset) || !undefinedRef(sd.name)) continue;
+        done.insert(sd.file_offset);
+        size_t before = ldd->objs.size();
+        if (linkMember(ldd, ar, toc, sd.file_offset, sd.name, libname, total) && ldd->objs.size() > before)
+          queueNewRefs(ldd->objs.back());
+      }
+      /* A pass that linked nothing queued nothing for the next one. */
+      cursor = -1;
+      for (uint32_t e : nextPass) thisPass.push(e);
+      nextPass.clear();
+    }
+  }
+};
+
+}  // namespace
+
 int liblink(lddata *ldd, FILE *ar, const char *libname) {
   AR_TOC *toc = arTocLoad(ar);
   if (!toc) return -1;
   fseek(ar, 0, SEEK_END);
   long total = ftell(ar);
-  std::set<uint32_t> done; /* members linked or failed: never tried again */
-  bool again = true;
-  while (again) {
-    again = false;
-    for (const symdef &sd : toc->symdefs) {
-      if (done.count(sd.file_offset)) continue;
-      symbol *s = symHashFind(ldd, sd.name);
-      if (!s || s->list != &ldd->symXrefList) continue;
-      done.insert(sd.file_offset);
-      if (linkMember(ldd, ar, toc, sd.file_offset, sd.name, libname, total)) again = true;
-    }
+  {
+    ArSearch search;
+    search.ldd = ldd;
+    search.ar = ar;
+    search.toc = toc;
+    search.libname = libname;
+    search.total = total;
+    search.run();
   }
   arTocFree(toc);
   return 0;

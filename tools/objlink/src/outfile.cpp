@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,20 @@ bool writeAll(int fd, const uint8_t *p, size_t n) {
 
 }  // namespace
 
-bool writeOutputFile(const char *path, const std::vector<uint8_t> &bytes) {
+namespace {
+
+/* Writes the image to fd; runs of zeros are skipped over, leaving holes
+** that read as zeros, and the file is given its full size at the end. */
+bool writeImage(int fd, const ldimage &img) {
+  for (size_t k = 0; k < img.data.size(); k++) {
+    if (!writeAll(fd, img.data[k].data(), img.data[k].size())) return false;
+    if (img.zeros[k] != 0 && lseek(fd, (off_t)img.zeros[k], SEEK_CUR) < 0) return false;
+  }
+  return ftruncate(fd, (off_t)img.size) == 0;
+}
+
+template <typename F>
+bool writeReplacing(const char *path, F write) {
   std::string tmpl = std::string(path) + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back(0);
@@ -43,7 +57,7 @@ bool writeOutputFile(const char *path, const std::vector<uint8_t> &bytes) {
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
-  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  bool ok = write(fd);
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -58,4 +72,14 @@ bool writeOutputFile(const char *path, const std::vector<uint8_t> &bytes) {
     unlink(name.data());
   }
   return ok;
+}
+
+}  // namespace
+
+bool writeOutputFile(const char *path, const std::vector<uint8_t> &bytes) {
+  return writeReplacing(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool writeOutputImage(const char *path, const ldimage &img) {
+  return writeReplacing(path, [&](int fd) { return writeImage(fd, img); });
 }

@@ -72,6 +72,12 @@ struct Prog {
     r.err.assign(e.begin(), e.end());
     std::filesystem::remove(d / ".stdout");
     std::filesystem::remove(d / ".stderr");
+    if (r.status == 0 && args != "-v") {
+      std::istringstream words(args);
+      std::vector<std::string> v;
+      for (std::string w; words >> w;) v.push_back(w);
+      tu::expectLoadsBack(d / tu::outputOf(v));
+    }
     return r;
   }
 };

@@ -218,7 +218,7 @@ TEST(Emit, LocalLabelRelocationBecomesSectionRelative) {
   EXPECT_EQ(get32(r, rel + 10), 5u);
 }
 
-TEST(Emit, InternalInconsistencyWritesNothing) {
+TEST(Emit, LineRecordOpeningDataWritesNothing) {
   Dir d;
   Object o;
   Section t{".text", 0x20, Bytes(4, 0)};
@@ -231,7 +231,9 @@ TEST(Emit, InternalInconsistencyWritesNothing) {
   d.put("a.o", o);
   std::string err;
   EXPECT_EQ(tu::runLd({"-r", "a.o", "-o", "rel"}, &err), 1);
-  EXPECT_EQ(err, "internal error: line record opens something other than a function; no output written\n");
+  EXPECT_EQ(err,
+            "line records of _tab in section .text of a.o cannot be written: it opens a symbol that is not a "
+            "function\nerrors found\n");
   EXPECT_FALSE(d.exists("rel"));
 }
 

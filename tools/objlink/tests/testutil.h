@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,35 @@ inline coff *mustParse(const cb::Object &o, const char *name = "t.o") {
   return c;
 }
 
-/* Runs objlink with the given arguments in the folder `dir`. */
+/* Every object objlink writes must load back through its own loader
+** without a single message. */
+inline void expectLoadsBack(const std::filesystem::path &p) {
+  if (!std::filesystem::exists(p)) {
+    ADD_FAILURE() << "objlink reported success but wrote no " << p;
+    return;
+  }
+  cb::Bytes b = ts::ReadFile(p);
+  coff *c = nullptr;
+  std::string err;
+  EXPECT_EQ(parse(b, &c, &err, p.c_str()), LOAD_OK) << p;
+  EXPECT_EQ(err, "") << "objlink cannot read back its own output " << p;
+  coffFree(c);
+}
+
+/* The output an objlink command line names: the last -o, else "ld.out". */
+inline std::string outputOf(const std::vector<std::string> &args) {
+  std::string out = "ld.out";
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string &a = args[i];
+    if (a == "-o" && i + 1 < args.size()) out = args[++i];
+    else if (a == "-e" || a == "-T" || a == "-B" || a == "-s" || a == "-R" || a == "-R+" || a.rfind("-b", 0) == 0)
+      i++;
+  }
+  return out;
+}
+
+/* Runs objlink with the given arguments in the current folder; after a
+** run that succeeded, its output is loaded back. */
 inline int runLd(const std::vector<std::string> &args, std::string *err, std::string *out = nullptr) {
   std::vector<std::string> a = {"objlink"};
   a.insert(a.end(), args.begin(), args.end());
@@ -49,6 +79,7 @@ inline int runLd(const std::vector<std::string> &args, std::string *err, std::st
   std::string e = cerr.Stop();
   if (err) *err = e;
   if (out) *out = o;
+  if (rc == 0 && !(args.size() == 1 && args[0] == "-v")) expectLoadsBack(outputOf(args));
   return rc;
 }
 

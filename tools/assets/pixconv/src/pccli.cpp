@@ -3,8 +3,9 @@
 ** left to right; each file pattern is converted with the settings of that
 ** moment.  A source is read whole before its output is touched, and an
 ** output that is the source itself is refused, so a failed or mistaken
-** conversion never destroys its input.  The exit status is 1 when a usage
-** error ended the run or any source failed.
+** conversion never destroys its input.  Every switch is checked before
+** anything is converted: an unknown one is a usage error.  The exit status
+** is 1 when a usage error ended the run or any source failed.
 */
 #include <cctype>
 #include <cstdio>
@@ -100,8 +101,9 @@ const FormatSwitch kFormats[] = {
 };
 
 /* Raw pixels until the end of the file; a pixel cut short is dropped. */
-void pcConvertRaw(const std::vector<uint8_t> &src, const Settings &s, std::vector<uint8_t> *out) {
+bool pcConvertRaw(const std::vector<uint8_t> &src, const Settings &s, std::vector<uint8_t> *out) {
   size_t step = s.alpha ? 4 : 3;
+  if (!pcCheckPixels(src.size() / step, 1)) return false;
   for (size_t at = 0; src.size() - at >= step; at += step) {
     const uint8_t *p = &src[at];
     PcEntry px;
@@ -114,6 +116,7 @@ void pcConvertRaw(const std::vector<uint8_t> &src, const Settings &s, std::vecto
     if (s.alpha == 2) px.alpha = p[3];
     pcPutPixel(out, s.format, px);
   }
+  return true;
 }
 
 bool pcConvertImage(const PcImage &img, const Settings &s, std::vector<uint8_t> *out) {
@@ -155,7 +158,7 @@ bool pcConvertFile(const std::string &path, const std::string &shown, const Sett
         std::printf("Output format not supported for this input format!\n");
         return false;
       }
-      pcConvertRaw(src, s, &out);
+      if (!pcConvertRaw(src, s, &out)) return false;
       break;
     case IN_JPEG:
       std::printf("Input format is not yet supported... sorry!\n");
@@ -194,6 +197,48 @@ void pcOnlyRaw(const std::string &sw, const char *what) {
   std::printf("%s only be changed for RAW source files\n", what);
 }
 
+/* Whether a lower-case switch (without its "-" or "/") is one pixconv
+** knows. */
+bool pcKnownSwitch(const std::string &sw) {
+  static const char *const plain[] = {"raw", "tim", "bmp", "tga", "jpeg", "rgb", "bgr", "grb",
+                                      "a0",  "a1",  "a2",  "vflip", "?", "v", "o"};
+  for (const char *p : plain)
+    if (sw == p) return true;
+  if (sw[0] == 'o') return true; /* -oname */
+  if (sw.compare(0, 2, "f_") == 0)
+    for (const FormatSwitch &f : kFormats)
+      if (sw.compare(0, std::strlen(f.name), f.name) == 0) return true;
+  return false;
+}
+
+bool pcIsSwitch(const std::string &arg) { return !arg.empty() && (arg[0] == '-' || arg[0] == '/'); }
+
+/* Checks every switch before any file is touched: an unknown switch, or
+** -o without a name, ends the run with nothing converted. */
+bool pcCheckSwitches(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if (!pcIsSwitch(arg)) continue;
+    for (char &c : arg) c = (char)std::tolower((unsigned char)c);
+    std::string sw = arg.substr(1);
+    if (sw == "o") {
+      if (i + 1 >= argc) {
+        std::printf("Error: \"-o\" needs an output file name\n");
+        pcUsage();
+        return false;
+      }
+      i++;
+      continue;
+    }
+    if (sw.empty() || !pcKnownSwitch(sw)) {
+      std::printf("Error: unknown option \"%s\"\n", argv[i]);
+      pcUsage();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int pcMain(int argc, char **argv) {
@@ -201,11 +246,12 @@ int pcMain(int argc, char **argv) {
     pcUsage();
     return 0;
   }
+  if (!pcCheckSwitches(argc, argv)) return 1;
   Settings s;
   int status = 0;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
-    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) {
+    if (!pcIsSwitch(arg)) {
       if (!pcConvertPattern(arg, s)) status = 1;
       continue;
     }

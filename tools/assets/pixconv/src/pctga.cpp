@@ -30,6 +30,7 @@ bool pcReadTga(const std::vector<uint8_t> &file, bool vflip, PcImage *img) {
     std::printf("Error: TGA pixel data runs past the end of the file!\n");
     return false;
   }
+  if (!pcCheckPixels((uint64_t)width, (uint64_t)height)) return false;
   img->width = width;
   img->height = height;
   img->depth = depth == 16 ? 24 : depth;

@@ -73,6 +73,7 @@ bool pcReadTim(const std::vector<uint8_t> &file, PcImage *img) {
   size_t rowBytes = (size_t)units * 2;
   int32_t width = (int32_t)(units * 16 / depth);
   if (width == 0 || height == 0 || rowBytes * height > length - 12) return timBad();
+  if (!pcCheckPixels((uint64_t)width, (uint64_t)height)) return false;
   const uint8_t *pix = file.data() + at + 12;
   img->width = width;
   img->height = height;

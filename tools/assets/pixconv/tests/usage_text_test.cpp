@@ -74,14 +74,14 @@ TEST(PixconvUsage, WithoutArgumentsTheTextIsByteExact) {
   EXPECT_EQ(status, 0);
 }
 
-TEST(PixconvUsage, QuestionMarkAndUnknownSwitchesPrintItAndReadingGoesOn) {
+TEST(PixconvUsage, QuestionMarkPrintsItUnknownSwitchEndsTheRun) {
   ts::TempDir d;
   int status = -1;
   EXPECT_EQ(tt::Run("pixconv", d.path(), "'-?'", &status), Usage());
   EXPECT_EQ(status, 0);
-  /* The unknown switch prints the usage, then -v is still read. */
-  EXPECT_EQ(tt::Run("pixconv", d.path(), "-zz -v", &status),
-            Usage() + "PIXCONV: version 2.1, April 23, 2001\n");
+  /* An unknown switch is a usage error: nothing after it is read. */
+  EXPECT_EQ(tt::Run("pixconv", d.path(), "-zz -v", &status), "Error: unknown option \"-zz\"\n" + Usage());
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace

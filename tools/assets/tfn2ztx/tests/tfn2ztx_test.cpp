@@ -136,3 +136,18 @@ TEST(Tfn2Ztx, OutputEqualToAnInputAndAnEmptyList) {
   EXPECT_EQ(ts::ReadFile(dir / "empty.ZTX"),
             (std::vector<uint8_t>{'Z', 'T', 'X', 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
+
+TEST(Tfn2Ztx, LevelsWithoutRecordsAreRefused) {
+  /* One bitmap and one CLUT counted for a material of three levels: the
+  ** second and third levels would name the output's header. */
+  ts::TempDir dir;
+  Inputs in;
+  in.Write(dir.path());
+  ts::WriteFile(dir / "short.ZTX", zb::Build({zb::MakeMaterial(0x01, 16, 16, 3, 4)}, 1, 1));
+  ts::WriteFile(dir / "a.TFN", std::string("FILE=out\nTEXNUM=2\n0,sky.ZTX\n1,short.ZTX\n"));
+  int status = -1;
+  std::string out = tt::Run("tfn2ztx", dir.path(), "a", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File short.ZTX (id:1) has levels without bitmap or clut records!\n");
+  EXPECT_FALSE(fs::exists(dir / "out.ZTX"));
+}

@@ -34,6 +34,13 @@ static MergeStatus zm_check_records(FILE *f, const MergeInput &in) {
   return MERGE_OK;
 }
 
+/* Every level of the output names the records copied for it: one bitmap
+** per level, and one CLUT per level or none at all.  Fewer records would
+** leave levels pointing at offset 0, the file's own header. */
+static bool zm_levels_covered(const MergeInput &in) {
+  return in.bitmaps == in.material.levels && (in.cluts == 0 || in.cluts == in.material.levels);
+}
+
 MergeStatus mergeReadInput(const std::string &name, MergeInput *in, uint16_t *materials) {
   *in = MergeInput();
   in->name = name;
@@ -58,6 +65,8 @@ MergeStatus mergeReadInput(const std::string &name, MergeInput *in, uint16_t *ma
     ** CLUT offset would copy from the file's head. */
     if (h.bitmaps > in->material.levels || h.cluts > in->material.levels || (h.cluts > 0 && in->firstClut == 0))
       s = MERGE_ERR_COUNTS;
+    else if (!zm_levels_covered(*in))
+      s = MERGE_ERR_LEVELS;
     else
       s = zm_check_records(f, *in);
   }
@@ -161,6 +170,11 @@ MergeStatus mergeWrite(MergeOutput *out, std::vector<MergeInput> &inputs,
     return MERGE_ERR_WRITE;
   for (const MergeInput &in : inputs)
     if (in.bitmaps > in.material.levels || in.cluts > in.material.levels) return MERGE_ERR_COUNTS;
+  for (size_t i = 0; i < inputs.size(); i++)
+    if (!zm_levels_covered(inputs[i])) {
+      if (failed) *failed = (int)i;
+      return MERGE_ERR_LEVELS;
+    }
   uint32_t pos = ZTX_HEADER_SIZE;
   for (MergeInput &in : inputs) {
     if (!writeMaterialAt(f, pos, in.material)) return MERGE_ERR_WRITE;

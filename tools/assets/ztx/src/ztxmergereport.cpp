@@ -14,6 +14,9 @@ void mergePrintInputError(MergeStatus s, const char *name, int id, int materials
     case MERGE_ERR_COUNTS:
       printf("-Error: File %s (id:%d) has more bitmaps or cluts than levels!\n", name, id);
       break;
+    case MERGE_ERR_LEVELS:
+      printf("-Error: File %s (id:%d) has levels without bitmap or clut records!\n", name, id);
+      break;
     default: printf("-Error: File %s (id:%d) is truncated!\n", name, id); break;
   }
 }

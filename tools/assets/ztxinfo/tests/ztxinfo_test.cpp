@@ -148,3 +148,21 @@ TEST(ZtxInfo, LevelCountsPastTheHalvingChain) {
   EXPECT_NE(out.find("  Miplevels : 40\n"), std::string::npos);
   EXPECT_NE(out.find("   Level[40] :\n    Bitmap Size : 0 x 0\n"), std::string::npos) << out;
 }
+
+TEST(ZtxInfo, RecordCutAfterItsHeaderIsTruncated) {
+  ts::TempDir dir;
+  zb::Material a = zb::MakeMaterial(0x02, 8, 8, 1, 1);
+  zb::Material b = zb::MakeMaterial(0x02, 8, 4, 1, 2);
+  std::vector<uint8_t> whole = zb::Build({a, b});
+  uint32_t second = zb::Get32(whole, 28); /* level 0 of material 2 */
+  ASSERT_EQ(second + 8 + 8 * 4 * 2, whole.size());
+  ts::WriteFile(dir / "cut.ZTX", std::vector<uint8_t>(whole.begin(), whole.begin() + second + 8));
+  int status = -1;
+  std::string out = tt::Run("ztxinfo", dir.path(), "cut", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("-Error: File cut.ZTX is truncated!\n"), std::string::npos) << out;
+  /* The same verdict as ztxplace's on the same file. */
+  out = tt::Run("ztxplace", dir.path(), "-B40000000 cut", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("is truncated"), std::string::npos) << out;
+}

@@ -101,6 +101,10 @@ TEST(ZtxMerge, RefusedInputsWriteNothing) {
        "-Error: File b.ZTX (id:1) has more bitmaps or cluts than levels!\n"},
       {"cluts past levels", zb::Build({FourBit3()}, -1, 4),
        "-Error: File b.ZTX (id:1) has more bitmaps or cluts than levels!\n"},
+      {"one bitmap and CLUT for three levels", zb::Build({FourBit3()}, 1, 1),
+       "-Error: File b.ZTX (id:1) has levels without bitmap or clut records!\n"},
+      {"CLUTs for some levels only", zb::Build({FourBit3()}, -1, 2),
+       "-Error: File b.ZTX (id:1) has levels without bitmap or clut records!\n"},
       {"truncated", truncated, "-Error: File b.ZTX (id:1) is truncated!\n"},
       {"short header", std::vector<uint8_t>{'Z', 'T', 'X', 0x10, 0}, "-Error: File b.ZTX (id:1) is truncated!\n"},
   };

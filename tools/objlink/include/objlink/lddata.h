@@ -43,7 +43,16 @@ struct ldsect : list_item {
   int32_t nrel = 0, nlnn = 0;
   int32_t datofft = 0, relofft = 0, lnnofft = 0;
   int32_t flags = 0;
+  int32_t spaceChecked = 0;   /* SPACE_LOAD, SPACE_RTA: ranges already checked */
 };
+
+/* Bits of ldsect.spaceChecked. */
+#define SPACE_LOAD 1
+#define SPACE_RTA 2
+
+/* Largest size of a section, and of the output file: its fields are
+** signed 32-bit numbers. */
+#define LDD_MAX_SIZE 0x7FFFFFFFu
 
 struct lddata {
   struct list ldsList;
@@ -97,6 +106,17 @@ uint32_t symValue(symbol *sym);
 /* Number with the base prefix rules; false when none or beyond 32 bits. */
 bool parseNumber(const char *s, const char **end, uint32_t *out);
 
+/* Checks the finished placement, after lddSectLocate: every load and
+** runtime range must end within the 32-bit address space.  Reports and
+** counts an error for each section that does not. */
+void lddCheckSpace(lddata *ldd);
+
+/* Checks, once symbols are numbered, that everything the writer must
+** express can be written: line records open written functions, and
+** relocations of a relocatable output name written symbols or sections.
+** Reports each fault of the input and counts it as an error. */
+void lddCheckOutput(lddata *ldd, const opt *o);
+
 /* Fixups (fixup.cpp). */
 void lddFixup(lddata *ldd);
 int memBase(int32_t value, int shift);
@@ -115,8 +135,23 @@ uint32_t symIndex(symbol *sym);
 bool lddEmit(lddata *ldd, const opt *o, int32_t symofft, int32_t strtabsize,
              std::vector<uint8_t> *out);
 
+/* The output as the writer builds it: bytes, with every long run of zeros
+** kept as a count, so a large section without data costs no memory.
+** Piece k is data[k] followed by zeros[k] zero bytes. */
+struct ldimage {
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<uint64_t> zeros;
+  uint64_t size = 0;          /* total bytes */
+  uint64_t held() const;      /* bytes held in memory */
+};
+
+/* lddEmit into an image; the same checks and messages. */
+bool lddEmitImage(lddata *ldd, const opt *o, int32_t symofft, int32_t strtabsize, ldimage *out);
+
 /* Output file: written to a temporary file beside it and renamed, so no
 ** partial file is ever left; false after a message. */
 bool writeOutputFile(const char *path, const std::vector<uint8_t> &bytes);
+/* The same for an image; runs of zeros become holes of the file. */
+bool writeOutputImage(const char *path, const ldimage &img);
 
 #endif

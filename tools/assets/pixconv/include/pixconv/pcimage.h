@@ -36,6 +36,11 @@ PcEntry pcPixel(const PcImage &img, size_t i);
 ** 32 bits. */
 enum { PC_MAX_SIDE = 32768, PC_MAX_PIXELS = 1 << 26 };
 
+/* Applies those limits to a picture of every input kind (a raw file is
+** width pixels by 1); false after a message on stdout when it is too
+** large. */
+bool pcCheckPixels(uint64_t width, uint64_t height);
+
 /* Readers.  Each takes the whole file and either fills *img and returns
 ** true, or prints its messages on stdout and returns false. */
 bool pcReadBmp(const std::vector<uint8_t> &file, bool vflip, PcImage *img);

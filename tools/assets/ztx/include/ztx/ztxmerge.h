@@ -39,6 +39,7 @@ enum MergeStatus {
   MERGE_ERR_TOTALS,    /* more than 65535 records or materials, or past 4 GiB */
   MERGE_ERR_CREATE,    /* output cannot be created */
   MERGE_ERR_WRITE,     /* output cannot be written */
+  MERGE_ERR_LEVELS,    /* fewer records than levels: a level would name none */
 };
 
 /* Step 1 for one input: fills *in from the file `name` and checks it.
