@@ -27,6 +27,10 @@ class OwnedBitmap {
   }
   uint16_t &At16(int32_t x, int32_t y) { return *(uint16_t *)(bitmap.fImage + (size_t)y * bitmap.fRowBytes + 2 * x); }
   uint8_t &At8(int32_t x, int32_t y) { return bitmap.fImage[(size_t)y * bitmap.fRowBytes + x]; }
+  /* The pixel block (the alignment slack of storage left out). */
+  std::vector<uint8_t> Pixels() const {
+    return std::vector<uint8_t>(bitmap.fImage, bitmap.fImage + (size_t)bitmap.fRowBytes * bitmap.fHeight);
+  }
   void Fill16(uint16_t v) {
     for (int32_t y = 0; y < bitmap.fHeight; y++)
       for (int32_t x = 0; x < bitmap.fWidth; x++) At16(x, y) = v;
