@@ -5,9 +5,10 @@
 **   TAVO8_Opaque_Blitter  stores one palette index (opaque paint or a
 **                         forced index, solid spans and one-bit masks).
 **   TAVO8_Blend_Blitter   blends a translucent paint or coverage against
-**                         each pixel's table colour and re-indexes it,
-**                         reusing the last result while the destination
-**                         index (and coverage) repeat.
+**                         each pixel's table colour and re-indexes it; a
+**                         plain blend remembers its result per destination
+**                         index, a coverage blend reuses the last result
+**                         while coverage and destination index repeat.
 **   TAVO8_Shader_Blitter  hands 32-colour chunks to the transfer mode's
 **                         indexed row.
 */
@@ -55,6 +56,9 @@ class TAVO8_Blend_Blitter : public vnGRasterBlitter {
   const uint8_t *fInverseTable;
 
  private:
+  /* Plain-blend result per destination index; above 255: not yet known. */
+  uint16_t fMemo[256];
+
   void SetColor(const vnGColor *color);
   void PlainRow(uint8_t *p, int32_t n);
   void CoverageRow(uint8_t *p, const uint8_t *m, int32_t n);

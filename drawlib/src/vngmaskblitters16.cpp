@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vngattribute.h"
+#include "vngfillrow.h"
 #include "vngmask.h"
 #include "vngmaskwalk.h"
 #include "vngshader.h"
@@ -35,19 +36,21 @@ D16_Opaque_Blitter::D16_Opaque_Blitter(const vnGBitmap *device, const vnGColor *
   fPixel = vn_opaque_pixel(*color);
 }
 
-/* One pixel to reach a 4-byte boundary, pairs as 32-bit stores (written
-** 16 bytes at a time where the row is long enough), one pixel left over. */
+/* Short runs: one pixel to reach a 4-byte boundary, pairs as 32-bit
+** stores, one pixel left over.  Runs of 8 pixels or more store the pairs
+** 16 bytes at a time (vnFillPattern) with the same result. */
 static void vn_fill16(uint16_t *p, uint16_t pixel, int32_t n) {
+  uint32_t pair = ((uint32_t)pixel << 16) | pixel;
+  if (n >= 8) {
+    vnFillPattern((uint8_t *)p, pair, (intptr_t)n * 2);
+    return;
+  }
   if (((uintptr_t)p & 2) && n > 0) {
     *p++ = pixel;
     n--;
   }
-  uint32_t pair = ((uint32_t)pixel << 16) | pixel;
-  uint32_t quad[4] = {pair, pair, pair, pair};
   uint8_t *q = (uint8_t *)p;
-  int32_t pairs = n >> 1;
-  for (; pairs >= 4; pairs -= 4, q += 16) std::memcpy(q, quad, 16);
-  for (; pairs > 0; pairs--, q += 4) std::memcpy(q, &pair, 4);
+  for (int32_t pairs = n >> 1; pairs > 0; pairs--, q += 4) std::memcpy(q, &pair, 4);
   if (n & 1) std::memcpy(q, &pixel, 2);
 }
 
@@ -108,7 +111,7 @@ bool D16_Opaque_Blitter::SetContext(const vnGBitmap *device, vnGAttribute *attri
 /* ---- Blend -------------------------------------------------------------- */
 
 D16_Blend_Blitter::D16_Blend_Blitter(const vnGBitmap *device, const vnGColor *color)
-    : vnGRasterBlitter(device), fColor(*color) {}
+    : vnGRasterBlitter(device), fColor(*color), fTablesReady(false) {}
 
 /* The paint blended into p with weight k (1..256); the top field takes
 ** 2 x the five-bit red. */
@@ -117,18 +120,23 @@ static inline uint16_t vn_blend16(uint32_t p, int32_t r5, int32_t g5, int32_t b5
                     (vnLerp8(g5, (int32_t)((p >> 5) & 31), k) << 5) | vnLerp8(b5, (int32_t)(p & 31), k));
 }
 
+/* With the weight s fixed, each field's result depends on that field
+** alone: blend(p, s) is the OR of three small tables, filled on first
+** use for the current colour.  They give exactly vn_blend16(p, .., s). */
 void D16_Blend_Blitter::PlainRow(uint16_t *p, int32_t n) {
-  int32_t s = (fColor.fA >> 8) + 1, r5 = fColor.fR >> 11, g5 = fColor.fG >> 11, b5 = fColor.fB >> 11;
-  vnASSERT(r5 < 32 && g5 < 32 && b5 < 32, "not 5-bit");
-  uint32_t lastIn = p[0];
-  uint16_t lastOut = vn_blend16(lastIn, r5, g5, b5, s);
+  if (!fTablesReady) {
+    int32_t s = (fColor.fA >> 8) + 1, r5 = fColor.fR >> 11, g5 = fColor.fG >> 11, b5 = fColor.fB >> 11;
+    vnASSERT(r5 < 32 && g5 < 32 && b5 < 32, "not 5-bit");
+    for (int32_t v = 0; v < 64; v++) fTop[v] = (uint16_t)(vnLerp8(2 * r5, v, s) << 10);
+    for (int32_t v = 0; v < 32; v++) {
+      fMid[v] = (uint16_t)(vnLerp8(g5, v, s) << 5);
+      fLow[v] = (uint16_t)vnLerp8(b5, v, s);
+    }
+    fTablesReady = true;
+  }
   for (int32_t i = 0; i < n; i++) {
     uint32_t d = p[i];
-    if (d != lastIn) {
-      lastIn = d;
-      lastOut = vn_blend16(d, r5, g5, b5, s);
-    }
-    p[i] = lastOut;
+    p[i] = (uint16_t)(fTop[d >> 10] | fMid[(d >> 5) & 31] | fLow[d & 31]);
   }
 }
 
@@ -231,6 +239,7 @@ bool D16_Blend_Blitter::SetContext(const vnGBitmap *device, vnGAttribute *attrib
   if (device->PixelSize() != 16 || attribute->GetXferMode() || attribute->GetShader() ||
       kind == kMaskFormat_ThreePlane || ((c.fA >> 8) == 255 && kind == kMaskFormat_Bit))
     return false;
+  if (c != fColor) fTablesReady = false;
   fColor = c;
   fDevice = *device;
   return true;

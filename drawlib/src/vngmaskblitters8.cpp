@@ -8,6 +8,7 @@
 
 #include "vngattribute.h"
 #include "vngcolortable.h"
+#include "vngfillrow.h"
 #include "vngmask.h"
 #include "vngmaskwalk.h"
 #include "vngshader.h"
@@ -55,25 +56,20 @@ void TAVO8_Opaque_Blitter::SetIndex(const vnGColor *color, int32_t index) {
   fIndex4 = fIndex * 0x01010101u;
 }
 
-/* Short runs byte by byte; longer ones reach a 4-byte boundary, fill the
-** aligned words in one go and finish with the bytes left over. */
-static void vn_fill8(uint8_t *p, uint8_t index, int32_t n) {
-  if (n < 9) {
+/* Short runs byte by byte; longer ones store fIndex4 words, 16 bytes at a
+** time (vnFillPattern), with the same result as single bytes up to a word
+** boundary, words to the last one and the bytes left over. */
+static void vn_fill8(uint8_t *p, uint8_t index, uint32_t index4, int32_t n) {
+  if (n < 16) {
     for (int32_t i = 0; i < n; i++) p[i] = index;
     return;
   }
-  while ((uintptr_t)p & 3) {
-    *p++ = index;
-    n--;
-  }
-  int32_t words = n & ~3;
-  std::memset(p, index, (size_t)words);
-  for (int32_t i = words; i < n; i++) p[i] = index;
+  vnFillPattern(p, index4, n);
 }
 
 void TAVO8_Opaque_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
   vnASSERT(count > 0, "bad count");
-  vn_fill8(fDevice.GetAddr8(x, y), fIndex, count);
+  vn_fill8(fDevice.GetAddr8(x, y), fIndex, fIndex4, count);
 }
 
 void TAVO8_Opaque_Blitter::BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) {
@@ -81,7 +77,7 @@ void TAVO8_Opaque_Blitter::BlitRect(int32_t y, int32_t x, int32_t width, int32_t
                (int64_t)y + height <= fDevice.fHeight,
            "bad width,height");
   uint8_t *p = fDevice.GetAddr8(x, y);
-  for (int32_t i = 0; i < height; i++, p += fDevice.fRowBytes) vn_fill8(p, fIndex, width);
+  for (int32_t i = 0; i < height; i++, p += fDevice.fRowBytes) vn_fill8(p, fIndex, fIndex4, width);
 }
 
 vnGBitmap *TAVO8_Opaque_Blitter::JustSolidColor(uint32_t *value) {
@@ -138,6 +134,7 @@ void TAVO8_Blend_Blitter::SetColor(const vnGColor *color) {
   fColor.SetARGB((uint8_t)a, (uint8_t)r, (uint8_t)g, (uint8_t)b);
   fPremulColor = (a << 24) | (((r * (a + 1)) >> 8) << 16) | (((g * (a + 1)) >> 8) << 8) | ((b * (a + 1)) >> 8);
   fInverseTable = fDevice.GetColorTable()->GetInverse();
+  std::memset(fMemo, 0xFF, sizeof fMemo);
 }
 
 /* The destination index d blended towards the paint with weight k. */
@@ -148,20 +145,22 @@ uint8_t TAVO8_Blend_Blitter::BlendIndex(uint8_t d, int32_t k) {
                                       (uint32_t)vnLerp8((int32_t)fColor.Blue(), e & 0xFF, k) & 0xFF);
 }
 
+/* The plain blend is a function of the destination index alone: results
+** are remembered per index (fMemo, cleared whenever the colour or the
+** device changes), so a row costs one computation per distinct index. */
 void TAVO8_Blend_Blitter::PlainRow(uint8_t *p, int32_t n) {
   const uint32_t M = 0x00FF00FF, N = ~M, scale = 256 - fColor.Alpha();
   vnGColorTable *table = fDevice.GetColorTable();
-  int32_t lastIn = -1;
-  uint8_t lastOut = 0;
   for (int32_t i = 0; i < n; i++) {
     uint8_t d = p[i];
-    if (d != lastIn) {
+    uint32_t out = fMemo[d];
+    if (out > 255) {
       uint32_t e = *table->IndexToColor(d);
       uint32_t q = fPremulColor + (((((e & M) * scale) & N) >> 8) | (((e >> 8 & M) * scale) & N));
-      lastIn = d;
-      lastOut = fInverseTable[((q >> 12) & 0xF00) + ((q >> 8) & 0xF0) + ((q >> 4) & 0x0F)];
+      out = fInverseTable[((q >> 12) & 0xF00) + ((q >> 8) & 0xF0) + ((q >> 4) & 0x0F)];
+      fMemo[d] = (uint16_t)out;
     }
-    p[i] = lastOut;
+    p[i] = (uint8_t)out;
   }
 }
 
