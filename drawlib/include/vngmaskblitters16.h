@@ -50,11 +50,6 @@ class D16_Blend_Blitter : public vnGRasterBlitter {
   vnGColor fColor;
 
  private:
-  /* Per-field results of the plain blend for fColor (valid while
-  ** fTablesReady). */
-  uint16_t fTop[64], fMid[32], fLow[32];
-  bool fTablesReady;
-
   void PlainRow(uint16_t *p, int32_t n);
   void CoverageRow(uint16_t *p, const uint8_t *m, int32_t n);
 };

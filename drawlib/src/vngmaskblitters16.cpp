@@ -111,7 +111,7 @@ bool D16_Opaque_Blitter::SetContext(const vnGBitmap *device, vnGAttribute *attri
 /* ---- Blend -------------------------------------------------------------- */
 
 D16_Blend_Blitter::D16_Blend_Blitter(const vnGBitmap *device, const vnGColor *color)
-    : vnGRasterBlitter(device), fColor(*color), fTablesReady(false) {}
+    : vnGRasterBlitter(device), fColor(*color) {}
 
 /* The paint blended into p with weight k (1..256); the top field takes
 ** 2 x the five-bit red. */
@@ -120,23 +120,31 @@ static inline uint16_t vn_blend16(uint32_t p, int32_t r5, int32_t g5, int32_t b5
                     (vnLerp8(g5, (int32_t)((p >> 5) & 31), k) << 5) | vnLerp8(b5, (int32_t)(p & 31), k));
 }
 
-/* With the weight s fixed, each field's result depends on that field
-** alone: blend(p, s) is the OR of three small tables, filled on first
-** use for the current colour.  They give exactly vn_blend16(p, .., s). */
+typedef uint16_t vnU16x8 __attribute__((vector_size(16)));
+
+/* vnLerp8(c, d, s) = d + floor((c - d) s / 256) = (c s + d (256 - s)) >> 8
+** for whole numbers, and every term stays below 63 x 256, so the blend of
+** a field fits a 16-bit lane: eight pixels are blended at once, the
+** pixels left over one by one with the same formula.  The result equals
+** vn_blend16(p, r5, g5, b5, s) for every pixel. */
 void D16_Blend_Blitter::PlainRow(uint16_t *p, int32_t n) {
-  if (!fTablesReady) {
-    int32_t s = (fColor.fA >> 8) + 1, r5 = fColor.fR >> 11, g5 = fColor.fG >> 11, b5 = fColor.fB >> 11;
-    vnASSERT(r5 < 32 && g5 < 32 && b5 < 32, "not 5-bit");
-    for (int32_t v = 0; v < 64; v++) fTop[v] = (uint16_t)(vnLerp8(2 * r5, v, s) << 10);
-    for (int32_t v = 0; v < 32; v++) {
-      fMid[v] = (uint16_t)(vnLerp8(g5, v, s) << 5);
-      fLow[v] = (uint16_t)vnLerp8(b5, v, s);
-    }
-    fTablesReady = true;
+  int32_t s = (fColor.fA >> 8) + 1, r5 = fColor.fR >> 11, g5 = fColor.fG >> 11, b5 = fColor.fB >> 11;
+  vnASSERT(r5 < 32 && g5 < 32 && b5 < 32, "not 5-bit");
+  uint16_t inv = (uint16_t)(256 - s), ct = (uint16_t)(2 * r5 * s), cm = (uint16_t)(g5 * s), cl = (uint16_t)(b5 * s);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    vnU16x8 v;
+    std::memcpy(&v, p + i, 16);
+    vnU16x8 t = (vnU16x8)(((v >> 10) * inv + ct) >> 8);
+    vnU16x8 m = (vnU16x8)((((v >> 5) & 31) * inv + cm) >> 8);
+    vnU16x8 l = (vnU16x8)(((v & 31) * inv + cl) >> 8);
+    v = (t << 10) | (m << 5) | l;
+    std::memcpy(p + i, &v, 16);
   }
-  for (int32_t i = 0; i < n; i++) {
+  for (; i < n; i++) {
     uint32_t d = p[i];
-    p[i] = (uint16_t)(fTop[d >> 10] | fMid[(d >> 5) & 31] | fLow[d & 31]);
+    p[i] = (uint16_t)(((((d >> 10) * inv + ct) >> 8) << 10) | (((((d >> 5) & 31) * inv + cm) >> 8) << 5) |
+                      (((d & 31) * inv + cl) >> 8));
   }
 }
 
@@ -239,7 +247,6 @@ bool D16_Blend_Blitter::SetContext(const vnGBitmap *device, vnGAttribute *attrib
   if (device->PixelSize() != 16 || attribute->GetXferMode() || attribute->GetShader() ||
       kind == kMaskFormat_ThreePlane || ((c.fA >> 8) == 255 && kind == kMaskFormat_Bit))
     return false;
-  if (c != fColor) fTablesReady = false;
   fColor = c;
   fDevice = *device;
   return true;

@@ -155,6 +155,24 @@ TEST(D16Blend, CachedRowEqualsPerPixelBlend) {
   }
 }
 
+TEST(D16Blend, EveryPixelValueMatchesTheFieldFormula) {
+  /* One row holding all 65536 pixel values, blended for a few paints. */
+  const vnGColor paints[] = {Col(0x0000, 0xFFFF, 0xFFFF, 0xFFFF), Col(0x7FFF, 0x1234, 0xFEDC, 0x8000),
+                             Col(0xFEFF, 0xFFFF, 0, 0x0800), Col(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF)};
+  for (const vnGColor &c : paints) {
+    OwnedBitmap dev(kConfig_16, 65536 + 3, 1);
+    for (int32_t x = 0; x < 65536 + 3; x++) dev.At16(x, 0) = (uint16_t)x;
+    D16_Blend_Blitter b(&dev.bitmap, &c);
+    b.BlitH(0, 0, 65536 + 3);
+    int32_t s = (c.fA >> 8) + 1, r5 = c.fR >> 11, g5 = c.fG >> 11, b5 = c.fB >> 11;
+    for (int32_t x = 0; x < 65536 + 3; x++) {
+      uint32_t p = (uint16_t)x;
+      uint16_t want = vnPack16(vnLerp8(2 * r5, p >> 10, s), vnLerp8(g5, (p >> 5) & 31, s), vnLerp8(b5, p & 31, s));
+      ASSERT_EQ(dev.At16(x, 0), want) << x << " alpha " << c.fA;
+    }
+  }
+}
+
 /* A one-bit mask 16 wide, every bit set, at (10, 5). */
 void FullBits(vnGMask *m) { MakeMask(m, kMaskFormat_Bit, {10, 5, 26, 7}, 2, {0xFF, 0xFF, 0xFF, 0xFF}); }
 
