@@ -13,6 +13,7 @@
 
 #include "vntypes.h"
 
+class vnGAttribute;
 class vnGBitmap;
 class vnRegion;
 struct vnGMask;
@@ -38,6 +39,13 @@ class vnGBlitter : public vnRefCnt {
   /* The coverage row of the next spans (nil: solid); only blitters that
   ** take coverage keep it, the default ignores it. */
   virtual void SetRowBuffer(const uint8_t *) {}
+
+  /* The blitter that paints the attribute into the device for the given
+  ** mask format: the transfer mode's own blitter first, else one by the
+  ** device's configuration (vngrasterblitter.h).  A device without one
+  ** reports "nil param" and throws {3, 0}.  The result holds one
+  ** reference for the caller. */
+  static vnGBlitter *Choose(const vnGBitmap *device, vnGAttribute *attribute, int32_t maskFormat);
 };
 
 /* The coverage-row protocol shared by the device blitters: while

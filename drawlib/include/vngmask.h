@@ -14,6 +14,8 @@
 #include "vngblitter.h"
 #include "vntypes.h"
 
+class vnGBitmap;
+
 struct vnGMask {
   vnIntRect fBounds;
   uint8_t *fImage;
@@ -31,6 +33,8 @@ struct vnGMask {
   uint32_t ComputeImageSize() const;
   /* "allocating over existing image" when fImage is already set. */
   void AllocImage();
+  /* Describes the image as an 8-bit alpha bitmap (which does not own it). */
+  void ToBitmap(vnGBitmap *bitmap) const;
 };
 
 #endif

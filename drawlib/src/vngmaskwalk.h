@@ -1,0 +1,62 @@
+/*
+** Walkers shared by the mask blitters: the set bits of a one-bit mask row
+** between two pixel offsets, and the spans of a row inside a clip region.
+*/
+#ifndef VNGMASKWALK_H
+#define VNGMASKWALK_H
+
+#include <cstdint>
+
+#include "vnregion.h"
+
+/* Calls f(i) for every set bit i of row with o <= i < w (bit 7 of byte 0
+** is pixel 0).  The first byte is masked with 0xFF >> (o & 7), the last
+** with the top w & 7 bits, both when they are one byte. */
+template <class F>
+inline void vnWalkBits(const uint8_t *row, int32_t o, int32_t w, F f) {
+  if (w <= o) return;
+  int32_t first = o >> 3, last = (w - 1) >> 3;
+  for (int32_t byte = first; byte <= last; byte++) {
+    uint32_t bits = row[byte];
+    if (byte == first) bits &= 0xFFu >> (o & 7);
+    if (byte == last && (w & 7)) bits &= (0xFFu << (8 - (w & 7))) & 0xFF;
+    if (bits == 0) continue;
+    int32_t base = byte << 3;
+    for (int32_t b = 0; b < 8; b++)
+      if (bits & (0x80u >> b)) f(base + b);
+  }
+}
+
+/* Calls f(left, right) for the pieces of [left, right) on row y inside
+** the region (the whole span without one).  Each search starts one pixel
+** after the previous piece: pieces of a row never touch. */
+template <class F>
+inline void vnForEachClipSpan(const vnRegion *clip, int32_t y, int32_t left, int32_t right, F f) {
+  if (clip == nullptr) {
+    if (left < right) f(left, right);
+    return;
+  }
+  int32_t end = right;
+  while (clip->ClipSpanForRow(y, &left, &right)) {
+    if (right > end) right = end;
+    if (left < right) f(left, right);
+    if (right + 1 >= end) break;
+    left = right + 1;
+    right = end;
+  }
+}
+
+/* The area of the mask bounds to draw: the clip's bounds cut it, and a
+** clip that is a plain rectangle is dropped (*clip becomes nil).  False
+** when nothing is left. */
+inline bool vnClipMaskBounds(const vnIntRect &bounds, const vnRegion **clip, vnIntRect *r) {
+  *r = bounds;
+  if (*clip) {
+    vnIntRect cb;
+    if ((*clip)->GetBounds(&cb)) *clip = nullptr;
+    if (!r->Intersect(cb)) return false;
+  }
+  return !r->IsEmpty();
+}
+
+#endif
