@@ -49,7 +49,7 @@ ff_Search *ff_FindFirst(const char *pattern, ff_FindData *data) {
   size_t slash = p.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : p.substr(0, slash);
   std::string want = slash == std::string::npos ? p : p.substr(slash + 1);
-  if (folder.empty()) folder = "/";
+  if (folder.empty()) folder.push_back('/');
   DIR *dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
   ff_Search *s = new ff_Search{{}, 0};
