@@ -14,25 +14,25 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes &b, uint32_t v) {
+inline void Put16(Bytes &b, uint32_t v) {
   b.push_back((uint8_t)(v >> 8));
   b.push_back((uint8_t)v);
 }
-void Put32(Bytes &b, uint32_t v) {
+inline void Put32(Bytes &b, uint32_t v) {
   Put16(b, v >> 16);
   Put16(b, v & 0xFFFF);
 }
-void Set16(Bytes &b, size_t at, uint32_t v) {
+inline void Set16(Bytes &b, size_t at, uint32_t v) {
   b[at] = (uint8_t)(v >> 8);
   b[at + 1] = (uint8_t)v;
 }
-uint32_t Tag(const char *t) {
+inline uint32_t Tag(const char *t) {
   return ((uint32_t)(uint8_t)t[0] << 24) | ((uint32_t)(uint8_t)t[1] << 16) | ((uint32_t)(uint8_t)t[2] << 8) |
          (uint8_t)t[3];
 }
 
 /* Tables in the given order, each 4-byte aligned after the directory. */
-Bytes MakeSfnt(const std::vector<std::pair<const char *, Bytes>> &tables) {
+inline Bytes MakeSfnt(const std::vector<std::pair<const char *, Bytes>> &tables) {
   Bytes out;
   Put32(out, 0x00010000);
   Put16(out, (uint32_t)tables.size());
@@ -59,7 +59,7 @@ struct CmapSub {
   Bytes data;
 };
 
-Bytes MakeCmap(const std::vector<CmapSub> &subs) {
+inline Bytes MakeCmap(const std::vector<CmapSub> &subs) {
   Bytes out;
   Put16(out, 0);
   Put16(out, (uint32_t)subs.size());
@@ -75,7 +75,7 @@ Bytes MakeCmap(const std::vector<CmapSub> &subs) {
 }
 
 /* glyph[code] = (code + add) & 0xFF for every byte. */
-Bytes MakeFormat0(uint8_t add) {
+inline Bytes MakeFormat0(uint8_t add) {
   Bytes b;
   Put16(b, 0);
   Put16(b, 262);
@@ -91,7 +91,7 @@ struct Segment {
 };
 
 /* The segments as given (callers add the final 0xFFFF one when wanted). */
-Bytes MakeFormat4(const std::vector<Segment> &segs) {
+inline Bytes MakeFormat4(const std::vector<Segment> &segs) {
   uint32_t n = (uint32_t)segs.size();
   Bytes b;
   Put16(b, 4);
@@ -122,7 +122,7 @@ Bytes MakeFormat4(const std::vector<Segment> &segs) {
   return b;
 }
 
-Bytes MakeFormat6(uint16_t first, const std::vector<uint16_t> &glyphs) {
+inline Bytes MakeFormat6(uint16_t first, const std::vector<uint16_t> &glyphs) {
   Bytes b;
   Put16(b, 6);
   Put16(b, 10 + 2 * (uint32_t)glyphs.size());
@@ -136,7 +136,7 @@ Bytes MakeFormat6(uint16_t first, const std::vector<uint16_t> &glyphs) {
 /* Format 2: single bytes 0x20..0x22 -> 5, 6, 7 through subHeader 0; the
 ** high byte 0x81 with low bytes 0x40, 0x41 -> 100, 101 (through idDelta 90)
 ** through subHeader 1. */
-Bytes MakeFormat2() {
+inline Bytes MakeFormat2() {
   Bytes b;
   Put16(b, 2);
   Put16(b, 0);
@@ -165,7 +165,7 @@ struct NameRec {
   std::string text;
 };
 
-Bytes MakeName(const std::vector<NameRec> &recs) {
+inline Bytes MakeName(const std::vector<NameRec> &recs) {
   Bytes b;
   Put16(b, 0);
   Put16(b, (uint32_t)recs.size());
