@@ -175,7 +175,7 @@ vnGScalerContext::~vnGScalerContext() { FreeEffects(); }
 
 /* The mask drawer goes before the rasterizer it references. */
 void vnGScalerContext::FreeEffects() {
-  vnDescriptor::Delete(fStrokeDesc);
+  if (fStrokeDesc) vnDescriptor::Delete(fStrokeDesc);
   fStrokeDesc = nullptr;
   vnGMaskRawDrawDelete(fMaskDraw);
   fMaskDraw = nullptr;
