@@ -13,7 +13,7 @@
 **   'TRec'  vnGScalerRecord, 64 bytes
 **   'PEff', 'Rast', 'MskF'  an effect's create proc, then its flat form
 **
-** Pieces that belong to other parts of the library and are reached
+** Services that other families of the library provide, reached
 ** through the seams at the end of this header: the stroker, the path
 ** effect's filter, the rasterizer's bounds, the mask filter and drawing a
 ** path into a glyph mask.  Until those are linked in, the seams report and
@@ -152,7 +152,7 @@ vnFlattenable *vnGCreateEffect(const uint8_t *data, vnFixed size, uint32_t lengt
 
 /* ---- seams to other parts of the library ---------------------------------
 ** Each default reports "<what> not available yet" and throws that text.
-** The part that provides the piece defines the function. */
+** The family that provides the service defines the function. */
 
 /* The stroker: the outline of src stroked with half width, miter limit
 ** and stroke flags, into dst. */

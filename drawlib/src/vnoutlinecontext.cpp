@@ -45,11 +45,17 @@ uint64_t ISqrt64(uint64_t v) {
 
 /* A 16.16 vector as a 2.30 unit vector; false for length 0. */
 bool Normalize(int64_t x, int64_t y, vnPoint *unit) {
-  uint64_t len = ISqrt64((uint64_t)(x * x + y * y));
+  uint64_t len = ISqrt64((uint64_t)(x * x) + (uint64_t)(y * y));
   if (len == 0) return false;
-  unit->fX = (vnFract)((x << 30) / (int64_t)len);
-  unit->fY = (vnFract)((y << 30) / (int64_t)len);
+  unit->fX = (vnFract)(x * ((int64_t)1 << 30) / (int64_t)len);
+  unit->fY = (vnFract)(y * ((int64_t)1 << 30) / (int64_t)len);
   return true;
+}
+
+vnFixed Saturate(__int128 v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < -INT32_MAX) return -INT32_MAX;
+  return (vnFixed)v;
 }
 
 /* The point k V on the vertical axis V through the origin that lies on the
@@ -59,9 +65,9 @@ vnPoint AxisIntersection(const vnPoint &p, const vnPoint &v, const vnPoint &h) {
   __int128 den = (__int128)v.fX * h.fY - (__int128)v.fY * h.fX;
   vnPoint out = {0, 0};
   if (den == 0) return out;
-  __int128 k = (num << 30) / den; /* 16.16 */
-  out.fX = (vnFixed)((k * v.fX) >> 30);
-  out.fY = (vnFixed)((k * v.fY) >> 30);
+  __int128 k = num * ((__int128)1 << 30) / den; /* 16.16 */
+  out.fX = Saturate((k * v.fX) >> 30);
+  out.fY = Saturate((k * v.fY) >> 30);
   return out;
 }
 
@@ -370,11 +376,11 @@ void vnGScalerContextT2K::GetFontMetrics(vnPoint *ascent, vnPoint *descent, vnPo
   /* device orientation: y down */
   vnPoint vd = {v.fX, w32_neg(v.fY)}, hd = {h.fX, w32_neg(h.fY)};
   if (ascent) {
-    vnPoint a = {lm.ascender[0] + lm.lineGap[0] / 2, -lm.ascender[1] - lm.lineGap[1] / 2};
+    vnPoint a = {w32_add(lm.ascender[0], lm.lineGap[0] / 2), w32_sub(w32_neg(lm.ascender[1]), lm.lineGap[1] / 2)};
     *ascent = AxisIntersection(a, vd, hd);
   }
   if (descent) {
-    vnPoint d = {lm.descender[0] + lm.lineGap[0] / 2, -lm.descender[1] + lm.lineGap[1] / 2};
+    vnPoint d = {w32_add(lm.descender[0], lm.lineGap[0] / 2), w32_add(w32_neg(lm.descender[1]), lm.lineGap[1] / 2)};
     *descent = AxisIntersection(d, vd, hd);
   }
   if (baseline) *baseline = hd;

@@ -261,3 +261,53 @@ TEST_F(OutlineContext, MemoryFormatTypeOneAndMissingRecords) {
   vnDescriptor::Delete(d);
   EXPECT_EQ(vnGScalerContext::GetDefaultCreateProc(0), &vnGScalerContextT2K::Create);
 }
+
+/* Seeded mutations of the tables the engine reads for glyphs (directory,
+** head, hhea, maxp, loca, glyf of the glyphs asked, cmap): each either
+** renders or fails with a clear error. */
+TEST_F(OutlineContext, MutatedFontsRenderOrFailCleanly) {
+  std::vector<uint8_t> orig = DejaVu();
+  std::vector<uint8_t> bytes = orig;
+  uint32_t id = vnGFontList::AddMemoryFont((uint32_t)bytes.size(), bytes.data(), false, 0);
+  std::vector<std::pair<uint32_t, uint32_t>> zones = {{0, 12 + 16 * 22}};
+  for (const char *t : {"head", "hhea", "maxp", "cmap", "loca", "kern"}) {
+    uint32_t len = 0, off = vnSfnt::FindTable(orig.data(), Tag(t), &len);
+    zones.push_back({off, len < 512 ? len : 512});
+  }
+  uint32_t glyfLen = 0, glyf = vnSfnt::FindTable(orig.data(), Tag("glyf"), &glyfLen);
+  zones.push_back({glyf, 4096});
+  ts::Random rnd(7);
+  ReportLines quiet;
+  int rendered = 0, failed = 0;
+  for (int round = 0; round < 300; round++) {
+    std::vector<uint32_t> spots;
+    for (int i = 0, n = (int)rnd.Range(1, 6); i < n; i++) {
+      const auto &z = zones[(size_t)rnd.Range(0, (int64_t)zones.size() - 1)];
+      uint32_t at = z.first + (uint32_t)rnd.Range(0, z.second - 1);
+      spots.push_back(at);
+      bytes[at] = (uint8_t)rnd.U32();
+    }
+    vnGScalerContext *ctx = nullptr;
+    try {
+      ctx = Make(16 << 16, rnd.Bool() ? kScalerFlag_AntiAlias : 0, 1, id);
+      for (uint16_t c : {(uint16_t)'!', (uint16_t)'A', (uint16_t)'g', (uint16_t)0x416}) {
+        vnGGlyph g{};
+        g.fCharCode = c;
+        ctx->ComputeGlyphMetrics(&g);
+        std::vector<uint8_t> image((size_t)g.fRowBytes * g.fHeight + 1);
+        ctx->RenderGlyphImage(&g, image.data());
+        vnPath p;
+        ctx->ComputeGlyphPath(&g, &p);
+      }
+      rendered++;
+    } catch (const vnException &) {
+      failed++;
+    } catch (const char *) {
+      failed++;
+    }
+    delete ctx;
+    for (uint32_t at : spots) bytes[at] = orig[at];
+  }
+  EXPECT_EQ(rendered + failed, 300);
+  EXPECT_EQ(T2KEntry::CountEntries(), 0);
+}

@@ -20,6 +20,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -85,22 +86,28 @@ unsigned long fe_StreamRead(FT_Stream s, unsigned long offset, unsigned char *bu
 
 int32_t fe_ToFixed26(FT_Pos v26) { return (int32_t)((int64_t)v26 * 1024); }
 
-/* 16.16 vector (x, y) mapped through the scaler's matrix. */
+int32_t fe_Clamp32(__int128 v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return (int32_t)v;
+}
+
+/* 16.16 vector (x, y) mapped through the scaler's matrix, saturated. */
 void fe_MapVector(const fe_Scaler *sc, int64_t x, int64_t y, int32_t out[2]) {
   if (!sc->hasTransform) {
-    out[0] = (int32_t)x;
-    out[1] = (int32_t)y;
+    out[0] = fe_Clamp32(x);
+    out[1] = fe_Clamp32(y);
     return;
   }
-  out[0] = (int32_t)((x * sc->m[0] + y * sc->m[1]) >> 16);
-  out[1] = (int32_t)((x * sc->m[2] + y * sc->m[3]) >> 16);
+  out[0] = fe_Clamp32(((__int128)x * sc->m[0] + (__int128)y * sc->m[1]) >> 16);
+  out[1] = fe_Clamp32(((__int128)x * sc->m[2] + (__int128)y * sc->m[3]) >> 16);
 }
 
 /* Font units to 16.16 pixels at the current size. */
 int64_t fe_UnitsToPixels(const fe_Scaler *sc, int64_t units) {
   int64_t upem = sc->sfnt->face->units_per_EM;
   if (upem <= 0) return 0;
-  return units * sc->size / upem;
+  return fe_Clamp32((__int128)units * sc->size / upem);
 }
 
 int32_t fe_LoadFlags(int greyLevel, int command) {
