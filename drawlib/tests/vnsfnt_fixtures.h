@@ -1,0 +1,191 @@
+/*
+** Small writers of sfnt data for the font tests: a font from tables,
+** cmap tables with format 0, 2, 4 and 6 subtables, and name tables.
+*/
+#ifndef VNSFNT_FIXTURES_H
+#define VNSFNT_FIXTURES_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Put16(Bytes &b, uint32_t v) {
+  b.push_back((uint8_t)(v >> 8));
+  b.push_back((uint8_t)v);
+}
+inline void Put32(Bytes &b, uint32_t v) {
+  Put16(b, v >> 16);
+  Put16(b, v & 0xFFFF);
+}
+inline void Set16(Bytes &b, size_t at, uint32_t v) {
+  b[at] = (uint8_t)(v >> 8);
+  b[at + 1] = (uint8_t)v;
+}
+inline uint32_t Tag(const char *t) {
+  return ((uint32_t)(uint8_t)t[0] << 24) | ((uint32_t)(uint8_t)t[1] << 16) | ((uint32_t)(uint8_t)t[2] << 8) |
+         (uint8_t)t[3];
+}
+
+/* Tables in the given order, each 4-byte aligned after the directory. */
+inline Bytes MakeSfnt(const std::vector<std::pair<const char *, Bytes>> &tables) {
+  Bytes out;
+  Put32(out, 0x00010000);
+  Put16(out, (uint32_t)tables.size());
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, 0);
+  uint32_t offset = 12 + 16 * (uint32_t)tables.size();
+  for (const auto &t : tables) {
+    Put32(out, Tag(t.first));
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, (uint32_t)t.second.size());
+    offset += ((uint32_t)t.second.size() + 3) & ~3u;
+  }
+  for (const auto &t : tables) {
+    out.insert(out.end(), t.second.begin(), t.second.end());
+    while (out.size() % 4) out.push_back(0);
+  }
+  return out;
+}
+
+struct CmapSub {
+  uint16_t platform, encoding;
+  Bytes data;
+};
+
+inline Bytes MakeCmap(const std::vector<CmapSub> &subs) {
+  Bytes out;
+  Put16(out, 0);
+  Put16(out, (uint32_t)subs.size());
+  uint32_t offset = 4 + 8 * (uint32_t)subs.size();
+  for (const auto &s : subs) {
+    Put16(out, s.platform);
+    Put16(out, s.encoding);
+    Put32(out, offset);
+    offset += (uint32_t)s.data.size();
+  }
+  for (const auto &s : subs) out.insert(out.end(), s.data.begin(), s.data.end());
+  return out;
+}
+
+/* glyph[code] = (code + add) & 0xFF for every byte. */
+inline Bytes MakeFormat0(uint8_t add) {
+  Bytes b;
+  Put16(b, 0);
+  Put16(b, 262);
+  Put16(b, 0);
+  for (int c = 0; c < 256; c++) b.push_back((uint8_t)(c + add));
+  return b;
+}
+
+struct Segment {
+  uint16_t start, end;
+  int16_t delta;
+  std::vector<uint16_t> glyphs; /* non-empty: mapped through idRangeOffset */
+};
+
+/* The segments as given (callers add the final 0xFFFF one when wanted). */
+inline Bytes MakeFormat4(const std::vector<Segment> &segs) {
+  uint32_t n = (uint32_t)segs.size();
+  Bytes b;
+  Put16(b, 4);
+  Put16(b, 0); /* length, set below */
+  Put16(b, 0);
+  Put16(b, 2 * n);
+  Put16(b, 0);
+  Put16(b, 0);
+  Put16(b, 0);
+  for (const auto &s : segs) Put16(b, s.end);
+  Put16(b, 0);
+  for (const auto &s : segs) Put16(b, s.start);
+  for (const auto &s : segs) Put16(b, (uint16_t)s.delta);
+  /* glyph arrays follow the idRangeOffset array in segment order */
+  uint32_t arrays = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    if (segs[i].glyphs.empty()) {
+      Put16(b, 0);
+    } else {
+      uint32_t fromEntry = 2 * (n - i) + 2 * arrays;
+      Put16(b, fromEntry);
+      arrays += (uint32_t)segs[i].glyphs.size();
+    }
+  }
+  for (const auto &s : segs)
+    for (uint16_t g : s.glyphs) Put16(b, g);
+  Set16(b, 2, (uint32_t)b.size());
+  return b;
+}
+
+inline Bytes MakeFormat6(uint16_t first, const std::vector<uint16_t> &glyphs) {
+  Bytes b;
+  Put16(b, 6);
+  Put16(b, 10 + 2 * (uint32_t)glyphs.size());
+  Put16(b, 0);
+  Put16(b, first);
+  Put16(b, (uint32_t)glyphs.size());
+  for (uint16_t g : glyphs) Put16(b, g);
+  return b;
+}
+
+/* Format 2: single bytes 0x20..0x22 -> 5, 6, 7 through subHeader 0; the
+** high byte 0x81 with low bytes 0x40, 0x41 -> 100, 101 (through idDelta 90)
+** through subHeader 1. */
+inline Bytes MakeFormat2() {
+  Bytes b;
+  Put16(b, 2);
+  Put16(b, 0);
+  Put16(b, 0);
+  for (int hi = 0; hi < 256; hi++) Put16(b, hi == 0x81 ? 8 : 0);
+  /* subHeader 0 at 518, subHeader 1 at 526; arrays after them at 534 */
+  Put16(b, 0x20);
+  Put16(b, 3);
+  Put16(b, 0);
+  Put16(b, 534 - (518 + 6)); /* from its idRangeOffset field to array 0 */
+  Put16(b, 0x40);
+  Put16(b, 2);
+  Put16(b, 90);
+  Put16(b, 540 - (526 + 6));
+  Put16(b, 5);
+  Put16(b, 6);
+  Put16(b, 7);
+  Put16(b, 10);
+  Put16(b, 11);
+  Set16(b, 2, (uint32_t)b.size());
+  return b;
+}
+
+struct NameRec {
+  uint16_t platform, encoding, language, nameID;
+  std::string text;
+};
+
+inline Bytes MakeName(const std::vector<NameRec> &recs) {
+  Bytes b;
+  Put16(b, 0);
+  Put16(b, (uint32_t)recs.size());
+  Put16(b, 6 + 12 * (uint32_t)recs.size());
+  uint32_t offset = 0;
+  for (const auto &r : recs) {
+    Put16(b, r.platform);
+    Put16(b, r.encoding);
+    Put16(b, r.language);
+    Put16(b, r.nameID);
+    Put16(b, (uint32_t)r.text.size());
+    Put16(b, offset);
+    offset += (uint32_t)r.text.size();
+  }
+  for (const auto &r : recs) b.insert(b.end(), r.text.begin(), r.text.end());
+  return b;
+}
+
+const char *const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+}  // namespace
+
+#endif
