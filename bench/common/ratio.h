@@ -5,6 +5,10 @@
 ** (ours, peer) by name with BENCH_RATIO; after the run, the main program
 ** prints ours / peer per CPU time for each pair (below 1.0 is faster
 ** than the peer).
+**
+** A benchmark that runs programs as child processes adds their processor
+** time (seconds, averaged per iteration) as the user counter
+** BENCH_CHILD_CPU; the table counts it with the benchmark's own CPU time.
 */
 #ifndef BENCH_COMMON_RATIO_H
 #define BENCH_COMMON_RATIO_H
@@ -14,6 +18,8 @@
 #include <vector>
 
 std::vector<std::pair<std::string, std::string>> &BenchRatioPairs();
+
+#define BENCH_CHILD_CPU "child_cpu_s"
 
 struct BenchRatioRegistrar {
   BenchRatioRegistrar(const char *ours, const char *peer) { BenchRatioPairs().emplace_back(ours, peer); }

@@ -14,13 +14,20 @@ namespace {
 
 /* Console output as usual, plus the CPU time per iteration of each run
 ** that finished without an error (a wrong result gives no ratio). */
+/* Processor time of child processes, in the run's time unit. */
+double childCpu(const benchmark::BenchmarkReporter::Run &r) {
+  auto c = r.counters.find(BENCH_CHILD_CPU);
+  if (c == r.counters.end()) return 0;
+  return c->second.value * benchmark::GetTimeUnitMultiplier(r.time_unit);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime() + childCpu(r);
   }
   std::map<std::string, double> cpu_;
 };

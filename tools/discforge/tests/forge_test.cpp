@@ -1,0 +1,342 @@
+/*
+** discforge end to end, in-process in a temporary folder: the built-in
+** lines, the configuration parser over test lines, the BIOS region and the
+** overwrite prompt (the answer comes from a file, never a terminal).
+*/
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "discimage/discimage.h"
+#include "discimage/forge.h"
+#include "discimage/images.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = 0;
+  std::string out;
+};
+
+/* A stream holding `text`, read as the overwrite answer. */
+struct Answers {
+  FILE *fp;
+  explicit Answers(const std::string &text) : fp(tmpfile()) {
+    fputs(text.c_str(), fp);
+    rewind(fp);
+  }
+  ~Answers() { fclose(fp); }
+};
+
+struct InDir {
+  fs::path old;
+  explicit InDir(const fs::path &p) : old(fs::current_path()) { fs::current_path(p); }
+  ~InDir() { fs::current_path(old); }
+};
+
+Result forge(std::vector<std::string> args, const std::vector<std::string> *lines = nullptr,
+             const std::string &answer = "") {
+  args.insert(args.begin(), "discforge");
+  std::vector<char *> argv;
+  for (std::string &s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  Answers a(answer);
+  Result r;
+  ts::CaptureFd cout(1);
+  r.status = lines ? forgeRun((int)args.size(), argv.data(), a.fp, *lines)
+                   : forgeMain((int)args.size(), argv.data(), a.fp);
+  r.out = cout.Stop();
+  return r;
+}
+
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
+  return (uint32_t)b.at(at) << 24 | (uint32_t)b.at(at + 1) << 16 | (uint32_t)b.at(at + 2) << 8 | b.at(at + 3);
+}
+
+struct Record {
+  std::string name;
+  uint32_t start, size, flags, zero;
+};
+
+Record record(const std::vector<uint8_t> &img, size_t base, int i) {
+  size_t at = base + 32 * (size_t)i;
+  std::string name((const char *)&img.at(at), strnlen((const char *)&img.at(at), 16));
+  return {name, be32(img, at + 16), be32(img, at + 20), be32(img, at + 24), be32(img, at + 28)};
+}
+
+std::vector<uint8_t> bytes(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
+
+struct DiscforgeTest : ::testing::Test {
+  ts::TempDir dir;
+  InDir in{dir.path()};
+};
+
+TEST_F(DiscforgeTest, BuiltInLinesGiveTheDirectoryAndTheData) {
+  ts::WriteFile(dir / "ui.dat", std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  Result r = forge({"ui.dat"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "\nThis is discforge v1.00\n");
+  std::vector<uint8_t> img = ts::ReadFile(dir / "TAVO.CD");
+  Record h = record(img, 0, 0);
+  EXPECT_EQ(std::string((const char *)img.data(), 16), std::string("TAVOROM-DISK\0\0\0\0", 16));
+  EXPECT_EQ(h.start, 8u); /* MaxEntries */
+  EXPECT_EQ(h.size, 3u);  /* entries */
+  EXPECT_EQ(h.flags, 0u);
+  const char *names[3] = {"tavo.run", "cd_app.cof", "ui.dat"};
+  uint32_t lens[3] = {(uint32_t)bootLoaderImageSize, (uint32_t)runtimeImageSize, 10};
+  uint32_t start = 256;
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(names[i]);
+    Record e = record(img, 0, i + 1);
+    EXPECT_EQ(e.name, names[i]);
+    EXPECT_EQ(e.start, start);
+    EXPECT_EQ(e.size, (lens[i] + 3) / 4 * 4);
+    EXPECT_EQ(e.flags, 2u);
+    EXPECT_EQ(e.zero, 0u);
+    start += e.size;
+  }
+  for (int i = 4; i < 8; i++) EXPECT_EQ(record(img, 0, i).name, "");
+  EXPECT_EQ(std::vector<uint8_t>(img.begin() + 128, img.begin() + 256), bytes(128, 0));
+  ASSERT_EQ(img.size(), start);
+  EXPECT_EQ(memcmp(&img[256], bootLoaderImage, bootLoaderImageSize), 0);
+  EXPECT_EQ(memcmp(&img[256 + record(img, 0, 1).size], runtimeImage, runtimeImageSize), 0);
+  size_t ui = record(img, 0, 3).start;
+  EXPECT_EQ(std::vector<uint8_t>(img.begin() + ui, img.end()),
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xFF, 0xFF}));
+}
+
+TEST_F(DiscforgeTest, BuiltInImagesHaveTheKitSizes) {
+  /* Placeholders are marked in their first bytes; real images (a cache
+  ** option) are taken as they are. */
+  if (memcmp(bootLoaderImage, "TAVOKIT PLACEHOLDER ", 20) == 0) {
+    EXPECT_EQ(bootLoaderImageSize, 85580u);
+    EXPECT_STREQ((const char *)bootLoaderImage, "TAVOKIT PLACEHOLDER boot-loader");
+  }
+  if (memcmp(runtimeImage, "TAVOKIT PLACEHOLDER ", 20) == 0) {
+    EXPECT_EQ(runtimeImageSize, 1289308u);
+    EXPECT_STREQ((const char *)runtimeImage, "TAVOKIT PLACEHOLDER page-runtime");
+  }
+}
+
+TEST_F(DiscforgeTest, OutputOptionAndBaseName) {
+  fs::create_directory(dir / "game");
+  ts::WriteFile(dir / "game/menu.tvk", std::string("page"));
+  ts::WriteFile(dir / "menu.bin", bytes(0x100, 0xAB));
+  Result r = forge({"-o", "out.cd", "game/menu.tvk"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "out.cd"));
+  EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
+  EXPECT_EQ(forgeBaseName("game/menu.tvk"), "menu");
+  EXPECT_EQ(forgeBaseName("a.b/c"), "c");
+  EXPECT_EQ(forgeBaseName("x.tar.gz"), "x.tar");
+  /* The BIOS path defaults to the base name with ".bin". */
+  std::vector<std::string> lines = forgeConfig;
+  lines.insert(lines.begin() + 1, "IncludeBIOS=1");
+  r = forge({"-o", "bios.cd", "game/menu.tvk"}, &lines);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> img = ts::ReadFile(dir / "bios.cd");
+  EXPECT_EQ(std::vector<uint8_t>(img.begin(), img.begin() + 0x100), bytes(0x100, 0xAB));
+  EXPECT_EQ(img[0x100], 0xFF);
+  EXPECT_EQ(record(img, 0x40000, 0).name, "TAVOROM-DISK");
+}
+
+TEST_F(DiscforgeTest, BiosRegionHoldsTheBiosOrRefusesIt) {
+  ts::WriteFile(dir / "ui.dat", std::string("u"));
+  std::vector<std::string> lines = forgeConfig;
+  lines.insert(lines.begin() + 1, "IncludeBIOS=1");
+  lines.insert(lines.begin() + 1, "BIOSPath=rom.bin");
+  ts::WriteFile(dir / "rom.bin", bytes(0x30000, 0x5A));
+  Result r = forge({"ui.dat"}, &lines);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> img = ts::ReadFile(dir / "TAVO.CD");
+  EXPECT_EQ(img[0x2FFFF], 0x5A);
+  EXPECT_EQ(std::vector<uint8_t>(img.begin() + 0x30000, img.begin() + 0x40000), bytes(0x10000, 0xFF));
+  EXPECT_EQ(record(img, 0x40000, 0).name, "TAVOROM-DISK");
+  EXPECT_EQ(record(img, 0x40000, 1).start, 256u);
+
+  fs::remove(dir / "TAVO.CD");
+  ts::WriteFile(dir / "rom.bin", bytes(0x50000, 0x5A));
+  r = forge({"-v", "ui.dat"}, &lines);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("BIOS image is to long\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
+  fs::remove(dir / "rom.bin");
+  r = forge({"-v", "ui.dat"}, &lines);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Failed to open BIOS image 'rom.bin'\n"), std::string::npos);
+  /* DirLocation moves the directory: (0xF0010000 + 0x10000000) mod 2^32. */
+  ts::WriteFile(dir / "rom.bin", bytes(0x10, 0x5A));
+  lines.insert(lines.begin() + 1, "DirLocation=F0010000");
+  r = forge({"ui.dat"}, &lines);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(record(ts::ReadFile(dir / "TAVO.CD"), 0x10000, 0).name, "TAVOROM-DISK");
+}
+
+TEST_F(DiscforgeTest, SizesPaddingAndLocations) {
+  ts::WriteFile(dir / "ten.bin", bytes(10, 7));
+  struct SizeCase {
+    const char *v;
+    bool ok;
+    uint32_t n;
+  } sizes[] = {{"2KB", true, 2048}, {"3MB", true, 3 * 1048576}, {"12", true, 12},
+               {"x", false, 0},     {"4194304KB", false, 0},    {"99999999999", false, 0}};
+  for (const SizeCase &s : sizes) {
+    uint32_t n = 0;
+    EXPECT_EQ(cdParseSize(s.v, &n), s.ok) << s.v;
+    if (s.ok) EXPECT_EQ(n, s.n) << s.v;
+  }
+  std::vector<std::string> lines = {"[global]",     "MaxEntries=4", "[a]",          "Path=ten.bin",
+                                    "Padding=8",    "ExtraSize=4",  "[b]",          "Path = \"ten.bin\"",
+                                    "Padding=2KB",  "[c]",          "Path=ten.bin", "Location=0xF0041000",
+                                    "Flags=coff",   "[d]",          "Path=ten.bin"};
+  Result r = forge({"x"}, &lines);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> img = ts::ReadFile(dir / "TAVO.CD");
+  Record a = record(img, 0, 1), b = record(img, 0, 2), c = record(img, 0, 3);
+  EXPECT_EQ(record(img, 0, 0).size, 3u);
+  EXPECT_EQ(a.start, 128u);
+  EXPECT_EQ(a.size, 16u);
+  EXPECT_EQ(b.start, 144u);
+  EXPECT_EQ(b.size, 2048u);
+  EXPECT_EQ(c.start, 0x1000u);
+  EXPECT_EQ(c.size, 12u);
+  EXPECT_EQ(c.flags, 3u);
+  /* d was beyond MaxEntries - 1: left out with a warning. */
+  EXPECT_NE(r.out.find("WARNING: entry 'd' left out"), std::string::npos) << r.out;
+  EXPECT_EQ(img.size(), 0x1000u + 12u);
+  EXPECT_EQ(img[a.start + 10], 0xFF);
+}
+
+TEST_F(DiscforgeTest, ConfigurationErrorsEndTheRun) {
+  ts::WriteFile(dir / "ten.bin", bytes(10, 7));
+  struct Case {
+    std::vector<std::string> lines;
+    const char *message;
+  } cases[] = {
+      {{"MaxEntries=4", "[a]", "Path=ten.bin", "[global]"}, "global section has to be the first section\n"},
+      {{"MaxEntries=8", "[abc"}, "Syntax error: [abc"},
+      {{"MaxEntries=8", "Nonsense"}, "Syntax error in line: 'Nonsense'\n"},
+      {{"Foo=1"}, "Unkown Option: 'Foo=1'\n"},
+      {{"maxentries=8"}, "Unkown Option: 'maxentries=8'\n"},
+      {{"[global]", "Path=x"}, "Invalid Option: 'Path=x'\n"},
+      {{"MaxEntries=8", "[a]", "MaxEntries=3"}, "Invalid Option: 'MaxEntries=3'\n"},
+      {{"MaxEntries=1"}, "MaxEntries must be between 2"},
+      {{"[a]", "Path=ten.bin"}, "MaxEntries must be between 2"}, /* discforge's default is -1 */
+      {{"MaxEntries=8", "Padding=0"}, "Padding must not be 0"},
+      {{"MaxEntries=8", "[a]", "Padding=0KB"}, "Padding must not be 0"},
+      {{"MaxEntries=8", "[a]", "Path=ten.bin", "Location=0xF0000000"}, "Location overlaps"},
+      {{"MaxEntries=8", "[a]", "Path=ten.bin", "Location=0xF0040010"}, "Location overlaps"},
+      {{"MaxEntries=8", "[a]", "Path=ten.bin", "Location=0xF0042000", "[b]", "Path=ten.bin",
+        "Location=0xF0042004"},
+       "Location overlaps"},
+      {{"MaxEntries=8", "[a]", "Path=missing.bin"}, "Couldn't open missing.bin\n"},
+      {{"MaxEntries=8", "[a]", "Path=ten.bin", "[b]", "Path=nope"}, "Couldn't open nope\n"},
+      {{"MaxEntries=8", "[a]", "Path=" + std::string(256, 'p')}, "Path longer than 255"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.lines));
+    Result r = forge({"-v", "x"}, &c.lines);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
+  }
+  /* Without -v discforge keeps the parser's messages to itself. */
+  std::vector<std::string> bad = {"Foo=1"};
+  Result r = forge({"x"}, &bad);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("Unkown"), std::string::npos);
+  /* Lines of two characters or fewer and comments are skipped. */
+  std::vector<std::string> skip = {"#[x", "ab", "MaxEntries=2", "  ", "[a]", "Path=ten.bin"};
+  r = forge({"x"}, &skip);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> none = {"MaxEntries=8"};
+  fs::remove(dir / "TAVO.CD");
+  r = forge({"-v", "x"}, &none);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("No directory entries given\n"), std::string::npos);
+}
+
+TEST_F(DiscforgeTest, DefaultPathsOfNamedSections) {
+  fs::create_directories(dir / "obj/menu");
+  ts::WriteFile(dir / "obj/menu/pe.zcof", bytes(5, 1));
+  ts::WriteFile(dir / "obj/menu/hal.cof", bytes(6, 2));
+  ts::WriteFile(dir / "obj/menu/target.zcof", bytes(7, 3));
+  std::vector<std::string> lines = {"MaxEntries=8", "[pe]", "[hal]", "[target]"};
+  Result r = forge({"menu.tvk"}, &lines);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> img = ts::ReadFile(dir / "TAVO.CD");
+  EXPECT_EQ(record(img, 0, 1).size, 8u);
+  EXPECT_EQ(record(img, 0, 2).size, 8u);
+  EXPECT_EQ(record(img, 0, 3).size, 8u);
+  EXPECT_EQ(img[record(img, 0, 3).start + 6], 3);
+}
+
+TEST_F(DiscforgeTest, CommandLine) {
+  ts::WriteFile(dir / "ui.dat", std::string("u"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *out;
+  } cases[] = {
+      {{}, 0, "Usage: discforge [-v] [-o outfile] ui-data-file\n"},
+      {{"-o"}, 0, "Usage: discforge [-v] [-o outfile] ui-data-file\n"},
+      {{"-x", "ui.dat"}, 1, "Unknown option\n"},
+      {{"missing.tvk"}, 1, "Couldn't open missing.tvk\n"},
+      {{"-o", "no/such/dir/x.cd", "ui.dat"}, 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Result r = forge(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+  }
+  Result r = forge({"-v", "-o", "no/such/dir/x.cd", "ui.dat"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Failed to create output file 'no/such/dir/x.cd'\n"), std::string::npos);
+  r = forge({"-v", "ui.dat"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("---Loading tavo.run Start 0x100\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--- Done parsing\n"), std::string::npos);
+}
+
+TEST_F(DiscforgeTest, OverwritePromptReadsTheAnswer) {
+  ts::WriteFile(dir / "ui.dat", std::string("u"));
+  ts::WriteFile(dir / "TAVO.CD", std::string("old"));
+  const char *prompt = "\nWARNING:  TAVO.CD already exists. Overwrite? (y/n) ";
+  for (const char *answer : {"n\n", "", "Y\n", "yes"}) {
+    SCOPED_TRACE(answer);
+    Result r = forge({"ui.dat"}, nullptr, answer);
+    EXPECT_NE(r.out.find(prompt), std::string::npos);
+    if (answer[0] == 'y') {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_GT(fs::file_size(dir / "TAVO.CD"), 256u);
+      ts::WriteFile(dir / "TAVO.CD", std::string("old"));
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(ts::ReadFile(dir / "TAVO.CD"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
+  }
+}
+
+/* The program itself with no terminal: an empty standard input is a no. */
+TEST_F(DiscforgeTest, ProgramWithoutStandardInput) {
+  ts::WriteFile(dir / "ui.dat", std::string("u"));
+  std::string prog = ts::BuiltProgram("tools/discforge/discforge").string();
+  int status = -1;
+  std::string out = ts::RunCommand(prog + " ui.dat < /dev/null", &status);
+  ASSERT_EQ(status, 0) << out;
+  std::vector<uint8_t> first = ts::ReadFile(dir / "TAVO.CD");
+  ts::WriteFile(dir / "ui.dat", std::string("changed"));
+  out = ts::RunCommand(prog + " ui.dat < /dev/null", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("Overwrite? (y/n) "), std::string::npos);
+  EXPECT_EQ(ts::ReadFile(dir / "TAVO.CD"), first);
+  out = ts::RunCommand("echo y | " + prog + " ui.dat", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(ts::ReadFile(dir / "TAVO.CD"), first);
+}
+
+}  // namespace

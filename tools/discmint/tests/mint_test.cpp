@@ -1,0 +1,148 @@
+/*
+** discmint end to end, in-process in a temporary folder; the overwrite
+** answer comes from a file, never a terminal.
+*/
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "discimage/images.h"
+#include "discmint/mint.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = 0;
+  std::string out;
+};
+
+struct Answers {
+  FILE *fp;
+  explicit Answers(const std::string &text) : fp(tmpfile()) {
+    fputs(text.c_str(), fp);
+    rewind(fp);
+  }
+  ~Answers() { fclose(fp); }
+};
+
+struct InDir {
+  fs::path old;
+  explicit InDir(const fs::path &p) : old(fs::current_path()) { fs::current_path(p); }
+  ~InDir() { fs::current_path(old); }
+};
+
+Result mint(std::vector<std::string> args, const std::vector<std::string> *lines = nullptr,
+            const std::string &answer = "") {
+  args.insert(args.begin(), "discmint");
+  std::vector<char *> argv;
+  for (std::string &s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  Answers a(answer);
+  Result r;
+  ts::CaptureFd cout(1);
+  r.status = lines ? mintRun((int)args.size(), argv.data(), a.fp, *lines)
+                   : mintMain((int)args.size(), argv.data(), a.fp);
+  r.out = cout.Stop();
+  return r;
+}
+
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
+  return (uint32_t)b.at(at) << 24 | (uint32_t)b.at(at + 1) << 16 | (uint32_t)b.at(at + 2) << 8 | b.at(at + 3);
+}
+
+std::string nameAt(const std::vector<uint8_t> &b, size_t at) {
+  return std::string((const char *)&b.at(at), strnlen((const char *)&b.at(at), 16));
+}
+
+struct DiscmintTest : ::testing::Test {
+  ts::TempDir dir;
+  InDir in{dir.path()};
+};
+
+TEST_F(DiscmintTest, NoArgumentTakesCdAppCof) {
+  ts::WriteFile(dir / "cd_app.cof", std::vector<uint8_t>(21, 0x42));
+  Result r = mint({});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> img = ts::ReadFile(dir / "TAVO.CD");
+  uint32_t boot = ((uint32_t)bootLoaderImageSize + 3) / 4 * 4;
+  uint32_t app = 256 + boot;
+  EXPECT_EQ(nameAt(img, 0), "TAVOROM-DISK");
+  EXPECT_EQ(be32(img, 16), 8u);
+  EXPECT_EQ(be32(img, 20), 2u);
+  EXPECT_EQ(nameAt(img, 32), "tavo.run");
+  EXPECT_EQ(be32(img, 48), 256u);
+  EXPECT_EQ(be32(img, 52), boot);
+  EXPECT_EQ(be32(img, 56), 2u);
+  EXPECT_EQ(nameAt(img, 64), "cd_app.cof");
+  EXPECT_EQ(be32(img, 80), app);
+  EXPECT_EQ(be32(img, 84), 24u);
+  ASSERT_EQ(img.size(), app + 24);
+  EXPECT_EQ(memcmp(&img[256], bootLoaderImage, bootLoaderImageSize), 0);
+  EXPECT_EQ(img[app + 20], 0x42);
+  EXPECT_EQ(img[app + 21], 0xFF);
+  char expect[200];
+  snprintf(expect, sizeof expect,
+           "\nThis is discmint v1.08\n\nTAVO.CD size %u\n -- Loading ./cd_app.cof\n      Start 0x%x\n      21 read\n\n",
+           app + 24, app);
+  EXPECT_EQ(r.out, expect);
+}
+
+TEST_F(DiscmintTest, FilenameReplacesTheLastPath) {
+  ts::WriteFile(dir / "prog.cof", std::vector<uint8_t>(8, 0x17));
+  Result r = mint({"prog.cof"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> img = ts::ReadFile(dir / "TAVO.CD");
+  EXPECT_EQ(be32(img, 84), 8u);
+  EXPECT_EQ(img.back(), 0x17);
+  EXPECT_NE(r.out.find(" -- Loading prog.cof\n"), std::string::npos);
+}
+
+TEST_F(DiscmintTest, TwoArgumentsPrintTheUsage) {
+  Result r = mint({"a", "b"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "discmint version 1.08\nUsage: discmint FILENAME\nThe output is TAVO.CD\n\n");
+  EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
+}
+
+TEST_F(DiscmintTest, MissingProgramAndErrorsAreShownWithoutVerbose) {
+  Result r = mint({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Couldn't open ./cd_app.cof\n"), std::string::npos) << r.out;
+  std::vector<std::string> bad = {"[global]", "Colour=red"};
+  r = mint({}, &bad);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Unkown Option: 'Colour=red'\n"), std::string::npos);
+  std::vector<std::string> none = {"[global]"};
+  r = mint({}, &none);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "No directory entries given\n");
+  /* discmint's own default of MaxEntries is 5: six entries keep four. */
+  ts::WriteFile(dir / "x", std::string("x"));
+  std::vector<std::string> many = {"[a]", "Path=x", "[b]", "Path=x", "[c]", "Path=x",
+                                   "[d]", "Path=x", "[e]", "Path=x", "[f]", "Path=x"};
+  r = mint({}, &many);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> img = ts::ReadFile(dir / "TAVO.CD");
+  EXPECT_EQ(be32(img, 16), 5u);
+  EXPECT_EQ(be32(img, 20), 4u);
+  EXPECT_NE(r.out.find("WARNING: entry 'e' left out"), std::string::npos);
+  /* The first entry always receives the boot loader. */
+  EXPECT_EQ(memcmp(&img[160], bootLoaderImage, 4), 0);
+}
+
+TEST_F(DiscmintTest, AnswerNoWritesNothing) {
+  ts::WriteFile(dir / "cd_app.cof", std::string("app"));
+  ts::WriteFile(dir / "TAVO.CD", std::string("keep"));
+  Result r = mint({}, nullptr, "n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nWARNING:  TAVO.CD already exists. Overwrite? (y/n) "), std::string::npos);
+  EXPECT_EQ(ts::ReadFile(dir / "TAVO.CD"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  r = mint({}, nullptr, "y");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_GT(fs::file_size(dir / "TAVO.CD"), 256u);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+/*
+** Directory trees.  Names are visited in sorted (byte) order, so the same
+** tree always gives the same image.  Folders named "CVS" are skipped;
+** symbolic links to folders are not followed (a loop would never end);
+** only regular files are added, and never the image being written.
+*/
+#include <algorithm>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "diskpress/diskpress.h"
+
+namespace {
+
+/* The sorted names of a folder without "." and ".."; false when it
+** cannot be listed. */
+bool listFolder(const std::string &dir, std::vector<std::string> *names) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) return false;
+  while (struct dirent *de = readdir(d)) {
+    std::string n = de->d_name;
+    if (n != "." && n != "..") names->push_back(n);
+  }
+  closedir(d);
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+bool isOutput(const dpState *st, const std::string &path) {
+  if (st->outputCanon.empty()) return false;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  return !ec && p.string() == st->outputCanon;
+}
+
+bool scan(dpState *st, const std::string &dir, const std::string &prefix, bool top) {
+  if (!st->quiet) printf("loading '%s'\n", dir.c_str());
+  std::vector<std::string> names;
+  if (!listFolder(dir, &names)) {
+    /* The tree asked for on the command line must be there; a subfolder
+    ** that cannot be read adds nothing. */
+    if (top) {
+      dpFatal("can't list directory '%s'", dir.c_str());
+      return false;
+    }
+    return true;
+  }
+  for (const std::string &n : names) {
+    std::string host = dir + "/" + n;
+    std::string target = prefix.empty() ? n : prefix + "/" + n;
+    struct stat lsb;
+    if (lstat(host.c_str(), &lsb) != 0) continue;
+    if (S_ISDIR(lsb.st_mode)) {
+      if (n == "CVS") continue;
+      if (!scan(st, host, target, false)) return false;
+      continue;
+    }
+    struct stat sb;
+    if (stat(host.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
+    if (isOutput(st, host)) continue;
+    if (!dpAddFile(st, host, target, st->compress)) {
+      dpFatal("adding file '%s'", host.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool dpAddDirectory(dpState *st, const std::string &dir) {
+  std::string d = dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return scan(st, d, "", true);
+}

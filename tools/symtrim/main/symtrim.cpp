@@ -1,0 +1,3 @@
+#include "symtrim/strip.h"
+
+int main(int argc, char **argv) { return stripMain(argc, argv); }
