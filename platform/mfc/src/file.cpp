@@ -61,7 +61,9 @@ size_t File::Read(void *buf, size_t n) {
     ssize_t r = ::read(fd_, p + got, n - got);
     if (r < 0) {
       if (errno == EINTR) continue;
-      throw FileException(FileCauseFromErrno(errno), name_, errno);
+      FileException e(FileCauseFromErrno(errno), name_, errno);
+      e.transferred = got;
+      throw e;
     }
     if (r == 0) break;
     got += (size_t)r;

@@ -40,6 +40,8 @@ class FileException : public std::runtime_error {
   int32_t cause() const { return cause_; }
   const std::string &path() const { return path_; }
   int os_error() const { return os_error_; }
+  /* Bytes a failed read or write moved before the failure. */
+  size_t transferred = 0;
 
  private:
   int32_t cause_;
