@@ -13,14 +13,18 @@ std::vector<std::pair<std::string, std::string>> &BenchRatioPairs() {
 namespace {
 
 /* Console output as usual, plus the CPU time per iteration of each run
-** that finished without an error (a wrong result gives no ratio). */
+** that finished without an error (a wrong result gives no ratio).  A
+** benchmark whose work runs in child processes cannot be timed by the
+** library's CPU clock: it measures the processor time itself and reports
+** it as manual time, which stands in for the CPU time here. */
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        cpu_[r.benchmark_name()] =
+            r.run_name.time_type == "manual_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
   }
   std::map<std::string, double> cpu_;
 };

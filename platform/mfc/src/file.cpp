@@ -3,6 +3,7 @@
 ** transfers and EINTR so that a caller sees either the whole count, the
 ** end of the file, or an exception.
 */
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -98,6 +99,19 @@ void File::Write(const void *buf, size_t n) {
     out += p[i];
   }
   WriteRaw(out.data(), out.size());
+}
+
+uint64_t File::CopyFrom(File &src, uint64_t n) {
+  if (fd_ < 0 || src.fd_ < 0 || text_) return 0;
+  uint64_t done = 0;
+  while (done < n) {
+    uint64_t want = std::min<uint64_t>(n - done, (uint64_t)1 << 30);
+    ssize_t c = copy_file_range(src.fd_, nullptr, fd_, nullptr, (size_t)want, 0);
+    if (c < 0 && errno == EINTR) continue;
+    if (c <= 0) break;
+    done += (uint64_t)c;
+  }
+  return done;
 }
 
 uint64_t File::GetLength() const {

@@ -91,11 +91,21 @@ bool IniProfile::Save() {
 }
 
 std::string DefaultProfilePath(const std::string &company, const std::string &program) {
-  std::string base;
-  if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x) base = x;
-  else if (const char *h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";
-  else base = ".";
-  return base + "/" + company + "/" + program + ".ini";
+  std::string path;
+  if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
+    path.append(x);
+  } else if (const char *h = std::getenv("HOME"); h && *h) {
+    path.append(h);
+    path.append("/.config");
+  } else {
+    path.push_back('.');
+  }
+  path.push_back('/');
+  path.append(company);
+  path.push_back('/');
+  path.append(program);
+  path.append(".ini");
+  return path;
 }
 
 }  // namespace mfc

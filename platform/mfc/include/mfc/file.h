@@ -46,6 +46,13 @@ class File {
   /* Writes all n bytes (LF as CR LF in text mode); throws on failure. */
   void Write(const void *buf, size_t n);
   void WriteString(const std::string &s) { Write(s.data(), s.size()); }
+  /* Copies up to n bytes from src's position to this file's position
+  ** inside the system, without passing them through the program.  Answers
+  ** the bytes moved: fewer than n at the end of src, and also when the
+  ** system cannot copy this way or reports an error, in which case the
+  ** caller copies the rest with Read and Write (which report the error
+  ** properly).  Never used for text mode. */
+  uint64_t CopyFrom(File &src, uint64_t n);
   /* Length in bytes; throws on failure. */
   uint64_t GetLength() const;
   /* Closes; throws when the system reports that written data was lost. */

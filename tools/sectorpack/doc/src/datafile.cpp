@@ -1,7 +1,10 @@
 /*
 ** WriteDataFile.  One build: checks that refuse a layout before anything
 ** is replaced, then the data file and its log, the progress dialog, the
-** directory, and the copy of every entry through one 16384-byte buffer.
+** directory, and the copy of every entry in chunks of 16384 bytes.  The
+** bytes of a readable source move inside the system where it can (see
+** CopyEntry); everything else (reads that take over, zero fills, the
+** directory) goes through one buffer of one chunk.
 **
 ** The data file's position only ever moves forward by what is written,
 ** and every fill and chunk is written at full length whatever a source
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 #include "mfc/app.h"
@@ -43,18 +47,61 @@ std::string Format(const char *fmt, ...) {
   return s;
 }
 
-/* Whether two stored names reach the same host file. */
-bool SameFile(const std::string &a, const std::string &b) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path pa(mfc::HostPath(a)), pb(mfc::HostPath(b));
-  if (fs::equivalent(pa, pb, ec) && !ec) return true;
-  fs::path ca = fs::weakly_canonical(pa, ec);
-  if (ec) ca = fs::absolute(pa, ec).lexically_normal();
-  fs::path cb = fs::weakly_canonical(pb, ec);
-  if (ec) cb = fs::absolute(pb, ec).lexically_normal();
-  return ca == cb;
-}
+/* The host files the build will replace (the data file and its log), to
+** tell whether a listed name is one of them: by identity when both exist,
+** by normalized absolute name when neither does (a missing source named
+** like the output would read the output back).  One status query per
+** existing entry. */
+class Targets {
+ public:
+  explicit Targets(const std::vector<std::string> &names) {
+    for (const std::string &n : names) {
+      Target t;
+      t.path = Normal(mfc::HostPath(n));
+      struct stat sb;
+      t.exists = ::stat(t.path.c_str(), &sb) == 0;
+      t.dev = sb.st_dev;
+      t.ino = sb.st_ino;
+      targets_.push_back(t);
+    }
+  }
+
+  bool Holds(const std::string &stored) const {
+    std::string native = mfc::HostPath(stored);
+    struct stat sb;
+    bool exists = ::stat(native.c_str(), &sb) == 0;
+    std::string normal;
+    for (const Target &t : targets_) {
+      if (exists && t.exists) {
+        if (sb.st_dev == t.dev && sb.st_ino == t.ino) return true;
+        continue;
+      }
+      /* One exists and the other not: different files. */
+      if (exists || t.exists) continue;
+      if (normal.empty()) normal = Normal(native);
+      if (normal == t.path) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Target {
+    std::string path;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+
+  static std::string Normal(const std::string &native) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(native), ec);
+    if (ec) p = fs::absolute(fs::path(native), ec).lexically_normal();
+    return p.string();
+  }
+
+  std::vector<Target> targets_;
+};
 
 /* A data-file write failed: the build cannot go on. */
 struct DataWriteFailed {
@@ -158,8 +205,9 @@ bool Build::Refuse() {
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return true;
   }
+  Targets targets({out_, out_ + ".log"});
   for (const CFileEntry *e : list_.InUse()) {
-    if (SameFile(e->name, out_) || SameFile(e->name, out_ + ".log")) {
+    if (targets.Holds(e->name)) {
       mfc::AfxMessageBox("The data file or its log would replace a file of the list:\n\n" + e->name +
                              "\n\nChoose another name for the data file.",
                          mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
@@ -197,19 +245,31 @@ bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
       return false;
     }
   }
+  /* The bytes of an open source are first moved inside the system, the
+  ** way the cheapest copy goes; the chunk loop below then only accounts
+  ** for them (progress per chunk) and takes over with Read where that
+  ** copy stopped short, so messages, zero fills and offsets are the same
+  ** either way. */
+  int64_t moved = 0;
+  if (open && e.size > 0) {
+    moved = (int64_t)data_.CopyFrom(src, (uint64_t)e.size);
+    pos_ += moved;
+  }
   int64_t remaining = e.size;
   do {
     size_t chunk = (size_t)std::min<int64_t>(remaining, kChunkBytes);
-    size_t got = 0;
-    if (open) {
+    size_t done = (size_t)std::min<int64_t>(moved, (int64_t)chunk); /* already in the data file */
+    moved -= (int64_t)done;
+    size_t got = done;
+    if (done < chunk && open) {
       std::string text;
       try {
-        got = src.Read(buf_.data(), chunk);
+        got += src.Read(buf_.data() + done, chunk - done);
         if (got < chunk)
           text = Format("End of source file reached prematurely:\n\n%s\n\nRead %d bytes, expected %d.\n",
                         e.name.c_str(), (int)got, (int)chunk);
       } catch (const mfc::FileException &fe) {
-        got = fe.transferred;
+        got += fe.transferred;
         text = Format("There was an error reading a source file:\n\n%s\n\nRead %d bytes, expected %d.\nError %d: %s\n",
                       e.name.c_str(), (int)got, (int)chunk, (int)fe.cause(),
                       FileErrorText(fe.cause()).c_str());
@@ -221,13 +281,15 @@ bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
           return false;
         }
       }
-    } else {
+    } else if (!open) {
       Log(Format("error %d opening source file: %s", (int)open_error.cause(), e.name.c_str()));
       Log("WARNING: The data file creation has not been aborted.  This ");
       Log("portion of the file will contain zeroes!");
     }
-    std::memset(buf_.data() + got, 0, chunk - got);
-    WriteData(buf_.data(), chunk);
+    if (done < chunk) {
+      std::memset(buf_.data() + got, 0, chunk - got);
+      WriteData(buf_.data() + done, chunk - done);
+    }
     dlg_.ShowProgress(k, n, *r, e.name);
     *r += (int64_t)chunk;
     remaining -= (int64_t)chunk;

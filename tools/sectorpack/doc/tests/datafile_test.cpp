@@ -181,6 +181,23 @@ TEST_F(SpDataFile, ShortSourceIsZeroFilledAndReportedWithTheRealCount) {
                                "\n\nRead 1000 bytes, expected 3000.\n");
 }
 
+TEST_F(SpDataFile, ShortSourceReportsEachChunkItCannotFill) {
+  auto part = Pattern(20000, 8);
+  ts::WriteFile(tmp_ / "part", part);
+  list_.AddEntry(Path("part"), 0, 0, 40000); /* chunks 16384, 16384, 7232 */
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 40960u);
+  EXPECT_EQ(Slice(f, 0, 20000), part);
+  EXPECT_TRUE(AllZero(f, 20000, 40960));
+  std::string head = "End of source file reached prematurely:\r\n\r\n" + Path("part") + "\r\n\r\n";
+  std::string log = LogText(tmp_, "out.dat.log");
+  EXPECT_NE(log.find(head + "Read 3616 bytes, expected 16384.\r\n" + head + "Read 0 bytes, expected 7232.\r\n"
+                     "Padding End of data file...\r\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(SpDataFile, UnreadableSourceIsReported) {
   /* A folder opens for reading but every read fails. */
   std::filesystem::create_directory(tmp_ / "folder");
@@ -222,6 +239,16 @@ TEST_F(SpDataFile, OutputNamingAListedFileIsRefused) {
   EXPECT_EQ(ts::ReadFile(tmp_ / "b.bin"), b_);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_NE(BoxTexts()[0].find(Path("b.bin")), std::string::npos);
+  /* A missing source named like the output or its log is refused too. */
+  const char *cases[][2] = {{"new.dat", "sub/../new.dat"}, {"new", "sub/../new.log"}};
+  for (const auto &c : cases) {
+    const char *out = c[0];
+    sp::CFileList l;
+    l.AddEntry(Path(c[1]), 0, 0, 10);
+    EXPECT_EQ(sp::WriteDataFile(l, Path(out), 2048, false, false), 0) << out;
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / out)) << out;
+  }
+  EXPECT_EQ(BoxTexts().size(), 2u);
 }
 
 TEST_F(SpDataFile, LayoutsOf2GiBOrMoreAreRefused) {
