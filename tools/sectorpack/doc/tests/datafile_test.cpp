@@ -248,7 +248,7 @@ TEST_F(SpDataFile, OutputNamingAListedFileIsRefused) {
     EXPECT_EQ(sp::WriteDataFile(l, Path(out), 2048, false, false), 0) << out;
     EXPECT_FALSE(std::filesystem::exists(tmp_ / out)) << out;
   }
-  EXPECT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts().size(), 3u);
 }
 
 TEST_F(SpDataFile, LayoutsOf2GiBOrMoreAreRefused) {
