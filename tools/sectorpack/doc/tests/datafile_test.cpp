@@ -82,6 +82,23 @@ TEST_F(SpDataFile, LogLinesEndWithCrLf) {
   EXPECT_EQ(LogText(tmp_, "out.dat.log"), want);
 }
 
+TEST_F(SpDataFile, LongDirectorySpansSeveralBuffers) {
+  ts::WriteFile(tmp_ / "z", std::string());
+  for (int i = 0; i < 600; i++) list_.AddEntry(Path("z"), i % 2, 0, 0);
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, true, true), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 20480u); /* D = 601 * 32 rounded up to 2048 */
+  for (size_t i = 0; i < 600; i++) {
+    const uint8_t *e = &f[32 * i];
+    ASSERT_EQ(bo_get_le32(e), 10u) << i;       /* block */
+    ASSERT_EQ(bo_get_le32(e + 4), 1u) << i;    /* directory rule: 1 for size 0 */
+    ASSERT_EQ(bo_get_le32(e + 8), 0u) << i;
+    ASSERT_EQ(bo_get_le32(e + 16), 20480u) << i;
+  }
+  for (size_t i = 19200; i < 19216; i++) EXPECT_EQ(f[i], 0xFF);
+  EXPECT_TRUE(AllZero(f, 19216, 20480));
+}
+
 TEST_F(SpDataFile, WithoutDirectory) {
   TwoFiles();
   ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, true), 1);
