@@ -3,7 +3,9 @@
 ** in the same run (link the object library bench_ratio, which also
 ** supplies main).  A benchmark registers pairs
 ** (ours, peer) by name with BENCH_RATIO; after the run, the main program
-** prints ours / peer per CPU time for each pair (below 1.0 is faster
+** prints ours / peer per CPU time for each pair (processor time a
+** benchmark measured itself and reported as manual time, for work done
+** in child processes; below 1.0 is faster
 ** than the peer).
 **
 ** A benchmark that runs programs as child processes adds their processor

@@ -13,7 +13,11 @@ std::vector<std::pair<std::string, std::string>> &BenchRatioPairs() {
 namespace {
 
 /* Console output as usual, plus the CPU time per iteration of each run
-** that finished without an error (a wrong result gives no ratio). */
+** that finished without an error (a wrong result gives no ratio).  A
+** benchmark whose work runs in child processes either adds their processor
+** time as the BENCH_CHILD_CPU counter, or measures the processor time
+** itself and reports it as manual time, which then stands in for the CPU
+** time. */
 /* Processor time of child processes, in the run's time unit. */
 double childCpu(const benchmark::BenchmarkReporter::Run &r) {
   auto c = r.counters.find(BENCH_CHILD_CPU);
@@ -27,7 +31,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime() + childCpu(r);
+        cpu_[r.benchmark_name()] = r.run_name.time_type == "manual_time"
+                                       ? r.GetAdjustedRealTime()
+                                       : r.GetAdjustedCPUTime() + childCpu(r);
   }
   std::map<std::string, double> cpu_;
 };

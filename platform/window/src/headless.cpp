@@ -53,6 +53,14 @@ std::optional<std::string> HeadlessBackend::OpenFileDialog(const std::string &ti
   return a;
 }
 
+BoxAnswer HeadlessBackend::MessageBox(const MessageBoxSpec &box) {
+  boxes_.push_back(box);
+  if (box_answers_.empty()) return DefaultAnswer(box.buttons);
+  BoxAnswer a = box_answers_.front();
+  box_answers_.pop_front();
+  return a;
+}
+
 std::function<uint32_t()> HeadlessBackend::Clock() {
   return [this] { return now_; };
 }

@@ -67,3 +67,24 @@ TEST(Headless, ClockWaitsAndPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessBox, RecordsBoxesAndAnswersFromTheScript) {
+  wnd::HeadlessBackend b;
+  b.AnswerBoxes({wnd::BoxAnswer::No});
+  wnd::MessageBoxSpec q{"Cancel?", "App", wnd::BoxButtons::YesNo, wnd::BoxIcon::Question};
+  EXPECT_EQ(b.MessageBox(q), wnd::BoxAnswer::No);
+  /* The script is used up: each box answers its first button. */
+  EXPECT_EQ(b.MessageBox(q), wnd::BoxAnswer::Yes);
+  EXPECT_EQ(b.MessageBox({"Done", "App", wnd::BoxButtons::OkCancel, wnd::BoxIcon::None}),
+            wnd::BoxAnswer::Ok);
+  ASSERT_EQ(b.Boxes().size(), 3u);
+  EXPECT_EQ(b.Boxes()[0].text, "Cancel?");
+  EXPECT_EQ(b.Boxes()[0].caption, "App");
+  EXPECT_EQ(b.Boxes()[2].buttons, wnd::BoxButtons::OkCancel);
+  b.ClearBoxes();
+  EXPECT_TRUE(b.Boxes().empty());
+}
+
+}  // namespace

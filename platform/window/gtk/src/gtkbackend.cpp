@@ -354,4 +354,52 @@ std::optional<std::string> GtkBackend::OpenFileDialog(const std::string &title,
   return result;
 }
 
+/* A message dialog with the box's buttons; closing it without a choice
+** answers Cancel, or No where the box has no Cancel (as Win32 does for
+** boxes without one, where closing is refused). */
+BoxAnswer GtkBackend::MessageBox(const MessageBoxSpec &box) {
+  State *st = st_.get();
+  if (!st->gtk_ok) st->gtk_ok = gtk_init_check(nullptr, nullptr);
+  if (!st->gtk_ok) return Backend::MessageBox(box);
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  switch (box.icon) {
+    case BoxIcon::Error: type = GTK_MESSAGE_ERROR; break;
+    case BoxIcon::Question: type = GTK_MESSAGE_QUESTION; break;
+    case BoxIcon::Warning: type = GTK_MESSAGE_WARNING; break;
+    case BoxIcon::Information: type = GTK_MESSAGE_INFO; break;
+    case BoxIcon::None: break;
+  }
+  GtkWidget *dlg = gtk_message_dialog_new(st->scr_win ? GTK_WINDOW(st->scr_win) : nullptr,
+                                          GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                          box.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dlg), box.caption.c_str());
+  BoxAnswer dismiss = BoxAnswer::Ok;
+  switch (box.buttons) {
+    case BoxButtons::Ok:
+      gtk_dialog_add_button(GTK_DIALOG(dlg), "_OK", (gint)BoxAnswer::Ok);
+      break;
+    case BoxButtons::OkCancel:
+      gtk_dialog_add_buttons(GTK_DIALOG(dlg), "_OK", (gint)BoxAnswer::Ok, "_Cancel",
+                             (gint)BoxAnswer::Cancel, nullptr);
+      dismiss = BoxAnswer::Cancel;
+      break;
+    case BoxButtons::YesNo:
+      gtk_dialog_add_buttons(GTK_DIALOG(dlg), "_Yes", (gint)BoxAnswer::Yes, "_No",
+                             (gint)BoxAnswer::No, nullptr);
+      dismiss = BoxAnswer::No;
+      break;
+    case BoxButtons::YesNoCancel:
+      gtk_dialog_add_buttons(GTK_DIALOG(dlg), "_Yes", (gint)BoxAnswer::Yes, "_No",
+                             (gint)BoxAnswer::No, "_Cancel", (gint)BoxAnswer::Cancel, nullptr);
+      dismiss = BoxAnswer::Cancel;
+      break;
+  }
+  gint r = gtk_dialog_run(GTK_DIALOG(dlg));
+  gtk_widget_destroy(dlg);
+  if (r == (gint)BoxAnswer::Ok || r == (gint)BoxAnswer::Cancel || r == (gint)BoxAnswer::Yes ||
+      r == (gint)BoxAnswer::No)
+    return (BoxAnswer)r;
+  return dismiss;
+}
+
 }  // namespace wnd

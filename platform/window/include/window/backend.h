@@ -65,6 +65,22 @@ struct Surface {
   int32_t height = 0;
 };
 
+/* A modal message box.  Buttons, icon and answers carry Win32's values so
+** that a caller's flags and results pass through unchanged. */
+enum class BoxButtons : uint32_t { Ok = 0, OkCancel = 1, YesNoCancel = 3, YesNo = 4 };
+enum class BoxIcon : uint32_t { None = 0, Error = 0x10, Question = 0x20, Warning = 0x30, Information = 0x40 };
+enum class BoxAnswer : int32_t { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+struct MessageBoxSpec {
+  std::string text;     /* lines separated by "\n" */
+  std::string caption;
+  BoxButtons buttons = BoxButtons::Ok;
+  BoxIcon icon = BoxIcon::None;
+};
+
+/* The answer a box gives when nobody chooses: its first button. */
+BoxAnswer DefaultAnswer(BoxButtons buttons);
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -94,6 +110,11 @@ class Backend {
   virtual std::optional<std::string> OpenFileDialog(const std::string &title,
                                                     const std::string &filter_name,
                                                     const std::string &pattern) = 0;
+
+  /* Shows a modal message box and answers the button chosen.  A backend
+  ** that cannot show one prints the box on stderr and answers its first
+  ** button. */
+  virtual BoxAnswer MessageBox(const MessageBoxSpec &box);
 
   /* A millisecond clock to use instead of the wall clock, or an empty
   ** function for the wall clock. */

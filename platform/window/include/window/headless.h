@@ -8,6 +8,7 @@
 #define WINDOW_HEADLESS_H
 
 #include <deque>
+#include <initializer_list>
 #include <string>
 
 #include "window/backend.h"
@@ -39,6 +40,9 @@ class HeadlessBackend : public Backend {
                                             const std::string &filter_name,
                                             const std::string &pattern) override;
   std::function<uint32_t()> Clock() override;
+  /* Records the box and answers from the script of AnswerBoxes, or with
+  ** the box's first button when the script is used up. */
+  BoxAnswer MessageBox(const MessageBoxSpec &box) override;
 
   /* Scripted input.  PressKey queues a key-down (arrows, Delete);
   ** TypeChar a character, to either window. */
@@ -52,6 +56,14 @@ class HeadlessBackend : public Backend {
   ** empty optional cancels it). */
   void ChooseMenu(uint32_t id, std::optional<std::string> answer = std::nullopt);
   void Close(WindowId w);
+
+  /* Message boxes: answers given in order to the next boxes shown, and
+  ** every box shown so far. */
+  void AnswerBoxes(std::initializer_list<BoxAnswer> answers) {
+    box_answers_.insert(box_answers_.end(), answers);
+  }
+  const std::vector<MessageBoxSpec> &Boxes() const { return boxes_; }
+  void ClearBoxes() { boxes_.clear(); box_answers_.clear(); }
 
   /* The injectable clock. */
   void AdvanceClock(uint32_t ms) { now_ += ms; }
@@ -87,6 +99,8 @@ class HeadlessBackend : public Backend {
   std::deque<std::optional<std::string>> answers_;
   std::vector<Rect> invalidated_;
   std::vector<std::string> last_dialog_;
+  std::deque<BoxAnswer> box_answers_;
+  std::vector<MessageBoxSpec> boxes_;
   uint32_t now_ = 0;
   uint32_t last_wait_ms_ = 0;
   uint64_t waits_ = 0;

@@ -29,6 +29,7 @@ class GtkBackend : public Backend {
   std::optional<std::string> OpenFileDialog(const std::string &title,
                                             const std::string &filter_name,
                                             const std::string &pattern) override;
+  BoxAnswer MessageBox(const MessageBoxSpec &box) override;
 
   struct State;
 

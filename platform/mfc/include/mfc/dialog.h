@@ -1,0 +1,111 @@
+/*
+** Dialogs as models of their controls.  A dialog holds its controls by
+** id (kind, text, check state, enabled, progress range and position);
+** the program reads and changes them as it would through the framework's
+** dialog-item calls.  How a dialog is shown is left to a runner:
+**
+**   - modal: DoModal calls OnInitDialog, then the modal runner, which
+**     plays the user (a test script, or a windowing backend later) by
+**     changing controls and calling Click; clicking IDOK calls OnOK,
+**     IDCANCEL OnCancel, other buttons OnCommand.  A runner that returns
+**     without ending the dialog cancels it, as does a missing runner.
+**   - modeless: Create makes the window and tells the create hook, which
+**     may keep the dialog to click its buttons while it lives.
+*/
+#ifndef MFC_DIALOG_H
+#define MFC_DIALOG_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace mfc {
+
+enum class ControlKind { Static, Button, CheckBox, Radio, Edit, Progress };
+
+struct Control {
+  int32_t id = 0;
+  ControlKind kind = ControlKind::Static;
+  std::string text;
+  bool enabled = true;
+  int32_t check = 0;               /* check boxes and radio buttons */
+  int32_t lo = 0, hi = 100, pos = 0; /* progress bars */
+};
+
+class Dialog {
+ public:
+  using Runner = std::function<void(Dialog &)>;
+  using Hook = std::function<void(Dialog &)>;
+
+  Dialog(int32_t resource_id, std::string title);
+  virtual ~Dialog();
+  Dialog(const Dialog &) = delete;
+  Dialog &operator=(const Dialog &) = delete;
+
+  int32_t ResourceId() const { return resource_id_; }
+  const std::string &Title() const { return title_; }
+
+  Control &AddControl(int32_t id, ControlKind kind, const std::string &text = std::string());
+  /* Null when the dialog has no such control. */
+  Control *GetDlgItem(int32_t id);
+  const Control *GetDlgItem(int32_t id) const;
+  const std::map<int32_t, Control> &Controls() const { return controls_; }
+
+  void SetDlgItemText(int32_t id, const std::string &text);
+  std::string GetDlgItemText(int32_t id) const;
+  void CheckDlgButton(int32_t id, int32_t check);
+  int32_t IsDlgButtonChecked(int32_t id) const;
+  void EnableItem(int32_t id, bool enable);
+  bool IsItemEnabled(int32_t id) const;
+
+  /* Modal run; answers the id the dialog ended with (IDOK, IDCANCEL). */
+  int32_t DoModal();
+  void EndDialog(int32_t result);
+  bool Ended() const { return ended_; }
+
+  /* A button press: IDOK -> OnOK, IDCANCEL -> OnCancel, others ->
+  ** OnCommand.  Disabled or unknown buttons do nothing, except the
+  ** dialog's own OK and Cancel. */
+  void Click(int32_t id);
+
+  /* Modeless life. */
+  bool Create();
+  void DestroyWindow();
+  bool IsWindow() const { return created_; }
+  /* Repaints at once; counted for observers. */
+  void UpdateWindow() { repaints_++; }
+  uint64_t Repaints() const { return repaints_; }
+
+  static void SetModalRunner(Runner runner);
+  static void SetCreateHook(Hook hook);
+
+ protected:
+  virtual bool OnInitDialog() { return true; }
+  virtual void OnOK() { EndDialog(1); }
+  virtual void OnCancel() { EndDialog(2); }
+  virtual void OnCommand(int32_t) {}
+
+ private:
+  int32_t resource_id_;
+  std::string title_;
+  std::map<int32_t, Control> controls_;
+  bool ended_ = false;
+  int32_t result_ = 0;
+  bool created_ = false;
+  uint64_t repaints_ = 0;
+};
+
+/* Sets the modal runner and the create hook for its lifetime, restoring
+** the previous ones after. */
+class ScopedDialogScript {
+ public:
+  explicit ScopedDialogScript(Dialog::Runner runner, Dialog::Hook hook = nullptr);
+  ~ScopedDialogScript();
+  ScopedDialogScript(const ScopedDialogScript &) = delete;
+  ScopedDialogScript &operator=(const ScopedDialogScript &) = delete;
+};
+
+}  // namespace mfc
+
+#endif

@@ -1,0 +1,61 @@
+/*
+** Stored names to native paths (see hostpath.h for the rules).
+*/
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "mfc/hostpath.h"
+
+namespace mfc {
+
+namespace {
+
+std::map<char, std::string> &Overrides() {
+  static std::map<char, std::string> roots;
+  return roots;
+}
+
+std::string Slashes(std::string s) {
+  for (char &c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+std::string TrimRoot(std::string r) {
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return r;
+}
+
+}  // namespace
+
+std::string DriveRoot(char letter) {
+  char up = (char)std::toupper((unsigned char)letter);
+  auto it = Overrides().find(up);
+  if (it != Overrides().end()) return it->second;
+  std::string var = std::string("KIT_DRIVE_") + up;
+  if (const char *v = std::getenv(var.c_str()); v && *v) return TrimRoot(v);
+  const char *home = std::getenv("HOME");
+  std::string base = (home && *home) ? home : "/tmp";
+  return TrimRoot(base) + "/.local/share/tavokit/drive_" +
+         (char)std::tolower((unsigned char)letter);
+}
+
+void SetDriveRoot(char letter, const std::string &root) {
+  char up = (char)std::toupper((unsigned char)letter);
+  if (root.empty()) Overrides().erase(up);
+  else Overrides()[up] = TrimRoot(root);
+}
+
+std::string HostPath(const std::string &stored) {
+  if (stored.size() >= 2 && std::isalpha((unsigned char)stored[0]) && stored[1] == ':') {
+    std::string rest = Slashes(stored.substr(2));
+    std::string root = DriveRoot(stored[0]);
+    if (rest.empty() || rest[0] != '/') rest = "/" + rest;
+    return root == "/" ? rest : root + rest;
+  }
+  if (!stored.empty() && stored[0] == '/') return stored;
+  return Slashes(stored);
+}
+
+}  // namespace mfc

@@ -1,0 +1,111 @@
+/*
+** Profile store.  The INI form: "[section]" lines, then "key=value"
+** lines; the key is everything before the first '=', so keys may hold
+** spaces and slashes.  Saving writes a temporary file and renames it, so
+** a crash never leaves half a profile.
+*/
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "mfc/profile.h"
+
+namespace mfc {
+
+int32_t Profile::GetInt(const std::string &section, const std::string &key, int32_t def) const {
+  auto it = values_.find({section, key});
+  if (it == values_.end() || it->second.empty()) return def;
+  const char *s = it->second.c_str();
+  char *end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s, &end, 10);
+  if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return def;
+  return (int32_t)v;
+}
+
+std::string Profile::GetString(const std::string &section, const std::string &key,
+                               const std::string &def) const {
+  auto it = values_.find({section, key});
+  return it == values_.end() ? def : it->second;
+}
+
+bool Profile::WriteInt(const std::string &section, const std::string &key, int32_t value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool Profile::WriteString(const std::string &section, const std::string &key,
+                          const std::string &value) {
+  if (value.find('\n') != std::string::npos || key.find('=') != std::string::npos) return false;
+  values_[{section, key}] = value;
+  return Save();
+}
+
+bool Profile::Has(const std::string &section, const std::string &key) const {
+  return values_.count({section, key}) != 0;
+}
+
+IniProfile::IniProfile(std::string path) : path_(std::move(path)) {
+  std::ifstream in(path_, std::ios::binary);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    values_[{section, line.substr(0, eq)}] = line.substr(eq + 1);
+  }
+}
+
+bool IniProfile::Save() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p(path_);
+  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  std::string tmp = path_ + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    std::string section;
+    bool first = true;
+    for (const auto &[k, v] : values_) {
+      if (first || k.first != section) {
+        out << (first ? "" : "\n") << '[' << k.first << "]\n";
+        section = k.first;
+        first = false;
+      }
+      out << k.second << '=' << v << '\n';
+    }
+    out.flush();
+    if (!out) {
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  fs::rename(tmp, path_, ec);
+  return !ec;
+}
+
+std::string DefaultProfilePath(const std::string &company, const std::string &program) {
+  std::string path;
+  if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
+    path.append(x);
+  } else if (const char *h = std::getenv("HOME"); h && *h) {
+    path.append(h);
+    path.append("/.config");
+  } else {
+    path.push_back('.');
+  }
+  path.push_back('/');
+  path.append(company);
+  path.push_back('/');
+  path.append(program);
+  path.append(".ini");
+  return path;
+}
+
+}  // namespace mfc

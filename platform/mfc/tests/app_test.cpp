@@ -1,0 +1,124 @@
+#include "mfc/app.h"
+#include "mfc/dialog.h"
+#include "mfc/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "testsupport/testsupport.h"
+#include "window/headless.h"
+
+namespace {
+
+TEST(MfcApp, MessageBoxesGoThroughTheBackend) {
+  wnd::HeadlessBackend b;
+  mfc::MemoryProfile p;
+  mfc::ScopedApp app(&b, &p, "Sectorpack");
+  b.AnswerBoxes({wnd::BoxAnswer::No});
+  EXPECT_EQ(mfc::AfxMessageBox("Sure?", mfc::MB_YESNO | mfc::MB_ICONQUESTION), mfc::IDNO);
+  EXPECT_EQ(mfc::AfxMessageBox("Done", mfc::MB_OK, "Field Description"), mfc::IDOK);
+  ASSERT_EQ(b.Boxes().size(), 2u);
+  EXPECT_EQ(b.Boxes()[0].caption, "Sectorpack");
+  EXPECT_EQ(b.Boxes()[0].buttons, wnd::BoxButtons::YesNo);
+  EXPECT_EQ(b.Boxes()[0].icon, wnd::BoxIcon::Question);
+  EXPECT_EQ(b.Boxes()[1].caption, "Field Description");
+  EXPECT_EQ(&mfc::GetProfile(), &p);
+}
+
+TEST(MfcApp, ScopedAppRestoresThePreviousState) {
+  wnd::Backend *before = mfc::GetBackend();
+  std::string title = mfc::AppTitle();
+  {
+    wnd::HeadlessBackend b;
+    mfc::MemoryProfile p;
+    mfc::ScopedApp app(&b, &p, "Other");
+    EXPECT_EQ(mfc::GetBackend(), &b);
+    EXPECT_EQ(mfc::AppTitle(), "Other");
+  }
+  EXPECT_EQ(mfc::GetBackend(), before);
+  EXPECT_EQ(mfc::AppTitle(), title);
+}
+
+TEST(MfcProfile, IniFileKeepsSectionsAndValues) {
+  ts::TempDir t;
+  std::string path = (t / "QORVAL" / "TAVO SECTORPACK.ini").string();
+  {
+    mfc::IniProfile p(path);
+    EXPECT_EQ(p.GetInt("User Preferences", "Blocksize", 2048), 2048);
+    EXPECT_TRUE(p.WriteInt("User Preferences", "Blocksize", 1024));
+    EXPECT_TRUE(p.WriteString("User Preferences", "Font-Name", "Arial"));
+    EXPECT_TRUE(p.WriteInt("Export Options", "C/C++ Export Options", -14));
+    EXPECT_FALSE(p.WriteString("S", "a=b", "x"));
+    EXPECT_FALSE(p.WriteString("S", "k", "two\nlines"));
+  }
+  mfc::IniProfile q(path);
+  EXPECT_EQ(q.GetInt("User Preferences", "Blocksize", 0), 1024);
+  EXPECT_EQ(q.GetString("User Preferences", "Font-Name", ""), "Arial");
+  EXPECT_EQ(q.GetInt("Export Options", "C/C++ Export Options", 0), -14);
+  EXPECT_EQ(q.GetInt("Export Options", "Asm Export Options", 14), 14);
+  EXPECT_EQ(q.GetString("User Preferences", "Font-Name2", "d"), "d");
+  q.WriteString("X", "n", "99999999999");
+  EXPECT_EQ(q.GetInt("X", "n", 7), 7); /* out of range counts as missing */
+}
+
+TEST(MfcProfile, DefaultPathUnderTheConfigFolder) {
+  const char *old = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  EXPECT_EQ(mfc::DefaultProfilePath("QORVAL", "TAVO SECTORPACK"), "/cfg/QORVAL/TAVO SECTORPACK.ini");
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+class Probe : public mfc::Dialog {
+ public:
+  Probe() : mfc::Dialog(77, "Probe") {
+    AddControl(10, mfc::ControlKind::CheckBox, "box");
+    AddControl(11, mfc::ControlKind::Button, "act");
+  }
+  int commands = 0;
+  bool inited = false;
+
+ protected:
+  bool OnInitDialog() override {
+    inited = true;
+    return true;
+  }
+  void OnCommand(int32_t) override { commands++; }
+};
+
+TEST(MfcDialog, ModalRunnerPlaysTheUser) {
+  Probe d;
+  {
+    mfc::ScopedDialogScript s([](mfc::Dialog &dlg) {
+      dlg.Click(10);
+      dlg.Click(11);
+      dlg.EnableItem(11, false);
+      dlg.Click(11);
+      dlg.Click(99);
+      dlg.Click(mfc::IDOK);
+    });
+    EXPECT_EQ(d.DoModal(), mfc::IDOK);
+  }
+  EXPECT_TRUE(d.inited);
+  EXPECT_EQ(d.IsDlgButtonChecked(10), 1);
+  EXPECT_EQ(d.commands, 2); /* the box and the enabled button; not the disabled one */
+  /* No runner: cancelled. */
+  EXPECT_EQ(d.DoModal(), mfc::IDCANCEL);
+}
+
+TEST(MfcDialog, ModelessCreateTellsTheHook) {
+  Probe d;
+  mfc::Dialog *seen = nullptr;
+  mfc::ScopedDialogScript s(nullptr, [&](mfc::Dialog &dlg) { seen = &dlg; });
+  EXPECT_TRUE(d.Create());
+  EXPECT_EQ(seen, &d);
+  EXPECT_TRUE(d.IsWindow());
+  d.UpdateWindow();
+  EXPECT_EQ(d.Repaints(), 1u);
+  d.DestroyWindow();
+  EXPECT_FALSE(d.IsWindow());
+}
+
+}  // namespace

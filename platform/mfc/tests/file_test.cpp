@@ -1,0 +1,128 @@
+#include "mfc/archive.h"
+#include "mfc/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "testsupport/testsupport.h"
+
+namespace {
+
+TEST(MfcFile, TextModeWritesCrLf) {
+  ts::TempDir t;
+  mfc::File f;
+  ASSERT_TRUE(f.Open((t / "log").string(), mfc::File::modeWrite | mfc::File::modeCreate | mfc::File::typeText));
+  f.WriteString("one\ntwo\n\nthree");
+  f.Close();
+  auto b = ts::ReadFile(t / "log");
+  EXPECT_EQ(std::string(b.begin(), b.end()), "one\r\ntwo\r\n\r\nthree");
+  ASSERT_TRUE(f.Open((t / "bin").string(), mfc::File::modeWrite | mfc::File::modeCreate));
+  f.WriteString("a\nb");
+  f.Close();
+  b = ts::ReadFile(t / "bin");
+  EXPECT_EQ(std::string(b.begin(), b.end()), "a\nb");
+}
+
+TEST(MfcFile, OpenFailuresCarryTheirCause) {
+  ts::TempDir t;
+  std::filesystem::create_directory(t / "dir");
+  struct {
+    std::string name;
+    uint32_t flags;
+    int32_t cause;
+  } cases[] = {
+      {(t / "missing").string(), mfc::File::modeRead, mfc::kFileNotFound},
+      {(t / "no/such/x").string(), mfc::File::modeWrite | mfc::File::modeCreate, mfc::kFileNotFound},
+      {(t / "dir").string(), mfc::File::modeRead, mfc::kFileAccessDenied},
+      {(t / "dir").string(), mfc::File::modeWrite | mfc::File::modeCreate, mfc::kFileAccessDenied},
+      {std::string(5000, 'x'), mfc::File::modeRead, mfc::kFileBadPath},
+  };
+  for (const auto &c : cases) {
+    mfc::File f;
+    mfc::FileException e;
+    EXPECT_FALSE(f.Open(c.name, c.flags, &e)) << c.name.substr(0, 60);
+    EXPECT_EQ(e.cause(), c.cause) << c.name.substr(0, 60);
+    EXPECT_FALSE(f.IsOpen());
+  }
+}
+
+TEST(MfcFile, ErrnoToCause) {
+  struct {
+    int err;
+    int32_t cause;
+  } cases[] = {{0, mfc::kFileNone},          {ENOENT, mfc::kFileNotFound},
+               {ENOTDIR, mfc::kFileBadPath},  {EMFILE, mfc::kFileTooManyOpen},
+               {EACCES, mfc::kFileAccessDenied}, {EBADF, mfc::kFileInvalidFile},
+               {ESPIPE, mfc::kFileBadSeek},   {EIO, mfc::kFileHardIO},
+               {ETXTBSY, mfc::kFileSharingViolation}, {ENOLCK, mfc::kFileLockViolation},
+               {ENOSPC, mfc::kFileDiskFull},  {EPIPE, mfc::kFileGeneric}};
+  for (const auto &c : cases) EXPECT_EQ(mfc::FileCauseFromErrno(c.err), c.cause) << c.err;
+}
+
+TEST(MfcFile, ExclusiveOpenRefusesASecondOne) {
+  ts::TempDir t;
+  std::string name = (t / "x").string();
+  mfc::File a, b;
+  ASSERT_TRUE(a.Open(name, mfc::File::modeReadWrite | mfc::File::modeCreate | mfc::File::shareExclusive));
+  mfc::FileException e;
+  EXPECT_FALSE(b.Open(name, mfc::File::modeReadWrite | mfc::File::modeCreate | mfc::File::shareExclusive, &e));
+  EXPECT_EQ(e.cause(), mfc::kFileSharingViolation);
+}
+
+TEST(MfcFile, StatusOfFilesAndFolders) {
+  ts::TempDir t;
+  ts::WriteFile(t / "f", std::string(123, 'a'));
+  mfc::FileStatus st;
+  ASSERT_TRUE(mfc::GetFileStatus((t / "f").string(), &st));
+  EXPECT_EQ(st.size, 123);
+  EXPECT_GT(st.mtime, 0);
+  EXPECT_FALSE(st.directory);
+  ASSERT_TRUE(mfc::GetFileStatus(t.path().string(), &st));
+  EXPECT_TRUE(st.directory);
+  int32_t cause = 0;
+  EXPECT_FALSE(mfc::GetFileStatus((t / "none").string(), &st, &cause));
+  EXPECT_EQ(cause, mfc::kFileNotFound);
+  EXPECT_TRUE(mfc::RemoveFile((t / "f").string()));
+  EXPECT_FALSE(mfc::RemoveFile((t / "f").string()));
+}
+
+TEST(MfcArchive, ReadsFieldsAndRaisesEndOfFile) {
+  ts::TempDir t;
+  ts::WriteFile(t / "a", std::vector<uint8_t>{0x01, 0x02, 0x03, 0x84, 'h', 'i', 0, 'x', 'y', 'z'});
+  mfc::File f;
+  ASSERT_TRUE(f.Open((t / "a").string(), mfc::File::modeRead));
+  mfc::Archive ar(&f, mfc::Archive::load);
+  EXPECT_TRUE(ar.IsLoading());
+  EXPECT_EQ(ar.ReadI32(), (int32_t)0x84030201);
+  EXPECT_EQ(ar.Remaining(), 6u);
+  EXPECT_EQ(ar.ReadText(4), "hi");
+  EXPECT_EQ(ar.ReadText(2), "yz");
+  EXPECT_EQ(ar.Remaining(), 0u);
+  try {
+    ar.ReadI32();
+    FAIL() << "no end of file";
+  } catch (const mfc::ArchiveException &e) {
+    EXPECT_EQ(e.cause(), mfc::ArchiveException::endOfFile);
+  }
+  EXPECT_THROW(ar.WriteI32(1), mfc::ArchiveException);
+}
+
+TEST(MfcArchive, StoresNothingUntilFlushedAndRefusesLongText) {
+  ts::TempDir t;
+  mfc::File f;
+  ASSERT_TRUE(f.Open((t / "s").string(), mfc::File::modeWrite | mfc::File::modeCreate));
+  {
+    mfc::Archive ar(&f, mfc::Archive::store);
+    ar.WriteI32(-2);
+    ar.WriteText("ab", 4);
+    EXPECT_THROW(ar.WriteText("abcd", 4), mfc::ArchiveException);
+    EXPECT_EQ(std::filesystem::file_size(t / "s"), 0u);
+    ar.Close();
+  }
+  f.Close();
+  EXPECT_EQ(ts::ReadFile(t / "s"), (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 'a', 'b', 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+/*
+** WriteDataFile.  One build: checks that refuse a layout before anything
+** is replaced, then the data file and its log, the progress dialog, the
+** directory, and the copy of every entry in chunks of 16384 bytes.  The
+** bytes of a readable source move inside the system where it can (see
+** CopyEntry); everything else (reads that take over, zero fills, the
+** directory) goes through one buffer of one chunk.
+**
+** The data file's position only ever moves forward by what is written,
+** and every fill and chunk is written at full length whatever a source
+** gives, so each offset stays exactly as computed from the recorded sizes
+** even when sources are missing, short or unreadable.  The unread rest of
+** a chunk is zeros, never the previous chunk's bytes.
+*/
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <vector>
+
+#include "mfc/app.h"
+#include "mfc/file.h"
+#include "mfc/hostpath.h"
+#include "platform/byteorder.h"
+#include "sectorpack/datafile.h"
+#include "sectorpack/layout.h"
+
+namespace sp {
+
+namespace {
+
+std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  if (n <= 0) return std::string();
+  std::string s((size_t)n + 1, '\0');
+  va_start(ap, fmt);
+  std::vsnprintf(s.data(), s.size(), fmt, ap);
+  va_end(ap);
+  s.resize((size_t)n);
+  return s;
+}
+
+/* The host files the build will replace (the data file and its log), to
+** tell whether a listed name is one of them: by identity when both exist,
+** by normalized absolute name when neither does (a missing source named
+** like the output would read the output back).  One status query per
+** existing entry. */
+class Targets {
+ public:
+  explicit Targets(const std::vector<std::string> &names) {
+    for (const std::string &n : names) {
+      Target t;
+      t.path = Normal(mfc::HostPath(n));
+      struct stat sb;
+      t.exists = ::stat(t.path.c_str(), &sb) == 0;
+      t.dev = sb.st_dev;
+      t.ino = sb.st_ino;
+      targets_.push_back(t);
+    }
+  }
+
+  bool Holds(const std::string &stored) const {
+    std::string native = mfc::HostPath(stored);
+    struct stat sb;
+    bool exists = ::stat(native.c_str(), &sb) == 0;
+    std::string normal;
+    for (const Target &t : targets_) {
+      if (exists && t.exists) {
+        if (sb.st_dev == t.dev && sb.st_ino == t.ino) return true;
+        continue;
+      }
+      /* One exists and the other not: different files. */
+      if (exists || t.exists) continue;
+      if (normal.empty()) normal = Normal(native);
+      if (normal == t.path) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Target {
+    std::string path;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+
+  static std::string Normal(const std::string &native) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(native), ec);
+    if (ec) p = fs::absolute(fs::path(native), ec).lexically_normal();
+    return p.string();
+  }
+
+  std::vector<Target> targets_;
+};
+
+/* A data-file write failed: the build cannot go on. */
+struct DataWriteFailed {
+  mfc::FileException error;
+};
+
+class Build {
+ public:
+  Build(CFileList &list, const std::string &out, int32_t bs, bool dir, bool stop)
+      : list_(list), out_(out), bs_(bs), dir_(dir), stop_(stop), buf_((size_t)kChunkBytes) {}
+
+  int32_t Run();
+
+ private:
+  bool Refuse();
+  void Log(const std::string &text);
+  void OffsetLine() {
+    Log(Format("Current file offset = %" PRId64 " (0x%08" PRIx64 ") bytes\n", pos_, (uint64_t)pos_));
+  }
+  void WriteData(const void *p, size_t n);
+  void ZeroFill(int64_t upto);
+  void WriteDirectory(int64_t d);
+  /* Copies one entry; false when the build must stop. */
+  bool CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r);
+  /* Ends a stopped build: closes everything; answers 0. */
+  int32_t Stop();
+
+  CFileList &list_;
+  std::string out_;
+  int32_t bs_;
+  bool dir_, stop_;
+  std::vector<unsigned char> buf_;
+  mfc::File data_, log_;
+  bool log_failed_ = false;
+  int64_t pos_ = 0;
+  CProgressDlg dlg_;
+};
+
+void Build::Log(const std::string &text) {
+  if (log_failed_ || !log_.IsOpen()) return;
+  try {
+    log_.WriteString(text);
+  } catch (const mfc::FileException &e) {
+    /* Reported once; the data file is what matters and goes on. */
+    log_failed_ = true;
+    mfc::AfxMessageBox("Error writing the log file\n" + e.path() + "\n\nError: " +
+                           FileErrorText(e.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+  }
+}
+
+void Build::WriteData(const void *p, size_t n) {
+  try {
+    data_.Write(p, n);
+  } catch (const mfc::FileException &e) {
+    throw DataWriteFailed{e};
+  }
+  pos_ += (int64_t)n;
+}
+
+void Build::ZeroFill(int64_t upto) {
+  std::memset(buf_.data(), 0, buf_.size());
+  while (pos_ < upto) WriteData(buf_.data(), (size_t)std::min<int64_t>(upto - pos_, kChunkBytes));
+}
+
+/* The entries go out through the buffer, 512 at a time. */
+void Build::WriteDirectory(int64_t d) {
+  int64_t r = d;
+  size_t used = 0;
+  auto put = [&](const int32_t *w, int count) {
+    if (used + 4 * (size_t)count > buf_.size()) {
+      WriteData(buf_.data(), used);
+      used = 0;
+    }
+    for (int i = 0; i < count; i++) bo_put_le32(&buf_[used + 4 * (size_t)i], (uint32_t)w[i]);
+    used += 4 * (size_t)count;
+  };
+  for (const CFileEntry *e : list_.InUse()) {
+    if (e->align) r = AlignUp(r, bs_);
+    int32_t w[8] = {(int32_t)(r / bs_), (int32_t)DirectoryBlockCount(r, e->size, bs_), e->size,
+                    (int32_t)(r % bs_), (int32_t)r, 0, 0, 0};
+    put(w, 8);
+    r += e->size;
+  }
+  const int32_t term[4] = {-1, -1, -1, -1};
+  put(term, 4);
+  WriteData(buf_.data(), used);
+}
+
+bool Build::Refuse() {
+  if (bs_ <= 0) {
+    mfc::AfxMessageBox(Format("The block size %d is not valid.", (int)bs_), mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return true;
+  }
+  int64_t end = LayoutEnd(list_, bs_, dir_);
+  if (end > kLayoutLimit) {
+    mfc::AfxMessageBox(Format("The data file would hold %" PRId64
+                              " bytes.\nBlock numbers and offsets of the data file\n"
+                              "end at 2147483647 bytes; nothing was written.",
+                              end),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return true;
+  }
+  Targets targets({out_, out_ + ".log"});
+  for (const CFileEntry *e : list_.InUse()) {
+    if (targets.Holds(e->name)) {
+      mfc::AfxMessageBox("The data file or its log would replace a file of the list:\n\n" + e->name +
+                             "\n\nChoose another name for the data file.",
+                         mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t Build::Stop() {
+  log_.Abort();
+  dlg_.DestroyWindow();
+  data_.Abort();
+  return 0;
+}
+
+bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
+  if (e.align && *r % bs_ != 0) {
+    *r = AlignUp(*r, bs_);
+    ZeroFill(*r);
+  }
+  Log(Format("Copying file #%d, %s, size = %d bytes\n", (int)k, e.name.c_str(), (int)e.size));
+  OffsetLine();
+  dlg_.ShowProgress(k, n, *r, e.name);
+
+  mfc::File src;
+  mfc::FileException open_error;
+  bool open = src.Open(e.name, mfc::File::modeRead, &open_error);
+  if (!open) {
+    std::string text = "There was an error opening a source file:\n\n" + e.name + "\n\nError: " +
+                       FileErrorText(open_error.cause());
+    Log(text);
+    if (stop_) {
+      mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+      return false;
+    }
+  }
+  /* The bytes of an open source are first moved inside the system, the
+  ** way the cheapest copy goes; the chunk loop below then only accounts
+  ** for them (progress per chunk) and takes over with Read where that
+  ** copy stopped short, so messages, zero fills and offsets are the same
+  ** either way. */
+  int64_t moved = 0;
+  if (open && e.size > 0) {
+    moved = (int64_t)data_.CopyFrom(src, (uint64_t)e.size);
+    pos_ += moved;
+  }
+  int64_t remaining = e.size;
+  do {
+    size_t chunk = (size_t)std::min<int64_t>(remaining, kChunkBytes);
+    size_t done = (size_t)std::min<int64_t>(moved, (int64_t)chunk); /* already in the data file */
+    moved -= (int64_t)done;
+    size_t got = done;
+    if (done < chunk && open) {
+      std::string text;
+      try {
+        got += src.Read(buf_.data() + done, chunk - done);
+        if (got < chunk)
+          text = Format("End of source file reached prematurely:\n\n%s\n\nRead %d bytes, expected %d.\n",
+                        e.name.c_str(), (int)got, (int)chunk);
+      } catch (const mfc::FileException &fe) {
+        got += fe.transferred;
+        text = Format("There was an error reading a source file:\n\n%s\n\nRead %d bytes, expected %d.\nError %d: %s\n",
+                      e.name.c_str(), (int)got, (int)chunk, (int)fe.cause(),
+                      FileErrorText(fe.cause()).c_str());
+      }
+      if (!text.empty()) {
+        Log(text);
+        if (stop_) {
+          mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+          return false;
+        }
+      }
+    } else if (!open) {
+      Log(Format("error %d opening source file: %s", (int)open_error.cause(), e.name.c_str()));
+      Log("WARNING: The data file creation has not been aborted.  This ");
+      Log("portion of the file will contain zeroes!");
+    }
+    if (done < chunk) {
+      std::memset(buf_.data() + got, 0, chunk - got);
+      WriteData(buf_.data() + done, chunk - done);
+    }
+    dlg_.ShowProgress(k, n, *r, e.name);
+    *r += (int64_t)chunk;
+    remaining -= (int64_t)chunk;
+  } while (remaining > 0);
+  src.Abort();
+  return true;
+}
+
+int32_t Build::Run() {
+  list_.Compact(0);
+  if (Refuse()) return 0;
+  int64_t total = list_.PaddedSize(bs_);
+  std::vector<const CFileEntry *> entries = list_.InUse();
+  int32_t n = (int32_t)entries.size();
+
+  mfc::FileException fe;
+  if (!data_.Open(out_, mfc::File::modeReadWrite | mfc::File::modeCreate | mfc::File::shareExclusive, &fe)) {
+    mfc::AfxMessageBox("Error Creating Output File...\nExisting file may still in use!\n",
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return 0;
+  }
+  if (!log_.Open(out_ + ".log", mfc::File::modeWrite | mfc::File::modeCreate | mfc::File::typeText, &fe)) {
+    mfc::AfxMessageBox("Error creating log file\n" + out_ + ".log\n\nError: " + FileErrorText(fe.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    data_.Abort();
+    return 0;
+  }
+  try {
+    Log(Format("Total file size of data file = %" PRId64 "\n", total));
+    dlg_.Create();
+    dlg_.SetRange(0, (int32_t)total);
+    dlg_.ShowProgress(0, n, 0, "Initializing File...");
+
+    int64_t d = 0;
+    if (dir_) {
+      int64_t d0 = ((int64_t)n + 1) * kDirEntryBytes;
+      Log(Format("Directory size = %" PRId64 " bytes\n", d0));
+      d = DirectorySpan(n, bs_);
+      WriteDirectory(d);
+    }
+    OffsetLine();
+    int64_t r = 0;
+    if (dir_) {
+      ZeroFill(d);
+      r = d;
+    }
+    Log("\n");
+    Log(Format("Copying %d files (list size = %d)\n", (int)n, (int)list_.Capacity()));
+    dlg_.ShowProgress(0, n, r, n > 0 ? entries[0]->name : std::string());
+
+    if (dlg_.cancel && mfc::AfxMessageBox("Cancel Data File Creation?", mfc::MB_YESNO | mfc::MB_ICONQUESTION) == mfc::IDYES) {
+      Log("User Selected CANCEL in progress dialog...\n");
+      Log("Closing data file...\n");
+      OffsetLine();
+      log_.Abort();
+      dlg_.DestroyWindow();
+      data_.Close();
+      return 0;
+    }
+    for (int32_t k = 1; k <= n; k++)
+      if (!CopyEntry(k, n, *entries[(size_t)k - 1], &r)) return Stop();
+
+    Log("Padding End of data file...\n");
+    OffsetLine();
+    ZeroFill(AlignUp(r, bs_));
+    Log("Closing data file...\n");
+    OffsetLine();
+    try {
+      log_.Close();
+    } catch (const mfc::FileException &e) {
+      mfc::AfxMessageBox("Error writing the log file\n" + e.path() + "\n\nError: " +
+                             FileErrorText(e.cause()),
+                         mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    }
+    dlg_.DestroyWindow();
+    data_.Close();
+    return 1;
+  } catch (const DataWriteFailed &w) {
+    std::string text = Format("There was an error writing the data file:\n\n%s\n\nError %d: %s\n",
+                              out_.c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str());
+    Log(text);
+    mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return Stop();
+  } catch (const mfc::FileException &e) {
+    /* Closing the data file reported lost data. */
+    mfc::AfxMessageBox("There was an error writing the data file:\n\n" + out_ + "\n\nError: " +
+                           FileErrorText(e.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return Stop();
+  }
+}
+
+}  // namespace
+
+int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
+                      bool with_directory, bool stop_on_errors) {
+  Build b(list, output_path, bs, with_directory, stop_on_errors);
+  return b.Run();
+}
+
+}  // namespace sp

@@ -1,0 +1,156 @@
+/*
+** The document and its list file.
+*/
+#include <cstring>
+
+#include "mfc/app.h"
+#include "mfc/file.h"
+#include "sectorpack/datafile.h"
+#include "sectorpack/document.h"
+
+namespace sp {
+
+bool CSectorpackDoc::OnNewDocument() {
+  mfc::Profile &prof = mfc::GetProfile();
+  /* Missing and unreadable values count as below 256: the profile then
+  ** holds 2048 as well. */
+  block_size = prof.GetInt(kPrefsSection, "Blocksize", 0);
+  if (block_size < 256) {
+    block_size = 2048;
+    prof.WriteInt(kPrefsSection, "Blocksize", 2048);
+  }
+  home_dir = "C:\\";
+  output_path = "C:\\TAVO\\TAVO.DAT";
+  modified_ = false;
+  return true;
+}
+
+void CSectorpackDoc::Serialize(mfc::Archive &ar) {
+  if (ar.IsStoring()) Store(ar);
+  else Load(ar);
+}
+
+void CSectorpackDoc::Store(mfc::Archive &ar) {
+  ar.Write(kListMagic, kListMagicBytes);
+  ar.WriteI32(block_size);
+  ar.WriteText(home_dir, kListPathField);
+  ar.WriteText(output_path, kListPathField);
+  list_.Compact(0);
+  ar.WriteI32(list_.Count());
+  for (const CFileEntry *e : list_.InUse()) {
+    ar.WriteI32(e->align);
+    ar.WriteI32(e->size);
+    ar.WriteI32(e->time);
+    ar.WriteText(e->name, kListNameField);
+  }
+  modified_ = false;
+}
+
+void CSectorpackDoc::Load(mfc::Archive &ar) {
+  char magic[kListMagicBytes];
+  ar.Read(magic, sizeof magic);
+  if (std::memcmp(magic, kListMagic, kListMagicBytes) != 0) {
+    mfc::AfxMessageBox("File is not a TAVO Sectorpack List!", mfc::MB_OK);
+    throw ListRefused();
+  }
+  int32_t bs = ar.ReadI32();
+  if (bs <= 0) {
+    mfc::AfxMessageBox("The list's block size (" + std::to_string(bs) +
+                           ") is not valid; the file may be damaged.",
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    throw ListRefused();
+  }
+  std::string home = ar.ReadText(kListPathField);
+  std::string out = ar.ReadText(kListPathField);
+  int32_t n = ar.ReadI32();
+  if (n > 0 && (uint64_t)n > ar.Remaining() / kListEntryBytes)
+    throw mfc::ArchiveException(mfc::ArchiveException::endOfFile,
+                                "the list file is shorter than its " + std::to_string(n) +
+                                    " entries");
+  block_size = bs;
+  home_dir = home;
+  output_path = out;
+  for (int32_t i = 0; i < n; i++) {
+    int32_t align = ar.ReadI32();
+    int32_t size = ar.ReadI32();
+    int32_t time = ar.ReadI32();
+    std::string name = ar.ReadText(kListNameField);
+    if (size < 0) {
+      mfc::AfxMessageBox("Entry " + std::to_string(i + 1) + " of the list (" + name +
+                             ") has a negative size; the file may be damaged.",
+                         mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+      throw ListRefused();
+    }
+    list_.AddEntry(name, align, time, size);
+  }
+  modified_ = false;
+}
+
+bool CSectorpackDoc::OnOpenDocument(const std::string &path) {
+  mfc::File f;
+  mfc::FileException fe;
+  if (!f.Open(path, mfc::File::modeRead, &fe)) {
+    mfc::AfxMessageBox("Cannot open " + path + ".\n\n" + FileErrorText(fe.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return false;
+  }
+  try {
+    mfc::Archive ar(&f, mfc::Archive::load);
+    Serialize(ar);
+  } catch (const ListRefused &) {
+    return false;
+  } catch (const mfc::ArchiveException &e) {
+    mfc::AfxMessageBox("Unexpected file format.\n\n" + std::string(e.what()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return false;
+  } catch (const mfc::FileException &e) {
+    mfc::AfxMessageBox("Cannot read " + path + ".\n\n" + FileErrorText(e.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
+  /* A storing archive only collects bytes until it is flushed, so the
+  ** whole list is serialized before the file is opened: a field that does
+  ** not fit is found before an existing file is replaced. */
+  mfc::File f;
+  mfc::Archive out(&f, mfc::Archive::store);
+  bool was_modified = modified_;
+  try {
+    Serialize(out);
+  } catch (const mfc::ArchiveException &e) {
+    modified_ = was_modified;
+    mfc::AfxMessageBox("The list cannot be saved:\n\n" + std::string(e.what()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return false;
+  }
+  mfc::FileException fe;
+  if (!f.Open(path, mfc::File::modeWrite | mfc::File::modeCreate, &fe)) {
+    modified_ = was_modified;
+    mfc::AfxMessageBox("Cannot create " + path + ".\n\n" + FileErrorText(fe.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return false;
+  }
+  try {
+    out.Close();
+    f.Close();
+  } catch (const mfc::FileException &e) {
+    modified_ = was_modified;
+    mfc::AfxMessageBox("Cannot write " + path + ".\n\n" + FileErrorText(e.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+bool HostFileStat(const std::string &name, int64_t *size, int64_t *mtime) {
+  mfc::FileStatus st;
+  if (!mfc::GetFileStatus(name, &st) || st.directory) return false;
+  *size = st.size;
+  *mtime = st.mtime;
+  return true;
+}
+
+}  // namespace sp

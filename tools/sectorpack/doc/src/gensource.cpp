@@ -1,0 +1,63 @@
+/*
+** Writing the generated sources.  The texts come from the list core; here
+** they meet the file system: -dat.c and -dat.s are written as they are,
+** -dat.h and -dat.i in text mode (each line end as CR LF).
+*/
+#include <cinttypes>
+
+#include "mfc/app.h"
+#include "mfc/file.h"
+#include "sectorpack/datafile.h"
+#include "sectorpack/gensource.h"
+#include "sectorpack/gentext.h"
+#include "sectorpack/layout.h"
+
+namespace sp {
+
+namespace {
+
+int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &name,
+                       const std::string &text, bool text_mode) {
+  if (bs <= 0 || LayoutEnd(list, bs, false) > kLayoutLimit) {
+    mfc::AfxMessageBox("The list does not fit the 32-bit fields of\n" + name +
+                           "\n\nThe file was not written.",
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return 0;
+  }
+  mfc::File f;
+  uint32_t mode = mfc::File::modeWrite | mfc::File::modeCreate;
+  if (text_mode) mode |= mfc::File::typeText;
+  if (!f.Open(name, mode)) {
+    mfc::AfxMessageBox("Error creating output file\n" + name +
+                           "\n\nAn existing file with that name\nmay still be opened by another\napplication!",
+                       mfc::MB_OK);
+    return 0;
+  }
+  try {
+    f.WriteString(text);
+    f.Close();
+  } catch (const mfc::FileException &e) {
+    mfc::AfxMessageBox("Error writing output file\n" + name + "\n\nError: " + FileErrorText(e.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t WriteDirectorySource(const CFileList &list, const std::string &output_path, int32_t bs,
+                             bool assembly) {
+  std::string name = OutputName(output_path, assembly ? "-dat.s" : "-dat.c");
+  std::string text = bs > 0 ? DirectorySourceText(list, bs, assembly) : std::string();
+  return WriteGenerated(list, bs, name, text, false);
+}
+
+int32_t WriteIncludeFile(const CFileList &list, const std::string &output_path,
+                         const std::string &home, int32_t bs, bool assembly, int32_t bits) {
+  std::string name = OutputName(output_path, assembly ? "-dat.i" : "-dat.h");
+  std::string text = bs > 0 ? IncludeFileText(list, home, bs, assembly, bits) : std::string();
+  return WriteGenerated(list, bs, name, text, true);
+}
+
+}  // namespace sp

@@ -1,0 +1,365 @@
+#include "sectorpack/datafile.h"
+
+#include <climits>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mfc/dialog.h"
+#include "platform/byteorder.h"
+#include "spfixture.h"
+
+namespace {
+
+using sptest::AppFixture;
+using sptest::Pattern;
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t at, size_t n) {
+  return std::vector<uint8_t>(v.begin() + (long)at, v.begin() + (long)(at + n));
+}
+
+bool AllZero(const std::vector<uint8_t> &v, size_t from, size_t to) {
+  for (size_t i = from; i < to; i++)
+    if (v[i] != 0) return false;
+  return true;
+}
+
+std::string LogText(const ts::TempDir &t, const std::string &name) {
+  auto b = ts::ReadFile(t / name);
+  return std::string(b.begin(), b.end());
+}
+
+class SpDataFile : public AppFixture {
+ protected:
+  /* The list of the worked example: 100 bytes unaligned, 3000 aligned. */
+  void TwoFiles() {
+    a_ = Pattern(100, 1);
+    b_ = Pattern(3000, 2);
+    ts::WriteFile(tmp_ / "a.bin", a_);
+    ts::WriteFile(tmp_ / "b.bin", b_);
+    list_.AddEntry(Path("a.bin"), 0, 0, 100);
+    list_.AddEntry(Path("b.bin"), 1, 0, 3000);
+  }
+
+  sp::CFileList list_;
+  std::vector<uint8_t> a_, b_;
+};
+
+TEST_F(SpDataFile, DirectoryAndTwoEntries) {
+  TwoFiles();
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, true, true), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 8192u);
+  /* block, block count (directory rule), size, offset in block, byte offset, 3 x 0 */
+  const int32_t dir[16] = {1, 1, 100, 0, 2048, 0, 0, 0, 2, 2, 3000, 0, 4096, 0, 0, 0};
+  for (int i = 0; i < 16; i++) EXPECT_EQ((int32_t)bo_get_le32(&f[4 * (size_t)i]), dir[i]) << i;
+  for (size_t i = 64; i < 80; i++) EXPECT_EQ(f[i], 0xFF) << i;
+  EXPECT_TRUE(AllZero(f, 80, 2048));
+  EXPECT_EQ(Slice(f, 2048, 100), a_);
+  EXPECT_TRUE(AllZero(f, 2148, 4096));
+  EXPECT_EQ(Slice(f, 4096, 3000), b_);
+  EXPECT_TRUE(AllZero(f, 7096, 8192));
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(SpDataFile, LogLinesEndWithCrLf) {
+  TwoFiles();
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, true, true), 1);
+  std::string want =
+      "Total file size of data file = 5048\r\n"
+      "Directory size = 96 bytes\r\n"
+      "Current file offset = 80 (0x00000050) bytes\r\n"
+      "\r\n"
+      "Copying 2 files (list size = 1000)\r\n"
+      "Copying file #1, " + Path("a.bin") + ", size = 100 bytes\r\n"
+      "Current file offset = 2048 (0x00000800) bytes\r\n"
+      "Copying file #2, " + Path("b.bin") + ", size = 3000 bytes\r\n"
+      "Current file offset = 4096 (0x00001000) bytes\r\n"
+      "Padding End of data file...\r\n"
+      "Current file offset = 7096 (0x00001bb8) bytes\r\n"
+      "Closing data file...\r\n"
+      "Current file offset = 8192 (0x00002000) bytes\r\n";
+  EXPECT_EQ(LogText(tmp_, "out.dat.log"), want);
+}
+
+TEST_F(SpDataFile, LongDirectorySpansSeveralBuffers) {
+  ts::WriteFile(tmp_ / "z", std::string());
+  for (int i = 0; i < 600; i++) list_.AddEntry(Path("z"), i % 2, 0, 0);
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, true, true), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 20480u); /* D = 601 * 32 rounded up to 2048 */
+  for (size_t i = 0; i < 600; i++) {
+    const uint8_t *e = &f[32 * i];
+    ASSERT_EQ(bo_get_le32(e), 10u) << i;       /* block */
+    ASSERT_EQ(bo_get_le32(e + 4), 1u) << i;    /* directory rule: 1 for size 0 */
+    ASSERT_EQ(bo_get_le32(e + 8), 0u) << i;
+    ASSERT_EQ(bo_get_le32(e + 16), 20480u) << i;
+  }
+  for (size_t i = 19200; i < 19216; i++) EXPECT_EQ(f[i], 0xFF);
+  EXPECT_TRUE(AllZero(f, 19216, 20480));
+}
+
+TEST_F(SpDataFile, WithoutDirectory) {
+  TwoFiles();
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, true), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 6144u);
+  EXPECT_EQ(Slice(f, 0, 100), a_);
+  EXPECT_TRUE(AllZero(f, 100, 2048));
+  EXPECT_EQ(Slice(f, 2048, 3000), b_);
+  EXPECT_TRUE(AllZero(f, 5048, 6144));
+  std::string log = LogText(tmp_, "out.dat.log");
+  EXPECT_EQ(log.find("Directory size"), std::string::npos);
+  EXPECT_EQ(log.rfind("Total file size of data file = 5048\r\nCurrent file offset = 0 (0x00000000) bytes\r\n", 0), 0u);
+}
+
+TEST_F(SpDataFile, AlignedStartOnABoundaryGetsNoFill) {
+  auto x = Pattern(2048, 3), y = Pattern(10, 4);
+  ts::WriteFile(tmp_ / "x", x);
+  ts::WriteFile(tmp_ / "y", y);
+  list_.AddEntry(Path("x"), 1, 0, 2048);
+  list_.AddEntry(Path("y"), 1, 0, 10);
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 512, false, true), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 2560u);
+  EXPECT_EQ(Slice(f, 0, 2048), x);
+  EXPECT_EQ(Slice(f, 2048, 10), y);
+}
+
+TEST_F(SpDataFile, EmptyList) {
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("d.dat"), 2048, true, true), 1);
+  auto f = ts::ReadFile(tmp_ / "d.dat");
+  ASSERT_EQ(f.size(), 2048u);
+  for (size_t i = 0; i < 16; i++) EXPECT_EQ(f[i], 0xFF);
+  EXPECT_TRUE(AllZero(f, 16, 2048));
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("n.dat"), 2048, false, true), 1);
+  EXPECT_TRUE(ts::ReadFile(tmp_ / "n.dat").empty());
+}
+
+TEST_F(SpDataFile, UnopenableSourceGivesZerosAndAWarningPerChunk) {
+  ts::WriteFile(tmp_ / "after", Pattern(5, 9));
+  list_.AddEntry(Path("missing"), 0, 0, 40000); /* chunks of 16384, 16384, 7232 */
+  list_.AddEntry(Path("after"), 0, 0, 5);
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 40960u);
+  EXPECT_TRUE(AllZero(f, 0, 40000));
+  EXPECT_EQ(Slice(f, 40000, 5), Pattern(5, 9));
+  std::string warning = "error 2 opening source file: " + Path("missing") +
+                        "WARNING: The data file creation has not been aborted.  This "
+                        "portion of the file will contain zeroes!";
+  std::string log = LogText(tmp_, "out.dat.log");
+  std::string opening = "There was an error opening a source file:\r\n\r\n" + Path("missing") +
+                        "\r\n\r\nError: The file could not be located.";
+  EXPECT_NE(log.find(opening + warning + warning + warning + "Copying file #2"), std::string::npos) << log;
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(SpDataFile, StopOnErrorsEndsAtTheFirstError) {
+  TwoFiles();
+  list_.InsertAt(1, [&] {
+    sp::CFileEntry e;
+    e.Set(Path("missing"), 0, 0, 10);
+    return e;
+  }());
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, true), 0);
+  auto boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "There was an error opening a source file:\n\n" + Path("missing") +
+                          "\n\nError: The file could not be located.");
+  /* The partial file stays: the first entry only. */
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat"), a_);
+}
+
+TEST_F(SpDataFile, ShortSourceIsZeroFilledAndReportedWithTheRealCount) {
+  ts::WriteFile(tmp_ / "first", Pattern(16384, 5)); /* fills the buffer with nonzero bytes */
+  ts::WriteFile(tmp_ / "short", Pattern(1000, 6));
+  ts::WriteFile(tmp_ / "grown", Pattern(900, 7));
+  list_.AddEntry(Path("first"), 0, 0, 16384);
+  list_.AddEntry(Path("short"), 0, 0, 3000);
+  list_.AddEntry(Path("grown"), 0, 0, 500); /* only the recorded size is copied */
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 20480u);
+  EXPECT_EQ(Slice(f, 16384, 1000), Pattern(1000, 6));
+  EXPECT_TRUE(AllZero(f, 17384, 19384));
+  EXPECT_EQ(Slice(f, 19384, 500), Slice(Pattern(900, 7), 0, 500));
+  EXPECT_TRUE(AllZero(f, 19884, 20480));
+  std::string log = LogText(tmp_, "out.dat.log");
+  EXPECT_NE(log.find("End of source file reached prematurely:\r\n\r\n" + Path("short") +
+                     "\r\n\r\nRead 1000 bytes, expected 3000.\r\n"),
+            std::string::npos)
+      << log;
+
+  backend_.ClearBoxes();
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out2.dat"), 2048, false, true), 0);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "End of source file reached prematurely:\n\n" + Path("short") +
+                               "\n\nRead 1000 bytes, expected 3000.\n");
+}
+
+TEST_F(SpDataFile, ShortSourceReportsEachChunkItCannotFill) {
+  auto part = Pattern(20000, 8);
+  ts::WriteFile(tmp_ / "part", part);
+  list_.AddEntry(Path("part"), 0, 0, 40000); /* chunks 16384, 16384, 7232 */
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 40960u);
+  EXPECT_EQ(Slice(f, 0, 20000), part);
+  EXPECT_TRUE(AllZero(f, 20000, 40960));
+  std::string head = "End of source file reached prematurely:\r\n\r\n" + Path("part") + "\r\n\r\n";
+  std::string log = LogText(tmp_, "out.dat.log");
+  EXPECT_NE(log.find(head + "Read 3616 bytes, expected 16384.\r\n" + head + "Read 0 bytes, expected 7232.\r\n"
+                     "Padding End of data file...\r\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(SpDataFile, UnreadableSourceIsReported) {
+  /* A folder opens for reading but every read fails. */
+  std::filesystem::create_directory(tmp_ / "folder");
+  list_.AddEntry(Path("folder"), 0, 0, 10);
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 1);
+  std::string log = LogText(tmp_, "out.dat.log");
+  EXPECT_NE(log.find("There was an error opening a source file:"), std::string::npos) << log;
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat"), std::vector<uint8_t>(2048, 0));
+
+  /* Reading the process's memory file at offset 0 fails with EIO. */
+  sp::CFileList mem;
+  mem.AddEntry("/proc/self/mem", 0, 0, 10);
+  ASSERT_EQ(sp::WriteDataFile(mem, Path("mem.dat"), 2048, false, true), 0);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0],
+            "There was an error reading a source file:\n\n/proc/self/mem\n\n"
+            "Read 0 bytes, expected 10.\nError 10: There was a hardware error.\n");
+}
+
+TEST_F(SpDataFile, UncreatableOutputFails) {
+  TwoFiles();
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("no/such/dir/out.dat"), 2048, true, false), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error Creating Output File...\nExisting file may still in use!\n"});
+}
+
+TEST_F(SpDataFile, UncreatableLogFails) {
+  TwoFiles();
+  std::filesystem::create_directory(tmp_ / "out.dat.log");
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, true, false), 0);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("Error creating log file\n" + Path("out.dat.log"), 0), 0u);
+}
+
+TEST_F(SpDataFile, OutputNamingAListedFileIsRefused) {
+  TwoFiles();
+  std::string alias = Path("sub/../b.bin");
+  std::filesystem::create_directory(tmp_ / "sub");
+  ASSERT_EQ(sp::WriteDataFile(list_, alias, 2048, false, false), 0);
+  EXPECT_EQ(ts::ReadFile(tmp_ / "b.bin"), b_);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find(Path("b.bin")), std::string::npos);
+  /* A missing source named like the output or its log is refused too. */
+  const char *cases[][2] = {{"new.dat", "sub/../new.dat"}, {"new", "sub/../new.log"}};
+  for (const auto &c : cases) {
+    const char *out = c[0];
+    sp::CFileList l;
+    l.AddEntry(Path(c[1]), 0, 0, 10);
+    EXPECT_EQ(sp::WriteDataFile(l, Path(out), 2048, false, false), 0) << out;
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / out)) << out;
+  }
+  EXPECT_EQ(BoxTexts().size(), 3u);
+}
+
+TEST_F(SpDataFile, LayoutsOf2GiBOrMoreAreRefused) {
+  list_.AddEntry(Path("big1"), 0, 0, INT32_MAX - 4096);
+  list_.AddEntry(Path("big2"), 1, 0, 4096);
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp_ / "out.dat"));
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("2147483648 bytes"), std::string::npos) << BoxTexts()[0];
+}
+
+TEST_F(SpDataFile, CancelIsAskedOnceBeforeCopying) {
+  TwoFiles();
+  mfc::ScopedDialogScript script(nullptr, [](mfc::Dialog &d) {
+    EXPECT_EQ(d.ResourceId(), 138);
+    EXPECT_EQ(d.Title(), "Creating TAVO Data File");
+    d.Click(sp::CProgressDlg::kCancel);
+    EXPECT_TRUE(d.IsWindow()); /* cancel only sets the flag */
+  });
+  backend_.AnswerBoxes({wnd::BoxAnswer::Yes});
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, true, false), 0);
+  ASSERT_EQ(backend_.Boxes().size(), 1u);
+  EXPECT_EQ(backend_.Boxes()[0].text, "Cancel Data File Creation?");
+  EXPECT_EQ(backend_.Boxes()[0].buttons, wnd::BoxButtons::YesNo);
+  std::string log = LogText(tmp_, "out.dat.log");
+  EXPECT_NE(log.find("Copying 2 files (list size = 1000)\r\n"
+                     "User Selected CANCEL in progress dialog...\r\n"
+                     "Closing data file...\r\n"
+                     "Current file offset = 2048 (0x00000800) bytes\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat").size(), 2048u);
+
+  backend_.ClearBoxes();
+  backend_.AnswerBoxes({wnd::BoxAnswer::No});
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, true, false), 1);
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat").size(), 8192u);
+}
+
+TEST_F(SpDataFile, ProgressDialogShowsTheCopy) {
+  TwoFiles();
+  sp::CProgressDlg *seen = nullptr;
+  mfc::ScopedDialogScript script(nullptr, [&](mfc::Dialog &d) {
+    seen = static_cast<sp::CProgressDlg *>(&d);
+    EXPECT_EQ(d.GetDlgItemText(sp::CProgressDlg::kCopyLine), "");
+  });
+  /* Watch the labels through a second list entry's copy: the dialog lives
+  ** only during the build, so the test reads it from a box shown by a
+  ** failing source at the end. */
+  list_.AddEntry(Path("missing"), 0, 0, 1);
+  struct Probe : wnd::HeadlessBackend {
+    sp::CProgressDlg **dlg;
+    std::string copy, size;
+    int32_t pos = -1, hi = -1;
+    wnd::BoxAnswer MessageBox(const wnd::MessageBoxSpec &b) override {
+      copy = (*dlg)->GetDlgItemText(sp::CProgressDlg::kCopyLine);
+      size = (*dlg)->GetDlgItemText(sp::CProgressDlg::kSizeLine);
+      pos = (*dlg)->GetDlgItem(sp::CProgressDlg::kBar)->pos;
+      hi = (*dlg)->GetDlgItem(sp::CProgressDlg::kBar)->hi;
+      return HeadlessBackend::MessageBox(b);
+    }
+  } probe;
+  probe.dlg = &seen;
+  mfc::ScopedApp app(&probe, &profile_);
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, true), 0);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(probe.copy, "Copying 3 of 3: " + Path("missing"));
+  EXPECT_EQ(probe.size, "Data Filesize So Far: 5048 bytes");
+  EXPECT_EQ(probe.pos, 5048);
+  EXPECT_EQ(probe.hi, 5049);
+}
+
+TEST_F(SpDataFile, FileErrorTexts) {
+  struct {
+    int32_t cause;
+    const char *text;
+  } cases[] = {{0, "No error occurred."},
+               {2, "The file could not be located."},
+               {5, "The file could not be accessed."},
+               {11, "SHARE.EXE was not loaded, or a shared region was locked."},
+               {13, "The disk is full."},
+               {14, "The end of file was reached. "},
+               {1, "An unspecified error occurred."},
+               {15, "An unspecified error occurred."},
+               {-1, "An unspecified error occurred."}};
+  for (const auto &c : cases) EXPECT_EQ(sp::FileErrorText(c.cause), c.text) << c.cause;
+}
+
+TEST_F(SpDataFile, WindowsOutputPathMapsThroughDriveC) {
+  TwoFiles();
+  std::filesystem::create_directory(tmp_ / "TAVO");
+  ASSERT_EQ(sp::WriteDataFile(list_, "C:\\TAVO\\TAVO.DAT", 2048, true, true), 1);
+  EXPECT_EQ(ts::ReadFile(tmp_ / "TAVO" / "TAVO.DAT").size(), 8192u);
+  EXPECT_TRUE(std::filesystem::exists(tmp_ / "TAVO" / "TAVO.DAT.log"));
+}
+
+}  // namespace

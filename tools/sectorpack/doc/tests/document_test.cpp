@@ -1,0 +1,217 @@
+#include "sectorpack/document.h"
+
+#include <cstring>
+
+#include "platform/byteorder.h"
+#include "spfixture.h"
+
+namespace {
+
+using sptest::AppFixture;
+
+/* A list file as the format describes it, written field by field. */
+struct ListWriter {
+  std::vector<uint8_t> bytes;
+  void Raw(const void *p, size_t n) {
+    const uint8_t *b = static_cast<const uint8_t *>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  }
+  void I32(int32_t v) {
+    uint8_t b[4];
+    bo_put_le32(b, (uint32_t)v);
+    Raw(b, 4);
+  }
+  void Text(const std::string &s, size_t width) {
+    std::vector<uint8_t> f(width, 0);
+    std::memcpy(f.data(), s.data(), std::min(s.size(), width));
+    Raw(f.data(), width);
+  }
+  void Header(int32_t bs, const std::string &home, const std::string &out, int32_t n,
+              const char *magic = "TAVOSECTPACKLIST") {
+    Raw(magic, 16);
+    I32(bs);
+    Text(home, 200);
+    Text(out, 200);
+    I32(n);
+  }
+  void Entry(int32_t align, int32_t size, int32_t time, const std::string &name) {
+    I32(align);
+    I32(size);
+    I32(time);
+    Text(name, 244);
+  }
+};
+
+class SpDocument : public AppFixture {};
+
+TEST_F(SpDocument, NewDocumentSavesTheDefault424Bytes) {
+  sp::CSectorpackDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.block_size, 2048);
+  EXPECT_EQ(profile_.GetInt("User Preferences", "Blocksize", 0), 2048);
+  ASSERT_TRUE(doc.OnSaveDocument(Path("new.lst")));
+  ListWriter want;
+  want.Header(2048, "C:\\", "C:\\TAVO\\TAVO.DAT", 0);
+  EXPECT_EQ(ts::ReadFile(tmp_ / "new.lst"), want.bytes);
+  EXPECT_EQ(want.bytes.size(), 424u);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(SpDocument, NewDocumentBlockSizeSetting) {
+  struct {
+    const char *stored;
+    int32_t want, written;
+  } cases[] = {{nullptr, 2048, 2048}, {"100", 2048, 2048}, {"255", 2048, 2048},
+               {"256", 256, 256},     {"1024", 1024, 1024}, {"junk", 2048, 2048}};
+  for (const auto &c : cases) {
+    mfc::MemoryProfile p;
+    mfc::ScopedApp app(&backend_, &p);
+    if (c.stored) p.WriteString("User Preferences", "Blocksize", c.stored);
+    sp::CSectorpackDoc doc;
+    doc.OnNewDocument();
+    EXPECT_EQ(doc.block_size, c.want) << (c.stored ? c.stored : "missing");
+    EXPECT_EQ(p.GetInt("User Preferences", "Blocksize", 0), c.written);
+    EXPECT_EQ(doc.home_dir, "C:\\");
+    EXPECT_EQ(doc.output_path, "C:\\TAVO\\TAVO.DAT");
+  }
+}
+
+TEST_F(SpDocument, ThreeEntriesLoadAndSaveBackByteIdentical) {
+  ListWriter w;
+  w.Header(1024, "C:\\DATA\\", "D:\\OUT\\GAME.DAT", 3);
+  w.Entry(1, 100, 946684800, "C:\\DATA\\A.PIC");
+  w.Entry(0, 0, -5, "C:\\DATA\\SUB DIR\\empty.bin");
+  w.Entry(1, 123456, 0x7FFFFFFF, std::string(243, 'n'));
+  ts::WriteFile(tmp_ / "in.lst", w.bytes);
+
+  sp::CSectorpackDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Path("in.lst")));
+  EXPECT_EQ(doc.block_size, 1024);
+  EXPECT_EQ(doc.home_dir, "C:\\DATA\\");
+  EXPECT_EQ(doc.output_path, "D:\\OUT\\GAME.DAT");
+  ASSERT_EQ(doc.List().Count(), 3);
+  const sp::CFileEntry &e = doc.List().Slot(1);
+  EXPECT_EQ(e.name, "C:\\DATA\\SUB DIR\\empty.bin");
+  EXPECT_EQ(e.align, 0);
+  EXPECT_EQ(e.time, -5);
+  EXPECT_EQ(e.size, 0);
+  EXPECT_EQ(doc.List().LargestSize(), 123456);
+  EXPECT_EQ(doc.List().ZeroLengthCount(), 1);
+  EXPECT_FALSE(doc.IsModified());
+
+  ASSERT_TRUE(doc.OnSaveDocument(Path("out.lst")));
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.lst"), w.bytes);
+}
+
+TEST_F(SpDocument, SaveClearsModifiedAndKeepsOrder) {
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  doc.List().AddEntry("b", 1, 2, 3);
+  doc.List().AddEntry("a", 0, 4, 5);
+  doc.List().MoveToTop(1);
+  doc.SetModifiedFlag();
+  ASSERT_TRUE(doc.OnSaveDocument(Path("x.lst")));
+  EXPECT_FALSE(doc.IsModified());
+  sp::CSectorpackDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(Path("x.lst")));
+  ASSERT_EQ(back.List().Count(), 2);
+  EXPECT_EQ(back.List().Slot(0).name, "a");
+  EXPECT_EQ(back.List().Slot(1).name, "b");
+  EXPECT_EQ(back.List().Slot(1).time, 2);
+}
+
+TEST_F(SpDocument, RefusedListFilesFailToOpen) {
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    const char *box; /* start of the message shown */
+  };
+  std::vector<Case> cases;
+  {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", 0, "TAVOSECTPACKLISX");
+    cases.push_back({"wrong magic", w.bytes, "File is not a TAVO Sectorpack List!"});
+  }
+  for (int32_t bs : {0, -2048}) {
+    ListWriter w;
+    w.Header(bs, "C:\\", "C:\\X", 0);
+    cases.push_back({"block size <= 0", w.bytes, "The list's block size"});
+  }
+  {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", 0x7FFFFFFF);
+    w.Entry(0, 1, 0, "a");
+    cases.push_back({"count beyond the file", w.bytes, "Unexpected file format."});
+  }
+  {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", 2);
+    w.Entry(0, 1, 0, "a");
+    w.bytes.resize(w.bytes.size() + 100);
+    cases.push_back({"truncated entry", w.bytes, "Unexpected file format."});
+  }
+  {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", 0);
+    w.bytes.resize(300);
+    cases.push_back({"truncated header", w.bytes, "Unexpected file format."});
+  }
+  {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", 1);
+    w.Entry(0, -1, 0, "a");
+    cases.push_back({"negative size", w.bytes, "Entry 1 of the list"});
+  }
+  for (const Case &c : cases) {
+    backend_.ClearBoxes();
+    ts::WriteFile(tmp_ / "bad.lst", c.bytes);
+    sp::CSectorpackDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Path("bad.lst"))) << c.what;
+    ASSERT_EQ(backend_.Boxes().size(), 1u) << c.what;
+    EXPECT_EQ(backend_.Boxes()[0].text.rfind(c.box, 0), 0u) << c.what << ": " << backend_.Boxes()[0].text;
+    EXPECT_EQ(ts::ReadFile(tmp_ / "bad.lst"), c.bytes) << c.what;
+  }
+}
+
+TEST_F(SpDocument, TextFieldsAreBoundedByTheirWidths) {
+  ListWriter w;
+  w.Header(2048, std::string(200, 'h'), std::string(200, 'o'), 1);
+  w.Entry(0, 1, 0, std::string(244, 'n'));
+  ts::WriteFile(tmp_ / "full.lst", w.bytes);
+  sp::CSectorpackDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Path("full.lst")));
+  EXPECT_EQ(doc.home_dir, std::string(200, 'h'));
+  EXPECT_EQ(doc.output_path, std::string(200, 'o'));
+  EXPECT_EQ(doc.List().Slot(0).name, std::string(244, 'n'));
+  /* Such texts leave no room for their terminators: saving refuses and
+  ** leaves the file as it was. */
+  EXPECT_FALSE(doc.OnSaveDocument(Path("full.lst")));
+  EXPECT_EQ(ts::ReadFile(tmp_ / "full.lst"), w.bytes);
+  ASSERT_EQ(backend_.Boxes().size(), 1u);
+  EXPECT_EQ(backend_.Boxes()[0].text.rfind("The list cannot be saved:", 0), 0u);
+}
+
+TEST_F(SpDocument, MissingAndUnwritableFilesAreReported) {
+  sp::CSectorpackDoc doc;
+  EXPECT_FALSE(doc.OnOpenDocument(Path("missing.lst")));
+  doc.OnNewDocument();
+  EXPECT_FALSE(doc.OnSaveDocument(Path("no/such/folder/x.lst")));
+  auto boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("The file could not be located."), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("The file could not be located."), std::string::npos) << boxes[1];
+}
+
+TEST_F(SpDocument, StoredWindowsNamesMapThroughDriveC) {
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  ASSERT_TRUE(doc.OnSaveDocument("C:\\LIST.LST"));
+  EXPECT_EQ(ts::ReadFile(tmp_ / "LIST.LST").size(), 424u);
+  ts::WriteFile(tmp_ / "A.BIN", std::string(77, 'x'));
+  doc.List().AddEntry("C:\\A.BIN", 0, 0, 0);
+  EXPECT_EQ(doc.List().RefreshAll(sp::HostFileStat), 0);
+  EXPECT_EQ(doc.List().Slot(0).size, 77);
+  EXPECT_GT(doc.List().Slot(0).time, 0);
+}
+
+}  // namespace
