@@ -112,6 +112,7 @@ bool zqd_compute_box(const ZqdObject &obj, int32_t box[6]) {
     const ZqdPolygon &p = obj.polygons[i];
     if (!zqdWritten(p)) continue;
     for (int k = 0; k < p.vertexCount; k++) {
+      if (p.vertices[k] < 0 || (size_t)p.vertices[k] >= obj.vertexCount) continue; /* refused by zqd_encode */
       const ZqdPoint &q = obj.vertices[p.vertices[k]];
       const int32_t c[3] = {q.x, q.y, q.z};
       for (int a = 0; a < 3; a++) {

@@ -67,7 +67,8 @@ extern const char *const kZqdNotCreatedMessage; /* "ZQD output file could not be
 
 /* Bounding box over every vertex of every written polygon: min x, y, z,
 ** max x, y, z.  False (box untouched) when no polygon is written.
-** Vertex indices must have been checked (zqd_encode does). */
+** Indices outside the vertex list are passed over here (zqd_encode
+** refuses them). */
 bool zqd_compute_box(const ZqdObject &obj, int32_t box[6]);
 
 /* Number of records the object gives. */
