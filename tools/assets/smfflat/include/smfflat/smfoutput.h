@@ -1,0 +1,32 @@
+/*
+** The output file and the process's exit and interrupt handling.
+**
+** The output is written to a temporary file beside it and renamed over it
+** only once it is complete, so the named file is either untouched or the
+** whole new version, even when it is the input and the run fails or is
+** interrupted.  The temporary file is the only thing the handlers remove.
+*/
+#ifndef SMFFLAT_SMFOUTPUT_H
+#define SMFFLAT_SMFOUTPUT_H
+
+#include <cstdint>
+#include <string>
+
+#include "smfflat/smf.h"
+
+/* Installs the interrupt handler (Ctrl-C: "smfflat: *** Break", the
+** temporary file removed, status 20) and the exit handler (the temporary
+** file removed, if any is left). */
+void smf_install_handlers(void);
+
+/* Writes the output file: header, then the track's blocks.  On failure
+** *err holds the message and *sysErr the system's error number (0 when
+** none); the temporary file is left for smf_output_abandon. */
+bool smf_output_save(const std::string &name, uint16_t division, const MidiWriter &w, std::string *err,
+                     int *sysErr);
+
+/* Closes and removes a temporary output file still there, saying so on
+** the error stream.  Does nothing when there is none. */
+void smf_output_abandon(void);
+
+#endif
