@@ -12,6 +12,7 @@
 ** words ("Stack empty").  Environment addressing is checked as it runs.
 */
 #include <platform/byteorder.h>
+#include <platform/wrap32.h>
 
 #include "velaexec.h"
 #include "velaint.h"
@@ -196,8 +197,15 @@ static inline VelaValue *LocalSlot(VelaInterpreter *in, uint32_t depth, uint32_t
 static inline VelaValue *ElementSlot(VelaValue obj, VelaValue key) {
   if (VelaIsSmall(obj) || !VelaIsSmall(key)) return nullptr;
   VelaDispatch *t = ((VelaHeader *)obj)->type;
-  if (t != &VelaVectorDispatch && t != &VelaMovedVectorDispatch) return nullptr;
-  VelaVector *v = VelaVectorTarget(obj);
+  if (t == &VelaMovedVectorDispatch) {
+    /* A Vector made by `new Vector(n)` has grown once: one link, followed
+    ** here; a longer chain is walked (and shortened) by VelaVectorTarget. */
+    obj = ((VelaMovedVector *)obj)->target;
+    t = ((VelaHeader *)obj)->type;
+    if (t == &VelaMovedVectorDispatch) obj = (VelaValue)VelaVectorTarget(obj), t = &VelaVectorDispatch;
+  }
+  if (t != &VelaVectorDispatch) return nullptr;
+  VelaVector *v = (VelaVector *)obj;
   intptr_t i = VelaSmallValue(key);
   return i >= 0 && (uintptr_t)i < v->size ? &v->elements[i] : nullptr;
 }
@@ -225,18 +233,88 @@ static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out
   return false;
 }
 
-/* pc and val live in locals while instructions run.  SYNC stores them
-** before anything that may allocate (a collection moves the code, updates
-** in->pc and copies in->val) or enter or leave a function; RELOAD takes
-** the registers back.  Between the two nothing collects, so the record's
-** copies stay valid roots even while the locals run ahead. */
-#define SYNC() (in->pc = pc, in->val = val)
-#define RELOAD() (pc = in->pc, val = in->val)
+/* Own property of a plain Object under a Symbol key, or 0.  Symbols are
+** interned, so a Symbol key equals only itself and the walk compares
+** words (as VelaFindProperty finds it, without the general equality). */
+static inline VelaValue OwnSymbolProperty(VelaValue o, VelaValue sym, VelaValue nil) {
+  VelaValue p = VelaAsObject(o)->properties;
+  if (p && p != nil && !VelaIsSmall(p) && ((VelaHeader *)p)->type == &VelaHashTableDispatch)
+    p = VelaAsBasic(p)->values[VelaAsSymbol(sym)->hash & (uint32_t)(VelaAsBasic(p)->count - 1)];
+  for (; p && p != nil; p = VelaAsProperty(p)->next)
+    if (VelaAsProperty(p)->key == sym) return p;
+  return 0;
+}
+
+static inline bool IsPlainObject(VelaValue v) { return !VelaIsSmall(v) && ((VelaHeader *)v)->type == &VelaObjectDispatch; }
+static inline bool IsSymbol(VelaValue v) { return !VelaIsSmall(v) && ((VelaHeader *)v)->type == &VelaSymbolDispatch; }
+
+/* GETP on a plain Object whose class chain stays on plain Objects: the
+** property record found, or 0 (the general lookup then decides). */
+static inline VelaValue FindSymbolProperty(VelaValue obj, VelaValue sym, VelaValue nil) {
+  for (VelaValue o = obj;;) {
+    if (VelaValue p = OwnSymbolProperty(o, sym, nil)) return p;
+    o = VelaAsObject(o)->klass;
+    if (!o || !IsPlainObject(o)) return 0;
+  }
+}
+
+/* CFRAME: n nil locals, then the block frame. */
+static void ClearedFrame(VelaInterpreter *in, uint32_t n) {
+  VelaCheckStack(in, n);
+  for (uint32_t i = 0; i < n; i++) VelaPushUnchecked(in, in->nil);
+  VelaMakeBlockFrame(in, (int32_t)n);
+}
+
+/* The innermost environment's slots, for EREF and ESET at depth 0: top is
+** one past its last value and max the largest offset inside it.  Anything
+** but a plain environment gets max 0, so every access takes the checked
+** walk. */
+static inline void LoadEnv(VelaValue env, VelaValue **top, uint32_t *max) {
+  if (IsEnv(env) && VelaAsBasic(env)->count >= 2) {
+    VelaBasicVector *b = VelaAsBasic(env);
+    *top = &b->values[b->count];
+    /* Offsets are bytes: no more than 255 of them is ever asked for. */
+    *max = b->count - 2 > 255 ? 255 : (uint32_t)(b->count - 2);
+  } else {
+    *top = nullptr;
+    *max = 0;
+  }
+}
+
+/*
+** The registers live in locals while instructions run: pc, val and sp are
+** the running copies; fp, env, cbase and the literals change only in the
+** calls below, which take them from the record afterwards.
+**
+** SYNC stores pc, val and sp before anything that may allocate (a
+** collection moves the code, updates in->pc, copies in->val and scans the
+** stack from in->sp), raise, or enter or leave a frame; RELOAD takes every
+** register back, since a collection may have moved the code and a heap
+** environment.  Between the two nothing collects, so the record's copies
+** stay valid roots even while the locals run ahead.
+*/
+#define SYNC() (in->pc = pc, in->val = val, in->sp = sp)
+#define RELOAD()                                               \
+  do {                                                         \
+    pc = in->pc;                                               \
+    val = in->val;                                             \
+    sp = in->sp;                                               \
+    fp = in->fp;                                               \
+    cbase = in->cbase;                                         \
+    lits = in->code ? VelaAsBasic(in->code)->values : nullptr; \
+    LoadEnv(in->env, &etop, &emax);                            \
+  } while (0)
 #define OUTOFLINE(call) \
   do {                  \
     SYNC();             \
     call;               \
     RELOAD();           \
+  } while (0)
+/* Raising leaves the loop for good: the record gets the registers first. */
+#define RAISE(call) \
+  do {              \
+    SYNC();         \
+    call;           \
   } while (0)
 
 void VelaExecute(VelaInterpreter *in) {
@@ -256,50 +334,55 @@ void VelaExecute(VelaInterpreter *in) {
     H(VOP_PUSHSCOPE), H(VOP_LINE), H(VOP_THROW);
 #undef H
   }
-  uint8_t *pc = in->pc;
-  VelaValue val = in->val;
+  uint8_t *pc, *cbase;
+  VelaValue val, *sp, *fp, *lits, *etop;
+  uint32_t emax;
+  RELOAD();
+  VelaValue *const stackBase = in->stackBase;
   int op;
   /* Symbols live outside the heap: nil and true never move. */
   const VelaValue nil = in->nil, truth = in->trueValue;
 #define TRUTH(b) ((b) ? truth : nil)
-#define NEXT()                                        \
-  do {                                                \
-    op = *pc++;                                       \
-    goto *handlers[op];                               \
+#define NEXT()          \
+  do {                  \
+    op = *pc++;         \
+    goto *handlers[op]; \
+  } while (0)
+/* n temporaries lie above sp, inside the innermost frame. */
+#define NEED(n)                                            \
+  do {                                                     \
+    if ((size_t)(fp - sp) < (size_t)(n)) RAISE(StackEmpty(in)); \
+  } while (0)
+#define ROOM(n)                                                           \
+  do {                                                                    \
+    if ((size_t)(sp - stackBase) < (size_t)(n)) RAISE(VelaStackOverflow(in)); \
+  } while (0)
+#define PUSH(v)   \
+  do {            \
+    ROOM(1);      \
+    *--sp = (v);  \
+  } while (0)
+/* A test branches next: take the branch here, saving a dispatch (val is
+** set all the same). */
+#define BRANCH_ON(b)                                                        \
+  do {                                                                      \
+    if (*pc == VOP_BRT || *pc == VOP_BRF)                                   \
+      pc = (*pc == VOP_BRT) == (b) ? cbase + bo_get_le16(pc + 1) : pc + 3; \
   } while (0)
   NEXT();
 
-  op_VOP_BRT: {
-    uint32_t t = bo_get_le16(pc);
-    pc = val != nil ? in->cbase + t : pc + 2;
-    NEXT();
-  }
-  op_VOP_BRF: {
-    uint32_t t = bo_get_le16(pc);
-    pc = val == nil ? in->cbase + t : pc + 2;
-    NEXT();
-  }
-  op_VOP_BR: pc = in->cbase + bo_get_le16(pc); NEXT();
+  op_VOP_BRT: pc = val != nil ? cbase + bo_get_le16(pc) : pc + 2; NEXT();
+  op_VOP_BRF: pc = val == nil ? cbase + bo_get_le16(pc) : pc + 2; NEXT();
+  op_VOP_BR: pc = cbase + bo_get_le16(pc); NEXT();
   op_VOP_T: val = truth; NEXT();
   op_VOP_NIL: val = nil; NEXT();
-  op_VOP_PUSH: Push(in, val); NEXT();
+  op_VOP_PUSH: PUSH(val); NEXT();
   op_VOP_NOT: val = TRUTH(val == nil); NEXT();
+
+  /* Binary operators on two small integers run here; boxed results,
+  ** Floats, Strings and errors go through the general code. */
   op_VOP_ADD:
-  op_VOP_SUB: {
-    VelaValue l, r = val;
-    if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
-      /* Small operands are 31-bit: sums and differences fit in 32 bits. */
-      int32_t x = VelaSmallValue(l), y = VelaSmallValue(r);
-      int32_t z = op == VOP_ADD ? x + y : x - y;
-      if (VelaFitsSmall(z)) {
-        in->sp++;
-        val = VelaSmall(z);
-        NEXT();
-      }
-    }
-    OUTOFLINE(op == VOP_ADD ? Add(in) : IntegerBinary(in, op));
-    NEXT();
-  }
+  op_VOP_SUB:
   op_VOP_MUL:
   op_VOP_DIV:
   op_VOP_REM:
@@ -307,27 +390,47 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_BOR:
   op_VOP_XOR:
   op_VOP_SHL:
-  op_VOP_SHR:
-    Need(in, 1);
-    OUTOFLINE(VelaBinaryOp(in, op));
+  op_VOP_SHR: {
+    NEED(1);
+    VelaValue l = sp[0], r = val;
+    if (l & r & 1) {
+      /* Small operands are 31-bit: every result below fits in 64 bits. */
+      int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z;
+      switch (op) {
+        case VOP_ADD: z = x + y; break;
+        case VOP_SUB: z = x - y; break;
+        case VOP_MUL: z = x * y; break;
+        case VOP_DIV: z = y == 0 ? 0 : x / y; break;
+        case VOP_REM: z = y == 0 ? 0 : x % y; break;
+        case VOP_BAND: z = x & y; break;
+        case VOP_BOR: z = x | y; break;
+        case VOP_XOR: z = x ^ y; break;
+        case VOP_SHL: z = w32_shl((int32_t)x, (int)y); break;
+        default: z = w32_sar((int32_t)x, (int)y); break;
+      }
+      if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {
+        sp++;
+        val = VelaSmall((int32_t)z);
+        NEXT();
+      }
+    }
+    OUTOFLINE(op == VOP_ADD ? Add(in) : VelaBinaryOp(in, op));
     NEXT();
+  }
   op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, op)); NEXT();
   op_VOP_LT:
   op_VOP_LE:
   op_VOP_GE:
   op_VOP_GT: {
-    VelaValue l, r = val;
-    if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
+    NEED(1);
+    VelaValue l = sp[0], r = val;
+    if (l & r & 1) {
       /* The tagged words order as their values do. */
       intptr_t x = (intptr_t)l, y = (intptr_t)r;
       bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
-      in->sp++;
+      sp++;
       val = TRUTH(b);
-      /* A loop test branches next: take the branch here, saving a dispatch
-      ** (val is set all the same). */
-      if (*pc == VOP_BRT || *pc == VOP_BRF) {
-        pc = (*pc == VOP_BRT) == b ? in->cbase + bo_get_le16(pc + 1) : pc + 3;
-      }
+      BRANCH_ON(b);
       NEXT();
     }
     OUTOFLINE(Compare(in, op));
@@ -335,49 +438,88 @@ void VelaExecute(VelaInterpreter *in) {
   }
   op_VOP_EQ:
   op_VOP_NE: {
-    VelaValue l = PopChecked(in);
-    bool eq = VelaValuesEqual(l, val);
-    val = TRUTH(op == VOP_EQ ? eq : !eq);
+    NEED(1);
+    VelaValue l = *sp++;
+    /* Equality never raises nor allocates. */
+    bool eq = l == val || VelaValuesEqual(l, val);
+    bool b = op == VOP_EQ ? eq : !eq;
+    val = TRUTH(b);
+    BRANCH_ON(b);
     NEXT();
   }
   op_VOP_LIT:
-    val = VelaCodeElement(in->code, bo_get_le16(pc));
+    val = lits[bo_get_le16(pc)];
     pc += 2;
+    /* A literal operand is pushed next: push it here, saving a dispatch. */
+    if (*pc == VOP_PUSH) {
+      pc++;
+      PUSH(val);
+    }
     NEXT();
   op_VOP_GREF: {
-    VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc)), v;
+    VelaValue sym = lits[bo_get_le16(pc)], v;
     pc += 2;
-    if (!FindGlobal(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
+    if (!FindGlobal(in, sym, &v)) RAISE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
     val = v;
+    if (*pc == VOP_PUSH) {
+      pc++;
+      PUSH(val);
+    }
     NEXT();
   }
   op_VOP_GSET: {
-    VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc));
+    VelaValue sym = lits[bo_get_le16(pc)];
     pc += 2;
     OUTOFLINE(VelaSetVariable(in, sym, in->val));
     NEXT();
   }
   op_VOP_VREF:
-    if (in->sp < in->fp) {
-      if (VelaValue *e = ElementSlot(in->sp[0], val)) {
-        in->sp++;
-        val = *e;
+    NEED(1);
+    if (VelaValue *e = ElementSlot(sp[0], val)) {
+      sp++;
+      val = *e;
+      if (*pc == VOP_BRT || *pc == VOP_BRF) {
+        pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
+      }
+      NEXT();
+    }
+    OUTOFLINE(GetProperty(in));
+    NEXT();
+  op_VOP_VSET:
+    NEED(2);
+    if (VelaValue *e = ElementSlot(sp[1], sp[0])) {
+      sp += 2;
+      *e = val;
+      NEXT();
+    }
+    OUTOFLINE(SetProperty(in, true));
+    NEXT();
+  op_VOP_GETP:
+    NEED(1);
+    if (IsSymbol(val) && IsPlainObject(sp[0])) {
+      if (VelaValue p = FindSymbolProperty(sp[0], val, nil)) {
+        sp++;
+        val = VelaAsProperty(p)->value;
+        if (*pc == VOP_PUSH) {
+          pc++;
+          PUSH(val);
+        }
         NEXT();
       }
     }
     OUTOFLINE(GetProperty(in));
     NEXT();
-  op_VOP_GETP: OUTOFLINE(GetProperty(in)); NEXT();
-  op_VOP_SETP: OUTOFLINE(SetProperty(in, false)); NEXT();
-  op_VOP_VSET:
-    if (in->fp - in->sp >= 2) {
-      if (VelaValue *e = ElementSlot(in->sp[1], in->sp[0])) {
-        in->sp += 2;
-        *e = val;
+  op_VOP_SETP:
+    NEED(2);
+    /* An own property is overwritten in place; adding one allocates. */
+    if (IsSymbol(sp[0]) && IsPlainObject(sp[1])) {
+      if (VelaValue p = OwnSymbolProperty(sp[1], sp[0], nil)) {
+        sp += 2;
+        VelaAsProperty(p)->value = val;
         NEXT();
       }
     }
-    OUTOFLINE(SetProperty(in, true));
+    OUTOFLINE(SetProperty(in, false));
     NEXT();
   op_VOP_RETURN:
   op_VOP_UNFRAME: {
@@ -389,37 +531,49 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_CALL:
   op_VOP_SEND: {
     uint32_t n = *pc++;
-    Need(in, (size_t)n + 1);
+    NEED((size_t)n + 1);
     if (op == VOP_CALL)
       OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
     else
       OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
     NEXT();
   }
-  op_VOP_EREF:
-    val = *LocalSlot(in, pc[0], pc[1]);
+  op_VOP_EREF: {
+    uint32_t o = pc[1];
+    VelaValue *slot;
+    if (pc[0] == 0 && o - 1 < emax)
+      slot = etop - o;
+    else
+      RAISE(slot = LocalSlot(in, pc[0], o)); /* returns unless the address is bad */
+    val = *slot;
     pc += 2;
     /* An operand is loaded and pushed: push it here, saving a dispatch. */
     if (*pc == VOP_PUSH) {
       pc++;
-      Push(in, val);
+      PUSH(val);
     }
     NEXT();
-  op_VOP_ESET:
-    *LocalSlot(in, pc[0], pc[1]) = val;
+  }
+  op_VOP_ESET: {
+    uint32_t o = pc[1];
+    VelaValue *slot;
+    if (pc[0] == 0 && o - 1 < emax)
+      slot = etop - o;
+    else
+      RAISE(slot = LocalSlot(in, pc[0], o));
+    *slot = val;
     pc += 2;
     NEXT();
+  }
   op_VOP_FRAME: {
     uint32_t n = *pc++;
-    Need(in, n);
-    VelaMakeBlockFrame(in, (int32_t)n);
+    NEED(n);
+    OUTOFLINE(VelaMakeBlockFrame(in, (int32_t)n));
     NEXT();
   }
   op_VOP_CFRAME: {
     uint32_t n = *pc++;
-    VelaCheckStack(in, n);
-    for (uint32_t i = 0; i < n; i++) VelaPushUnchecked(in, in->nil);
-    VelaMakeBlockFrame(in, (int32_t)n);
+    OUTOFLINE(ClearedFrame(in, n));
     NEXT();
   }
   op_VOP_NEG:
@@ -438,22 +592,29 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   }
   op_VOP_DUP2: {
-    Need(in, 1);
-    VelaCheckStack(in, 2);
-    VelaValue a = in->sp[0];
-    VelaPushUnchecked(in, val);
-    VelaPushUnchecked(in, a);
+    NEED(1);
+    ROOM(2);
+    VelaValue a = sp[0];
+    *--sp = val;
+    *--sp = a;
     NEXT();
   }
-  op_VOP_DROP: val = PopChecked(in); NEXT();
-  op_VOP_DUP:
-    Need(in, 1);
-    Push(in, in->sp[0]);
+  op_VOP_DROP:
+    NEED(1);
+    val = *sp++;
     NEXT();
-  op_VOP_OVER:
-    Need(in, 2);
-    Push(in, in->sp[1]);
+  op_VOP_DUP: {
+    NEED(1);
+    VelaValue a = sp[0];
+    PUSH(a);
     NEXT();
+  }
+  op_VOP_OVER: {
+    NEED(2);
+    VelaValue a = sp[1];
+    PUSH(a);
+    NEXT();
+  }
   op_VOP_NEWOBJECT: OUTOFLINE(in->val = VelaTypeOf(in->val)->newInstance(in, in->val)); NEXT();
   op_VOP_NEWVECTOR: OUTOFLINE(NewVector(in)); NEXT();
   op_VOP_CLOSE: OUTOFLINE(Close(in)); NEXT();
@@ -462,13 +623,12 @@ void VelaExecute(VelaInterpreter *in) {
     val = TRUTH(in->argc >= (int32_t)*pc++);
     NEXT();
   op_VOP_PUSHSCOPE:
-    VelaCheckStack(in, 2);
-    VelaPushUnchecked(in, in->object);
-    VelaPushUnchecked(in, in->object);
+    ROOM(2);
+    *--sp = in->object;
+    *--sp = in->object;
     NEXT();
   op_VOP_LINE: pc += 2; NEXT();
   op_VOP_THROW: NEXT();
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
-    SYNC();
-    VelaBadOpcode(in, op);
+    RAISE(VelaBadOpcode(in, op));
 }
