@@ -13,14 +13,20 @@ std::vector<std::pair<std::string, std::string>> &BenchRatioPairs() {
 namespace {
 
 /* Console output as usual, plus the CPU time per iteration of each run
-** that finished without an error (a wrong result gives no ratio). */
+** that finished without an error (a wrong result gives no ratio).  With
+** --benchmark_repetitions the least time of each benchmark counts: on a
+** loaded machine the other repetitions measure the load. */
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+      {
+        double t = r.GetAdjustedCPUTime();
+        auto it = cpu_.find(r.benchmark_name());
+        if (it == cpu_.end() || t < it->second) cpu_[r.benchmark_name()] = t;
+      }
   }
   std::map<std::string, double> cpu_;
 };

@@ -60,6 +60,14 @@ static VelaValue *EnvSlot(VelaInterpreter *in, uint32_t depth, uint32_t offset) 
   return &env->values[env->count - offset];
 }
 
+/* The environment whose header sits in a frame: after a closure moved it,
+** the heap copy in its slot 0. */
+static inline VelaValue Unmoved(VelaValue env) {
+  if (env && !VelaIsSmall(env) && ((VelaHeader *)env)->type == &VelaMovedEnvironmentDispatch)
+    return VelaAsBasic(env)->values[0];
+  return env;
+}
+
 /* RETURN and UNFRAME: leave the innermost frame.  True when it was the
 ** native-call frame of this activation of the loop. */
 static bool LeaveFrame(VelaInterpreter *in) {
@@ -265,20 +273,34 @@ static void ClearedFrame(VelaInterpreter *in, uint32_t n) {
   VelaMakeBlockFrame(in, (int32_t)n);
 }
 
-/* The innermost environment's slots, for EREF and ESET at depth 0: top is
-** one past its last value and max the largest offset inside it.  Anything
-** but a plain environment gets max 0, so every access takes the checked
-** walk. */
-static inline void LoadEnv(VelaValue env, VelaValue **top, uint32_t *max) {
-  if (IsEnv(env) && VelaAsBasic(env)->count >= 2) {
-    VelaBasicVector *b = VelaAsBasic(env);
-    *top = &b->values[b->count];
+/* The slots of the two innermost environments (a function's own and,
+** inside a block, the block's), for EREF and ESET at depth 0 and 1: top[d]
+** is one past the last value and max[d] the largest offset inside it.
+** Anything but a plain environment gets max 0, so that every access to it
+** takes the checked walk. */
+struct EnvCache {
+  VelaValue *top[2];
+  uint32_t max[2];
+};
+
+static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d) {
+  if (e && IsEnv(e) && VelaAsBasic(e)->count >= 2) {
+    VelaBasicVector *b = VelaAsBasic(e);
+    c->top[d] = &b->values[b->count];
     /* Offsets are bytes: no more than 255 of them is ever asked for. */
-    *max = b->count - 2 > 255 ? 255 : (uint32_t)(b->count - 2);
+    c->max[d] = b->count - 2 > 255 ? 255 : (uint32_t)(b->count - 2);
   } else {
-    *top = nullptr;
-    *max = 0;
+    c->top[d] = nullptr;
+    c->max[d] = 0;
   }
+}
+
+__attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCache *c) {
+  LoadEnvLevel(env, c, 0);
+  VelaValue up = c->max[0] ? VelaAsBasic(env)->values[0] : 0;
+  if (up && !VelaIsSmall(up) && ((VelaHeader *)up)->type == &VelaMovedEnvironmentDispatch)
+    up = VelaAsBasic(up)->values[0];
+  LoadEnvLevel(up, c, 1);
 }
 
 /*
@@ -302,7 +324,7 @@ static inline void LoadEnv(VelaValue env, VelaValue **top, uint32_t *max) {
     fp = in->fp;                                               \
     cbase = in->cbase;                                         \
     lits = in->code ? VelaAsBasic(in->code)->values : nullptr; \
-    LoadEnv(in->env, &etop, &emax);                            \
+    LoadEnv(in->env, &envs);                                   \
   } while (0)
 #define OUTOFLINE(call) \
   do {                  \
@@ -335,19 +357,15 @@ void VelaExecute(VelaInterpreter *in) {
 #undef H
   }
   uint8_t *pc, *cbase;
-  VelaValue val, *sp, *fp, *lits, *etop;
-  uint32_t emax;
+  VelaValue val, *sp, *fp, *lits;
+  EnvCache envs;
+  uint32_t n; /* argument words of a CALL or SEND */
   RELOAD();
   VelaValue *const stackBase = in->stackBase;
-  int op;
   /* Symbols live outside the heap: nil and true never move. */
   const VelaValue nil = in->nil, truth = in->trueValue;
 #define TRUTH(b) ((b) ? truth : nil)
-#define NEXT()          \
-  do {                  \
-    op = *pc++;         \
-    goto *handlers[op]; \
-  } while (0)
+#define NEXT() goto *handlers[*pc++]
 /* n temporaries lie above sp, inside the innermost frame. */
 #define NEED(n)                                            \
   do {                                                     \
@@ -362,6 +380,10 @@ void VelaExecute(VelaInterpreter *in) {
     ROOM(1);      \
     *--sp = (v);  \
   } while (0)
+/* The environment slot an EREF or ESET at p addresses, when it lies in
+** one of the two cached environments, else null. */
+#define CACHED_SLOT(p) \
+  ((p)[0] < 2 && (uint32_t)((p)[1] - 1) < envs.max[(p)[0]] ? envs.top[(p)[0]] - (p)[1] : nullptr)
 /* A test branches next: take the branch here, saving a dispatch (val is
 ** set all the same). */
 #define BRANCH_ON(b)                                                        \
@@ -380,73 +402,70 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_NOT: val = TRUTH(val == nil); NEXT();
 
   /* Binary operators on two small integers run here; boxed results,
-  ** Floats, Strings and errors go through the general code. */
-  op_VOP_ADD:
-  op_VOP_SUB:
-  op_VOP_MUL:
-  op_VOP_DIV:
-  op_VOP_REM:
-  op_VOP_BAND:
-  op_VOP_BOR:
-  op_VOP_XOR:
-  op_VOP_SHL:
-  op_VOP_SHR: {
-    NEED(1);
-    VelaValue l = sp[0], r = val;
-    if (l & r & 1) {
-      /* Small operands are 31-bit: every result below fits in 64 bits. */
-      int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z;
-      switch (op) {
-        case VOP_ADD: z = x + y; break;
-        case VOP_SUB: z = x - y; break;
-        case VOP_MUL: z = x * y; break;
-        case VOP_DIV: z = y == 0 ? 0 : x / y; break;
-        case VOP_REM: z = y == 0 ? 0 : x % y; break;
-        case VOP_BAND: z = x & y; break;
-        case VOP_BOR: z = x | y; break;
-        case VOP_XOR: z = x ^ y; break;
-        case VOP_SHL: z = w32_shl((int32_t)x, (int)y); break;
-        default: z = w32_sar((int32_t)x, (int)y); break;
-      }
-      if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {
-        sp++;
-        val = VelaSmall((int32_t)z);
-        NEXT();
-      }
-    }
-    OUTOFLINE(op == VOP_ADD ? Add(in) : VelaBinaryOp(in, op));
-    NEXT();
+  ** Floats, Strings and errors go through the general code.  Small
+  ** operands are 31-bit, so every result below fits in 64 bits. */
+#define BINARY(OP, EXPR, SLOW)                                 \
+  op_##OP : {                                                  \
+    NEED(1);                                                   \
+    VelaValue l = sp[0], r = val;                              \
+    if (l & r & 1) {                                           \
+      int64_t x = VelaSmallValue(l), y = VelaSmallValue(r);    \
+      int64_t z = (EXPR);                                      \
+      if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {        \
+        sp++;                                                  \
+        val = VelaSmall((int32_t)z);                           \
+        NEXT();                                                \
+      }                                                        \
+    }                                                          \
+    OUTOFLINE(SLOW);                                           \
+    NEXT();                                                    \
   }
-  op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, op)); NEXT();
-  op_VOP_LT:
-  op_VOP_LE:
-  op_VOP_GE:
-  op_VOP_GT: {
-    NEED(1);
-    VelaValue l = sp[0], r = val;
-    if (l & r & 1) {
-      /* The tagged words order as their values do. */
-      intptr_t x = (intptr_t)l, y = (intptr_t)r;
-      bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
-      sp++;
-      val = TRUTH(b);
-      BRANCH_ON(b);
-      NEXT();
-    }
-    OUTOFLINE(Compare(in, op));
-    NEXT();
+  BINARY(VOP_ADD, x + y, Add(in))
+  BINARY(VOP_SUB, x - y, VelaBinaryOp(in, VOP_SUB))
+  BINARY(VOP_MUL, x * y, VelaBinaryOp(in, VOP_MUL))
+  BINARY(VOP_DIV, y == 0 ? 0 : x / y, VelaBinaryOp(in, VOP_DIV))
+  BINARY(VOP_REM, y == 0 ? 0 : x % y, VelaBinaryOp(in, VOP_REM))
+  BINARY(VOP_BAND, x & y, VelaBinaryOp(in, VOP_BAND))
+  BINARY(VOP_BOR, x | y, VelaBinaryOp(in, VOP_BOR))
+  BINARY(VOP_XOR, x ^ y, VelaBinaryOp(in, VOP_XOR))
+  BINARY(VOP_SHL, w32_shl((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHL))
+  BINARY(VOP_SHR, w32_sar((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHR))
+#undef BINARY
+  op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, VOP_BNOT)); NEXT();
+  /* Orderings of two small integers: the tagged words order as their
+  ** values do. */
+#define ORDER(OP, CMP)                                \
+  op_##OP : {                                         \
+    NEED(1);                                          \
+    VelaValue l = sp[0], r = val;                     \
+    if (l & r & 1) {                                  \
+      bool b = (intptr_t)l CMP (intptr_t)r;           \
+      sp++;                                           \
+      val = TRUTH(b);                                 \
+      BRANCH_ON(b);                                   \
+      NEXT();                                         \
+    }                                                 \
+    OUTOFLINE(Compare(in, OP));                       \
+    NEXT();                                           \
   }
-  op_VOP_EQ:
-  op_VOP_NE: {
-    NEED(1);
-    VelaValue l = *sp++;
-    /* Equality never raises nor allocates. */
-    bool eq = l == val || VelaValuesEqual(l, val);
-    bool b = op == VOP_EQ ? eq : !eq;
-    val = TRUTH(b);
-    BRANCH_ON(b);
-    NEXT();
+  ORDER(VOP_LT, <)
+  ORDER(VOP_LE, <=)
+  ORDER(VOP_GE, >=)
+  ORDER(VOP_GT, >)
+#undef ORDER
+#define EQUALITY(OP, SAME)                                  \
+  op_##OP : {                                               \
+    NEED(1);                                                \
+    VelaValue l = *sp++;                                    \
+    /* Equality never raises nor allocates. */              \
+    bool b = (l == val || VelaValuesEqual(l, val)) == SAME; \
+    val = TRUTH(b);                                         \
+    BRANCH_ON(b);                                           \
+    NEXT();                                                 \
   }
+  EQUALITY(VOP_EQ, true)
+  EQUALITY(VOP_NE, false)
+#undef EQUALITY
   op_VOP_LIT:
     val = lits[bo_get_le16(pc)];
     pc += 2;
@@ -523,28 +542,99 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   op_VOP_RETURN:
   op_VOP_UNFRAME: {
+    /* Back into the calling function: the common case, inline (as the
+    ** call frame's restore does it); other frames take their kind's. */
+    if (fp < in->stackTop && (const VelaFrameKind *)fp[VELA_CF_KIND] == &VelaCallFrameKind && fp[VELA_CF_CODE]) {
+      VelaValue *f = fp;
+      in->fp = (VelaValue *)f[VELA_CF_FP];
+      in->object = f[VELA_CF_SCOPE];
+      in->env = Unmoved(f[VELA_CF_ENV]);
+      in->code = f[VELA_CF_CODE];
+      in->cbase = VelaCodeBytes(in->code);
+      in->pc = in->cbase + (ptrdiff_t)f[VELA_CF_PC];
+      in->argc = (int32_t)(intptr_t)f[VELA_CF_ARGC];
+      in->sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
+      in->val = val;
+      RELOAD();
+      NEXT();
+    }
     SYNC();
     if (LeaveFrame(in)) return;
     RELOAD();
     NEXT();
   }
-  op_VOP_CALL:
-  op_VOP_SEND: {
-    uint32_t n = *pc++;
+  op_VOP_CALL: {
+    n = *pc++;
     NEED((size_t)n + 1);
-    if (op == VOP_CALL)
-      OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
-    else
-      OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
+    goto call;
+  }
+  op_VOP_SEND: {
+    n = *pc++;
+    NEED((size_t)n + 1);
+    /* The receiver, the selector below it and the object where the search
+    ** starts.  A Symbol selector found along a chain of plain Objects is
+    ** sent here, as VelaSendSetup sends it; anything else goes there. */
+    VelaValue *slot = sp + n, receiver = slot[0], selector = slot[-1], search = slot[-2];
+    if (IsSymbol(selector) && IsPlainObject(search)) {
+      for (VelaValue o = search;;) {
+        if (VelaValue p = OwnSymbolProperty(o, selector, nil)) {
+          VelaValue k = VelaAsObject(o)->klass;
+          slot[-1] = receiver;
+          slot[-2] = k ? k : nil;
+          slot[0] = VelaAsProperty(p)->value;
+          goto call;
+        }
+        o = VelaAsObject(o)->klass;
+        if (!o || !IsPlainObject(o)) break;
+      }
+    }
+    OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
+    NEXT();
+  }
+  call: {
+    /* A compiled function with a fixed argument count, given between its
+    ** required and total counts: the frame is built here, as
+    ** VelaCallSetup builds it; anything else goes there. */
+    VelaValue *slot = sp + n, f = *slot;
+    if (!VelaIsSmall(f) && ((VelaHeader *)f)->type == &VelaMethodDispatch) {
+      VelaMethod *m = VelaAsMethod(f);
+      VelaValue bytecode = VelaCodeElement(m->code, 0);
+      const uint8_t *b = VelaStringBytes(bytecode);
+      uint32_t t = (uint32_t)b[1] + b[2];
+      if (VelaStringLength(bytecode) >= 3 && b[0] == VOP_AFRAME && n >= b[1] && n <= t &&
+          (size_t)(sp - stackBase) >= (size_t)(t - n) + 11) {
+        for (uint32_t i = n; i < t; i++) *--sp = nil;
+        *--sp = nil;
+        *--sp = m->env;
+        VelaValue *frame = sp - VELA_CF_SLOTS;
+        frame[VELA_CF_KIND] = (VelaValue)&VelaCallFrameKind;
+        frame[VELA_CF_FP] = (VelaValue)fp;
+        frame[VELA_CF_ENV] = in->env;
+        frame[VELA_CF_SCOPE] = in->object;
+        frame[VELA_CF_CODE] = in->code;
+        frame[VELA_CF_PC] = (VelaValue)(pc - cbase);
+        frame[VELA_CF_ARGC] = (VelaValue)(intptr_t)in->argc;
+        frame[VELA_CF_ENVTYPE] = (VelaValue)&VelaStackEnvironmentDispatch;
+        frame[VELA_CF_ENVSIZE] = (VelaValue)(t + 2);
+        in->argv = slot;
+        in->argc = (int32_t)n;
+        in->sp = in->fp = frame;
+        in->env = (VelaValue)&frame[VELA_CF_ENVTYPE];
+        in->object = m->scopeObject;
+        in->code = m->code;
+        in->cbase = VelaCodeBytes(m->code);
+        in->pc = in->cbase + 3;
+        in->val = val;
+        RELOAD();
+        NEXT();
+      }
+    }
+    OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
     NEXT();
   }
   op_VOP_EREF: {
-    uint32_t o = pc[1];
-    VelaValue *slot;
-    if (pc[0] == 0 && o - 1 < emax)
-      slot = etop - o;
-    else
-      RAISE(slot = LocalSlot(in, pc[0], o)); /* returns unless the address is bad */
+    VelaValue *slot = CACHED_SLOT(pc);
+    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1])); /* returns unless the address is bad */
     val = *slot;
     pc += 2;
     /* An operand is loaded and pushed: push it here, saving a dispatch. */
@@ -555,14 +645,12 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   }
   op_VOP_ESET: {
-    uint32_t o = pc[1];
-    VelaValue *slot;
-    if (pc[0] == 0 && o - 1 < emax)
-      slot = etop - o;
-    else
-      RAISE(slot = LocalSlot(in, pc[0], o));
+    VelaValue *slot = CACHED_SLOT(pc);
+    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1]));
     *slot = val;
     pc += 2;
+    /* The end of a loop body: take the jump back here. */
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
     NEXT();
   }
   op_VOP_FRAME: {
@@ -576,21 +664,31 @@ void VelaExecute(VelaInterpreter *in) {
     OUTOFLINE(ClearedFrame(in, n));
     NEXT();
   }
-  op_VOP_NEG:
-  op_VOP_INC:
-  op_VOP_DEC: {
-    VelaValue v = val;
-    if (VelaIsSmall(v)) {
-      int32_t x = VelaSmallValue(v);
-      int32_t z = op == VOP_NEG ? -x : op == VOP_INC ? x + 1 : x - 1;
-      if (VelaFitsSmall(z)) {
-        val = VelaSmall(z);
-        NEXT();
-      }
-    }
-    OUTOFLINE(VelaUnaryOp(in, op));
-    NEXT();
+#define UNARY(OP, EXPR, UNDO)                                              \
+  op_##OP : {                                                             \
+    if (VelaIsSmall(val)) {                                               \
+      int32_t x = VelaSmallValue(val), z = EXPR;                          \
+      if (VelaFitsSmall(z)) {                                             \
+        val = VelaSmall(z);                                               \
+        /* i++ as a statement: INC, ESET i, DEC (the old value, unused    \
+        ** but left in val): stored and undone here. */                   \
+        if (pc[0] == VOP_ESET && pc[3] == UNDO) {                         \
+          if (VelaValue *slot = CACHED_SLOT(pc + 1)) {                    \
+            *slot = val;                                                  \
+            val = VelaSmall(x);                                           \
+            pc += 4;                                                      \
+          }                                                               \
+        }                                                                 \
+        NEXT();                                                           \
+      }                                                                   \
+    }                                                                     \
+    OUTOFLINE(VelaUnaryOp(in, OP));                                       \
+    NEXT();                                                               \
   }
+  UNARY(VOP_NEG, -x, -1)
+  UNARY(VOP_INC, x + 1, VOP_DEC)
+  UNARY(VOP_DEC, x - 1, VOP_INC)
+#undef UNARY
   op_VOP_DUP2: {
     NEED(1);
     ROOM(2);
@@ -630,5 +728,5 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_LINE: pc += 2; NEXT();
   op_VOP_THROW: NEXT();
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
-    RAISE(VelaBadOpcode(in, op));
+    RAISE(VelaBadOpcode(in, pc[-1]));
 }
