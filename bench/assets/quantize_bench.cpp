@@ -2,17 +2,25 @@
 ** The texture quantizer beside libimagequant on the same pixels: eight
 ** seeded 64x64 textures and one 1024x512 picture, each to 16 and 256
 ** colours.  Both produce a palette and an index per pixel (libimagequant
-** quantizes and remaps, without dithering, at speed 10).  After the runs
-** the time ratio (ours / peer; below 1.0 is faster) and both mean squared
-** errors per channel are printed.  libimagequant runs on OpenMP threads;
-** with OMP_NUM_THREADS=1 the ratio compares single-core work, otherwise
-** wall time on a busy machine mostly measures its threads waiting.
+** quantizes and remaps, without dithering, at speed 10); each run checks
+** that every picture got a palette of at most K colours and shows the mean
+** squared error per channel ("mse").  The ratios (ours / peer, processor
+** time) come from the shared ratio table.
+**
+** libimagequant runs on OpenMP threads, and processor time summed over
+** threads that wait on a busy machine measures the load, not the work: the
+** program pins it to one thread by running itself again with
+** OMP_NUM_THREADS=1 (the OpenMP runtime reads it once, when it is loaded,
+** before main).
 */
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,9 +29,37 @@ extern "C" {
 #include <libimagequant.h>
 }
 
+#include "ratio.h"
 #include "texenc/quantize.h"
 
 namespace {
+
+/* Runs the program again with OMP_NUM_THREADS=1 unless it already has it;
+** a failed re-run ends the program with a failure. */
+const bool kOneThread = [] {
+  const char *v = std::getenv("OMP_NUM_THREADS");
+  if (v && std::strcmp(v, "1") == 0) return true;
+  setenv("OMP_NUM_THREADS", "1", 1);
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) {
+    path[n] = 0;
+    std::vector<char *> args;
+    std::FILE *f = std::fopen("/proc/self/cmdline", "rb");
+    static std::string cmdline;
+    if (f) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF) cmdline.push_back((char)c);
+      std::fclose(f);
+    }
+    for (size_t i = 0; i < cmdline.size(); i += std::strlen(&cmdline[i]) + 1) args.push_back(&cmdline[i]);
+    if (args.empty()) args.push_back(path);
+    args.push_back(nullptr);
+    execv(path, args.data());
+  }
+  std::perror("quantize_bench: cannot run itself again with OMP_NUM_THREADS=1");
+  std::exit(1);
+}();
 
 struct Picture {
   int w, h;
@@ -85,14 +121,17 @@ double squaredError(const Picture &pic, const uint8_t *palette, int stride, cons
   return sum;
 }
 
-/* One pass over the pictures; returns the summed squared error. */
+/* One pass over the pictures; returns the summed squared error, or -1
+** when a picture got no palette of 1 to K colours or an index past it. */
 double runOurs(const std::vector<Picture> &pics, int k) {
   double err = 0;
   std::vector<uint8_t> palette(4 * (size_t)k);
   for (const Picture &p : pics) {
     std::vector<uint16_t> idx((size_t)p.w * p.h);
     int n = quantizeColours(k, p.px.data(), p.w * p.h, palette.data(), idx.data(), TextureOptions(), nullptr);
-    benchmark::DoNotOptimize(n);
+    if (n < 1 || n > k) return -1;
+    for (uint16_t i : idx)
+      if (i >= n) return -1;
     err += squaredError(p, palette.data(), 4, {}, idx);
   }
   return err;
@@ -101,6 +140,7 @@ double runOurs(const std::vector<Picture> &pics, int k) {
 double runPeer(const std::vector<Picture> &pics, int k) {
   double err = 0;
   for (const Picture &p : pics) {
+    bool ok = false;
     liq_attr *attr = liq_attr_create();
     liq_set_speed(attr, 10);
     liq_set_max_colors(attr, k);
@@ -111,11 +151,14 @@ double runPeer(const std::vector<Picture> &pics, int k) {
       liq_set_dithering_level(res, 0);
       liq_write_remapped_image(res, img, idx.data(), idx.size());
       const liq_palette *pal = liq_get_palette(res);
-      err += squaredError(p, &pal->entries[0].r, 4, idx, {});
+      ok = pal->count >= 1 && (int)pal->count <= k;
+      for (uint8_t i : idx) ok = ok && i < pal->count;
+      if (ok) err += squaredError(p, &pal->entries[0].r, 4, idx, {});
       liq_result_destroy(res);
     }
     liq_image_destroy(img);
     liq_attr_destroy(attr);
+    if (!ok) return -1;
   }
   return err;
 }
@@ -131,6 +174,10 @@ void benchCase(benchmark::State &state, bool ours, bool big) {
   int k = (int)state.range(0);
   double err = 0;
   for (auto _ : state) err = ours ? runOurs(pics, k) : runPeer(pics, k);
+  if (err < 0) {
+    state.SkipWithError("a picture got no valid palette and indexes");
+    return;
+  }
   state.counters["mse"] = err / (double)channelCount(pics);
 }
 
@@ -139,42 +186,9 @@ BENCHMARK_CAPTURE(benchCase, peer_tex64x8, false, false)->Arg(16)->Arg(256)->Uni
 BENCHMARK_CAPTURE(benchCase, ours_pic1024x512, true, true)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchCase, peer_pic1024x512, false, true)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 
-/* Keeps each run's time per iteration and error for the closing table. */
-class Collector : public benchmark::ConsoleReporter {
- public:
-  struct Row {
-    double seconds = 0, mse = 0;
-  };
-  std::map<std::string, Row> rows;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      Row row;
-      row.seconds = r.GetAdjustedRealTime();
-      auto it = r.counters.find("mse");
-      if (it != r.counters.end()) row.mse = it->second.value;
-      rows[r.benchmark_name()] = row;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\n%-22s %8s %12s %12s\n", "case", "ratio", "mse ours", "mse peer");
-  for (const char *pic : {"tex64x8", "pic1024x512"}) {
-    for (const char *k : {"16", "256"}) {
-      std::string ours = std::string("benchCase/ours_") + pic + "/" + k;
-      std::string peer = std::string("benchCase/peer_") + pic + "/" + k;
-      auto a = collector.rows.find(ours), b = collector.rows.find(peer);
-      if (a == collector.rows.end() || b == collector.rows.end()) continue;
-      std::printf("%-22s %8.3f %12.2f %12.2f\n", (std::string(pic) + " K=" + k).c_str(),
-                  a->second.seconds / b->second.seconds, a->second.mse, b->second.mse);
-    }
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+BENCH_RATIO("benchCase/ours_tex64x8/16", "benchCase/peer_tex64x8/16");
+BENCH_RATIO("benchCase/ours_tex64x8/256", "benchCase/peer_tex64x8/256");
+BENCH_RATIO("benchCase/ours_pic1024x512/16", "benchCase/peer_pic1024x512/16");
+BENCH_RATIO("benchCase/ours_pic1024x512/256", "benchCase/peer_pic1024x512/256");

@@ -17,7 +17,8 @@ namespace {
 ** benchmark whose work runs in child processes either adds their processor
 ** time as the BENCH_CHILD_CPU counter, or measures the processor time
 ** itself and reports it as manual time, which then stands in for the CPU
-** time. */
+** time.  With --benchmark_repetitions the least time of each benchmark
+** counts: on a loaded machine the other repetitions measure the load. */
 /* Processor time of child processes, in the run's time unit. */
 double childCpu(const benchmark::BenchmarkReporter::Run &r) {
   auto c = r.counters.find(BENCH_CHILD_CPU);
@@ -31,9 +32,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        cpu_[r.benchmark_name()] = r.run_name.time_type == "manual_time"
-                                       ? r.GetAdjustedRealTime()
-                                       : r.GetAdjustedCPUTime() + childCpu(r);
+      {
+        double t = r.run_name.time_type == "manual_time"
+                       ? r.GetAdjustedRealTime()
+                       : r.GetAdjustedCPUTime() + childCpu(r);
+        auto it = cpu_.find(r.benchmark_name());
+        if (it == cpu_.end() || t < it->second) cpu_[r.benchmark_name()] = t;
+      }
   }
   std::map<std::string, double> cpu_;
 };

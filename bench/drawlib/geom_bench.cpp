@@ -1,12 +1,14 @@
 /*
 ** Geometry and text conversion against plain peers measured in the same
 ** run: UTF-8 decoding against the C library's iconv, exact cubic bounds
-** against the same bounds found in double precision, and building plus
+** of ready-made paths against a straightforward double-precision solver
+** over the same curves (the bounds checked to agree), and building plus
 ** iterating a path against std::vector storage of the same verbs.
 */
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -57,10 +59,15 @@ void BM_UTF8DecodeIconv(benchmark::State &st) {
 
 struct Cubics {
   std::vector<vnPoint> pts;
-  Cubics() : pts(4 * 1024) {
+  std::vector<vnPath> paths; /* one cubic each, made once */
+  Cubics() : pts(4 * 1024), paths(1024) {
     std::mt19937 gen(3);
     std::uniform_int_distribution<int32_t> d(-1000 << 16, 1000 << 16);
     for (auto &p : pts) p.Set(d(gen), d(gen));
+    for (size_t i = 0; i < paths.size(); i++) {
+      paths[i].MoveToPoint(pts[4 * i]);
+      paths[i].CurveToPoint(pts[4 * i + 1], pts[4 * i + 2], pts[4 * i + 3]);
+    }
   }
 };
 const Cubics &Curves() {
@@ -68,63 +75,89 @@ const Cubics &Curves() {
   return c;
 }
 
-void BM_CubicBoundsExact(benchmark::State &st) {
-  const Cubics &c = Curves();
-  for (auto _ : st) {
-    vnFixed acc = 0;
-    for (size_t i = 0; i < c.pts.size(); i += 4) {
-      vnPath p;
-      p.MoveToPoint(c.pts[i]);
-      p.CurveToPoint(c.pts[i + 1], c.pts[i + 2], c.pts[i + 3]);
-      vnRect r;
-      p.ComputeBounds(&r, true);
-      acc ^= r.fLeft ^ r.fBottom;
+/* Bounds as left, top, right, bottom in 16.16 units. */
+struct Box {
+  double l, t, r, b;
+};
+
+/* The straightforward peer: per axis, the roots of the derivative in
+** double precision, each one inside (0, 1) evaluated on the curve. */
+Box DoubleCubicBounds(const vnPoint *p) {
+  double box[4] = {std::min<double>(p[0].fX, p[3].fX), std::min<double>(p[0].fY, p[3].fY),
+                   std::max<double>(p[0].fX, p[3].fX), std::max<double>(p[0].fY, p[3].fY)};
+  for (int axis = 0; axis < 2; axis++) {
+    double z[4];
+    for (int k = 0; k < 4; k++) z[k] = axis ? p[k].fY : p[k].fX;
+    double a = -z[0] + 3 * z[1] - 3 * z[2] + z[3], b = 2 * (z[0] - 2 * z[1] + z[2]), c = z[1] - z[0];
+    double roots[2];
+    int n = 0;
+    if (std::fabs(a) < 1e-12) {
+      if (std::fabs(b) > 1e-12) roots[n++] = -c / b;
+    } else {
+      double disc = b * b - 4 * a * c;
+      if (disc >= 0) {
+        double s = std::sqrt(disc);
+        roots[n++] = (-b + s) / (2 * a);
+        roots[n++] = (-b - s) / (2 * a);
+      }
     }
-    benchmark::DoNotOptimize(acc);
+    for (int k = 0; k < n; k++) {
+      double t = roots[k];
+      if (t <= 0 || t >= 1) continue;
+      double u = 1 - t, v = u * u * u * z[0] + 3 * u * u * t * z[1] + 3 * u * t * t * z[2] + t * t * t * z[3];
+      box[axis] = std::min(box[axis], v);
+      box[axis + 2] = std::max(box[axis + 2], v);
+    }
   }
-  st.SetItemsProcessed(st.iterations() * (int64_t)(c.pts.size() / 4));
+  return {box[0], box[1], box[2], box[3]};
 }
 
-/* The same bounds in double precision: roots of the derivative, with the
-** points kept in a std::vector as the peer's path storage. */
+/* The two agree when every side of every curve's bounds lies within 1/16
+** of a unit (4096 in 16.16) of the other's: the exact bounds chop the
+** curve in 16.16 fixed point, which over coordinates of up to 1000 units
+** strays by a few hundredths (0.033 at worst on these curves), the peer
+** works in double. */
+bool BoundsAgree(const std::vector<Box> &a, const std::vector<Box> &b) {
+  const double slack = 4096;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (std::fabs(a[i].l - b[i].l) > slack || std::fabs(a[i].t - b[i].t) > slack ||
+        std::fabs(a[i].r - b[i].r) > slack || std::fabs(a[i].b - b[i].b) > slack)
+      return false;
+  return true;
+}
+
+const std::vector<Box> &ReferenceBounds() {
+  static std::vector<Box> ref;
+  if (ref.empty())
+    for (size_t i = 0; i < Curves().pts.size(); i += 4) ref.push_back(DoubleCubicBounds(&Curves().pts[i]));
+  return ref;
+}
+
+void BM_CubicBoundsExact(benchmark::State &st) {
+  const Cubics &c = Curves();
+  std::vector<Box> out(c.paths.size());
+  for (auto _ : st) {
+    for (size_t i = 0; i < c.paths.size(); i++) {
+      vnRect r;
+      c.paths[i].ComputeBounds(&r, true);
+      out[i] = {(double)r.fLeft, (double)r.fTop, (double)r.fRight, (double)r.fBottom};
+    }
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * (int64_t)c.paths.size());
+  if (!BoundsAgree(out, ReferenceBounds())) st.SkipWithError("exact bounds disagree with the double solver");
+}
+
 void BM_CubicBoundsDouble(benchmark::State &st) {
   const Cubics &c = Curves();
+  std::vector<Box> out(c.paths.size());
   for (auto _ : st) {
-    double acc = 0;
-    for (size_t i = 0; i < c.pts.size(); i += 4) {
-      std::vector<double> xs = {(double)c.pts[i].fX, (double)c.pts[i + 1].fX, (double)c.pts[i + 2].fX,
-                                (double)c.pts[i + 3].fX};
-      std::vector<double> ys = {(double)c.pts[i].fY, (double)c.pts[i + 1].fY, (double)c.pts[i + 2].fY,
-                                (double)c.pts[i + 3].fY};
-      double box[4] = {std::min(xs[0], xs[3]), std::min(ys[0], ys[3]), std::max(xs[0], xs[3]), std::max(ys[0], ys[3])};
-      for (int axis = 0; axis < 2; axis++) {
-        const std::vector<double> &z = axis ? ys : xs;
-        double a = -z[0] + 3 * z[1] - 3 * z[2] + z[3], b = 2 * (z[0] - 2 * z[1] + z[2]), cc = z[1] - z[0];
-        double roots[2];
-        int n = 0;
-        if (std::fabs(a) < 1e-12) {
-          if (std::fabs(b) > 1e-12) roots[n++] = -cc / b;
-        } else {
-          double disc = b * b - 4 * a * cc;
-          if (disc >= 0) {
-            double s = std::sqrt(disc);
-            roots[n++] = (-b + s) / (2 * a);
-            roots[n++] = (-b - s) / (2 * a);
-          }
-        }
-        for (int k = 0; k < n; k++) {
-          double t = roots[k];
-          if (t <= 0 || t >= 1) continue;
-          double u = 1 - t, v = u * u * u * z[0] + 3 * u * u * t * z[1] + 3 * u * t * t * z[2] + t * t * t * z[3];
-          box[axis] = std::min(box[axis], v);
-          box[axis + 2] = std::max(box[axis + 2], v);
-        }
-      }
-      acc += box[0] + box[3];
-    }
-    benchmark::DoNotOptimize(acc);
+    for (size_t i = 0; i < c.paths.size(); i++) out[i] = DoubleCubicBounds(&c.pts[4 * i]);
+    benchmark::ClobberMemory();
   }
-  st.SetItemsProcessed(st.iterations() * (int64_t)(c.pts.size() / 4));
+  st.SetItemsProcessed(st.iterations() * (int64_t)c.paths.size());
+  if (!BoundsAgree(out, ReferenceBounds())) st.SkipWithError("double bounds disagree with themselves");
 }
 
 void BM_PathBuildIterate(benchmark::State &st) {

@@ -1,8 +1,10 @@
-// Vela execution speed against Lua 5.4 on the same programs: fib(27)
-// (calls), a sieve of 8191 run 200 times (vectors and loops), 200000
-// acc = acc.add(one) sends on a Point class (objects and sends), and
-// depth-10 binary trees (allocation and collection).  All values stay
-// within 31 bits.  Prints the time ratio Vela/Lua of each pair measured in
+// Vela execution speed against Lua 5.4 on the same programs: fib(27) and
+// fib(32) (calls), a sieve of 8191 run 200 times (vectors and loops), a
+// while loop summing 10^7 integers (the loop itself), 10^6 sends of a
+// method that allocates nothing (sends and properties), 200000
+// acc = acc.add(one) sends on a Point class (objects, sends and
+// allocation), and depth-10 binary trees (allocation and collection).  All
+// values stay within 31 bits, so both sides compute the same numbers.  Prints the time ratio Vela/Lua of each pair measured in
 // the same run (processor time, steadier than wall time on a shared machine).
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,22 @@ namespace {
 const char *kVela = R"(
 define fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
 define fibBench() { return fib(27); }
+define fib32Bench() { return fib(32); }
+
+define whileBench() {
+  local i = 0, s = 0;
+  while (i < 10000000) { s = s + (i & 127); i = i + 1; }
+  return s;
+}
+
+Counter = new Object;
+define Counter.initialize() { this.n = 0; return this; }
+define Counter.bump(k) { this.n = this.n + k; return this.n; }
+define callBench() {
+  local c = new Counter(), i;
+  for (i = 0; i < 1000000; i++) c.bump(1);
+  return c.n;
+}
 
 define sieve(n) {
   local flags = new Vector(n + 1), count = 0, i, k;
@@ -57,6 +75,23 @@ define treeBench() { local n = 0, j; for (j = 0; j < 10; j++) n = n + check(make
 const char *kLua = R"(
 function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
 function fibBench() return fib(27) end
+function fib32Bench() return fib(32) end
+
+function whileBench()
+  local i, s = 0, 0
+  while i < 10000000 do s = s + (i & 127); i = i + 1 end
+  return s
+end
+
+Counter = {}
+Counter.__index = Counter
+function Counter.new() return setmetatable({n = 0}, Counter) end
+function Counter:bump(k) self.n = self.n + k return self.n end
+function callBench()
+  local c = Counter.new()
+  for i = 0, 999999 do c:bump(1) end
+  return c.n
+end
 
 function sieve(n)
   local flags, count = {}, 0
@@ -87,7 +122,8 @@ function treeBench() local n = 0 for j = 0, 9 do n = n + check(make(10)) end ret
 )";
 
 const std::map<std::string, long> kExpected = {
-    {"fibBench", 196418}, {"sieveBench", 1028}, {"sendBench", 200000}, {"treeBench", 20470}};
+    {"fibBench", 196418},   {"fib32Bench", 2178309}, {"sieveBench", 1028}, {"whileBench", 635000000},
+    {"callBench", 1000000}, {"sendBench", 200000},   {"treeBench", 20470}};
 
 VelaInterpreter *VelaSetUp() {
   static VelaInterpreter *in = nullptr;
@@ -148,13 +184,19 @@ void LuaRun(benchmark::State &state, const char *name) {
   BENCHMARK(BM_Lua_##name)->Unit(benchmark::kMillisecond);
 
 PAIR(fibBench)
+PAIR(fib32Bench)
 PAIR(sieveBench)
+PAIR(whileBench)
+PAIR(callBench)
 PAIR(sendBench)
 PAIR(treeBench)
 
 }  // namespace
 
 BENCH_RATIO("BM_Vela_fibBench", "BM_Lua_fibBench");
+BENCH_RATIO("BM_Vela_fib32Bench", "BM_Lua_fib32Bench");
 BENCH_RATIO("BM_Vela_sieveBench", "BM_Lua_sieveBench");
+BENCH_RATIO("BM_Vela_whileBench", "BM_Lua_whileBench");
+BENCH_RATIO("BM_Vela_callBench", "BM_Lua_callBench");
 BENCH_RATIO("BM_Vela_sendBench", "BM_Lua_sendBench");
 BENCH_RATIO("BM_Vela_treeBench", "BM_Lua_treeBench");

@@ -4,16 +4,18 @@
 **   Trees:    build and drop depth-10 binary trees of two-element vectors
 **             (Lua: tables with two array slots) - allocation and collection.
 **   Props:    set 200 named properties on a fresh object and read each back
-**             (Lua: a table with string keys) - the property store.
+**             (Lua: a table with string keys) - the property store.  Both
+**             sides get their keys made once, outside the timing: Vela's
+**             are interned Symbols, Lua's strings kept on a stack of their
+**             own; both store and fetch raw (no metamethods in Lua).
 **   Vectors:  push 1000 integers onto a growing vector, then sum them
 **             (Lua: a table used as an array).
-** Values stay within 31 bits.  After the runs each pair prints the time
-** ratio Vela/Lua.
+** Values stay within 31 bits.  Each run checks its result (node count or
+** sum); a wrong one gives no ratio.  The ratios Vela/Lua come from the
+** shared ratio table, by processor time.
 */
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "ratio.h"
 #include "vela.h"
 
 static VelaInterpreter *Vm() {
@@ -74,20 +77,29 @@ static int32_t LuaCount(lua_State *L) {
   return n;
 }
 
+/* Nodes of a depth-10 tree. */
+static const int32_t kTreeNodes = 2047;
+
 static void BM_Trees_Vela(benchmark::State &st) {
   VelaInterpreter *in = Vm();
+  int32_t n = 0;
   for (auto _ : st) {
     VelaValue t = VelaTree(in, 10);
-    benchmark::DoNotOptimize(VelaCount(t));
+    n = VelaCount(t);
+    benchmark::DoNotOptimize(n);
   }
+  if (n != kTreeNodes) st.SkipWithError("wrong Vela node count");
 }
 static void BM_Trees_Lua(benchmark::State &st) {
   lua_State *L = Lua();
+  int32_t n = 0;
   for (auto _ : st) {
     LuaTree(L, 10);
-    benchmark::DoNotOptimize(LuaCount(L));
+    n = LuaCount(L);
+    benchmark::DoNotOptimize(n);
     lua_pop(L, 1);
   }
+  if (n != kTreeNodes) st.SkipWithError("wrong Lua node count");
 }
 
 /* ---- properties -------------------------------------------------------- */
@@ -98,44 +110,72 @@ static std::vector<std::string> names = [] {
   return v;
 }();
 
+/* 0 + 1 + ... + 199 */
+static const int64_t kPropsSum = 19900;
+
 static void BM_Props_Vela(benchmark::State &st) {
   VelaInterpreter *in = Vm();
   std::vector<VelaValue> keys;
   for (auto &n : names) keys.push_back(VelaInternCString(in, n.c_str()));
+  int64_t sum = 0;
   for (auto _ : st) {
     VelaPush(in, VelaNewObject(in, in->nil));
     for (size_t i = 0; i < keys.size(); i++) VelaObjectSetProperty(in, VelaTop(in), keys[i], VelaSmall((int32_t)i));
-    int32_t sum = 0;
+    sum = 0;
     VelaValue r = 0;
     for (VelaValue k : keys)
       if (VelaObjectGetProperty(in, VelaTop(in), k, &r)) sum += VelaSmallValue(r);
     VelaDrop(in, 1);
     benchmark::DoNotOptimize(sum);
   }
+  if (sum != kPropsSum) st.SkipWithError("wrong Vela property sum");
 }
+
+/* A state of its own whose stack holds the 200 key strings at 1..200,
+** made once as Vela's Symbols are. */
+static lua_State *PropsLua() {
+  static lua_State *L = [] {
+    lua_State *s = luaL_newstate();
+    lua_checkstack(s, (int)names.size() + 8);
+    for (auto &n : names) lua_pushstring(s, n.c_str());
+    return s;
+  }();
+  return L;
+}
+
 static void BM_Props_Lua(benchmark::State &st) {
-  lua_State *L = Lua();
+  lua_State *L = PropsLua();
+  const int nkeys = (int)names.size();
+  lua_Integer sum = 0;
   for (auto _ : st) {
-    lua_newtable(L);
-    for (size_t i = 0; i < names.size(); i++) {
+    lua_createtable(L, 0, 0);
+    int t = lua_gettop(L);
+    for (int i = 0; i < nkeys; i++) {
+      lua_pushvalue(L, i + 1);
       lua_pushinteger(L, (lua_Integer)i);
-      lua_setfield(L, -2, names[i].c_str());
+      lua_rawset(L, t);
     }
-    lua_Integer sum = 0;
-    for (auto &n : names) {
-      lua_getfield(L, -1, n.c_str());
+    sum = 0;
+    for (int i = 0; i < nkeys; i++) {
+      lua_pushvalue(L, i + 1);
+      lua_rawget(L, t);
       sum += lua_tointeger(L, -1);
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
     benchmark::DoNotOptimize(sum);
   }
+  if (sum != kPropsSum) st.SkipWithError("wrong Lua property sum");
 }
 
 /* ---- vectors ----------------------------------------------------------- */
 
+/* 0 + 1 + ... + 999 */
+static const int64_t kVectorSum = 499500;
+
 static void BM_Vectors_Vela(benchmark::State &st) {
   VelaInterpreter *in = Vm();
+  int64_t sum = 0;
   for (auto _ : st) {
     VelaPush(in, VelaMakeVector(in, 0));
     for (int32_t i = 0; i < 1000; i++) {
@@ -143,21 +183,23 @@ static void BM_Vectors_Vela(benchmark::State &st) {
       VelaResizeVector(in, VelaTop(in), n + 1);
       VelaVectorSet(VelaTop(in), n, VelaSmall(i));
     }
-    int32_t sum = 0;
+    sum = 0;
     VelaValue v = VelaPop(in);
     for (uint32_t i = 0; i < VelaVectorSize(v); i++) sum += VelaSmallValue(VelaVectorRef(v, i));
     benchmark::DoNotOptimize(sum);
   }
+  if (sum != kVectorSum) st.SkipWithError("wrong Vela vector sum");
 }
 static void BM_Vectors_Lua(benchmark::State &st) {
   lua_State *L = Lua();
+  lua_Integer sum = 0;
   for (auto _ : st) {
     lua_newtable(L);
     for (lua_Integer i = 0; i < 1000; i++) {
       lua_pushinteger(L, i);
       lua_rawseti(L, -2, i + 1);
     }
-    lua_Integer sum = 0;
+    sum = 0;
     lua_Integer n = (lua_Integer)lua_rawlen(L, -1);
     for (lua_Integer i = 1; i <= n; i++) {
       lua_rawgeti(L, -1, i);
@@ -167,6 +209,7 @@ static void BM_Vectors_Lua(benchmark::State &st) {
     lua_pop(L, 1);
     benchmark::DoNotOptimize(sum);
   }
+  if (sum != kVectorSum) st.SkipWithError("wrong Lua vector sum");
 }
 
 BENCHMARK(BM_Trees_Vela);
@@ -176,24 +219,6 @@ BENCHMARK(BM_Props_Lua);
 BENCHMARK(BM_Vectors_Vela);
 BENCHMARK(BM_Vectors_Lua);
 
-/* Keeps each run's time per iteration so that pairs can be compared. */
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  for (const char *pair : {"Trees", "Props", "Vectors"}) {
-    std::string vela = std::string("BM_") + pair + "_Vela", lua = std::string("BM_") + pair + "_Lua";
-    if (rep.times.count(vela) && rep.times.count(lua) && rep.times[lua] > 0)
-      printf("%-8s Vela/Lua time ratio: %.2f\n", pair, rep.times[vela] / rep.times[lua]);
-  }
-  return 0;
-}
+BENCH_RATIO("BM_Trees_Vela", "BM_Trees_Lua");
+BENCH_RATIO("BM_Props_Vela", "BM_Props_Lua");
+BENCH_RATIO("BM_Vectors_Vela", "BM_Vectors_Lua");

@@ -12,6 +12,7 @@
 ** words ("Stack empty").  Environment addressing is checked as it runs.
 */
 #include <platform/byteorder.h>
+#include <platform/wrap32.h>
 
 #include "velaexec.h"
 #include "velaint.h"
@@ -57,6 +58,14 @@ static VelaValue *EnvSlot(VelaInterpreter *in, uint32_t depth, uint32_t offset) 
   VelaBasicVector *env = VelaAsBasic(e);
   if (offset < 1 || offset + 2 > env->count) VelaRaiseValue(in, VELA_ERR_INDEX, VelaSmall((int32_t)offset));
   return &env->values[env->count - offset];
+}
+
+/* The environment whose header sits in a frame: after a closure moved it,
+** the heap copy in its slot 0. */
+static inline VelaValue Unmoved(VelaValue env) {
+  if (env && !VelaIsSmall(env) && ((VelaHeader *)env)->type == &VelaMovedEnvironmentDispatch)
+    return VelaAsBasic(env)->values[0];
+  return env;
 }
 
 /* RETURN and UNFRAME: leave the innermost frame.  True when it was the
@@ -196,8 +205,15 @@ static inline VelaValue *LocalSlot(VelaInterpreter *in, uint32_t depth, uint32_t
 static inline VelaValue *ElementSlot(VelaValue obj, VelaValue key) {
   if (VelaIsSmall(obj) || !VelaIsSmall(key)) return nullptr;
   VelaDispatch *t = ((VelaHeader *)obj)->type;
-  if (t != &VelaVectorDispatch && t != &VelaMovedVectorDispatch) return nullptr;
-  VelaVector *v = VelaVectorTarget(obj);
+  if (t == &VelaMovedVectorDispatch) {
+    /* A Vector made by `new Vector(n)` has grown once: one link, followed
+    ** here; a longer chain is walked (and shortened) by VelaVectorTarget. */
+    obj = ((VelaMovedVector *)obj)->target;
+    t = ((VelaHeader *)obj)->type;
+    if (t == &VelaMovedVectorDispatch) obj = (VelaValue)VelaVectorTarget(obj), t = &VelaVectorDispatch;
+  }
+  if (t != &VelaVectorDispatch) return nullptr;
+  VelaVector *v = (VelaVector *)obj;
   intptr_t i = VelaSmallValue(key);
   return i >= 0 && (uintptr_t)i < v->size ? &v->elements[i] : nullptr;
 }
@@ -225,18 +241,102 @@ static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out
   return false;
 }
 
-/* pc and val live in locals while instructions run.  SYNC stores them
-** before anything that may allocate (a collection moves the code, updates
-** in->pc and copies in->val) or enter or leave a function; RELOAD takes
-** the registers back.  Between the two nothing collects, so the record's
-** copies stay valid roots even while the locals run ahead. */
-#define SYNC() (in->pc = pc, in->val = val)
-#define RELOAD() (pc = in->pc, val = in->val)
+/* Own property of a plain Object under a Symbol key, or 0.  Symbols are
+** interned, so a Symbol key equals only itself and the walk compares
+** words (as VelaFindProperty finds it, without the general equality). */
+static inline VelaValue OwnSymbolProperty(VelaValue o, VelaValue sym, VelaValue nil) {
+  VelaValue p = VelaAsObject(o)->properties;
+  if (p && p != nil && !VelaIsSmall(p) && ((VelaHeader *)p)->type == &VelaHashTableDispatch)
+    p = VelaAsBasic(p)->values[VelaAsSymbol(sym)->hash & (uint32_t)(VelaAsBasic(p)->count - 1)];
+  for (; p && p != nil; p = VelaAsProperty(p)->next)
+    if (VelaAsProperty(p)->key == sym) return p;
+  return 0;
+}
+
+static inline bool IsPlainObject(VelaValue v) { return !VelaIsSmall(v) && ((VelaHeader *)v)->type == &VelaObjectDispatch; }
+static inline bool IsSymbol(VelaValue v) { return !VelaIsSmall(v) && ((VelaHeader *)v)->type == &VelaSymbolDispatch; }
+
+/* GETP on a plain Object whose class chain stays on plain Objects: the
+** property record found, or 0 (the general lookup then decides). */
+static inline VelaValue FindSymbolProperty(VelaValue obj, VelaValue sym, VelaValue nil) {
+  for (VelaValue o = obj;;) {
+    if (VelaValue p = OwnSymbolProperty(o, sym, nil)) return p;
+    o = VelaAsObject(o)->klass;
+    if (!o || !IsPlainObject(o)) return 0;
+  }
+}
+
+/* CFRAME: n nil locals, then the block frame. */
+static void ClearedFrame(VelaInterpreter *in, uint32_t n) {
+  VelaCheckStack(in, n);
+  for (uint32_t i = 0; i < n; i++) VelaPushUnchecked(in, in->nil);
+  VelaMakeBlockFrame(in, (int32_t)n);
+}
+
+/* The slots of the two innermost environments (a function's own and,
+** inside a block, the block's), for EREF and ESET at depth 0 and 1: top[d]
+** is one past the last value and max[d] the largest offset inside it.
+** Anything but a plain environment gets max 0, so that every access to it
+** takes the checked walk. */
+struct EnvCache {
+  VelaValue *top[2];
+  uint32_t max[2];
+};
+
+static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d) {
+  if (e && IsEnv(e) && VelaAsBasic(e)->count >= 2) {
+    VelaBasicVector *b = VelaAsBasic(e);
+    c->top[d] = &b->values[b->count];
+    /* Offsets are bytes: no more than 255 of them is ever asked for. */
+    c->max[d] = b->count - 2 > 255 ? 255 : (uint32_t)(b->count - 2);
+  } else {
+    c->top[d] = nullptr;
+    c->max[d] = 0;
+  }
+}
+
+__attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCache *c) {
+  LoadEnvLevel(env, c, 0);
+  VelaValue up = c->max[0] ? VelaAsBasic(env)->values[0] : 0;
+  if (up && !VelaIsSmall(up) && ((VelaHeader *)up)->type == &VelaMovedEnvironmentDispatch)
+    up = VelaAsBasic(up)->values[0];
+  LoadEnvLevel(up, c, 1);
+}
+
+/*
+** The registers live in locals while instructions run: pc, val and sp are
+** the running copies; fp, env, cbase and the literals change only in the
+** calls below, which take them from the record afterwards.
+**
+** SYNC stores pc, val and sp before anything that may allocate (a
+** collection moves the code, updates in->pc, copies in->val and scans the
+** stack from in->sp), raise, or enter or leave a frame; RELOAD takes every
+** register back, since a collection may have moved the code and a heap
+** environment.  Between the two nothing collects, so the record's copies
+** stay valid roots even while the locals run ahead.
+*/
+#define SYNC() (in->pc = pc, in->val = val, in->sp = sp)
+#define RELOAD()                                               \
+  do {                                                         \
+    pc = in->pc;                                               \
+    val = in->val;                                             \
+    sp = in->sp;                                               \
+    fp = in->fp;                                               \
+    cbase = in->cbase;                                         \
+    lits = in->code ? VelaAsBasic(in->code)->values : nullptr; \
+    LoadEnv(in->env, &envs);                                   \
+  } while (0)
 #define OUTOFLINE(call) \
   do {                  \
     SYNC();             \
     call;               \
     RELOAD();           \
+  } while (0)
+/* Raising leaves the loop for good: the record gets the registers first. */
+#define RAISE(call) \
+  do {              \
+    SYNC();         \
+    call;           \
   } while (0)
 
 void VelaExecute(VelaInterpreter *in) {
@@ -256,204 +356,363 @@ void VelaExecute(VelaInterpreter *in) {
     H(VOP_PUSHSCOPE), H(VOP_LINE), H(VOP_THROW);
 #undef H
   }
-  uint8_t *pc = in->pc;
-  VelaValue val = in->val;
-  int op;
+  uint8_t *pc, *cbase;
+  VelaValue val, *sp, *fp, *lits;
+  EnvCache envs;
+  uint32_t n; /* argument words of a CALL or SEND */
+  RELOAD();
+  VelaValue *const stackBase = in->stackBase;
   /* Symbols live outside the heap: nil and true never move. */
   const VelaValue nil = in->nil, truth = in->trueValue;
 #define TRUTH(b) ((b) ? truth : nil)
-#define NEXT()                                        \
-  do {                                                \
-    op = *pc++;                                       \
-    goto *handlers[op];                               \
+#define NEXT() goto *handlers[*pc++]
+/* n temporaries lie above sp, inside the innermost frame. */
+#define NEED(n)                                            \
+  do {                                                     \
+    if ((size_t)(fp - sp) < (size_t)(n)) RAISE(StackEmpty(in)); \
+  } while (0)
+#define ROOM(n)                                                           \
+  do {                                                                    \
+    if ((size_t)(sp - stackBase) < (size_t)(n)) RAISE(VelaStackOverflow(in)); \
+  } while (0)
+#define PUSH(v)   \
+  do {            \
+    ROOM(1);      \
+    *--sp = (v);  \
+  } while (0)
+/* The environment slot an EREF or ESET at p addresses, when it lies in
+** one of the two cached environments, else null. */
+#define CACHED_SLOT(p) \
+  ((p)[0] < 2 && (uint32_t)((p)[1] - 1) < envs.max[(p)[0]] ? envs.top[(p)[0]] - (p)[1] : nullptr)
+/* A test branches next: take the branch here, saving a dispatch (val is
+** set all the same). */
+#define BRANCH_ON(b)                                                        \
+  do {                                                                      \
+    if (*pc == VOP_BRT || *pc == VOP_BRF)                                   \
+      pc = (*pc == VOP_BRT) == (b) ? cbase + bo_get_le16(pc + 1) : pc + 3; \
   } while (0)
   NEXT();
 
-  op_VOP_BRT: {
-    uint32_t t = bo_get_le16(pc);
-    pc = val != nil ? in->cbase + t : pc + 2;
-    NEXT();
-  }
-  op_VOP_BRF: {
-    uint32_t t = bo_get_le16(pc);
-    pc = val == nil ? in->cbase + t : pc + 2;
-    NEXT();
-  }
-  op_VOP_BR: pc = in->cbase + bo_get_le16(pc); NEXT();
+  op_VOP_BRT: pc = val != nil ? cbase + bo_get_le16(pc) : pc + 2; NEXT();
+  op_VOP_BRF: pc = val == nil ? cbase + bo_get_le16(pc) : pc + 2; NEXT();
+  op_VOP_BR: pc = cbase + bo_get_le16(pc); NEXT();
   op_VOP_T: val = truth; NEXT();
   op_VOP_NIL: val = nil; NEXT();
-  op_VOP_PUSH: Push(in, val); NEXT();
+  op_VOP_PUSH: PUSH(val); NEXT();
   op_VOP_NOT: val = TRUTH(val == nil); NEXT();
-  op_VOP_ADD:
-  op_VOP_SUB: {
-    VelaValue l, r = val;
-    if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
-      /* Small operands are 31-bit: sums and differences fit in 32 bits. */
-      int32_t x = VelaSmallValue(l), y = VelaSmallValue(r);
-      int32_t z = op == VOP_ADD ? x + y : x - y;
-      if (VelaFitsSmall(z)) {
-        in->sp++;
-        val = VelaSmall(z);
-        NEXT();
-      }
-    }
-    OUTOFLINE(op == VOP_ADD ? Add(in) : IntegerBinary(in, op));
-    NEXT();
+
+  /* Binary operators on two small integers run here; boxed results,
+  ** Floats, Strings and errors go through the general code.  Small
+  ** operands are 31-bit, so every result below fits in 64 bits. */
+#define BINARY(OP, EXPR, SLOW)                                 \
+  op_##OP : {                                                  \
+    NEED(1);                                                   \
+    VelaValue l = sp[0], r = val;                              \
+    if (l & r & 1) {                                           \
+      int64_t x = VelaSmallValue(l), y = VelaSmallValue(r);    \
+      int64_t z = (EXPR);                                      \
+      if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {        \
+        sp++;                                                  \
+        val = VelaSmall((int32_t)z);                           \
+        NEXT();                                                \
+      }                                                        \
+    }                                                          \
+    OUTOFLINE(SLOW);                                           \
+    NEXT();                                                    \
   }
-  op_VOP_MUL:
-  op_VOP_DIV:
-  op_VOP_REM:
-  op_VOP_BAND:
-  op_VOP_BOR:
-  op_VOP_XOR:
-  op_VOP_SHL:
-  op_VOP_SHR:
-    Need(in, 1);
-    OUTOFLINE(VelaBinaryOp(in, op));
-    NEXT();
-  op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, op)); NEXT();
-  op_VOP_LT:
-  op_VOP_LE:
-  op_VOP_GE:
-  op_VOP_GT: {
-    VelaValue l, r = val;
-    if (in->sp < in->fp && VelaIsSmall(l = in->sp[0]) && VelaIsSmall(r)) {
-      /* The tagged words order as their values do. */
-      intptr_t x = (intptr_t)l, y = (intptr_t)r;
-      bool b = op == VOP_LT ? x < y : op == VOP_LE ? x <= y : op == VOP_GE ? x >= y : x > y;
-      in->sp++;
-      val = TRUTH(b);
-      /* A loop test branches next: take the branch here, saving a dispatch
-      ** (val is set all the same). */
-      if (*pc == VOP_BRT || *pc == VOP_BRF) {
-        pc = (*pc == VOP_BRT) == b ? in->cbase + bo_get_le16(pc + 1) : pc + 3;
-      }
-      NEXT();
-    }
-    OUTOFLINE(Compare(in, op));
-    NEXT();
+  BINARY(VOP_ADD, x + y, Add(in))
+  BINARY(VOP_SUB, x - y, VelaBinaryOp(in, VOP_SUB))
+  BINARY(VOP_MUL, x * y, VelaBinaryOp(in, VOP_MUL))
+  BINARY(VOP_DIV, y == 0 ? 0 : x / y, VelaBinaryOp(in, VOP_DIV))
+  BINARY(VOP_REM, y == 0 ? 0 : x % y, VelaBinaryOp(in, VOP_REM))
+  BINARY(VOP_BAND, x & y, VelaBinaryOp(in, VOP_BAND))
+  BINARY(VOP_BOR, x | y, VelaBinaryOp(in, VOP_BOR))
+  BINARY(VOP_XOR, x ^ y, VelaBinaryOp(in, VOP_XOR))
+  BINARY(VOP_SHL, w32_shl((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHL))
+  BINARY(VOP_SHR, w32_sar((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHR))
+#undef BINARY
+  op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, VOP_BNOT)); NEXT();
+  /* Orderings of two small integers: the tagged words order as their
+  ** values do. */
+#define ORDER(OP, CMP)                                \
+  op_##OP : {                                         \
+    NEED(1);                                          \
+    VelaValue l = sp[0], r = val;                     \
+    if (l & r & 1) {                                  \
+      bool b = (intptr_t)l CMP (intptr_t)r;           \
+      sp++;                                           \
+      val = TRUTH(b);                                 \
+      BRANCH_ON(b);                                   \
+      NEXT();                                         \
+    }                                                 \
+    OUTOFLINE(Compare(in, OP));                       \
+    NEXT();                                           \
   }
-  op_VOP_EQ:
-  op_VOP_NE: {
-    VelaValue l = PopChecked(in);
-    bool eq = VelaValuesEqual(l, val);
-    val = TRUTH(op == VOP_EQ ? eq : !eq);
-    NEXT();
+  ORDER(VOP_LT, <)
+  ORDER(VOP_LE, <=)
+  ORDER(VOP_GE, >=)
+  ORDER(VOP_GT, >)
+#undef ORDER
+#define EQUALITY(OP, SAME)                                  \
+  op_##OP : {                                               \
+    NEED(1);                                                \
+    VelaValue l = *sp++;                                    \
+    /* Equality never raises nor allocates. */              \
+    bool b = (l == val || VelaValuesEqual(l, val)) == SAME; \
+    val = TRUTH(b);                                         \
+    BRANCH_ON(b);                                           \
+    NEXT();                                                 \
   }
+  EQUALITY(VOP_EQ, true)
+  EQUALITY(VOP_NE, false)
+#undef EQUALITY
   op_VOP_LIT:
-    val = VelaCodeElement(in->code, bo_get_le16(pc));
+    val = lits[bo_get_le16(pc)];
     pc += 2;
+    /* A literal operand is pushed next: push it here, saving a dispatch. */
+    if (*pc == VOP_PUSH) {
+      pc++;
+      PUSH(val);
+    }
     NEXT();
   op_VOP_GREF: {
-    VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc)), v;
+    VelaValue sym = lits[bo_get_le16(pc)], v;
     pc += 2;
-    if (!FindGlobal(in, sym, &v)) OUTOFLINE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
+    if (!FindGlobal(in, sym, &v)) RAISE(VelaRaiseValue(in, VELA_ERR_UNBOUND, sym));
     val = v;
+    if (*pc == VOP_PUSH) {
+      pc++;
+      PUSH(val);
+    }
     NEXT();
   }
   op_VOP_GSET: {
-    VelaValue sym = VelaCodeElement(in->code, bo_get_le16(pc));
+    VelaValue sym = lits[bo_get_le16(pc)];
     pc += 2;
     OUTOFLINE(VelaSetVariable(in, sym, in->val));
     NEXT();
   }
   op_VOP_VREF:
-    if (in->sp < in->fp) {
-      if (VelaValue *e = ElementSlot(in->sp[0], val)) {
-        in->sp++;
-        val = *e;
+    NEED(1);
+    if (VelaValue *e = ElementSlot(sp[0], val)) {
+      sp++;
+      val = *e;
+      if (*pc == VOP_BRT || *pc == VOP_BRF) {
+        pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
+      }
+      NEXT();
+    }
+    OUTOFLINE(GetProperty(in));
+    NEXT();
+  op_VOP_VSET:
+    NEED(2);
+    if (VelaValue *e = ElementSlot(sp[1], sp[0])) {
+      sp += 2;
+      *e = val;
+      NEXT();
+    }
+    OUTOFLINE(SetProperty(in, true));
+    NEXT();
+  op_VOP_GETP:
+    NEED(1);
+    if (IsSymbol(val) && IsPlainObject(sp[0])) {
+      if (VelaValue p = FindSymbolProperty(sp[0], val, nil)) {
+        sp++;
+        val = VelaAsProperty(p)->value;
+        if (*pc == VOP_PUSH) {
+          pc++;
+          PUSH(val);
+        }
         NEXT();
       }
     }
     OUTOFLINE(GetProperty(in));
     NEXT();
-  op_VOP_GETP: OUTOFLINE(GetProperty(in)); NEXT();
-  op_VOP_SETP: OUTOFLINE(SetProperty(in, false)); NEXT();
-  op_VOP_VSET:
-    if (in->fp - in->sp >= 2) {
-      if (VelaValue *e = ElementSlot(in->sp[1], in->sp[0])) {
-        in->sp += 2;
-        *e = val;
+  op_VOP_SETP:
+    NEED(2);
+    /* An own property is overwritten in place; adding one allocates. */
+    if (IsSymbol(sp[0]) && IsPlainObject(sp[1])) {
+      if (VelaValue p = OwnSymbolProperty(sp[1], sp[0], nil)) {
+        sp += 2;
+        VelaAsProperty(p)->value = val;
         NEXT();
       }
     }
-    OUTOFLINE(SetProperty(in, true));
+    OUTOFLINE(SetProperty(in, false));
     NEXT();
   op_VOP_RETURN:
   op_VOP_UNFRAME: {
+    /* Back into the calling function: the common case, inline (as the
+    ** call frame's restore does it); other frames take their kind's. */
+    if (fp < in->stackTop && (const VelaFrameKind *)fp[VELA_CF_KIND] == &VelaCallFrameKind && fp[VELA_CF_CODE]) {
+      VelaValue *f = fp;
+      in->fp = (VelaValue *)f[VELA_CF_FP];
+      in->object = f[VELA_CF_SCOPE];
+      in->env = Unmoved(f[VELA_CF_ENV]);
+      in->code = f[VELA_CF_CODE];
+      in->cbase = VelaCodeBytes(in->code);
+      in->pc = in->cbase + (ptrdiff_t)f[VELA_CF_PC];
+      in->argc = (int32_t)(intptr_t)f[VELA_CF_ARGC];
+      in->sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
+      in->val = val;
+      RELOAD();
+      NEXT();
+    }
     SYNC();
     if (LeaveFrame(in)) return;
     RELOAD();
     NEXT();
   }
-  op_VOP_CALL:
+  op_VOP_CALL: {
+    n = *pc++;
+    NEED((size_t)n + 1);
+    goto call;
+  }
   op_VOP_SEND: {
-    uint32_t n = *pc++;
-    Need(in, (size_t)n + 1);
-    if (op == VOP_CALL)
-      OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
-    else
-      OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
+    n = *pc++;
+    NEED((size_t)n + 1);
+    /* The receiver, the selector below it and the object where the search
+    ** starts.  A Symbol selector found along a chain of plain Objects is
+    ** sent here, as VelaSendSetup sends it; anything else goes there. */
+    VelaValue *slot = sp + n, receiver = slot[0], selector = slot[-1], search = slot[-2];
+    if (IsSymbol(selector) && IsPlainObject(search)) {
+      for (VelaValue o = search;;) {
+        if (VelaValue p = OwnSymbolProperty(o, selector, nil)) {
+          VelaValue k = VelaAsObject(o)->klass;
+          slot[-1] = receiver;
+          slot[-2] = k ? k : nil;
+          slot[0] = VelaAsProperty(p)->value;
+          goto call;
+        }
+        o = VelaAsObject(o)->klass;
+        if (!o || !IsPlainObject(o)) break;
+      }
+    }
+    OUTOFLINE(VelaSendSetup(in, &VelaCallFrameKind, (int32_t)n));
     NEXT();
   }
-  op_VOP_EREF:
-    val = *LocalSlot(in, pc[0], pc[1]);
+  call: {
+    /* A compiled function with a fixed argument count, given between its
+    ** required and total counts: the frame is built here, as
+    ** VelaCallSetup builds it; anything else goes there. */
+    VelaValue *slot = sp + n, f = *slot;
+    if (!VelaIsSmall(f) && ((VelaHeader *)f)->type == &VelaMethodDispatch) {
+      VelaMethod *m = VelaAsMethod(f);
+      VelaValue bytecode = VelaCodeElement(m->code, 0);
+      const uint8_t *b = VelaStringBytes(bytecode);
+      uint32_t t = (uint32_t)b[1] + b[2];
+      if (VelaStringLength(bytecode) >= 3 && b[0] == VOP_AFRAME && n >= b[1] && n <= t &&
+          (size_t)(sp - stackBase) >= (size_t)(t - n) + 11) {
+        for (uint32_t i = n; i < t; i++) *--sp = nil;
+        *--sp = nil;
+        *--sp = m->env;
+        VelaValue *frame = sp - VELA_CF_SLOTS;
+        frame[VELA_CF_KIND] = (VelaValue)&VelaCallFrameKind;
+        frame[VELA_CF_FP] = (VelaValue)fp;
+        frame[VELA_CF_ENV] = in->env;
+        frame[VELA_CF_SCOPE] = in->object;
+        frame[VELA_CF_CODE] = in->code;
+        frame[VELA_CF_PC] = (VelaValue)(pc - cbase);
+        frame[VELA_CF_ARGC] = (VelaValue)(intptr_t)in->argc;
+        frame[VELA_CF_ENVTYPE] = (VelaValue)&VelaStackEnvironmentDispatch;
+        frame[VELA_CF_ENVSIZE] = (VelaValue)(t + 2);
+        in->argv = slot;
+        in->argc = (int32_t)n;
+        in->sp = in->fp = frame;
+        in->env = (VelaValue)&frame[VELA_CF_ENVTYPE];
+        in->object = m->scopeObject;
+        in->code = m->code;
+        in->cbase = VelaCodeBytes(m->code);
+        in->pc = in->cbase + 3;
+        in->val = val;
+        RELOAD();
+        NEXT();
+      }
+    }
+    OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
+    NEXT();
+  }
+  op_VOP_EREF: {
+    VelaValue *slot = CACHED_SLOT(pc);
+    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1])); /* returns unless the address is bad */
+    val = *slot;
     pc += 2;
     /* An operand is loaded and pushed: push it here, saving a dispatch. */
     if (*pc == VOP_PUSH) {
       pc++;
-      Push(in, val);
+      PUSH(val);
     }
     NEXT();
-  op_VOP_ESET:
-    *LocalSlot(in, pc[0], pc[1]) = val;
+  }
+  op_VOP_ESET: {
+    VelaValue *slot = CACHED_SLOT(pc);
+    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1]));
+    *slot = val;
     pc += 2;
+    /* The end of a loop body: take the jump back here. */
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
     NEXT();
+  }
   op_VOP_FRAME: {
     uint32_t n = *pc++;
-    Need(in, n);
-    VelaMakeBlockFrame(in, (int32_t)n);
+    NEED(n);
+    OUTOFLINE(VelaMakeBlockFrame(in, (int32_t)n));
     NEXT();
   }
   op_VOP_CFRAME: {
     uint32_t n = *pc++;
-    VelaCheckStack(in, n);
-    for (uint32_t i = 0; i < n; i++) VelaPushUnchecked(in, in->nil);
-    VelaMakeBlockFrame(in, (int32_t)n);
+    OUTOFLINE(ClearedFrame(in, n));
     NEXT();
   }
-  op_VOP_NEG:
-  op_VOP_INC:
-  op_VOP_DEC: {
-    VelaValue v = val;
-    if (VelaIsSmall(v)) {
-      int32_t x = VelaSmallValue(v);
-      int32_t z = op == VOP_NEG ? -x : op == VOP_INC ? x + 1 : x - 1;
-      if (VelaFitsSmall(z)) {
-        val = VelaSmall(z);
-        NEXT();
-      }
-    }
-    OUTOFLINE(VelaUnaryOp(in, op));
-    NEXT();
+#define UNARY(OP, EXPR, UNDO)                                              \
+  op_##OP : {                                                             \
+    if (VelaIsSmall(val)) {                                               \
+      int32_t x = VelaSmallValue(val), z = EXPR;                          \
+      if (VelaFitsSmall(z)) {                                             \
+        val = VelaSmall(z);                                               \
+        /* i++ as a statement: INC, ESET i, DEC (the old value, unused    \
+        ** but left in val): stored and undone here. */                   \
+        if (pc[0] == VOP_ESET && pc[3] == UNDO) {                         \
+          if (VelaValue *slot = CACHED_SLOT(pc + 1)) {                    \
+            *slot = val;                                                  \
+            val = VelaSmall(x);                                           \
+            pc += 4;                                                      \
+          }                                                               \
+        }                                                                 \
+        NEXT();                                                           \
+      }                                                                   \
+    }                                                                     \
+    OUTOFLINE(VelaUnaryOp(in, OP));                                       \
+    NEXT();                                                               \
   }
+  UNARY(VOP_NEG, -x, -1)
+  UNARY(VOP_INC, x + 1, VOP_DEC)
+  UNARY(VOP_DEC, x - 1, VOP_INC)
+#undef UNARY
   op_VOP_DUP2: {
-    Need(in, 1);
-    VelaCheckStack(in, 2);
-    VelaValue a = in->sp[0];
-    VelaPushUnchecked(in, val);
-    VelaPushUnchecked(in, a);
+    NEED(1);
+    ROOM(2);
+    VelaValue a = sp[0];
+    *--sp = val;
+    *--sp = a;
     NEXT();
   }
-  op_VOP_DROP: val = PopChecked(in); NEXT();
-  op_VOP_DUP:
-    Need(in, 1);
-    Push(in, in->sp[0]);
+  op_VOP_DROP:
+    NEED(1);
+    val = *sp++;
     NEXT();
-  op_VOP_OVER:
-    Need(in, 2);
-    Push(in, in->sp[1]);
+  op_VOP_DUP: {
+    NEED(1);
+    VelaValue a = sp[0];
+    PUSH(a);
     NEXT();
+  }
+  op_VOP_OVER: {
+    NEED(2);
+    VelaValue a = sp[1];
+    PUSH(a);
+    NEXT();
+  }
   op_VOP_NEWOBJECT: OUTOFLINE(in->val = VelaTypeOf(in->val)->newInstance(in, in->val)); NEXT();
   op_VOP_NEWVECTOR: OUTOFLINE(NewVector(in)); NEXT();
   op_VOP_CLOSE: OUTOFLINE(Close(in)); NEXT();
@@ -462,13 +721,12 @@ void VelaExecute(VelaInterpreter *in) {
     val = TRUTH(in->argc >= (int32_t)*pc++);
     NEXT();
   op_VOP_PUSHSCOPE:
-    VelaCheckStack(in, 2);
-    VelaPushUnchecked(in, in->object);
-    VelaPushUnchecked(in, in->object);
+    ROOM(2);
+    *--sp = in->object;
+    *--sp = in->object;
     NEXT();
   op_VOP_LINE: pc += 2; NEXT();
   op_VOP_THROW: NEXT();
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
-    SYNC();
-    VelaBadOpcode(in, op);
+    RAISE(VelaBadOpcode(in, pc[-1]));
 }

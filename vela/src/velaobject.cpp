@@ -217,6 +217,12 @@ VelaValue VelaFindProperty(VelaInterpreter *in, VelaValue object, VelaValue key,
     if (bucket) *bucket = -1;
     p = store;
   }
+  if (!VelaIsSmall(key) && VelaTypeOf(key) == &VelaSymbolDispatch) {
+    /* Symbols are interned: a Symbol key equals only itself. */
+    for (; p && p != in->nil; p = VelaAsProperty(p)->next)
+      if (VelaAsProperty(p)->key == key) return p;
+    return 0;
+  }
   for (; p && p != in->nil; p = VelaAsProperty(p)->next)
     if (VelaValuesEqual(VelaAsProperty(p)->key, key)) return p;
   return 0;
