@@ -1,8 +1,22 @@
+# Test files are compiled without optimisation in the plain build: the
+# code under test keeps the build's -O2, while optimising the expansions of
+# GoogleTest's macros was most of a clean build's processor time (a test
+# file costs half as much at -O0).  The sanitizer build keeps its -O1 for
+# tests as well, as the sanitizers run best with it.
+if(KIT_SANITIZE)
+  set(KIT_TEST_OPT "" CACHE STRING "Extra compile options of test files")
+else()
+  set(KIT_TEST_OPT "-O0" CACHE STRING "Extra compile options of test files")
+endif()
+
 # Every test program reuses one precompiled header of GoogleTest and
 # GoogleMock: parsing them is most of a small test file's compile time.
+# The header is only used with the options it was built with, so it gets
+# the test files' options too.
 file(WRITE ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp "")
 add_library(kit_gtest_pch OBJECT ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp)
 target_link_libraries(kit_gtest_pch PRIVATE GTest::gtest GTest::gmock)
+target_compile_options(kit_gtest_pch PRIVATE ${KIT_TEST_OPT})
 target_precompile_headers(kit_gtest_pch PRIVATE
   <gtest/gtest.h> <gmock/gmock.h> <cstdint> <cstdio> <cstring> <string> <vector>)
 
@@ -45,6 +59,7 @@ function(kit_add_tests lib)
   target_link_libraries(${target} PRIVATE ${lib} testsupport ${KT_DEPS}
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM kit_gtest_pch)
+  target_compile_options(${target} PRIVATE ${KIT_TEST_OPT})
   target_compile_definitions(${target} PRIVATE
     KIT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
