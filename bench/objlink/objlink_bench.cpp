@@ -159,16 +159,16 @@ bool generateChain() {
   if (!sh("cd " + elf.string() + " && as -o t.o t.s && as -o main.o main.s")) return false;
   std::ifstream in(elf / "t.o", std::ios::binary);
   std::string tmpl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string list;
+  /* The archive is written by the same builder as objlink's (its format
+  ** is the one binutils writes); ar itself takes minutes over 20,000
+  ** members. */
+  cb::Archive elfAr;
   for (int k = C - 1; k >= 0; k--) {
     std::string b = tmpl;
     if (!replaceName(b, "c99998", cname(k)) || !replaceName(b, "c99999", cname((k + 1) % C))) return false;
-    std::string name = "m" + std::to_string(k) + ".o";
-    writeText(elf / name, b);
-    list += name + "\n";
+    elfAr.members.push_back({"m" + std::to_string(k) + ".o", cb::Bytes(b.begin(), b.end()), {cname(k)}});
   }
-  writeText(elf / "members", list);
-  if (!sh("cd " + elf.string() + " && ar rcs libchain.a @members")) return false;
+  writeBytes(elf / "libchain.a", elfAr.build());
 
   gObjlinkChainCmd = "cd " + coff.string() + " && " + OBJLINK_PROGRAM + " -o out -e _start -L. main.o -lchain";
   gLdChainCmd = "cd " + elf.string() + " && ld -o out -e _start main.o -L. -lchain";
