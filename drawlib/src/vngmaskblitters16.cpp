@@ -74,28 +74,9 @@ vnGBitmap *D16_Opaque_Blitter::JustSolidColor(uint32_t *value) {
 void D16_Opaque_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");
-  const vnIntRect &b = mask->fBounds;
   uint16_t pixel = fPixel;
-  if (clip == nullptr) {
-    /* Only the mask's width is walked: bits past it never reach pixels
-    ** outside the mask bounds. */
-    const uint8_t *row = mask->fImage;
-    for (int32_t y = b.fTop; y < b.fBottom; y++, row += mask->fRowBytes) {
-      uint16_t *dst = fDevice.GetAddr16(b.fLeft, y);
-      vnWalkBits(row, 0, mask->Width(), [&](int32_t i) { dst[i] = pixel; });
-    }
-    return;
-  }
-  for (vnRegionClipIter it(*clip, b); !it.Done(); it.Next()) {
-    const vnIntRect &r = it.Rect();
-    int32_t o = r.fLeft - b.fLeft, w = r.fRight - b.fLeft;
-    if (w > mask->Width()) w = mask->Width();
-    for (int32_t y = r.fTop; y < r.fBottom; y++) {
-      const uint8_t *row = mask->fImage + (ptrdiff_t)(y - b.fTop) * mask->fRowBytes;
-      uint16_t *dst = fDevice.GetAddr16(b.fLeft, y);
-      vnWalkBits(row, o, w, [&](int32_t i) { dst[i] = pixel; });
-    }
-  }
+  vnWalkBitMask(*mask, clip, [&](int32_t y) { return fDevice.GetAddr16(mask->fBounds.fLeft, y); },
+                [&](uint16_t *dst, int32_t i) { dst[i] = pixel; });
 }
 
 bool D16_Opaque_Blitter::SetContext(const vnGBitmap *device, vnGAttribute *attribute, int32_t kind) {

@@ -88,26 +88,9 @@ vnGBitmap *TAVO8_Opaque_Blitter::JustSolidColor(uint32_t *value) {
 void TAVO8_Opaque_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");
-  const vnIntRect &b = mask->fBounds;
   uint8_t index = fIndex;
-  if (clip == nullptr) {
-    const uint8_t *row = mask->fImage;
-    for (int32_t y = b.fTop; y < b.fBottom; y++, row += mask->fRowBytes) {
-      uint8_t *dst = fDevice.GetAddr8(b.fLeft, y);
-      vnWalkBits(row, 0, mask->Width(), [&](int32_t i) { dst[i] = index; });
-    }
-    return;
-  }
-  for (vnRegionClipIter it(*clip, b); !it.Done(); it.Next()) {
-    const vnIntRect &r = it.Rect();
-    int32_t o = r.fLeft - b.fLeft, w = r.fRight - b.fLeft;
-    if (w > mask->Width()) w = mask->Width();
-    for (int32_t y = r.fTop; y < r.fBottom; y++) {
-      const uint8_t *row = mask->fImage + (ptrdiff_t)(y - b.fTop) * mask->fRowBytes;
-      uint8_t *dst = fDevice.GetAddr8(b.fLeft, y);
-      vnWalkBits(row, o, w, [&](int32_t i) { dst[i] = index; });
-    }
-  }
+  vnWalkBitMask(*mask, clip, [&](int32_t y) { return fDevice.GetAddr8(mask->fBounds.fLeft, y); },
+                [&](uint8_t *dst, int32_t i) { dst[i] = index; });
 }
 
 bool TAVO8_Opaque_Blitter::SetContext(const vnGBitmap *device, vnGAttribute *attribute, int32_t kind) {

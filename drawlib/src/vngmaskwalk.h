@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "vngmask.h"
 #include "vnregion.h"
 
 /* Calls f(i) for every set bit i of row with o <= i < w (bit 7 of byte 0
@@ -24,6 +25,33 @@ inline void vnWalkBits(const uint8_t *row, int32_t o, int32_t w, F f) {
     int32_t base = byte << 3;
     for (int32_t b = 0; b < 8; b++)
       if (bits & (0x80u >> b)) f(base + b);
+  }
+}
+
+/* Calls f(row, i) for every set bit of a one-bit mask inside the clip
+** (the whole mask without one), where row(y) is the destination pixel at
+** the mask's left edge on row y.  Only the mask's width is walked: bits
+** past it never reach pixels outside the mask bounds. */
+template <class Row, class F>
+inline void vnWalkBitMask(const vnGMask &mask, const vnRegion *clip, Row row, F f) {
+  const vnIntRect &b = mask.fBounds;
+  if (clip == nullptr) {
+    const uint8_t *bits = mask.fImage;
+    for (int32_t y = b.fTop; y < b.fBottom; y++, bits += mask.fRowBytes) {
+      auto dst = row(y);
+      vnWalkBits(bits, 0, mask.Width(), [&](int32_t i) { f(dst, i); });
+    }
+    return;
+  }
+  for (vnRegionClipIter it(*clip, b); !it.Done(); it.Next()) {
+    const vnIntRect &r = it.Rect();
+    int32_t o = r.fLeft - b.fLeft, w = r.fRight - b.fLeft;
+    if (w > mask.Width()) w = mask.Width();
+    for (int32_t y = r.fTop; y < r.fBottom; y++) {
+      const uint8_t *bits = mask.fImage + (ptrdiff_t)(y - b.fTop) * mask.fRowBytes;
+      auto dst = row(y);
+      vnWalkBits(bits, o, w, [&](int32_t i) { f(dst, i); });
+    }
   }
 }
 

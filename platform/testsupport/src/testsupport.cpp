@@ -113,4 +113,42 @@ std::filesystem::path BuiltProgram(const std::string &relpath) {
   return std::filesystem::path(dir ? dir : ".") / relpath;
 }
 
+uint32_t Be32At(const std::vector<uint8_t> &b, size_t at) {
+  if (at > b.size() || b.size() - at < 4) throw std::out_of_range("Be32At past the end");
+  return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+}
+
+MainResult CallMain(const std::string &name, const std::vector<std::string> &args,
+                    const std::function<int(int, char **)> &entry) {
+  std::vector<std::string> words = {name};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  MainResult r;
+  CaptureFd err(2);
+  CaptureFd out(1);
+  r.status = entry((int)words.size(), argv.data());
+  r.out = out.Stop();
+  r.err = err.Stop();
+  return r;
+}
+
+InputStream::InputStream(const std::string &text) : fp_(tmpfile()) {
+  if (!fp_) throw std::runtime_error("tmpfile failed");
+  fputs(text.c_str(), fp_);
+  rewind(fp_);
+}
+
+InputStream::~InputStream() { fclose(fp_); }
+
+InDir::InDir(const std::filesystem::path &dir) : old_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir);
+}
+
+InDir::~InDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old_, ec);
+}
+
 }  // namespace ts

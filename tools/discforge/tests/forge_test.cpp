@@ -16,45 +16,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = 0;
-  std::string out;
-};
+using Result = ts::MainResult;
+using ts::InDir;
 
-/* A stream holding `text`, read as the overwrite answer. */
-struct Answers {
-  FILE *fp;
-  explicit Answers(const std::string &text) : fp(tmpfile()) {
-    fputs(text.c_str(), fp);
-    rewind(fp);
-  }
-  ~Answers() { fclose(fp); }
-};
 
-struct InDir {
-  fs::path old;
-  explicit InDir(const fs::path &p) : old(fs::current_path()) { fs::current_path(p); }
-  ~InDir() { fs::current_path(old); }
-};
 
-Result forge(std::vector<std::string> args, const std::vector<std::string> *lines = nullptr,
-             const std::string &answer = "") {
-  args.insert(args.begin(), "discforge");
-  std::vector<char *> argv;
-  for (std::string &s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  Answers a(answer);
-  Result r;
-  ts::CaptureFd cout(1);
-  r.status = lines ? forgeRun((int)args.size(), argv.data(), a.fp, *lines)
-                   : forgeMain((int)args.size(), argv.data(), a.fp);
-  r.out = cout.Stop();
-  return r;
+Result forge(const std::vector<std::string> &args, const std::vector<std::string> *lines = nullptr,
+           const std::string &answer = "") {
+  ts::InputStream in(answer);
+  return ts::CallMain("discforge", args, [&](int argc, char **argv) {
+    return lines ? forgeRun(argc, argv, in.fp(), *lines) : forgeMain(argc, argv, in.fp());
+  });
 }
 
-uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
-  return (uint32_t)b.at(at) << 24 | (uint32_t)b.at(at + 1) << 16 | (uint32_t)b.at(at + 2) << 8 | b.at(at + 3);
-}
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) { return ts::Be32At(b, at); }
 
 struct Record {
   std::string name;

@@ -14,44 +14,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = 0;
-  std::string out;
-};
+using Result = ts::MainResult;
+using ts::InDir;
 
-struct Answers {
-  FILE *fp;
-  explicit Answers(const std::string &text) : fp(tmpfile()) {
-    fputs(text.c_str(), fp);
-    rewind(fp);
-  }
-  ~Answers() { fclose(fp); }
-};
 
-struct InDir {
-  fs::path old;
-  explicit InDir(const fs::path &p) : old(fs::current_path()) { fs::current_path(p); }
-  ~InDir() { fs::current_path(old); }
-};
 
-Result mint(std::vector<std::string> args, const std::vector<std::string> *lines = nullptr,
-            const std::string &answer = "") {
-  args.insert(args.begin(), "discmint");
-  std::vector<char *> argv;
-  for (std::string &s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  Answers a(answer);
-  Result r;
-  ts::CaptureFd cout(1);
-  r.status = lines ? mintRun((int)args.size(), argv.data(), a.fp, *lines)
-                   : mintMain((int)args.size(), argv.data(), a.fp);
-  r.out = cout.Stop();
-  return r;
+Result mint(const std::vector<std::string> &args, const std::vector<std::string> *lines = nullptr,
+           const std::string &answer = "") {
+  ts::InputStream in(answer);
+  return ts::CallMain("discmint", args, [&](int argc, char **argv) {
+    return lines ? mintRun(argc, argv, in.fp(), *lines) : mintMain(argc, argv, in.fp());
+  });
 }
 
-uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
-  return (uint32_t)b.at(at) << 24 | (uint32_t)b.at(at + 1) << 16 | (uint32_t)b.at(at + 2) << 8 | b.at(at + 3);
-}
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) { return ts::Be32At(b, at); }
 
 std::string nameAt(const std::vector<uint8_t> &b, size_t at) {
   return std::string((const char *)&b.at(at), strnlen((const char *)&b.at(at), 16));

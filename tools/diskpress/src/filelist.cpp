@@ -107,7 +107,7 @@ bool dpAddList(dpState *st, const std::string &name) {
         std::string host = dpHostPath(l.host);
         bool z = l.compress < 0 ? st->compress : l.compress == 1;
         if (!dpAddFile(st, host, l.target, z)) {
-          dpFatal("adding file '%s'\n", host.c_str());
+          dpFatal("adding file '%s'", host.c_str());
           ok = false;
         }
         break;

@@ -106,7 +106,7 @@ bool storeFile(dpState *st, dpEntry &e, Out &w) {
   FILE *fp = fopen(e.host.c_str(), "rb");
   if (!fp) {
     printf("can't open '%s'\n", e.host.c_str());
-    dpFatal("adding partition file '%s'\n", e.host.c_str());
+    dpFatal("adding partition file '%s'", e.host.c_str());
     return false;
   }
   const char *err = nullptr;
@@ -127,7 +127,7 @@ bool storeFile(dpState *st, dpEntry &e, Out &w) {
   fclose(fp);
   if (err) {
     printf("'%s' %s\n", e.host.c_str(), err);
-    dpFatal("adding partition file '%s'\n", e.host.c_str());
+    dpFatal("adding partition file '%s'", e.host.c_str());
     return false;
   }
   return true;

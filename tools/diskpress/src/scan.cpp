@@ -34,26 +34,26 @@ bool isOutput(const dpState *st, const std::string &path) {
   return !ec && p.string() == st->outputCanon;
 }
 
-bool scan(dpState *st, const std::string &dir, const std::string &prefix, bool top) {
+bool scan(dpState *st, const std::string &dir, const std::string &prefix) {
   if (!st->quiet) printf("loading '%s'\n", dir.c_str());
   std::vector<std::string> names;
   if (!listFolder(dir, &names)) {
-    /* The tree asked for on the command line must be there; a subfolder
-    ** that cannot be read adds nothing. */
-    if (top) {
-      dpFatal("can't list directory '%s'", dir.c_str());
-      return false;
-    }
-    return true;
+    /* A folder of the tree that cannot be read would leave its files out
+    ** of the image unnoticed: at any depth it ends the run. */
+    dpFatal("can't list directory '%s'", dir.c_str());
+    return false;
   }
   for (const std::string &n : names) {
     std::string host = dir + "/" + n;
     std::string target = prefix.empty() ? n : prefix + "/" + n;
     struct stat lsb;
-    if (lstat(host.c_str(), &lsb) != 0) continue;
+    if (lstat(host.c_str(), &lsb) != 0) {
+      dpFatal("can't read '%s'", host.c_str());
+      return false;
+    }
     if (S_ISDIR(lsb.st_mode)) {
       if (n == "CVS") continue;
-      if (!scan(st, host, target, false)) return false;
+      if (!scan(st, host, target)) return false;
       continue;
     }
     struct stat sb;
@@ -72,5 +72,5 @@ bool scan(dpState *st, const std::string &dir, const std::string &prefix, bool t
 bool dpAddDirectory(dpState *st, const std::string &dir) {
   std::string d = dir;
   while (d.size() > 1 && d.back() == '/') d.pop_back();
-  return scan(st, d, "", true);
+  return scan(st, d, "");
 }

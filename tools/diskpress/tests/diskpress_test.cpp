@@ -15,29 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = 0;
-  std::string out, err;
-};
+using Result = ts::MainResult;
 
-Result runDp(const std::vector<std::string> &args) {
-  std::vector<std::string> a = {"diskpress"};
-  a.insert(a.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  Result r;
-  ts::CaptureFd cerr(2);
-  ts::CaptureFd cout(1);
-  r.status = dpMain((int)a.size(), argv.data());
-  r.out = cout.Stop();
-  r.err = cerr.Stop();
-  return r;
-}
+Result runDp(const std::vector<std::string> &args) { return ts::CallMain("diskpress", args, dpMain); }
 
-uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
-  return (uint32_t)b.at(at) << 24 | (uint32_t)b.at(at + 1) << 16 | (uint32_t)b.at(at + 2) << 8 | b.at(at + 3);
-}
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) { return ts::Be32At(b, at); }
 
 struct Rec {
   std::string name;

@@ -18,25 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = 0;
-  std::string out, err;
-};
+using Result = ts::MainResult;
 
-Result runStrip(const std::vector<std::string> &args) {
-  std::vector<std::string> a = {"symtrim"};
-  a.insert(a.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  Result r;
-  ts::CaptureFd cerr(2);
-  ts::CaptureFd cout(1);
-  r.status = stripMain((int)a.size(), argv.data());
-  r.out = cout.Stop();
-  r.err = cerr.Stop();
-  return r;
-}
+Result runStrip(const std::vector<std::string> &args) { return ts::CallMain("symtrim", args, stripMain); }
 
 struct Loaded {
   coff *c = nullptr;

@@ -8,7 +8,9 @@
 #define TESTSUPPORT_TESTSUPPORT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +85,46 @@ std::string RunCommand(const std::string &cmd, int *status);
 
 /* Path of a built program under the build tree (KIT_BINARY_DIR). */
 std::filesystem::path BuiltProgram(const std::string &relpath);
+
+/* The big-endian 32-bit word at `at` of `b`; std::out_of_range past the end. */
+uint32_t Be32At(const std::vector<uint8_t> &b, size_t at);
+
+/* What a tool's main-like entry returned and wrote. */
+struct MainResult {
+  int status = 0;
+  std::string out, err;
+};
+
+/* Calls `entry` with argv = {name, args...} while capturing stdout and
+** stderr, so a tool's command line is tested without a child process. */
+MainResult CallMain(const std::string &name, const std::vector<std::string> &args,
+                    const std::function<int(int, char **)> &entry);
+
+/* A read-only stream holding `text`, standing in for standard input (a
+** prompt's answers); closed on destruction. */
+class InputStream {
+ public:
+  explicit InputStream(const std::string &text);
+  ~InputStream();
+  InputStream(const InputStream &) = delete;
+  InputStream &operator=(const InputStream &) = delete;
+  FILE *fp() const { return fp_; }
+
+ private:
+  FILE *fp_;
+};
+
+/* Makes `dir` the current folder until destruction. */
+class InDir {
+ public:
+  explicit InDir(const std::filesystem::path &dir);
+  ~InDir();
+  InDir(const InDir &) = delete;
+  InDir &operator=(const InDir &) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
 
 }  // namespace ts
 

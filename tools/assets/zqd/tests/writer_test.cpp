@@ -111,22 +111,22 @@ TEST(ZqdWriter, MixedObjectComesGroupedByTheTwelvePasses) {
   /* Each polygon is tagged through its action number (its position in the
   ** array); the passes must reorder them by kind and keep array order
   ** within a kind. */
-  struct Spec {
+  struct Shape {
     bool quad;
     uint16_t flags;
     int32_t alpha;
   };
   const uint16_t C = ZQD_SHADE_COLOURED, T = ZQD_SHADE_TEXTURED;
-  const Spec specs[] = {
+  const Shape shapes[] = {
       {true, T | C, 9},  {false, C, 0},  {true, T, 0},   {false, T, 200}, {true, C, 0},  {false, T | C, 0},
       {false, C, 0},     {true, T | C, 0}, {false, T, 0}, {true, C, 3},    {false, C, 4}, {true, T, 5},
       {false, T | C, 6}, {false, T, 0},
   };
   std::vector<ZqdPolygon> polys;
-  for (size_t i = 0; i < sizeof specs / sizeof specs[0]; i++) {
-    ZqdPolygon p = specs[i].quad ? Quad(0, 1, 2, 3) : Tri(2, 3, 4);
-    p.flags = specs[i].flags;
-    p.alpha = specs[i].alpha;
+  for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; i++) {
+    ZqdPolygon p = shapes[i].quad ? Quad(0, 1, 2, 3) : Tri(2, 3, 4);
+    p.flags = shapes[i].flags;
+    p.alpha = shapes[i].alpha;
     p.action = (int32_t)i + 1;
     p.material = 7;
     polys.push_back(p);
