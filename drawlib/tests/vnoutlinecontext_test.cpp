@@ -132,6 +132,7 @@ TEST_F(OutlineContext, OutlinesFontMetricsAndContours) {
 
 TEST_F(OutlineContext, TwoSizesShareOneEntryThatGoesWithThem) {
   int32_t before = T2KEntry::CountEntries();
+  ASSERT_EQ(before, 0); /* no context outlives its case */
   vnGScalerContext *a = Make(16 << 16, kScalerFlag_AntiAlias);
   vnGScalerContext *b = Make(30 << 16, kScalerFlag_AntiAlias);
   EXPECT_EQ(T2KEntry::CountEntries(), before + 1);
@@ -147,7 +148,7 @@ TEST_F(OutlineContext, TwoSizesShareOneEntryThatGoesWithThem) {
   EXPECT_FALSE(vnGFontList::RemoveFont(fontID)); /* still in use */
   delete a;
   delete b;
-  EXPECT_EQ(T2KEntry::CountEntries(), before);
+  EXPECT_EQ(T2KEntry::CountEntries(), 0);
   EXPECT_EQ(vnGFontList::FindByID(fontID)->GetAccessCount(), 0);
   EXPECT_TRUE(vnGFontList::RemoveFont(fontID));
 }
