@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byteorder.h"
 #include "ratio.h"
 
 extern char **environ;
@@ -107,9 +108,7 @@ void generate() {
   for (const std::string &n : gNames) gContents.push_back(readAll(gDir / "tree" / n));
 }
 
-uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
-  return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
-}
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) { return bo_get_be32(&b.at(at + 3) - 3); }
 
 /* Inflates one zlib stream at `at`; its end goes to *end. */
 bool inflateOne(const std::vector<uint8_t> &in, size_t at, size_t *end, std::vector<uint8_t> *out) {

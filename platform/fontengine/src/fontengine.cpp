@@ -225,11 +225,9 @@ void fe_DeleteLibrary(fe_Library *lib, int *err) {
   delete lib;
 }
 
-fe_Stream *fe_NewCallbackStream(fe_Library *lib, void *client, fe_ReadProc read, uint32_t size, int *err) {
-  if (!lib || !read) {
-    fe_SetErr(err, kFE_ErrBadArg);
-    return nullptr;
-  }
+/* A zeroed stream of `size` bytes that knows itself; nil (and *err set)
+** when it cannot be allocated. */
+static fe_Stream *fe_AllocStream(uint32_t size, int *err) {
   fe_Stream *s = new (std::nothrow) fe_Stream;
   if (!s) {
     fe_SetErr(err, kFE_ErrNoMemory);
@@ -238,11 +236,23 @@ fe_Stream *fe_NewCallbackStream(fe_Library *lib, void *client, fe_ReadProc read,
   std::memset(&s->rec, 0, sizeof s->rec);
   s->rec.size = size;
   s->rec.descriptor.pointer = s;
+  s->client = nullptr;
+  s->read = nullptr;
+  s->inUse = false;
+  fe_SetErr(err, 0);
+  return s;
+}
+
+fe_Stream *fe_NewCallbackStream(fe_Library *lib, void *client, fe_ReadProc read, uint32_t size, int *err) {
+  if (!lib || !read) {
+    fe_SetErr(err, kFE_ErrBadArg);
+    return nullptr;
+  }
+  fe_Stream *s = fe_AllocStream(size, err);
+  if (!s) return nullptr;
   s->rec.read = fe_StreamRead;
   s->client = client;
   s->read = read;
-  s->inUse = false;
-  fe_SetErr(err, 0);
   return s;
 }
 
@@ -251,19 +261,8 @@ fe_Stream *fe_NewMemoryStream(fe_Library *lib, const uint8_t *data, uint32_t siz
     fe_SetErr(err, kFE_ErrBadArg);
     return nullptr;
   }
-  fe_Stream *s = new (std::nothrow) fe_Stream;
-  if (!s) {
-    fe_SetErr(err, kFE_ErrNoMemory);
-    return nullptr;
-  }
-  std::memset(&s->rec, 0, sizeof s->rec);
-  s->rec.base = (unsigned char *)data;
-  s->rec.size = size;
-  s->rec.descriptor.pointer = s;
-  s->client = nullptr;
-  s->read = nullptr;
-  s->inUse = false;
-  fe_SetErr(err, 0);
+  fe_Stream *s = fe_AllocStream(size, err);
+  if (s) s->rec.base = (unsigned char *)data;
   return s;
 }
 

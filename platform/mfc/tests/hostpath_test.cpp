@@ -1,4 +1,5 @@
 #include "mfc/hostpath.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,23 +7,7 @@
 
 namespace {
 
-/* Sets an environment variable for a scope and restores it. */
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
+using ts::ScopedEnv;
 
 TEST(MfcHostPath, StoredNamesToNativePaths) {
   mfc::SetDriveRoot('C', "/srv/c/");

@@ -1,5 +1,7 @@
 #include "testsupport/testsupport.h"
 
+#include "platform/byteorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -115,7 +117,7 @@ std::filesystem::path BuiltProgram(const std::string &relpath) {
 
 uint32_t Be32At(const std::vector<uint8_t> &b, size_t at) {
   if (at > b.size() || b.size() - at < 4) throw std::out_of_range("Be32At past the end");
-  return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+  return bo_get_be32(b.data() + at);
 }
 
 MainResult CallMain(const std::string &name, const std::vector<std::string> &args,
@@ -141,6 +143,21 @@ InputStream::InputStream(const std::string &text) : fp_(tmpfile()) {
 }
 
 InputStream::~InputStream() { fclose(fp_); }
+
+ScopedEnv::ScopedEnv(const char *name, const char *value) : name_(name) {
+  if (const char *old = std::getenv(name)) old_ = old, had_ = true;
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
 
 InDir::InDir(const std::filesystem::path &dir) : old_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);

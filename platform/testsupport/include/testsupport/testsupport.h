@@ -114,6 +114,20 @@ class InputStream {
   FILE *fp_;
 };
 
+/* Sets an environment variable (nil unsets it) until destruction, then puts
+** the old value back. */
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
 /* Makes `dir` the current folder until destruction. */
 class InDir {
  public:
