@@ -419,7 +419,7 @@ namespace {
 const vnRunType kEmptyPairs[1] = {S};
 
 /* One operand's walk: the current band [top, bottom) and its pairs. */
-struct Walker {
+struct BandWalker {
   const vnRunType *bandBottom; /* nil past the last band */
   int32_t top, bottom;
   const vnRunType *pairs;
@@ -511,7 +511,7 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
   const vnRunType *runsA = runsOf(ra, rectA, &na), *runsB = runsOf(rb, rectB, &nb);
   Reserve(3 * (na > nb ? na : nb));
 
-  Walker a, b;
+  BandWalker a, b;
   a.Init(runsA);
   b.Init(runsB);
   int32_t at = 1;          /* result_[0] is the top */

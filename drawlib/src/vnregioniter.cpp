@@ -9,7 +9,7 @@
 #include "vnregion.h"
 #include "vnscan.h"
 
-static const vnRunType S = kvnRunSentinel;
+static const vnRunType kSent = kvnRunSentinel;
 
 static bool vn_in_run_range(int32_t v) { return v > -32767 && v < 32767; }
 
@@ -33,23 +33,23 @@ void vnRegionIter::Next() {
     fDone = 1;
     return;
   }
-  if (*fRun != S) {
+  if (*fRun != kSent) {
     fRect.fLeft = fRun[0];
     fRect.fRight = fRun[1];
     fRun += 2;
     return;
   }
   const vnRunType *p = fRun + 1; /* the next band's bottom */
-  if (*p == S) {
+  if (*p == kSent) {
     fDone = 1;
     fRun = nullptr;
     return;
   }
   int32_t top = fRect.fBottom;
-  while (p[1] == S) { /* an empty band: a gap */
+  while (p[1] == kSent) { /* an empty band: a gap */
     top = p[0];
     p += 2;
-    vnASSERT(*p != S, "didn't expect sentinel");
+    vnASSERT(*p != kSent, "didn't expect sentinel");
   }
   fRect.Set(p[1], top, p[2], p[0]);
   fRun = p + 3;
@@ -105,10 +105,10 @@ void vnRegionSpanIter::Reset() {
 
 bool vnRegionSpanIter::Next(int32_t *y, int32_t *left, int32_t *right) {
   if (fDone) return false;
-  if (*fRun == S) {
+  if (*fRun == kSent) {
     if (fNextY >= *fBandBottom) {
       do { /* step to the next band with pairs */
-        if (fRun[1] == S) {
+        if (fRun[1] == kSent) {
           fDone = 1;
           return false;
         }
@@ -116,7 +116,7 @@ bool vnRegionSpanIter::Next(int32_t *y, int32_t *left, int32_t *right) {
         fBandBottom = fRun + 1;
         fRun = fBandBottom + 1;
         fNextY = *fBandTop + 1;
-      } while (*fRun == S);
+      } while (*fRun == kSent);
     } else {
       fRun = fBandBottom + 1;
       fNextY++;
@@ -133,24 +133,24 @@ const vnRunType *vnRegion::PrevBand(const vnRunType *p, const vnRunType *runs) {
   const vnRunType *q = p - 1;
   vnASSERT(q >= runs, "rgn validate failed");
   if (q > runs) {
-    vnASSERT(*q == S, "expected sentinel");
+    vnASSERT(*q == kSent, "expected sentinel");
     q -= 2;
-    while (q > runs && *q != S) q -= 2;
+    while (q > runs && *q != kSent) q -= 2;
     q += 1;
   }
-  vnASSERT(q >= runs && q < p && *q != S, "didn't expect sentinel");
+  vnASSERT(q >= runs && q < p && *q != kSent, "didn't expect sentinel");
   return q;
 }
 
 static const vnRunType *vn_band_sentinel(const vnRunType *bandBottom) {
   const vnRunType *p = bandBottom + 1;
-  while (*p != S) p += 2;
+  while (*p != kSent) p += 2;
   return p;
 }
 
 void vnRegionSpanIter::ResetReverse() {
   const vnRunType *runs = fRegion->fRuns, *last = runs + fRegion->fCount - 1;
-  vnASSERT(*last == S && last[-1] == S, "expected sentinel");
+  vnASSERT(*last == kSent && last[-1] == kSent, "expected sentinel");
   fRun = last - 1;
   fBandBottom = vnRegion::PrevBand(last, runs);
   fBandTop = vnRegion::PrevBand(fBandBottom, runs);
@@ -174,7 +174,7 @@ bool vnRegionSpanIter::NextReverse(int32_t *y, int32_t *left, int32_t *right) {
         }
         fBandBottom = fBandTop;
         fBandTop = vnRegion::PrevBand(fBandBottom, runs);
-      } while (fBandBottom[1] == S);
+      } while (fBandBottom[1] == kSent);
       fNextY = *fBandBottom;
     }
     p = vn_band_sentinel(fBandBottom) - 2;
@@ -207,7 +207,7 @@ bool vnRegionSpanClipper::FindBand(int32_t y) {
     while (*fBandBottom <= y) {
       fBandTop = fBandBottom;
       fBandBottom = vn_band_sentinel(fBandBottom) + 1;
-      vnASSERT(*fBandBottom != S, "didn't expect sentinel");
+      vnASSERT(*fBandBottom != kSent, "didn't expect sentinel");
     }
   } else {
     while (y < *fBandTop) {
@@ -215,7 +215,7 @@ bool vnRegionSpanClipper::FindBand(int32_t y) {
       fBandTop = vnRegion::PrevBand(fBandBottom, runs);
     }
   }
-  return fBandBottom[1] != S;
+  return fBandBottom[1] != kSent;
 }
 
 bool vnRegionSpanClipper::clipSpan(int32_t y, int32_t *left, int32_t *right) {
@@ -226,7 +226,7 @@ bool vnRegionSpanClipper::clipSpan(int32_t y, int32_t *left, int32_t *right) {
   if (y < *fBandTop || y >= *fBandBottom) {
     if (!FindBand(y)) return false;
   }
-  for (const vnRunType *p = fBandBottom + 1; *p != S; p += 2) {
+  for (const vnRunType *p = fBandBottom + 1; *p != kSent; p += 2) {
     if (p[0] >= *right) return false;
     if (p[1] > *left) {
       if (p[0] > *left) *left = p[0];
@@ -272,7 +272,7 @@ void BuildRgnBlitter::Reserve(int32_t needed) {
 
 void BuildRgnBlitter::FlushBand(bool contiguous) {
   Reserve(2);
-  fRuns[fCursor++] = S;
+  fRuns[fCursor++] = kSent;
   if (fPrevBand >= 0) {
     int32_t prevLen = fBandBottom - fPrevBand, curLen = fCursor - fBandBottom;
     if (prevLen == curLen &&
@@ -310,7 +310,7 @@ void BuildRgnBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
       Reserve(5);
       fPrevBand = -1;
       fRuns[fBandBottom] = (vnRunType)y;
-      fRuns[fBandBottom + 1] = S;
+      fRuns[fBandBottom + 1] = kSent;
       fBandBottom += 2;
       fCursor += 2;
     }
@@ -329,13 +329,13 @@ void BuildRgnBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
 
 const vnRunType *BuildRgnBlitter::GetRuns(int32_t *count) {
   if (fCursor < 0) {
-    fRuns[0] = S;
+    fRuns[0] = kSent;
     *count = 1;
     return fRuns;
   }
   FlushBand(false);
   vnASSERT(fBandBottom < fCapacity, "overrun");
-  fRuns[fBandBottom] = S;
+  fRuns[fBandBottom] = kSent;
   *count = fBandBottom + 1;
   return fRuns;
 }

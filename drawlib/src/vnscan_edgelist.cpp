@@ -59,7 +59,7 @@ static int32_t vn_curve_shift(int64_t n) {
   return n <= 1 ? 1 : n < 4 ? 2 : n < 16 ? 3 : n < 64 ? 4 : 5;
 }
 
-static int64_t vn_abs64(int64_t v) { return v < 0 ? -v : v; }
+static int64_t vn_edge_abs64(int64_t v) { return v < 0 ? -v : v; }
 
 void VNScan::SetQuadEdge(VNScanEdge *e, const vnPoint pts[3]) {
   int64_t x0 = pts[0].fX, y0 = pts[0].fY, x1 = pts[1].fX, y1 = pts[1].fY, x2 = pts[2].fX, y2 = pts[2].fY;
@@ -71,7 +71,7 @@ void VNScan::SetQuadEdge(VNScanEdge *e, const vnPoint pts[3]) {
   }
   if (y1 < y0) y1 = y0;
   if (y1 > y2) y1 = y2;
-  int64_t dist = std::max(vn_abs64(2 * x1 - x0 - x2), vn_abs64(2 * y1 - y0 - y2));
+  int64_t dist = std::max(vn_edge_abs64(2 * x1 - x0 - x2), vn_edge_abs64(2 * y1 - y0 - y2));
   int32_t shift = vn_curve_shift((dist + 0x20000) >> 18);
   int64_t ax = x0 - 2 * x1 + x2, ay = y0 - 2 * y1 + y2;
   e->fCurveDX = (ax >> shift) + 2 * (x1 - x0);
@@ -105,7 +105,7 @@ void VNScan::SetCubicEdge(VNScanEdge *e, const vnPoint pts[4]) {
   auto px = [](int64_t v) { return v >> 16; };
   int64_t d1 = px(x[0] - x[1]) * px(y[3] - y[1]) - px(y[0] - y[1]) * px(x[3] - x[1]);
   int64_t d2 = px(x[0] - x[2]) * px(y[3] - y[2]) - px(y[0] - y[2]) * px(x[3] - x[2]);
-  int32_t shift = vn_curve_shift(std::max(vn_abs64(d1), vn_abs64(d2)));
+  int32_t shift = vn_curve_shift(std::max(vn_edge_abs64(d1), vn_edge_abs64(d2)));
   auto setup = [shift](const int64_t *c, int64_t *d, int64_t *dd, int64_t *ddd) {
     int64_t bc = 3 * (c[1] - c[0]);
     int64_t ac = 6 * (c[0] - 2 * c[1] + c[2]);

@@ -13,7 +13,7 @@ namespace {
 
 enum ClipKind { kNoClip, kRectClip, kRegionClip };
 
-struct Walker {
+struct PathWalker {
   vnGBlitter *blitter;
   int32_t mask; /* -1 non-zero winding, 1 even-odd */
   ClipKind kind;
@@ -111,7 +111,7 @@ void VNScan::FillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *blit
 
 void VNScan::WalkEdges(std::vector<VNScanEdge *> &sorted, int32_t mask, const vnRegion *clip, vnGBlitter *blitter) {
   if (clip && clip->IsEmpty()) return;
-  Walker w;
+  PathWalker w;
   w.blitter = blitter;
   w.mask = mask;
   w.kind = kNoClip;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vnclipline_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -97,3 +99,5 @@ TEST(IntersectLines, CrossingsAndNonCrossings) {
 }
 
 }  // namespace
+
+}  // namespace vnclipline_test

@@ -7,6 +7,8 @@
 
 #include "testsupport/testsupport.h"
 
+namespace vncubic_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -186,3 +188,5 @@ TEST(Cubic, QuadToCubic) {
 }
 
 }  // namespace
+
+}  // namespace vncubic_test

@@ -9,6 +9,8 @@
 #include "testsupport/testsupport.h"
 #include "vntest_util.h"
 
+namespace vndescriptor_test {
+
 namespace {
 
 const uint32_t kTRec = vnDescTag('T', 'R', 'e', 'c');
@@ -216,3 +218,5 @@ TEST(Descriptor, CorruptionNeverLeavesTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace vndescriptor_test

@@ -9,6 +9,8 @@
 #include "testsupport/testsupport.h"
 #include "vntest_util.h"
 
+namespace vnfixed_test {
+
 namespace {
 
 typedef __int128 i128;
@@ -443,3 +445,5 @@ TEST(Trig, ArcSinTableEqualsExactFormula) {
 }
 
 }  // namespace
+
+}  // namespace vnfixed_test

@@ -8,6 +8,8 @@
 #include "vnfolder.h"
 #include "vntest_util.h"
 
+namespace vnfolder_test {
+
 namespace {
 
 using ts::ScopedEnv;
@@ -99,3 +101,5 @@ TEST(FolderIterator, FontsFolderComesFromTheSetting) {
   it.UseWindowsFontsPath(nullptr);
   EXPECT_STREQ(it.GetFolder(), "/opt/sys");
 }
+
+}  // namespace vnfolder_test

@@ -9,6 +9,8 @@
 #include "vnsfnt_fixtures.h"
 #include "vntest_util.h"
 
+namespace vnfont_test {
+
 namespace {
 
 Bytes SmallFont(const std::vector<CmapSub> &subs, const std::vector<NameRec> &names) {
@@ -198,3 +200,5 @@ TEST(Font, RamFontFromFile) {
   delete f;
   EXPECT_EQ(MakeRAMSfntFontFromFile(nullptr, 0), nullptr);
 }
+
+}  // namespace vnfont_test

@@ -9,6 +9,8 @@
 #include "vnsfnt_fixtures.h"
 #include "vntest_util.h"
 
+namespace vnfontregistry_test {
+
 namespace {
 
 /* A registry of its own for every test. */
@@ -209,3 +211,5 @@ TEST_F(FontList, SystemFontsFolderYieldsItsTtfFiles) {
   vnGFont *f = vnGFontList::FindByID(vnGFontList::GetFontIDAt(0));
   EXPECT_EQ(static_cast<vnGFileSfntFont *>(f)->fFile, nullptr);
 }
+
+}  // namespace vnfontregistry_test

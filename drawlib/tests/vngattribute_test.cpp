@@ -9,6 +9,8 @@
 #include "vngxfermode.h"
 #include "vntest_util.h"
 
+namespace vngattribute_test {
+
 namespace {
 
 struct AttrRef {
@@ -292,3 +294,5 @@ TEST(GColorValues, ConversionsAndSetters) {
 }
 
 }  // namespace
+
+}  // namespace vngattribute_test

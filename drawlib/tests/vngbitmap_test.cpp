@@ -10,6 +10,8 @@
 #include "vngtest_bitmap.h"
 #include "vntest_util.h"
 
+namespace vngbitmap_test {
+
 namespace {
 
 vnGColor Col16(uint16_t a, uint16_t r, uint16_t g, uint16_t b) {
@@ -222,3 +224,5 @@ TEST(GBitmapMask, ToBitmap) {
 }
 
 }  // namespace
+
+}  // namespace vngbitmap_test

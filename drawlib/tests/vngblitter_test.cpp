@@ -8,6 +8,8 @@
 #include "vnregion.h"
 #include "vntest_util.h"
 
+namespace vngblitter_test {
+
 namespace {
 
 /* Records spans with the coverage bytes each one was given. */
@@ -122,3 +124,5 @@ TEST(BlitMask, LcdChecksAndNullBlitter) {
 }
 
 }  // namespace
+
+}  // namespace vngblitter_test

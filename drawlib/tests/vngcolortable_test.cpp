@@ -6,6 +6,8 @@
 
 #include "vntest_util.h"
 
+namespace vngcolortable_test {
+
 namespace {
 
 vnGColor RGB(uint8_t r, uint8_t g, uint8_t b) {
@@ -123,3 +125,5 @@ TEST(GColorTable, Equality) {
 }
 
 }  // namespace
+
+}  // namespace vngcolortable_test

@@ -12,6 +12,8 @@
 #include "vnregion.h"
 #include "vntest_util.h"
 
+namespace vngmaskblitters16_test {
+
 namespace {
 
 vnGColor Col(uint16_t a, uint16_t r, uint16_t g, uint16_t b) {
@@ -331,3 +333,5 @@ TEST(D16SetContext, Rules) {
 }
 
 }  // namespace
+
+}  // namespace vngmaskblitters16_test

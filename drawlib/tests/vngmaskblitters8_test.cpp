@@ -12,6 +12,8 @@
 #include "vnregion.h"
 #include "vntest_util.h"
 
+namespace vngmaskblitters8_test {
+
 namespace {
 
 vnGColor Col(uint16_t a, uint16_t r, uint16_t g, uint16_t b) {
@@ -290,3 +292,5 @@ TEST(TAVO8SetContext, Rules) {
 }
 
 }  // namespace
+
+}  // namespace vngmaskblitters8_test

@@ -5,6 +5,8 @@
 #include "vngattribute.h"
 #include "vntest_util.h"
 
+namespace vngpatheffect_test {
+
 namespace {
 
 /* Answers as told, writing one line into the destination. */
@@ -123,3 +125,5 @@ TEST(GPathEffect, DefaultFlags) {
 }
 
 }  // namespace
+
+}  // namespace vngpatheffect_test

@@ -9,6 +9,8 @@
 #include "vngxfermode.h"
 #include "vntest_util.h"
 
+namespace vngrasterblitter_test {
+
 namespace {
 
 TEST(GShaderBlitter, ColourAndMode) {
@@ -115,3 +117,5 @@ TEST(GBlitterChoose, ModeFirstThenDevice) {
 }
 
 }  // namespace
+
+}  // namespace vngrasterblitter_test

@@ -9,6 +9,8 @@
 #include "vngcolortable.h"
 #include "vntest_util.h"
 
+namespace vngxfermode_test {
+
 namespace {
 
 TEST(GXferOpaque, Xfer16) {
@@ -156,3 +158,5 @@ TEST(GXferModes, CountChecks) {
 }
 
 }  // namespace
+
+}  // namespace vngxfermode_test

@@ -8,6 +8,8 @@
 #include "testsupport/testsupport.h"
 #include "vntest_util.h"
 
+namespace vnmatrix_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -295,3 +297,5 @@ TEST(Matrix, RectToRectAndPolyToPoly) {
 }
 
 }  // namespace
+
+}  // namespace vnmatrix_test

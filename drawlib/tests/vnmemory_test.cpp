@@ -9,6 +9,8 @@
 #include "testsupport/testsupport.h"
 #include "vntest_util.h"
 
+namespace vnmemory_test {
+
 namespace {
 
 TEST(Memory, NewRoundsAndAligns) {
@@ -217,3 +219,5 @@ TEST(StringStorage, AddFindDuplicate) {
 }
 
 }  // namespace
+
+}  // namespace vnmemory_test

@@ -10,6 +10,8 @@
 #include "vnpath.h"
 #include "vntest_util.h"
 
+namespace vnmeta_test {
+
 namespace {
 
 std::vector<std::string> FieldNames(const vnMeta &m) {
@@ -262,3 +264,5 @@ TEST(Meta, Registry) {
 }
 
 }  // namespace
+
+}  // namespace vnmeta_test

@@ -14,6 +14,8 @@
 #include "vnsfnt_fixtures.h"
 #include "vntest_util.h"
 
+namespace vnoutlinecontext_test {
+
 namespace {
 
 std::vector<uint8_t> &DejaVu() {
@@ -312,3 +314,5 @@ TEST_F(OutlineContext, MutatedFontsRenderOrFailCleanly) {
   EXPECT_EQ(rendered + failed, 300);
   EXPECT_EQ(T2KEntry::CountEntries(), 0);
 }
+
+}  // namespace vnoutlinecontext_test

@@ -10,6 +10,8 @@
 #include "vnmatrix.h"
 #include "vntest_util.h"
 
+namespace vnpath_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -679,3 +681,5 @@ TEST(Path, NextContourAndIsClosed) {
 }
 
 }  // namespace
+
+}  // namespace vnpath_test

@@ -8,6 +8,8 @@
 #include "testsupport/testsupport.h"
 #include "vnpath.h"
 
+namespace vnpathutils_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -350,3 +352,5 @@ TEST(PathBuild, PointBuffer) {
 }
 
 }  // namespace
+
+}  // namespace vnpathutils_test

@@ -9,6 +9,8 @@
 #include "testsupport/testsupport.h"
 #include "vntest_util.h"
 
+namespace vnregion_test {
+
 namespace {
 
 const vnRunType S = kvnRunSentinel;
@@ -297,3 +299,5 @@ TEST(Region, TranslateMatchesValueByValue) {
 }
 
 }  // namespace
+
+}  // namespace vnregion_test

@@ -9,6 +9,8 @@
 #include "vnregion.h"
 #include "vntest_util.h"
 
+namespace vnregioniter_test {
+
 namespace {
 
 const vnRunType S = kvnRunSentinel;
@@ -283,3 +285,5 @@ TEST(Blitter, BaseRectAndRectClip) {
 }
 
 }  // namespace
+
+}  // namespace vnregioniter_test

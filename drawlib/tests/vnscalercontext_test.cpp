@@ -8,6 +8,8 @@
 #include "vnscalercontext.h"
 #include "vntest_util.h"
 
+namespace vnscalercontext_test {
+
 namespace {
 
 /* A context whose every glyph is a 10 x 4 box at (1, -4), outline a
@@ -242,3 +244,5 @@ TEST(ScalerContextBase, EffectsAreRebuiltFromTheirRecords) {
   EXPECT_FALSE(fc.CanMakeLCD());
   EXPECT_EQ(ThrownText([&] { fc.GetMaskFormat(); }), "mask filter not available yet");
 }
+
+}  // namespace vnscalercontext_test

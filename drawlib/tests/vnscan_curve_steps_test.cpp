@@ -18,6 +18,8 @@
 #include "vnregion.h"
 #include "vnscan.h"
 
+namespace vnscan_curve_steps_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -271,3 +273,5 @@ TEST(FillPathCurves, CurvesOutsideARectangleClip) {
 }
 
 }  // namespace
+
+}  // namespace vnscan_curve_steps_test

@@ -11,6 +11,8 @@
 #include "vnscan.h"
 #include "vntest_util.h"
 
+namespace vnscan_path_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -390,3 +392,5 @@ TEST(FillPath, TallCurvesUnclippedAndClipped) {
 }
 
 }  // namespace
+
+}  // namespace vnscan_path_test

@@ -9,6 +9,8 @@
 #include "vnscan.h"
 #include "vntest_util.h"
 
+namespace vnscan_quad_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -97,3 +99,5 @@ TEST(FillQuad, SeededTransformedRectanglesMatchPathFill) {
 }
 
 }  // namespace
+
+}  // namespace vnscan_quad_test

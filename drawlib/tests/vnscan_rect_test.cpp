@@ -7,6 +7,8 @@
 #include "vnscan.h"
 #include "vntest_util.h"
 
+namespace vnscan_rect_test {
+
 namespace {
 
 const vnFixed kOne = 0x10000;
@@ -132,3 +134,5 @@ TEST(ScanRect, FrameWritesEachPixelOnce) {
 }
 
 }  // namespace
+
+}  // namespace vnscan_rect_test

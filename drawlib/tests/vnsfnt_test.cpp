@@ -11,6 +11,8 @@
 #include "vnsfnt_fixtures.h"
 #include "vntest_util.h"
 
+namespace vnsfnt_test {
+
 namespace {
 
 uint16_t Map(const Bytes &sub, uint32_t code) { return vnSfnt::MapChar(sub.data(), (uint32_t)sub.size(), code); }
@@ -273,3 +275,5 @@ TEST(SfntDejaVu, TenThousandMutationsReadSafely) {
   }
   SUCCEED();
 }
+
+}  // namespace vnsfnt_test

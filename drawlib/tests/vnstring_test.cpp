@@ -7,6 +7,8 @@
 
 #include "vnmemory.h"
 
+namespace vnstring_test {
+
 namespace {
 
 void QuietSink(const char *) {}
@@ -188,3 +190,5 @@ TEST(String, BuildAndQuery) {
 }
 
 }  // namespace
+
+}  // namespace vnstring_test

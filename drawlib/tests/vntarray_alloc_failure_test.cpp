@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <new>
 
+namespace vntarray_alloc_failure_test {
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VN_TEST_ASAN 1
@@ -60,3 +62,5 @@ TEST(TArrayAllocFailure, GrowthThatCannotBeAllocatedChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace vntarray_alloc_failure_test

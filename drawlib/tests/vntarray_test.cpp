@@ -6,6 +6,8 @@
 
 #include "vntest_util.h"
 
+namespace vntarray_test {
+
 namespace {
 
 TEST(TArray, GrowthTable) {
@@ -138,3 +140,5 @@ TEST(TArray, IndexChecksAndAssignment) {
 }
 
 }  // namespace
+
+}  // namespace vntarray_test

@@ -10,6 +10,8 @@
 #include "vnfixed.h"
 #include "vntest_util.h"
 
+namespace vntypes_test {
+
 namespace {
 
 /* ---- Reports on the standard output -------------------------------------- */
@@ -265,3 +267,5 @@ TEST(IntRect, IntersectContainsUnion) {
 }
 
 }  // namespace
+
+}  // namespace vntypes_test

@@ -12,6 +12,8 @@
 #include "testsupport/testsupport.h"
 #include "vntest_util.h"
 
+namespace vnunicode_test {
+
 namespace {
 
 TEST(Unicode, DecodesOneTwoAndThreeByteSequences) {
@@ -116,3 +118,5 @@ TEST(Unicode, RandomBytesStayInsideTheirBuffer) {
 }
 
 }  // namespace
+
+}  // namespace vnunicode_test

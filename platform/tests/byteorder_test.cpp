@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdio>
 
+namespace byteorder_test {
+
 TEST(ByteOrder, ReadsAndWritesAtUnalignedAddresses) {
   unsigned char buf[9] = {0};
   bo_put_be32(buf + 1, 0x12345678u);
@@ -49,3 +51,5 @@ TEST(TestSupport, CapturesStdoutAndCleansTempDirs) {
   ts::Random a(7), b(7);
   EXPECT_EQ(a.U64(), b.U64());
 }
+
+}  // namespace byteorder_test

@@ -4,6 +4,8 @@
 
 #include "velatest.h"
 
+namespace args_test {
+
 namespace {
 
 static std::function<void(VelaInterpreter *)> body;
@@ -149,3 +151,5 @@ TEST_F(Args, ArgumentWordsAreUpdatedByACollection) {
 }
 
 }  // namespace
+
+}  // namespace args_test

@@ -2,6 +2,8 @@
 ** carries, and finalisers that only ever see real pointers. */
 #include "velatest.h"
 
+namespace cobject_data_test {
+
 namespace {
 
 class CObjectData : public VelaTest {};
@@ -77,3 +79,5 @@ TEST_F(CObjectData, TypeObjectsKeepTheirRecordThroughCollections) {
 }
 
 }  // namespace
+
+}  // namespace cobject_data_test

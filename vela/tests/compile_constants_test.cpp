@@ -5,6 +5,8 @@
 
 #include "velac_testutil.h"
 
+namespace compile_constants_test {
+
 using velatest::CompileOne;
 using velatest::Hex;
 using velatest::Inner;
@@ -36,3 +38,5 @@ TEST(CompileConstants, LocalsAndArgumentsNamedLikeConstantsAreShadowed) {
 }
 
 }  // namespace
+
+}  // namespace compile_constants_test

@@ -6,6 +6,8 @@
 
 #include "velac_testutil.h"
 
+namespace compile_test {
+
 using velatest::Compiled;
 using velatest::CompileAll;
 using velatest::CompileOne;
@@ -557,3 +559,5 @@ TEST(CompileVm, ErrorReports) {
 }
 
 }  // namespace
+
+}  // namespace compile_test

@@ -7,6 +7,8 @@
 #include "velac_testutil.h"
 #include "velaopcodes.h"
 
+namespace disasm_test {
+
 using velatest::Vm;
 
 namespace {
@@ -163,3 +165,5 @@ TEST(Disasm, CompiledListing) {
 }
 
 }  // namespace
+
+}  // namespace disasm_test

@@ -1,6 +1,8 @@
 /* The error table, the report, the hook, catch points and unwinding. */
 #include "velatest.h"
 
+namespace errors_test {
+
 namespace {
 
 class Errors : public VelaTest {};
@@ -157,3 +159,5 @@ TEST_F(Errors, ArgumentShorthandsNameTheFunction) {
 }
 
 }  // namespace
+
+}  // namespace errors_test

@@ -9,6 +9,8 @@
 
 #include "velaexec_testutil.h"
 
+namespace exec_test {
+
 namespace {
 
 struct Case {
@@ -261,3 +263,5 @@ TEST_F(ExecTest, LoadEchoesEveryStatement) {
 }
 
 }  // namespace
+
+}  // namespace exec_test

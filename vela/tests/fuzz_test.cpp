@@ -12,6 +12,8 @@
 #include "velac_fuzzone.h"
 #include "velac_testutil.h"
 
+namespace fuzz_test {
+
 namespace {
 
 const char *const kVocabulary[] = {
@@ -128,3 +130,5 @@ TEST(Fuzz, ThroughTheInterpreter) {
 }
 
 }  // namespace
+
+}  // namespace fuzz_test

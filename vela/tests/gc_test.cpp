@@ -3,6 +3,8 @@
 
 #include "velatest.h"
 
+namespace gc_test {
+
 namespace {
 
 class Gc : public VelaTest {
@@ -330,3 +332,5 @@ TEST_F(Gc, MovedEnvironmentReachedTwiceIsCopiedOnce) {
 }
 
 }  // namespace
+
+}  // namespace gc_test

@@ -2,6 +2,8 @@
 ** them with "Insufficient memory" and the interpreter goes on working. */
 #include "velatest.h"
 
+namespace huge_sizes_test {
+
 namespace {
 
 class HugeSizes : public VelaTest {
@@ -73,3 +75,5 @@ TEST_F(HugeSizes, StringsAndIndexes) {
 }
 
 }  // namespace
+
+}  // namespace huge_sizes_test

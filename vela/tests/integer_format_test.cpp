@@ -2,6 +2,8 @@
 ** a result of at most 99 characters, whatever the format asks for. */
 #include "velatest.h"
 
+namespace integer_format_test {
+
 namespace {
 
 class IntegerFormat : public VelaTest {
@@ -47,3 +49,5 @@ TEST_F(IntegerFormat, BoxedAndSmallFormatAlike) {
 }
 
 }  // namespace
+
+}  // namespace integer_format_test

@@ -3,6 +3,8 @@
 
 #include "vela.h"
 
+namespace interp_test {
+
 namespace {
 
 TEST(Interp, CreatesWithThePageRuntimeSizesAndReleases) {
@@ -24,3 +26,5 @@ TEST(Interp, CreatesWithThePageRuntimeSizesAndReleases) {
 }
 
 }  // namespace
+
+}  // namespace interp_test

@@ -3,6 +3,8 @@
 
 #include "velatest.h"
 
+namespace object_test {
+
 namespace {
 
 class Objects : public VelaTest {
@@ -269,3 +271,5 @@ TEST(ObjectStore, TableStopsGrowingAt65536Buckets) {
 }
 
 }  // namespace
+
+}  // namespace object_test

@@ -11,6 +11,8 @@
 #include "velaexec_testutil.h"
 #include "velaopcodes.h"
 
+namespace objfile_test {
+
 namespace {
 
 // Builds encoded values by hand.
@@ -303,3 +305,5 @@ TEST_F(ObjFileTest, CompileFileStopsAtASyntaxError) {
 }
 
 }  // namespace
+
+}  // namespace objfile_test

@@ -11,6 +11,8 @@
 #include "testsupport/testsupport.h"
 #include "velaobj_fuzzone.h"
 
+namespace objfuzz_test {
+
 namespace {
 
 const char *const kSources[] = {
@@ -89,3 +91,5 @@ TEST(ObjFuzz, MutatedObjectCode) {
 }
 
 }  // namespace
+
+}  // namespace objfuzz_test

@@ -2,6 +2,8 @@
 ** reports that name such a Vector. */
 #include "velatest.h"
 
+namespace print_cycles_test {
+
 namespace {
 
 class PrintCycles : public VelaTest {};
@@ -46,3 +48,5 @@ TEST_F(PrintCycles, CycleThroughTwoVectorsAndDeepNesting) {
 }
 
 }  // namespace
+
+}  // namespace print_cycles_test

@@ -11,6 +11,8 @@
 
 #include "testsupport/testsupport.h"
 
+namespace run_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(VelaRun, Usage) {
 }
 
 }  // namespace
+
+}  // namespace run_test

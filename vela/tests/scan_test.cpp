@@ -6,6 +6,8 @@
 
 #include "velascan.h"
 
+namespace scan_test {
+
 namespace {
 
 struct Source {
@@ -256,3 +258,5 @@ TEST(Scan, SavedToken) {
 }
 
 }  // namespace
+
+}  // namespace scan_test

@@ -4,6 +4,8 @@
 #include "testsupport/testsupport.h"
 #include "velatest.h"
 
+namespace stream_test {
+
 namespace {
 
 TEST(Streams, StringStreamReadsItsBytes) {
@@ -133,3 +135,5 @@ TEST_F(Files, OpenWriteCloseReadFromScripts) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

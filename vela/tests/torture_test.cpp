@@ -6,6 +6,8 @@
 #include "testsupport/testsupport.h"
 #include "velatest.h"
 
+namespace torture_test {
+
 namespace {
 
 /* A model node: what one root slot should hold. */
@@ -121,3 +123,5 @@ TEST_F(Torture, RandomGraphsSurviveCollections) {
 }
 
 }  // namespace
+
+}  // namespace torture_test

@@ -3,6 +3,8 @@
 
 #include "velatest.h"
 
+namespace values_test {
+
 namespace {
 
 class Values : public VelaTest {};
@@ -261,3 +263,5 @@ TEST_F(Values, EqualityAndStringOrder) {
 }
 
 }  // namespace
+
+}  // namespace values_test

@@ -1,6 +1,8 @@
 /* Vectors: indexing, growth, MovedVector chains, methods and the size property. */
 #include "velatest.h"
 
+namespace vector_test {
+
 namespace {
 
 class Vectors : public VelaTest {
@@ -122,3 +124,5 @@ TEST_F(Vectors, LongChainsAreFollowedEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace vector_test

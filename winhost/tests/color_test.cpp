@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace color_test {
+
 namespace {
 
 TEST(Color, YcrcbToRgb) {
@@ -49,3 +51,5 @@ TEST(Color, RoundTripStaysClose) {
 }
 
 }  // namespace
+
+}  // namespace color_test

@@ -5,6 +5,8 @@
 #include "testsupport/testsupport.h"
 #include "winhost/hostfile.h"
 
+namespace file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,3 +85,5 @@ TEST(HostClock, FollowsTheInjectedClock) {
 }
 
 }  // namespace
+
+}  // namespace file_test

@@ -5,6 +5,8 @@
 #include "hostfixture.h"
 #include "testsupport/testsupport.h"
 
+namespace host_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,3 +138,5 @@ TEST_F(MenuTest, UnknownCommandsAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace host_test

@@ -2,6 +2,8 @@
 
 #include "hostfixture.h"
 
+namespace keys_test {
+
 namespace {
 
 struct Expect {
@@ -84,3 +86,5 @@ TEST_F(KeysTest, KeysTypedIntoTheMessageWindowMakeNoEvents) {
 }
 
 }  // namespace
+
+}  // namespace keys_test

@@ -3,6 +3,8 @@
 #include "hostfixture.h"
 #include "testsupport/testsupport.h"
 
+namespace log_test {
+
 namespace {
 
 class LogTest : public HostTest {
@@ -125,3 +127,5 @@ TEST(LogWithoutWindow, GoesToStandardError) {
 }
 
 }  // namespace
+
+}  // namespace log_test

@@ -4,6 +4,8 @@
 #include "testsupport/testsupport.h"
 #include "winhost/color.h"
 
+namespace screen_test {
+
 namespace {
 
 constexpr int32_t W = 720, H = 480;
@@ -142,3 +144,5 @@ TEST_F(ScreenTest, FrameBufferSnapshotAsPng) {
 }
 
 }  // namespace
+
+}  // namespace screen_test

@@ -33,6 +33,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace smoke_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -379,3 +381,5 @@ TEST(PagepeekSmoke, WithoutADisplayEndsWithStatusMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace smoke_test

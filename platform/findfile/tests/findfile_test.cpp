@@ -7,6 +7,8 @@
 #include "findfile/findfile.h"
 #include "testsupport/testsupport.h"
 
+namespace findfile_test {
+
 namespace {
 
 std::vector<std::string> ListAll(const std::string &pattern) {
@@ -53,3 +55,5 @@ TEST(FindFile, FoldersComeFromSettings) {
   if (old) setenv("TAVO_FONTS_DIR", saved.c_str(), 1); else unsetenv("TAVO_FONTS_DIR");
   EXPECT_GT(ff_GetSystemFolder(buf, sizeof buf), 0u);
 }
+
+}  // namespace findfile_test

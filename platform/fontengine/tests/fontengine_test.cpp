@@ -10,6 +10,8 @@
 #include "fontengine/fontengine.h"
 #include "testsupport/testsupport.h"
 
+namespace fontengine_test {
+
 namespace {
 
 const char *kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -191,3 +193,5 @@ TEST(FontEngine, MemoryStreamAndBadArguments) {
   fe_DeleteStream(s, &err);
   fe_DeleteLibrary(lib, &err);
 }
+
+}  // namespace fontengine_test

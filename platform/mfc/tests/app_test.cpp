@@ -9,6 +9,8 @@
 #include "testsupport/testsupport.h"
 #include "window/headless.h"
 
+namespace app_test {
+
 namespace {
 
 TEST(MfcApp, MessageBoxesGoThroughTheBackend) {
@@ -122,3 +124,5 @@ TEST(MfcDialog, ModelessCreateTellsTheHook) {
 }
 
 }  // namespace
+
+}  // namespace app_test

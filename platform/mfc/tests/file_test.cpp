@@ -8,6 +8,8 @@
 
 #include "testsupport/testsupport.h"
 
+namespace file_test {
+
 namespace {
 
 TEST(MfcFile, TextModeWritesCrLf) {
@@ -126,3 +128,5 @@ TEST(MfcArchive, StoresNothingUntilFlushedAndRefusesLongText) {
 }
 
 }  // namespace
+
+}  // namespace file_test

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace hostpath_test {
+
 namespace {
 
 using ts::ScopedEnv;
@@ -46,3 +48,5 @@ TEST(MfcHostPath, DriveRootFromTheEnvironmentThenHome) {
 }
 
 }  // namespace
+
+}  // namespace hostpath_test

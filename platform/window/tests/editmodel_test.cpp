@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editmodel_test {
+
 namespace {
 
 using wnd::EditModel;
@@ -140,3 +142,5 @@ TEST(EditModel, RevisionsTellTextFromSelectionChanges) {
 }
 
 }  // namespace
+
+}  // namespace editmodel_test

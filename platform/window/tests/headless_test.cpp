@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace headless_test {
+
 namespace {
 
 using namespace wnd;
@@ -88,3 +90,5 @@ TEST(HeadlessBox, RecordsBoxesAndAnswersFromTheScript) {
 }
 
 }  // namespace
+
+}  // namespace headless_test

@@ -12,6 +12,8 @@
 #include "discimage/images.h"
 #include "testsupport/testsupport.h"
 
+namespace forge_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -315,3 +317,5 @@ TEST_F(DiscforgeTest, ProgramWithoutStandardInput) {
 }
 
 }  // namespace
+
+}  // namespace forge_test

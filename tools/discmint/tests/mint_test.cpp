@@ -10,6 +10,8 @@
 #include "discmint/mint.h"
 #include "testsupport/testsupport.h"
 
+namespace mint_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,3 +124,5 @@ TEST_F(DiscmintTest, AnswerNoWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace mint_test

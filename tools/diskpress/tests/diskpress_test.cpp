@@ -11,6 +11,8 @@
 #include "diskpress/diskpress.h"
 #include "testsupport/testsupport.h"
 
+namespace diskpress_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -355,3 +357,5 @@ TEST_F(DiskpressTest, ListFromStandardInput) {
 }
 
 }  // namespace
+
+}  // namespace diskpress_test

@@ -2,6 +2,8 @@
 
 #include "testutil.h"
 
+namespace archive_test {
+
 using namespace cb;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(Archive, CorruptSymbolTablesGiveNone) {
 }
 
 }  // namespace
+
+}  // namespace archive_test

@@ -6,6 +6,8 @@
 
 #include "testutil.h"
 
+namespace driver_test {
+
 using namespace cb;
 
 namespace {
@@ -402,3 +404,5 @@ TEST(Driver, EntryFromAnInputExecutable) {
 }
 
 }  // namespace
+
+}  // namespace driver_test

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+namespace emit_test {
+
 using namespace cb;
 
 namespace {
@@ -254,3 +256,5 @@ TEST(Emit, FailedWriteLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace emit_test

@@ -7,6 +7,8 @@
 
 #include "testutil.h"
 
+namespace fixup_bounds_test {
+
 using namespace cb;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(FixupBounds, RelocatableLinkCarriesTheRecordsWithoutApplyingThem) {
 }
 
 }  // namespace
+
+}  // namespace fixup_bounds_test

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+namespace fixup_test {
+
 using namespace cb;
 
 namespace {
@@ -198,3 +200,5 @@ TEST(Fixup, BadRecordsAreCountedAndReported) {
 }
 
 }  // namespace
+
+}  // namespace fixup_test

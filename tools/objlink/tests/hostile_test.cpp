@@ -11,6 +11,8 @@
 
 #include "testutil.h"
 
+namespace hostile_test {
+
 using namespace cb;
 
 namespace {
@@ -423,3 +425,5 @@ TEST(HostileArchive, IndexedSearchChoosesWhatWholeTablePassesChoose) {
 }
 
 }  // namespace
+
+}  // namespace hostile_test

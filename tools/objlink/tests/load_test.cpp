@@ -2,6 +2,8 @@
 
 #include "testutil.h"
 
+namespace load_test {
+
 using namespace cb;
 
 namespace {
@@ -299,3 +301,5 @@ TEST(Load, BinLoadNameStopsAtSevenNameCharacters) {
 }
 
 }  // namespace
+
+}  // namespace load_test

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+namespace place_test {
+
 using namespace cb;
 
 namespace {
@@ -199,3 +201,5 @@ TEST(Place, ConflictingInputOriginsWarn) {
 }
 
 }  // namespace
+
+}  // namespace place_test

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+namespace resolve_test {
+
 using namespace cb;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(Resolve, MalformedMemberStopsTheOutput) {
 }
 
 }  // namespace
+
+}  // namespace resolve_test

@@ -4,6 +4,8 @@
 */
 #include "testutil.h"
 
+namespace rta_option_test {
+
 using namespace cb;
 
 namespace {
@@ -79,3 +81,5 @@ TEST(RtaOption, LimitIsALengthFromTheStart) {
 }
 
 }  // namespace
+
+}  // namespace rta_option_test

@@ -14,6 +14,8 @@
 #include "symtrim/strip.h"
 #include "testsupport/testsupport.h"
 
+namespace strip_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -363,3 +365,5 @@ TEST_F(SymtrimTest, InputErrors) {
 }
 
 }  // namespace
+
+}  // namespace strip_test

@@ -11,6 +11,8 @@
 #include "testsupport/testsupport.h"
 #include "ztx/ztxfile.h"
 
+namespace bmp2ztx_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -407,3 +409,5 @@ TEST(Bmp2ztx, NarrowFourBitRowsAreReadWithTheirPadding) {
 }
 
 }  // namespace
+
+}  // namespace bmp2ztx_test

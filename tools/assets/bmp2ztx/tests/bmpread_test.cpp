@@ -4,6 +4,8 @@
 #include "bmp2ztx/bmpread.h"
 #include "testsupport/testsupport.h"
 
+namespace bmpread_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -72,3 +74,5 @@ TEST(BmpRead, DamagedFilesNeverOverread) {
 }
 
 }  // namespace
+
+}  // namespace bmpread_test

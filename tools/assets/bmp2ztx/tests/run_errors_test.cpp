@@ -9,6 +9,8 @@
 #include "../../pixconv/tests/picfixtures.h"
 #include "../../ztx/tests/support/tooltest.h"
 
+namespace run_errors_test {
+
 namespace {
 
 fx::BmpSpec Flat(int32_t w, int32_t h) {
@@ -55,3 +57,5 @@ TEST(Bmp2ztxRunErrors, OutputThatCannotBeCreated) {
 }
 
 }  // namespace
+
+}  // namespace run_errors_test

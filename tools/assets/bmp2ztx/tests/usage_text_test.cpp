@@ -8,6 +8,8 @@
 
 #include "../../ztx/tests/support/tooltest.h"
 
+namespace usage_text_test {
+
 namespace {
 
 struct Marks {
@@ -76,3 +78,5 @@ TEST(Bmp2ztxUsage, MarksFollowTheSwitchesReadBeforeIt) {
 }
 
 }  // namespace
+
+}  // namespace usage_text_test

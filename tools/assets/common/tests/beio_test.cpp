@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace beio_test {
+
 namespace {
 
 TEST(AssetBeIo, BufferAndFileAgree) {
@@ -76,3 +78,5 @@ TEST(AssetBanner, ThreeLinesEndingWithTheRule) {
 }
 
 }  // namespace
+
+}  // namespace beio_test

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace findfiles_test {
+
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
@@ -65,3 +67,5 @@ TEST(AssetFind, ResolvesInputNamesIgnoringCase) {
 }
 
 }  // namespace
+
+}  // namespace findfiles_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace paths_test {
+
 namespace {
 
 struct SplitCase {
@@ -37,3 +39,5 @@ TEST(AssetPaths, EqualIgnoringCase) {
 }
 
 }  // namespace
+
+}  // namespace paths_test

@@ -10,6 +10,8 @@
 #include "platform/byteorder.h"
 #include "../../ztx/tests/support/tooltest.h"
 
+namespace bmp_messages_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -60,3 +62,5 @@ TEST(PixconvBmpMessages, OutputThatCannotBeCreated) {
 }
 
 }  // namespace
+
+}  // namespace bmp_messages_test

@@ -13,6 +13,8 @@
 #include "../../ztx/tests/support/tooltest.h"
 #include "testsupport/testsupport.h"
 
+namespace hostile_input_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -87,3 +89,5 @@ TEST(PixconvHostile, WideTimAndTgaAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace hostile_input_test

@@ -2,6 +2,8 @@
 
 #include "pixconv/pccolour.h"
 
+namespace pccolour_test {
+
 namespace {
 
 TEST(PcColour, StudioRangeYCrCbAndWords) {
@@ -27,3 +29,5 @@ TEST(PcColour, StudioRangeYCrCbAndWords) {
 }
 
 }  // namespace
+
+}  // namespace pccolour_test

@@ -8,6 +8,8 @@
 #include "platform/byteorder.h"
 #include "testsupport/testsupport.h"
 
+namespace pixconv_test {
+
 namespace {
 
 using fx::Rgba;
@@ -437,3 +439,5 @@ TEST(Pixconv, UsageErrorsAndMissingFiles) {
 }
 
 }  // namespace
+
+}  // namespace pixconv_test

@@ -6,6 +6,8 @@
 #include "pixconv/pcimage.h"
 #include "testsupport/testsupport.h"
 
+namespace readers_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -59,3 +61,5 @@ TEST(PcReaders, DamagedTgaFiles) {
 }
 
 }  // namespace
+
+}  // namespace readers_test

@@ -7,6 +7,8 @@
 
 #include "../../ztx/tests/support/tooltest.h"
 
+namespace usage_text_test {
+
 namespace {
 
 std::string Usage() {
@@ -85,3 +87,5 @@ TEST(PixconvUsage, QuestionMarkPrintsItUnknownSwitchEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace usage_text_test

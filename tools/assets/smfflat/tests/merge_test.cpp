@@ -6,6 +6,8 @@
 #include "smfflat/smf.h"
 #include "support/midibytes.h"
 
+namespace merge_test {
+
 namespace {
 
 using mb::Bytes;
@@ -242,3 +244,5 @@ TEST(SmfMerge, VariableLengthNumbersAndRunningStatusPerTrack) {
 }
 
 }  // namespace
+
+}  // namespace merge_test

@@ -20,6 +20,8 @@
 #include "smfflat/smf.h"
 #include "support/midibytes.h"
 
+namespace smfflat_test {
+
 namespace {
 
 using mb::Bytes;
@@ -254,3 +256,5 @@ TEST(SmfflatRun, InterruptWhileReadingAFifo) {
 }
 
 }  // namespace
+
+}  // namespace smfflat_test

@@ -8,6 +8,8 @@
 #include "texenc/texenc.h"
 #include "ztx/ztxfile.h"
 
+namespace encode_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -380,3 +382,5 @@ TEST(Encode, HalvingAveragesOnlyOpaqueTexels) {
 }
 
 }  // namespace
+
+}  // namespace encode_test

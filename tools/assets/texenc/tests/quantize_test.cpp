@@ -7,6 +7,8 @@
 #include "testsupport/testsupport.h"
 #include "texenc/quantize.h"
 
+namespace quantize_test {
+
 namespace {
 
 struct Rgb { int r, g, b; };
@@ -187,3 +189,5 @@ TEST(Quantize, ArgumentsOutOfRangeReturnZeroWithStatus) {
 }
 
 }  // namespace
+
+}  // namespace quantize_test

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace tfn2ztx_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(Tfn2Ztx, LevelsWithoutRecordsAreRefused) {
   EXPECT_EQ(tt::AfterBanner(out), "-Error: File short.ZTX (id:1) has levels without bitmap or clut records!\n");
   EXPECT_FALSE(fs::exists(dir / "out.ZTX"));
 }
+
+}  // namespace tfn2ztx_test

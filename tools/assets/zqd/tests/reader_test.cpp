@@ -9,6 +9,8 @@
 #include "zqd/zqdreader.h"
 #include "zqd/zqdwriter.h"
 
+namespace reader_test {
+
 namespace {
 
 TEST(ZqdReader, ReadsBackWhatTheWriterWrote) {
@@ -85,3 +87,5 @@ TEST(ZqdReader, ReadsBackWhatTheWriterWrote) {
 }
 
 }  // namespace
+
+}  // namespace reader_test

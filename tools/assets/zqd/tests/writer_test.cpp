@@ -9,6 +9,8 @@
 #include "testsupport/testsupport.h"
 #include "zqd/zqdwriter.h"
 
+namespace writer_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -294,3 +296,5 @@ TEST(ZqdWriter, FileErrorsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace writer_test

@@ -5,6 +5,8 @@
 
 #include "../../ztx/tests/support/tooltest.h"
 
+namespace zqdinfo_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -260,3 +262,5 @@ TEST(ZqdInfo, UsageAndFileErrors) {
 }
 
 }  // namespace
+
+}  // namespace zqdinfo_test

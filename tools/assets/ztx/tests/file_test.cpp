@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace file_test {
+
 namespace {
 
 /* The product's picture of a test-side material. */
@@ -194,3 +196,5 @@ TEST(ZtxFile, ReaderSurvivesSeededMutations) {
     }
   }
 }
+
+}  // namespace file_test

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace io_test {
+
 namespace {
 
 TEST(ZtxIo, PositionedHelpersRoundTrip) {
@@ -137,3 +139,5 @@ TEST(ZtxIo, RecordStepsStopAtFourGigabytes) {
 }
 
 }  // namespace
+
+}  // namespace io_test

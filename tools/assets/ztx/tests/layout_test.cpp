@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace layout_test {
+
 namespace {
 
 TEST(ZtxLayout, FlagsAndPixelBytes) {
@@ -79,3 +81,5 @@ TEST(ZtxLayout, PlacementRule) {
 }
 
 }  // namespace
+
+}  // namespace layout_test

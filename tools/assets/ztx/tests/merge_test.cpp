@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace merge_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(ZtxMergeEngine, AcceptedInputsAlwaysCopyWhole) {
 }
 
 }  // namespace
+
+}  // namespace merge_test

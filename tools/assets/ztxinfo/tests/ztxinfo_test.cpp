@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ztxinfo_test {
+
 namespace {
 
 std::vector<uint8_t> TwoMaterials() {
@@ -166,3 +168,5 @@ TEST(ZtxInfo, RecordCutAfterItsHeaderIsTruncated) {
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("is truncated"), std::string::npos) << out;
 }
+
+}  // namespace ztxinfo_test

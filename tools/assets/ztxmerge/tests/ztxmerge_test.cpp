@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+namespace ztxmerge_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(ZtxMerge, UsageNoMatchAndUncreatableOutput) {
     EXPECT_EQ(tt::AfterBanner(out), "-Error: File out.ZTX can not be created!\n");
   }
 }
+
+}  // namespace ztxmerge_test

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace ztxplace_test {
+
 namespace {
 
 /* 4-bit 64 x 8 (one level) and 4-bit 32 x 32 (two levels): the table
@@ -169,3 +171,5 @@ TEST(ZtxPlace, DamagedFilesNeverCrashTheContainerTools) {
     }
   }
 }
+
+}  // namespace ztxplace_test

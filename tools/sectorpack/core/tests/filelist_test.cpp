@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace filelist_test {
+
 namespace {
 
 using sp::CFileEntry;
@@ -217,3 +219,5 @@ TEST(SpFileList, RefreshKeepsAlignAndZeroesFailures) {
 }
 
 }  // namespace
+
+}  // namespace filelist_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gentext_test {
+
 namespace {
 
 sp::CFileList TwoEntries() {
@@ -157,3 +159,5 @@ TEST(SpGenText, OutputNames) {
 }
 
 }  // namespace
+
+}  // namespace gentext_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace layout_test {
+
 namespace {
 
 TEST(SpLayout, BlockCountRules) {
@@ -61,3 +63,5 @@ TEST(SpLayout, PlacementsStartAtTheGivenOffset) {
 }
 
 }  // namespace
+
+}  // namespace layout_test

@@ -9,6 +9,8 @@
 #include "platform/byteorder.h"
 #include "spfixture.h"
 
+namespace datafile_test {
+
 namespace {
 
 using sptest::AppFixture;
@@ -363,3 +365,5 @@ TEST_F(SpDataFile, WindowsOutputPathMapsThroughDriveC) {
 }
 
 }  // namespace
+
+}  // namespace datafile_test

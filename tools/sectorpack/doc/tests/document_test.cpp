@@ -5,6 +5,8 @@
 #include "platform/byteorder.h"
 #include "spfixture.h"
 
+namespace document_test {
+
 namespace {
 
 using sptest::AppFixture;
@@ -215,3 +217,5 @@ TEST_F(SpDocument, StoredWindowsNamesMapThroughDriveC) {
 }
 
 }  // namespace
+
+}  // namespace document_test

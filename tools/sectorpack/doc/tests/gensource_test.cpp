@@ -5,6 +5,8 @@
 #include "sectorpack/gentext.h"
 #include "spfixture.h"
 
+namespace gensource_test {
+
 namespace {
 
 using sptest::AppFixture;
@@ -147,3 +149,5 @@ TEST_F(SpHeaderOptions, QuestionButtonsDescribeTheirFields) {
 }
 
 }  // namespace
+
+}  // namespace gensource_test
