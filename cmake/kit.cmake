@@ -21,16 +21,40 @@ target_precompile_headers(kit_gtest_pch PRIVATE
   <gtest/gtest.h> <gmock/gmock.h> <cstdint> <cstdio> <cstring> <string> <vector>)
 
 # kit_discover_tests(<target> [PREFIX <p>] [ENV VAR=VALUE...])
-# Registers every test case of a GoogleTest program with ctest, one entry
-# per case, named <p>Suite.Name.  Cases run in their own process, so a
-# failing or crashing case never hides the others.
+# Registers every test suite of a GoogleTest program with ctest, one entry
+# per suite, named <p><module>.<Suite> (module: the program's name without
+# _tests) and run as `<program> --gtest_filter=Suite.*`.  One process per
+# suite rather than per case: starting a sanitizer build's test program
+# costs a large fraction of a second, which a thousand cases paid again and
+# again.  A failing case is reported by name in its suite's output; run
+# one case with the program's own --gtest_filter.
+set(KIT_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kit_suites.cmake)
 function(kit_discover_tests target)
   cmake_parse_arguments(KD "" "PREFIX" "ENV" ${ARGN})
-  # A ';' inside a property value must survive two list expansions.
   list(PREPEND KD_ENV "KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  list(JOIN KD_ENV "\\;" env)
-  gtest_discover_tests(${target} TEST_PREFIX "${KD_PREFIX}" DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}")
+  string(REGEX REPLACE "_tests$" "" module "${target}")
+  string(MAKE_C_IDENTIFIER "${KD_PREFIX}${target}" stem)
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_suites.txt")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${target}>"
+            -D "OUT=${list_file}" -P ${KIT_SUITES_SCRIPT}
+    BYPRODUCTS ${list_file} VERBATIM)
+  # ctest reads this file; the suites are known only once the program is
+  # built, so it reads the list the build left behind.
+  file(GENERATE OUTPUT ${include_file} CONTENT "\
+if(EXISTS \"${list_file}\")
+  file(STRINGS \"${list_file}\" suites)
+  foreach(suite IN LISTS suites)
+    add_test(\"${KD_PREFIX}${module}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+    set_tests_properties(\"${KD_PREFIX}${module}.\${suite}\" PROPERTIES
+      WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\" ENVIRONMENT \"${KD_ENV}\")
+  endforeach()
+else()
+  add_test(\"${KD_PREFIX}${module}_NOT_BUILT\" \"${KD_PREFIX}${module}_NOT_BUILT\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # kit_add_tests(<lib> [DEPS extra...])

@@ -1,0 +1,27 @@
+# Run after a test program is built (see kit_discover_tests in kit.cmake):
+# lists the program's test suites, one name per line, into OUT.
+#
+#   cmake -D PROGRAM=<test program> -D OUT=<file> -P kit_suites.cmake
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors
+                RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${status}):\n${errors}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+foreach(line IN LISTS lines)
+  # A suite line starts in column one and ends in '.', perhaps followed by
+  # a comment on its type parameter; cases are indented.
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    string(APPEND suites "${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+# Only a changed list is written, so ctest's include stays untouched otherwise.
+set(old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT old STREQUAL suites)
+  file(WRITE "${OUT}" "${suites}")
+endif()
