@@ -17,8 +17,9 @@
 **
 ** The functions are templates over the polygon record, which has the
 ** fields flags, vertexCount, vertices[4], faceNormal, colours[4][4],
-** u[4], v[4], material, alpha and friction.  Face normals are 16.16
-** points.
+** u[4], v[4], material, alpha and friction.  Face normals are points
+** with int32_t fields x, y, z (16.16); a polygon whose normal index lies
+** outside the list merges with nothing.
 */
 #ifndef MESHOUT_POLYSORT_H
 #define MESHOUT_POLYSORT_H
@@ -77,9 +78,10 @@ bool polyCornerMatch(const Poly &a, int ca, const Poly &b, int cb) {
   return !(a.flags & ZQD_SHADE_COLOURED) || colours;
 }
 
-inline bool polyNormalsClose(const std::vector<ZqdPoint> &normals, int32_t ia, int32_t ib) {
-  if (ia < 0 || ib < 0 || (size_t)ia >= normals.size() || (size_t)ib >= normals.size()) return false;
-  const ZqdPoint &a = normals[(size_t)ia], &b = normals[(size_t)ib];
+template <class N>
+bool polyNormalsClose(const N *normals, size_t count, int32_t ia, int32_t ib) {
+  if (ia < 0 || ib < 0 || (size_t)ia >= count || (size_t)ib >= count) return false;
+  const N &a = normals[ia], &b = normals[ib];
   double dot = (a.x / 65536.0) * (b.x / 65536.0) + (a.y / 65536.0) * (b.y / 65536.0) +
                (a.z / 65536.0) * (b.z / 65536.0);
   return dot >= polyMergeMinDot();
@@ -93,11 +95,11 @@ inline bool polyRepeatsCorner(const int32_t v[4]) { return v[0] == v[1] || v[1] 
 ** shading flags, normals within 20 degrees, equal friction, exactly two
 ** shared corners whose attributes agree.  a becomes a four-vertex strip
 ** and b is marked removed.  Returns 1 when merged. */
-template <class Poly>
-int polyTryMerge(Poly *a, Poly *b, const std::vector<ZqdPoint> &normals) {
+template <class Poly, class N>
+int polyTryMerge(Poly *a, Poly *b, const N *normals, size_t normalCount) {
   using namespace polysort_detail;
   if (a->flags != b->flags) return 0;
-  if (!polyNormalsClose(normals, a->faceNormal, b->faceNormal)) return 0;
+  if (!polyNormalsClose(normals, normalCount, a->faceNormal, b->faceNormal)) return 0;
   if (a->friction != b->friction) return 0;
   bool sharedA[3] = {false, false, false}, sharedB[3] = {false, false, false};
   int shared = 0, match = 0;
@@ -134,19 +136,19 @@ int polyTryMerge(Poly *a, Poly *b, const std::vector<ZqdPoint> &normals) {
 }
 
 /* The plain greedy pairing over every pair of triangles. */
-template <class Poly>
-void polyMergePairwise(std::vector<Poly> *polys, const std::vector<ZqdPoint> &normals) {
+template <class Poly, class N>
+void polyMergePairwise(std::vector<Poly> *polys, const N *normals, size_t normalCount) {
   std::vector<Poly> &p = *polys;
   for (size_t i = 0; i + 1 < p.size(); i++) {
     if (p[i].vertexCount != 3) continue;
     for (size_t j = i + 1; j < p.size(); j++)
-      if (p[j].vertexCount == 3 && polyTryMerge(&p[i], &p[j], normals)) break;
+      if (p[j].vertexCount == 3 && polyTryMerge(&p[i], &p[j], normals, normalCount)) break;
   }
 }
 
 /* The same pairing through the edge index. */
-template <class Poly>
-void polyMergeQuads(std::vector<Poly> *polys, const std::vector<ZqdPoint> &normals) {
+template <class Poly, class N>
+void polyMergeQuads(std::vector<Poly> *polys, const N *normals, size_t normalCount) {
   using namespace polysort_detail;
   std::vector<Poly> &p = *polys;
   /* (edge key, triangle) sorted by key then triangle; the key packs the
@@ -189,7 +191,7 @@ void polyMergeQuads(std::vector<Poly> *polys, const std::vector<ZqdPoint> &norma
       cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
     }
     for (uint32_t j : cand)
-      if (p[j].vertexCount == 3 && polyTryMerge(&p[i], &p[j], normals)) break;
+      if (p[j].vertexCount == 3 && polyTryMerge(&p[i], &p[j], normals, normalCount)) break;
   }
 }
 

@@ -16,6 +16,10 @@
 namespace polysort_test {
 namespace {
 
+struct NPoint {
+  int32_t x, y, z;
+};
+
 struct TPoly {
   uint16_t flags = ZQD_SHADE_COLOURED;
   int16_t vertexCount = 3;
@@ -52,9 +56,9 @@ void paintByVertex(TPoly *p) {
   }
 }
 
-ZqdPoint unitNormal(double degrees) {
+NPoint unitNormal(double degrees) {
   double r = degrees * 3.141592653589793 / 180;
-  return ZqdPoint{0, (int32_t)(std::sin(r) * 65536), (int32_t)(std::cos(r) * 65536)};
+  return NPoint{0, (int32_t)(std::sin(r) * 65536), (int32_t)(std::cos(r) * 65536)};
 }
 
 bool samePolys(const std::vector<TPoly> &a, const std::vector<TPoly> &b) {
@@ -105,7 +109,7 @@ TEST(MeshoutPolySort, MaterialOutsideTheListIsAnUnderrun) {
 TEST(MeshoutPolySort, FlatSquareBecomesAStripForEachUnsharedCorner) {
   /* Square 0-1-2-3; a holds 0, 1, 2 rotated so that its unshared corner
   ** (vertex 1) sits at position ua; b is 0, 2, 3. */
-  std::vector<ZqdPoint> normals = {unitNormal(0)};
+  std::vector<NPoint> normals = {unitNormal(0)};
   struct Case {
     int32_t a[3];
     int32_t quad[4];
@@ -117,7 +121,7 @@ TEST(MeshoutPolySort, FlatSquareBecomesAStripForEachUnsharedCorner) {
   for (const Case &c : cases) {
     std::vector<TPoly> polys = {tri(c.a[0], c.a[1], c.a[2]), tri(0, 2, 3)};
     for (TPoly &p : polys) paintByVertex(&p);
-    polyMergePairwise(&polys, normals);
+    polyMergePairwise(&polys, normals.data(), normals.size());
     ASSERT_EQ(polys[0].vertexCount, 4) << c.a[0];
     EXPECT_EQ(polys[1].vertexCount, 1);
     for (int k = 0; k < 4; k++) {
@@ -138,7 +142,7 @@ TEST(MeshoutPolySort, FlatSquareBecomesAStripForEachUnsharedCorner) {
 }
 
 TEST(MeshoutPolySort, TexturedQuadTakesUvAndKeepsFirstValues) {
-  std::vector<ZqdPoint> normals = {unitNormal(0)};
+  std::vector<NPoint> normals = {unitNormal(0)};
   std::vector<TPoly> polys = {tri(0, 1, 2), tri(0, 2, 3)};
   for (TPoly &p : polys) {
     paintByVertex(&p);
@@ -149,7 +153,7 @@ TEST(MeshoutPolySort, TexturedQuadTakesUvAndKeepsFirstValues) {
   polys[0].action = 3;
   polys[1].alpha = 200;  /* differing alpha and action still merge */
   polys[1].action = 4;
-  polyMergePairwise(&polys, normals);
+  polyMergePairwise(&polys, normals.data(), normals.size());
   ASSERT_EQ(polys[0].vertexCount, 4);
   EXPECT_EQ(polys[0].vertices[0], 3);
   EXPECT_EQ(polys[0].u[0], 3 * 0x4000);
@@ -164,9 +168,9 @@ TEST(MeshoutPolySort, TexturedQuadTakesUvAndKeepsFirstValues) {
 
 TEST(MeshoutPolySort, FoldOfNineteenDegreesMergesTwentyOneDoesNot) {
   for (double fold : {0.0, 19.0, 20.5, 21.0, 90.0}) {
-    std::vector<ZqdPoint> normals = {unitNormal(0), unitNormal(fold)};
+    std::vector<NPoint> normals = {unitNormal(0), unitNormal(fold)};
     std::vector<TPoly> polys = {tri(0, 1, 2, 0), tri(0, 2, 3, 1)};
-    polyMergePairwise(&polys, normals);
+    polyMergePairwise(&polys, normals.data(), normals.size());
     EXPECT_EQ(polys[0].vertexCount, fold < 20 ? 4 : 3) << fold;
   }
   /* A dot product equal to the limit still merges. */
@@ -174,7 +178,7 @@ TEST(MeshoutPolySort, FoldOfNineteenDegreesMergesTwentyOneDoesNot) {
 }
 
 TEST(MeshoutPolySort, DifferingAttributesKeepTriangles) {
-  std::vector<ZqdPoint> normals = {unitNormal(0)};
+  std::vector<NPoint> normals = {unitNormal(0)};
   enum { COLOUR, UV, MATERIAL, FRICTION, FLAGS, ONE_VERTEX, BAD_NORMAL, NONE };
   for (int what = COLOUR; what <= NONE; what++) {
     std::vector<TPoly> polys = {tri(0, 1, 2), tri(0, 2, 3)};
@@ -193,25 +197,25 @@ TEST(MeshoutPolySort, DifferingAttributesKeepTriangles) {
       case BAD_NORMAL: b.faceNormal = 7; break;
       default: break;
     }
-    polyMergePairwise(&polys, normals);
+    polyMergePairwise(&polys, normals.data(), normals.size());
     EXPECT_EQ(polys[0].vertexCount, what == NONE ? 4 : 3) << what;
   }
   /* Untextured: only the colours count, u and v do not. */
   std::vector<TPoly> plain = {tri(0, 1, 2), tri(0, 2, 3)};
   plain[1].u[0] = 99;
-  polyMergePairwise(&plain, normals);
+  polyMergePairwise(&plain, normals.data(), normals.size());
   EXPECT_EQ(plain[0].vertexCount, 4);
 }
 
 TEST(MeshoutPolySort, FirstPartnerFoundWins) {
-  std::vector<ZqdPoint> normals = {unitNormal(0)};
+  std::vector<NPoint> normals = {unitNormal(0)};
   /* Triangle 0 shares an edge with 1 and with 2; 1 wins, and 2 then pairs
   ** with 3. */
   std::vector<TPoly> polys = {tri(0, 1, 2), tri(0, 2, 3), tri(1, 2, 4), tri(2, 4, 5)};
   for (int pass = 0; pass < 2; pass++) {
     std::vector<TPoly> p = polys;
-    if (pass) polyMergeQuads(&p, normals);
-    else polyMergePairwise(&p, normals);
+    if (pass) polyMergeQuads(&p, normals.data(), normals.size());
+    else polyMergePairwise(&p, normals.data(), normals.size());
     EXPECT_EQ(p[0].vertexCount, 4);
     EXPECT_EQ(p[1].vertexCount, 1);
     EXPECT_EQ(p[2].vertexCount, 4);
@@ -225,7 +229,7 @@ TEST(MeshoutPolySort, EdgeIndexEqualsPairwiseScan) {
     /* A grid of n x n squares split along random diagonals, shuffled,
     ** with random attributes so that only some neighbours agree. */
     int n = (int)rnd.Range(2, 14);
-    std::vector<ZqdPoint> normals;
+    std::vector<NPoint> normals;
     for (int k = 0; k < 6; k++) normals.push_back(unitNormal(rnd.Range(0, 30)));
     std::vector<TPoly> polys;
     auto vid = [n](int x, int y) { return y * (n + 1) + x; };
@@ -254,8 +258,8 @@ TEST(MeshoutPolySort, EdgeIndexEqualsPairwiseScan) {
     }
     for (size_t i = polys.size(); i > 1; i--) std::swap(polys[i - 1], polys[(size_t)rnd.Range(0, (int64_t)i - 1)]);
     std::vector<TPoly> slow = polys, fast = polys;
-    polyMergePairwise(&slow, normals);
-    polyMergeQuads(&fast, normals);
+    polyMergePairwise(&slow, normals.data(), normals.size());
+    polyMergeQuads(&fast, normals.data(), normals.size());
     ASSERT_TRUE(samePolys(slow, fast)) << "round " << round;
   }
 }

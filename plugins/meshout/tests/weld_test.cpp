@@ -15,10 +15,21 @@
 namespace weld_test {
 namespace {
 
-int32_t fx(double units) { return (int32_t)(units * 65536.0); }
-ZqdPoint pt(double x, double y, double z) { return ZqdPoint{fx(x), fx(y), fx(z)}; }
+struct WPoint {
+  int32_t x, y, z;
+};
 
-bool samePoints(const std::vector<ZqdPoint> &a, const std::vector<ZqdPoint> &b) {
+/* A list with room to spare and its count. */
+struct List {
+  std::vector<WPoint> room = std::vector<WPoint>(4096);
+  int32_t count = 0;
+  std::vector<WPoint> points() const { return std::vector<WPoint>(room.begin(), room.begin() + count); }
+};
+
+int32_t fx(double units) { return (int32_t)(units * 65536.0); }
+WPoint pt(double x, double y, double z) { return WPoint{fx(x), fx(y), fx(z)}; }
+
+bool samePoints(const std::vector<WPoint> &a, const std::vector<WPoint> &b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++)
     if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z) return false;
@@ -27,8 +38,8 @@ bool samePoints(const std::vector<ZqdPoint> &a, const std::vector<ZqdPoint> &b) 
 
 /* Points on a coarse lattice with small offsets, so that many lie within
 ** any threshold of the run and some repeat exactly. */
-std::vector<ZqdPoint> clusteredPoints(ts::Random &rnd, size_t n, int32_t spread) {
-  std::vector<ZqdPoint> pts;
+std::vector<WPoint> clusteredPoints(ts::Random &rnd, size_t n, int32_t spread) {
+  std::vector<WPoint> pts;
   for (size_t i = 0; i < n; i++) {
     if (!pts.empty() && rnd.Range(0, 4) == 0) {
       pts.push_back(pts[(size_t)rnd.Range(0, (int64_t)pts.size() - 1)]);
@@ -37,7 +48,7 @@ std::vector<ZqdPoint> clusteredPoints(ts::Random &rnd, size_t n, int32_t spread)
     auto c = [&]() {
       return (int32_t)(rnd.Range(-6, 6) * 65536 + rnd.Range(-spread, spread));
     };
-    pts.push_back(ZqdPoint{c(), c(), c()});
+    pts.push_back(WPoint{c(), c(), c()});
   }
   return pts;
 }
@@ -49,7 +60,7 @@ using namespace weld_test;
 
 TEST(MeshoutWeld, TestComparesSumWithThresholdSquared) {
   struct Case {
-    ZqdPoint a, b;
+    WPoint a, b;
     float t;
     bool weld;
   } cases[] = {
@@ -63,7 +74,7 @@ TEST(MeshoutWeld, TestComparesSumWithThresholdSquared) {
       {pt(0, 0, 0), pt(1.4, 1.4, 0), 2.0f, true},
       {pt(0, 0, 0), pt(0.2, 0, 0), -0.5f, true},      /* the square hides the sign */
       {pt(0, 0, 0), pt(0, 0, 0), std::nanf(""), false},
-      {ZqdPoint{INT32_MIN, 0, 0}, ZqdPoint{INT32_MAX, 0, 0}, 1e6f, true},
+      {WPoint{INT32_MIN, 0, 0}, WPoint{INT32_MAX, 0, 0}, 1e6f, true},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(weldTest(c.a, c.b, c.t), c.weld) << c.a.x << "," << c.a.y << "," << c.a.z << " vs " << c.b.x << ","
@@ -74,19 +85,22 @@ TEST(MeshoutWeld, TestComparesSumWithThresholdSquared) {
 
 TEST(MeshoutWeld, WeldedEntryMovesToMidpointAndLaterPointsUseIt) {
   for (int indexed = 0; indexed < 2; indexed++) {
-    std::vector<ZqdPoint> list;
-    VertexWelder w(true, 0.5f);
-    auto add = [&](const ZqdPoint &q) { return indexed ? w.add(&list, q) : weldAddLinear(&list, q, true, 0.5f); };
+    List l;
+    VertexWelder<WPoint> w(true, 0.5f);
+    auto add = [&](const WPoint &q) {
+      return indexed ? w.add(l.room.data(), &l.count, q) : weldAddLinear(l.room.data(), &l.count, q, true, 0.5f);
+    };
+    const std::vector<WPoint> &list = l.room;
     EXPECT_EQ(add(pt(0, 0, 0)), 0);
     EXPECT_EQ(add(pt(0.24, 0, 0)), 0);  /* 0.24 <= 0.25: welds, entry moves to 0.12 */
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(l.count, 1);
     EXPECT_EQ(list[0].x, (0 >> 1) + (fx(0.24) >> 1));
     /* 0.36 is too far from the first point but 0.24 from the moved one. */
     EXPECT_EQ(add(pt(0.36, 0, 0)), 0);
     EXPECT_EQ(list[0].x, (fx(0.12) >> 1) + (fx(0.36) >> 1));
     EXPECT_EQ(add(pt(0.2, 0.2, 0.2)), 1);  /* sum 0.6 > 0.25 from every entry */
     EXPECT_EQ(add(pt(0.1, 0, 0)), 0);
-    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(l.count, 2);
     EXPECT_EQ(list[0].x, (fx(0.24) >> 1) + (fx(0.1) >> 1));
     /* Negative components shift arithmetically. */
     EXPECT_EQ(add(pt(-0.3, 0, 0)), 2);
@@ -96,15 +110,15 @@ TEST(MeshoutWeld, WeldedEntryMovesToMidpointAndLaterPointsUseIt) {
 }
 
 TEST(MeshoutWeld, ExactModeReusesEqualPointsOnly) {
-  std::vector<ZqdPoint> list;
-  VertexWelder w(false, 1.0f);
-  EXPECT_EQ(w.add(&list, pt(1, 2, 3)), 0);
-  EXPECT_EQ(w.add(&list, pt(1, 2, 3.00002)), 1);
-  EXPECT_EQ(w.add(&list, pt(1, 2, 3)), 0);
-  EXPECT_EQ(w.add(&list, pt(-1, 2, 3)), 2);
+  List l;
+  VertexWelder<WPoint> w(false, 1.0f);
+  EXPECT_EQ(w.add(l.room.data(), &l.count, pt(1, 2, 3)), 0);
+  EXPECT_EQ(w.add(l.room.data(), &l.count, pt(1, 2, 3.00002)), 1);
+  EXPECT_EQ(w.add(l.room.data(), &l.count, pt(1, 2, 3)), 0);
+  EXPECT_EQ(w.add(l.room.data(), &l.count, pt(-1, 2, 3)), 2);
   EXPECT_EQ(w.cellSize(), 0);
-  EXPECT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[1].z, fx(3.00002));
+  EXPECT_EQ(l.count, 3);
+  EXPECT_EQ(l.room[1].z, fx(3.00002));
 }
 
 TEST(MeshoutWeld, IndexedListsEqualTheLinearScan) {
@@ -113,33 +127,33 @@ TEST(MeshoutWeld, IndexedListsEqualTheLinearScan) {
                               std::numeric_limits<float>::infinity()};
   for (int round = 0; round < 6; round++) {
     int32_t spread = round % 2 ? 90000 : 9000;
-    std::vector<ZqdPoint> pts = clusteredPoints(rnd, 1000, spread);
+    std::vector<WPoint> pts = clusteredPoints(rnd, 1000, spread);
     /* Off, then on at every threshold. */
     for (int mode = -1; mode < (int)(sizeof thresholds / sizeof thresholds[0]); mode++) {
       bool weld = mode >= 0;
       float t = weld ? thresholds[mode] : 1.0f;
-      std::vector<ZqdPoint> slow, fast;
-      VertexWelder w(weld, t);
+      List slow, fast;
+      VertexWelder<WPoint> w(weld, t);
       for (size_t i = 0; i < pts.size(); i++) {
-        int32_t a = weldAddLinear(&slow, pts[i], weld, t);
-        int32_t b = w.add(&fast, pts[i]);
+        int32_t a = weldAddLinear(slow.room.data(), &slow.count, pts[i], weld, t);
+        int32_t b = w.add(fast.room.data(), &fast.count, pts[i]);
         ASSERT_EQ(a, b) << "point " << i << " weld " << weld << " t " << t << " round " << round;
       }
-      EXPECT_TRUE(samePoints(slow, fast)) << "weld " << weld << " t " << t;
-      if (weld && t == 0.5f && spread == 9000) EXPECT_LT(fast.size(), pts.size());
+      EXPECT_TRUE(samePoints(slow.points(), fast.points())) << "weld " << weld << " t " << t;
+      if (weld && t == 0.5f && spread == 9000) EXPECT_LT((size_t)fast.count, pts.size());
     }
   }
 }
 
 TEST(MeshoutWeld, ResetStartsAnEmptyList) {
-  std::vector<ZqdPoint> list;
-  VertexWelder w(true, 1.0f);
-  w.add(&list, pt(0, 0, 0));
-  list.clear();
+  List l;
+  VertexWelder<WPoint> w(true, 1.0f);
+  w.add(l.room.data(), &l.count, pt(0, 0, 0));
+  l.count = 0;
   w.reset(true, 1.0f);
-  EXPECT_EQ(w.add(&list, pt(0.1, 0, 0)), 0);
-  EXPECT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].x, fx(0.1));
+  EXPECT_EQ(w.add(l.room.data(), &l.count, pt(5, 0, 0)), 0);
+  EXPECT_EQ(l.count, 1);
+  EXPECT_EQ(l.room[0].x, fx(5));
 }
 
 TEST(MeshoutWeld, FixedConversionTruncatesAndSaturates) {
