@@ -7,6 +7,8 @@
 
 #include "weld.h"
 
+namespace meshout {
+
 float mtRadians(float degrees) {
   float r = degrees * 3.1415927f;
   return r / 180.0f;
@@ -46,3 +48,5 @@ int32_t TransformParity(const exporthost::Matrix3 &m) {
   exporthost::Point3 c = exporthost::CrossProd(m.GetRow(0), m.GetRow(1));
   return exporthost::DotProd(c, m.GetRow(2)) < 0.0f ? 1 : 0;
 }
+
+}  // namespace meshout

@@ -17,6 +17,8 @@
 #include "exporthost/hostmath.h"
 #include "zqd/zqdwriter.h"
 
+namespace meshout {
+
 /* Degrees to radians, computed and kept in single precision. */
 float mtRadians(float degrees);
 
@@ -39,5 +41,7 @@ ZqdPoint mtApply(const MeshTransform &t, const exporthost::Point3 &p, bool *clam
 
 /* 1 when the 3x3 part mirrors: (row 0 x row 1) . row 2 below 0. */
 int32_t TransformParity(const exporthost::Matrix3 &m);
+
+}  // namespace meshout
 
 #endif

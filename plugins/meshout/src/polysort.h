@@ -32,6 +32,8 @@
 
 #include "zqd/zqdwriter.h"
 
+namespace meshout {
+
 /* Smallest dot product of two unit face normals that may still merge:
 ** cos 20 degrees, as the exporter has always computed it. */
 double polyMergeMinDot();
@@ -194,5 +196,7 @@ void polyMergeQuads(std::vector<Poly> *polys, const N *normals, size_t normalCou
       if (p[j].vertexCount == 3 && polyTryMerge(&p[i], &p[j], normals, normalCount)) break;
   }
 }
+
+}  // namespace meshout
 
 #endif

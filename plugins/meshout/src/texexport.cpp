@@ -10,13 +10,12 @@
 #include "texenc/texenc.h"
 #include "ztx/ztx.h"
 
-const char *const kTexExportErrorTitle = "TRILOX Export PlugIn Error";
-
+namespace meshout {
 namespace texexport {
 namespace {
 
 void texShowError(exporthost::Host *host, const std::string &text) {
-  exporthost::MessageBox(host ? host->GetMainWindow() : nullptr, text, kTexExportErrorTitle,
+  exporthost::MessageBox(host ? host->GetMainWindow() : nullptr, text, kErrorTitle,
                          exporthost::kMbOk | exporthost::kMbIconInformation);
 }
 
@@ -77,28 +76,28 @@ bool texReadBitmap(const exporthost::Bitmap &bitmap, std::vector<uint8_t> *image
   return true;
 }
 
-TextureOptions texOptionsFromParams(const int32_t params[TEXP_COUNT]) {
+TextureOptions texOptionsFromParams(const TextureParams &params) {
   TextureOptions o;
-  o.colourMode = params[TEXP_COLOUR_MODE];
-  o.mipWidth = params[TEXP_MIP_WIDTH];
-  o.mipHeight = params[TEXP_MIP_HEIGHT];
-  o.depthMode = params[TEXP_DEPTH_MODE];
-  o.transparent = params[TEXP_TRANSPARENT];
-  o.transparentRed = params[TEXP_RED];
-  o.transparentGreen = params[TEXP_GREEN];
-  o.transparentBlue = params[TEXP_BLUE];
+  o.colourMode = params.colourMode;
+  o.mipWidth = params.mipWidth;
+  o.mipHeight = params.mipHeight;
+  o.depthMode = params.depthMode;
+  o.transparent = params.transparent;
+  o.transparentRed = params.transparentRed;
+  o.transparentGreen = params.transparentGreen;
+  o.transparentBlue = params.transparentBlue;
   return o;
 }
 
 int32_t WriteZtxTexture(const std::string &name, const exporthost::Bitmap &bitmap, exporthost::Host *host,
-                        const int32_t params[TEXP_COUNT]) {
+                        const TextureParams &params) {
   std::string file = name + ".ztx";
   int32_t w = bitmap.Info().Width(), h = bitmap.Info().Height();
   TextureOptions o = texOptionsFromParams(params);
   TexHooks hooks;
-  hooks.gainRed = params[TEXP_GAIN_RED];
-  hooks.gainGreen = params[TEXP_GAIN_GREEN];
-  hooks.gainBlue = params[TEXP_GAIN_BLUE];
+  hooks.gainRed = params.gainRed;
+  hooks.gainGreen = params.gainGreen;
+  hooks.gainBlue = params.gainBlue;
   /* Only the depth modes the exporter offers; the source counts as 24-bit. */
   if (o.depthMode != TEX_DEPTH_4BIT && o.depthMode != TEX_DEPTH_8BIT && o.depthMode != TEX_DEPTH_16BIT &&
       o.depthMode != TEX_DEPTH_ADAPTIVE)
@@ -125,17 +124,19 @@ int32_t WriteZtxTexture(const std::string &name, const exporthost::Bitmap &bitma
   }
 }
 
-void texExportSlots(const std::vector<TexExportSlot> &slots, exporthost::Host *host,
-                    const int32_t params[TEXP_COUNT]) {
-  for (const TexExportSlot &s : slots) {
-    if (s.frames != 1 || s.name.empty()) continue;
+void ExportTextures(MeshExporter &ex) {
+  for (int32_t i = 0; i < ex.materialCount && (size_t)i < ex.materials.size(); i++) {
+    const MaterialEntry &s = ex.materials[(size_t)i];
+    if (s.frames != 1) continue;
     if (!s.bitmap) {
-      texexport::texShowError(host, exporthost::StrPrintf("Bitmap %s not found !\n%s.ztx did NOT get saved !",
-                                                          s.name.c_str(), s.name.c_str()));
+      ShowExportError(ex, exporthost::StrPrintf("Bitmap %s not found !\n%s.ztx did NOT get saved !", s.name.c_str(),
+                                                s.name.c_str()));
       continue;
     }
-    if (!WriteZtxTexture(s.name, *s.bitmap, host, params))
+    if (!WriteZtxTexture(s.name, *s.bitmap, ex.host, ex.textureParams))
       s.bitmap->Display(exporthost::StrPrintf("Error: File %s could not be saved", s.name.c_str()), 5, false, true,
                         nullptr);
   }
 }
+
+}  // namespace meshout

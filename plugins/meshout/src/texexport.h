@@ -17,50 +17,29 @@
 
 #include "exporthost/bitmap.h"
 #include "exporthost/host.h"
+#include "meshout/meshout.h"
 #include "texenc/options.h"
 
-/* The twelve texture parameters in the order the exporter keeps them. */
-enum {
-  TEXP_COLOUR_MODE = 0,
-  TEXP_MIP_WIDTH,
-  TEXP_MIP_HEIGHT,
-  TEXP_DEPTH_MODE,
-  TEXP_TRANSPARENT,
-  TEXP_RED,
-  TEXP_GREEN,
-  TEXP_BLUE,
-  TEXP_UNUSED,
-  TEXP_GAIN_RED,
-  TEXP_GAIN_GREEN,
-  TEXP_GAIN_BLUE,
-  TEXP_COUNT
-};
-
-extern const char *const kTexExportErrorTitle; /* "TRILOX Export PlugIn Error" */
+namespace meshout {
 
 /* The bitmap's pixels as 4-byte blue, green, red, 0, bottom row first.
 ** False when the buffer cannot be had. */
 bool texReadBitmap(const exporthost::Bitmap &bitmap, std::vector<uint8_t> *image);
 
 /* The encoder's options from the parameters (the ninth is not read). */
-TextureOptions texOptionsFromParams(const int32_t params[TEXP_COUNT]);
+TextureOptions texOptionsFromParams(const TextureParams &params);
 
-/* Writes "<name>.ztx".  1 when the file was written, else 0. */
+/* Writes "<name>.ztx".  1 when the file was written, else 0.  Messages go
+** to the host's main window (none without a host). */
 int32_t WriteZtxTexture(const std::string &name, const exporthost::Bitmap &bitmap, exporthost::Host *host,
-                        const int32_t params[TEXP_COUNT]);
+                        const TextureParams &params);
 
-/* One texture of the material list, as the export walks it. */
-struct TexExportSlot {
-  std::string name;
-  exporthost::Bitmap *bitmap = nullptr;
-  int32_t frames = 1;
-};
+/* Every still texture of the material list in slot order: a missing
+** bitmap is reported and passed over; a texture that cannot be written is
+** shown in the host's bitmap window under "Error: File %s could not be
+** saved".  Animated textures and their follow-up slots are passed over. */
+void ExportTextures(MeshExporter &ex);
 
-/* Every still texture in slot order: a missing bitmap is reported and
-** passed over; a texture that cannot be written is shown in the host's
-** bitmap window under "Error: File %s could not be saved".  Animated
-** textures and their follow-up slots are passed over. */
-void texExportSlots(const std::vector<TexExportSlot> &slots, exporthost::Host *host,
-                    const int32_t params[TEXP_COUNT]);
+}  // namespace meshout
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace meshout {
+
 namespace weld {
 namespace {
 
@@ -74,3 +76,5 @@ int32_t weldToFixed(double units, bool *clamped) {
   }
   return (int32_t)v;
 }
+
+}  // namespace meshout

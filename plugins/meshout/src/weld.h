@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace meshout {
+
 /* True when a and b (16.16) weld at threshold t (scene units): the sum of
 ** the per-axis distances must not exceed t x t, and the squared distance
 ** must not exceed t x t either.  (The first test compares the sum with t
@@ -195,5 +197,7 @@ class VertexWelder {
 ** toward zero.  Values the 32-bit field cannot hold saturate to its ends
 ** and NaN becomes 0; both set *clamped (when given). */
 int32_t weldToFixed(double units, bool *clamped);
+
+}  // namespace meshout
 
 #endif

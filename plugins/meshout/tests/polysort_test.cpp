@@ -14,6 +14,7 @@
 #include "testsupport/testsupport.h"
 
 namespace polysort_test {
+using namespace meshout;
 namespace {
 
 struct NPoint {

@@ -81,9 +81,7 @@ Bitmap rgbBitmap(int32_t w, int32_t h, const Paint &paint) {
 }
 
 /* The exporter's defaults: RGB, stop 8 x 8, adaptive, opaque, gains 255. */
-struct Params {
-  int32_t p[TEXP_COUNT] = {0, 8, 8, 7, 0, 0, 0, 0, 0, 255, 255, 255};
-};
+using Params = meshout::TextureParams;
 
 uint32_t gradient(int32_t x, int32_t y) { return (uint32_t)(x * 4) << 16 | (uint32_t)(y * 4) << 8 | (uint32_t)((x ^ y) * 3); }
 uint32_t fewColours(int32_t x, int32_t y) {
@@ -96,6 +94,8 @@ uint32_t someColours(int32_t x, int32_t y) { return (uint32_t)((x * 7 + y * 13) 
 }  // namespace texexport_test
 
 using namespace texexport_test;
+using meshout::WriteZtxTexture;
+using meshout::texReadBitmap;
 
 TEST(MeshoutTexExport, SameBytesAsBmp2ztxFlipped) {
   struct Case {
@@ -108,15 +108,15 @@ TEST(MeshoutTexExport, SameBytesAsBmp2ztxFlipped) {
       {"adaptive 4-bit", 32, 16, fewColours, {}, [](Params &) {}},
       {"adaptive 8-bit", 16, 16, someColours, {}, [](Params &) {}},
       {"adaptive many colours", 64, 64, gradient, {}, [](Params &) {}},
-      {"16-bit", 32, 32, gradient, {"-16"}, [](Params &p) { p.p[TEXP_DEPTH_MODE] = 2; }},
+      {"16-bit", 32, 32, gradient, {"-16"}, [](Params &p) { p.depthMode = 2; }},
       {"8-bit YCrCb", 32, 8, gradient, {"-8", "-YCRCB"},
-       [](Params &p) { p.p[TEXP_DEPTH_MODE] = 3; p.p[TEXP_COLOUR_MODE] = 1; }},
+       [](Params &p) { p.depthMode = 3; p.colourMode = 1; }},
       {"4-bit transparent", 16, 16, fewColours, {"-4", "-T255,0,0"},
-       [](Params &p) { p.p[TEXP_DEPTH_MODE] = 1; p.p[TEXP_TRANSPARENT] = 1; p.p[TEXP_RED] = 255; }},
+       [](Params &p) { p.depthMode = 1; p.transparent = 1; p.transparentRed = 255; }},
       {"16-bit transparent", 16, 16, fewColours, {"-16", "-T0,255,0"},
-       [](Params &p) { p.p[TEXP_DEPTH_MODE] = 2; p.p[TEXP_TRANSPARENT] = 1; p.p[TEXP_GREEN] = 255; }},
+       [](Params &p) { p.depthMode = 2; p.transparent = 1; p.transparentGreen = 255; }},
       {"stop mipmap", 64, 32, someColours, {"-M32"},
-       [](Params &p) { p.p[TEXP_MIP_WIDTH] = 32; p.p[TEXP_MIP_HEIGHT] = 1; }},
+       [](Params &p) { p.mipWidth = 32; p.mipHeight = 1; }},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -127,7 +127,7 @@ TEST(MeshoutTexExport, SameBytesAsBmp2ztxFlipped) {
     Params params;
     c.set(params);
     Bitmap bm = rgbBitmap(c.w, c.h, c.paint);
-    ASSERT_EQ(WriteZtxTexture("pic", bm, &host, params.p), 1);
+    ASSERT_EQ(WriteZtxTexture("pic", bm, &host, params), 1);
     EXPECT_TRUE(exporthost::MessageBoxes().empty());
     std::vector<uint8_t> ours = ts::ReadFile(dir / "pic.ztx");
 
@@ -162,7 +162,7 @@ TEST(MeshoutTexExport, PalettedBitmapReadsThroughItsPalette) {
   EXPECT_EQ(image[3], 0);
 
   Params params;
-  ASSERT_EQ(WriteZtxTexture("pal", bm, &host, params.p), 1);
+  ASSERT_EQ(WriteZtxTexture("pal", bm, &host, params), 1);
   std::vector<ZtxMaterialData> mats;
   ASSERT_EQ(ztx_read_file((dir / "pal.ztx").string(), &mats), ZTX_OK);
   ASSERT_EQ(mats.size(), 1u);
@@ -188,7 +188,7 @@ TEST(MeshoutTexExport, SizeProblemsGoIntoOneMessage) {
     exporthost::Host host;
     Params params;
     Bitmap bm = rgbBitmap(c.w, c.h, gradient);
-    EXPECT_EQ(WriteZtxTexture("big", bm, &host, params.p), 0);
+    EXPECT_EQ(WriteZtxTexture("big", bm, &host, params), 0);
     ASSERT_EQ(exporthost::MessageBoxes().size(), 1u);
     const exporthost::MessageBoxRecord &m = exporthost::MessageBoxes()[0];
     EXPECT_EQ(m.text, "File (big.ztx) has the following error(s) :\n" + c.lines);
@@ -198,20 +198,33 @@ TEST(MeshoutTexExport, SizeProblemsGoIntoOneMessage) {
   }
 }
 
-TEST(MeshoutTexExport, SlotsReportMissingBitmapsAndShowFailures) {
+TEST(MeshoutTexExport, ExportPassesOverMissingAndAnimatedTextures) {
   ts::TempDir dir;
   ts::InDir in(dir.path());
   exporthost::ScopedUiRecord ui;
   exporthost::Host host;
-  Params params;
   Bitmap good = rgbBitmap(16, 16, fewColours);
   Bitmap odd = rgbBitmap(64, 48, fewColours);
   Bitmap anim = rgbBitmap(16, 16, fewColours);
-  std::vector<TexExportSlot> slots = {
-      {"gone", nullptr, 1}, {"wall", &anim, 3}, {"", nullptr, 1}, {"", nullptr, 1},
-      {"odd", &odd, 1},     {"good", &good, 1},
-  };
-  texExportSlots(slots, &host, params.p);
+  meshout::MeshExporter ex;
+  ex.host = &host;
+  struct Slot {
+    const char *name;
+    Bitmap *bitmap;
+    int32_t frames;
+  } slots[] = {{"gone", nullptr, 1}, {"wall", &anim, 3}, {"", nullptr, 0}, {"", nullptr, 0},
+               {"odd", &odd, 1},     {"good", &good, 1}};
+  for (const Slot &s : slots) {
+    meshout::MaterialEntry e;
+    e.name = s.name;
+    e.bitmap = s.bitmap;
+    e.frames = s.frames;
+    ex.materials.push_back(e);
+  }
+  ex.materials.resize(50);
+  ex.materialCount = 6;
+  ex.materialCapacity = 50;
+  meshout::ExportTextures(ex);
   EXPECT_TRUE(std::filesystem::exists(dir / "good.ztx"));
   EXPECT_FALSE(std::filesystem::exists(dir / "odd.ztx"));
   EXPECT_FALSE(std::filesystem::exists(dir / "wall.ztx"));
@@ -220,6 +233,7 @@ TEST(MeshoutTexExport, SlotsReportMissingBitmapsAndShowFailures) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "Bitmap gone not found !\ngone.ztx did NOT get saved !");
   EXPECT_EQ(boxes[0].caption, "TRILOX Export PlugIn Error");
+  EXPECT_EQ(boxes[0].parentTitle, host.GetMainWindow()->Title());
   EXPECT_NE(boxes[1].text.find("-Height (48)"), std::string::npos);
   const auto &shown = exporthost::DisplayedBitmaps();
   ASSERT_EQ(shown.size(), 1u);

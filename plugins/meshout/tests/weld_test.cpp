@@ -13,6 +13,7 @@
 #include "testsupport/testsupport.h"
 
 namespace weld_test {
+using namespace meshout;
 namespace {
 
 struct WPoint {
@@ -140,7 +141,9 @@ TEST(MeshoutWeld, IndexedListsEqualTheLinearScan) {
         ASSERT_EQ(a, b) << "point " << i << " weld " << weld << " t " << t << " round " << round;
       }
       EXPECT_TRUE(samePoints(slow.points(), fast.points())) << "weld " << weld << " t " << t;
-      if (weld && t == 0.5f && spread == 9000) EXPECT_LT((size_t)fast.count, pts.size());
+      if (weld && t == 0.5f && spread == 9000) {
+        EXPECT_LT((size_t)fast.count, pts.size());
+      }
     }
   }
 }
