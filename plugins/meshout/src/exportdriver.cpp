@@ -86,6 +86,21 @@ void edRelease(MeshExporter &ex) {
   FreeMaterialList(ex);
 }
 
+/* Texture coordinates the shading had to limit to the 16.16 range (more
+** than 32768 repeats), for the one warning of an export. */
+int32_t edSaturatedUvs(const MeshExporter &ex) {
+  int32_t n = 0;
+  for (const ExportObject &o : ex.objects)
+    for (const ExportPolygon &p : o.polygons) {
+      if (p.vertexCount != 3 || !(p.flags & kShadeTextured)) continue;
+      for (int k = 0; k < 3; k++) {
+        n += p.u[k] == INT32_MAX || p.u[k] == INT32_MIN;
+        n += p.v[k] == INT32_MAX || p.v[k] == INT32_MIN;
+      }
+    }
+  return n;
+}
+
 /* The steps between the buffers and the files; false to skip the files. */
 bool edConvert(MeshExporter &ex, const std::string &path) {
   exporthost::Host *host = ex.host;
@@ -97,10 +112,11 @@ bool edConvert(MeshExporter &ex, const std::string &path) {
   exporthost::Node *root = host->GetRootNode();
   for (int32_t i = 0; i < root->NumberOfChildren(); i++)
     if (exporthost::Node *child = root->GetChildNode(i)) ExportNodeTree(ex, ctx, child);
+  ctx.saturated += edSaturatedUvs(ex);
   if (ex.removedCount > 0)
     ShowExportInfo(ex, exporthost::StrPrintf("Warning : %d polygons removed", (int)ex.removedCount));
   if (ctx.saturated > 0)
-    ShowExportInfo(ex, exporthost::StrPrintf("Warning : %d coordinates out of range were limited to +/-32768",
+    ShowExportInfo(ex, exporthost::StrPrintf("Warning : %d values beyond +/-32768 were limited to the 16.16 range",
                                              (int)ctx.saturated));
   if (ctx.dropped > 0)
     ShowExportInfo(ex, exporthost::StrPrintf("Warning : %d faces not exported: the scene changed during the export",
