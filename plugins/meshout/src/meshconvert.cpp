@@ -59,7 +59,12 @@ exporthost::TriObject *GetTriObjectFromNode(exporthost::Node *node, exporthost::
 }
 
 int32_t AddVertex(MeshExporter &ex, ConvertContext &ctx, const exporthost::Point3 &p) {
-  ExportObject &obj = *meshconvert::mcCurrent(ex);
+  ExportObject *o = meshconvert::mcCurrent(ex);
+  /* No room: -1, which the ZQD writer refuses with a message. */
+  if (!o || o->vertexCount < 0 || (size_t)o->vertexCount >= o->vertices.size() ||
+      (size_t)ex.currentObject >= ctx.vertexIndex.size())
+    return -1;
+  ExportObject &obj = *o;
   bool clamped = false;
   ExportPoint q = meshconvert::mcPoint(mtApply(ctx.transform, p, &clamped));
   if (clamped) ctx.saturated++;
@@ -67,7 +72,11 @@ int32_t AddVertex(MeshExporter &ex, ConvertContext &ctx, const exporthost::Point
 }
 
 int32_t AddFaceNormal(MeshExporter &ex, ConvertContext &ctx, const exporthost::Point3 &n) {
-  ExportObject &obj = *meshconvert::mcCurrent(ex);
+  ExportObject *o = meshconvert::mcCurrent(ex);
+  if (!o || o->faceNormalCount < 0 || (size_t)o->faceNormalCount >= o->faceNormals.size() ||
+      (size_t)ex.currentObject >= ctx.normalIndex.size())
+    return -1;
+  ExportObject &obj = *o;
   bool clamped = false;
   ExportPoint q;
   q.x = weldToFixed(n.x, &clamped);

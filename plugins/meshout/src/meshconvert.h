@@ -54,11 +54,13 @@ int32_t ExportNodeTree(MeshExporter &ex, ConvertContext &ctx, exporthost::Node *
 /* Converts one node into ex.objects[ex.currentObject]. */
 void ConvertNodeMesh(MeshExporter &ex, ConvertContext &ctx, exporthost::Node *node);
 
-/* Index of the world-space point in the current object's vertex list. */
+/* Index of the world-space point in the current object's vertex list;
+** -1 when there is no current object or no room (the counted faces never
+** run out of room: each adds at most three points and one normal). */
 int32_t AddVertex(MeshExporter &ex, ConvertContext &ctx, const exporthost::Point3 &p);
 
 /* Index of the normal (16.16, exact match) in the current object's
-** face-normal list. */
+** face-normal list; -1 as for AddVertex. */
 int32_t AddFaceNormal(MeshExporter &ex, ConvertContext &ctx, const exporthost::Point3 &n);
 
 /* The corner order of a node's faces: (0, 1, 2) for a mirroring
