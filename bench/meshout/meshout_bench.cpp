@@ -56,30 +56,31 @@ const Corners &gridCorners() {
   return c;
 }
 
-std::vector<uint32_t> oursRemap(const Corners &c, int32_t *unique) {
-  std::vector<meshout::ExportPoint> list(c.fixed.size());
-  std::vector<uint32_t> remap(c.fixed.size());
+/* Output buffers are the caller's in both: the exporter's vertex list
+** is allocated by the export before conversion.  Each side's own index
+** (our hash table, the peer's) is built inside the call. */
+int32_t oursRemap(const Corners &c, meshout::ExportPoint *list, uint32_t *remap) {
   int32_t count = 0;
   meshout::VertexWelder<meshout::ExportPoint> w(false, 0.0f);
-  for (size_t i = 0; i < c.fixed.size(); i++) remap[i] = (uint32_t)w.add(list.data(), &count, c.fixed[i]);
-  *unique = count;
-  return remap;
+  for (size_t i = 0; i < c.fixed.size(); i++) remap[i] = (uint32_t)w.add(list, &count, c.fixed[i]);
+  return count;
 }
 
-std::vector<uint32_t> peerRemap(const Corners &c, size_t *unique) {
+size_t peerRemap(const Corners &c, uint32_t *remap) {
   size_t n = c.fixed.size();
-  std::vector<uint32_t> remap(n);
-  *unique = meshopt_generateVertexRemap(remap.data(), nullptr, n, c.floats.data(), n, 3 * sizeof(float));
-  return remap;
+  return meshopt_generateVertexRemap(remap, nullptr, n, c.floats.data(), n, 3 * sizeof(float));
 }
 
 void checkAgree() {
   static bool done = false;
   if (done) return;
   done = true;
-  int32_t ours = 0;
-  size_t peer = 0;
-  if (oursRemap(gridCorners(), &ours) != peerRemap(gridCorners(), &peer) || (size_t)ours != peer) {
+  const Corners &c = gridCorners();
+  std::vector<meshout::ExportPoint> list(c.fixed.size());
+  std::vector<uint32_t> a(c.fixed.size()), b(c.fixed.size());
+  int32_t ours = oursRemap(c, list.data(), a.data());
+  size_t peer = peerRemap(c, b.data());
+  if (a != b || (size_t)ours != peer) {
     std::fprintf(stderr, "meshout_bench: welding and the vertex remap disagree\n");
     std::exit(1);
   }
@@ -88,14 +89,14 @@ void checkAgree() {
 void BM_WeldExact(benchmark::State &state, bool ours) {
   const Corners &c = gridCorners();
   checkAgree();
+  std::vector<meshout::ExportPoint> list(c.fixed.size());
+  std::vector<uint32_t> remap(c.fixed.size());
   for (auto _ : state) {
-    if (ours) {
-      int32_t unique = 0;
-      benchmark::DoNotOptimize(oursRemap(c, &unique));
-    } else {
-      size_t unique = 0;
-      benchmark::DoNotOptimize(peerRemap(c, &unique));
-    }
+    if (ours)
+      benchmark::DoNotOptimize(oursRemap(c, list.data(), remap.data()));
+    else
+      benchmark::DoNotOptimize(peerRemap(c, remap.data()));
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * (int64_t)c.fixed.size());
 }

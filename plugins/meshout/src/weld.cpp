@@ -28,13 +28,15 @@ bool weldTestXyz(int32_t ax, int32_t ay, int32_t az, int32_t bx, int32_t by, int
 }
 
 uint32_t weldHashXyz(int32_t x, int32_t y, int32_t z) {
-  uint32_t h = (uint32_t)x * 0x9E3779B1u;
-  h ^= (uint32_t)y * 0x85EBCA77u + (h << 6) + (h >> 2);
-  h ^= (uint32_t)z * 0xC2B2AE3Du + (h << 6) + (h >> 2);
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  return h;
+  /* Grid coordinates in 16.16 often have 16 low zero bits: every input
+  ** bit must reach the low bits the table uses. */
+  uint64_t k = (uint64_t)(uint32_t)x * 0x9E3779B97F4A7C15ull;
+  k ^= (uint64_t)(uint32_t)y * 0xC2B2AE3D27D4EB4Full;
+  k ^= (uint64_t)(uint32_t)z * 0x165667B19E3779F9ull;
+  k ^= k >> 32;
+  k *= 0xD6E8FEB86659FD93ull;
+  k ^= k >> 32;
+  return (uint32_t)k;
 }
 
 /* A pair that passes weldTest has every per-axis distance d (in scene
