@@ -49,9 +49,6 @@ const DialogTemplate kTemplate = {42,
                                    {30, ControlKind::Edit, "", 0}}};
 
 }  // namespace
-}  // namespace dialog_test
-
-using namespace dialog_test;
 
 TEST(HostDialog, ScriptPlaysTheUser) {
   Seen seen;
@@ -156,3 +153,5 @@ TEST(HostDialog, MessageBoxesAreRecorded) {
   EXPECT_EQ(MessageBoxes()[1].parentTitle, "");
   EXPECT_EQ(StrPrintf("%s-%d", std::string(500, 'a').c_str(), 5).size(), 502u);
 }
+
+}  // namespace dialog_test

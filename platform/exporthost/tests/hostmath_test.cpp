@@ -26,9 +26,6 @@ void ExpectNear3(const Point3 &p, float x, float y, float z) {
 const float kQuarter = 3.14159265f / 2;
 
 }  // namespace
-}  // namespace hostmath_test
-
-using namespace hostmath_test;
 
 TEST(HostMath, CrossAndDot) {
   ExpectNear3(CrossProd(Point3(1, 0, 0), Point3(0, 1, 0)), 0, 0, 1);
@@ -64,3 +61,5 @@ TEST(HostMath, Matrix2TurnsCounterClockwise) {
   ExpectNear2(Point2(1, 1) * m, 1.5f, 2.0f);
   ExpectNear2(Point2(1, 1) - Point2(0.25f, 0.5f), 0.75f, 0.5f);
 }
+
+}  // namespace hostmath_test

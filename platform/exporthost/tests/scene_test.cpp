@@ -10,9 +10,6 @@ namespace scene_test {
 namespace {
 using namespace exporthost;
 }  // namespace
-}  // namespace scene_test
-
-using namespace scene_test;
 
 TEST(HostScene, FaceNormalsAreUnitOrZero) {
   Mesh m = TriangleMesh(Point3(0, 0, 0), Point3(2, 0, 0), Point3(0, 2, 0));
@@ -108,3 +105,5 @@ TEST(HostScene, ProgressIsRecorded) {
   EXPECT_EQ(host.Progress()[2].kind, ProgressEvent::End);
   EXPECT_FALSE(host.ProgressActive());
 }
+
+}  // namespace scene_test

@@ -14,9 +14,6 @@ namespace classdesc_test {
 namespace {
 using namespace exporthost;
 }  // namespace
-}  // namespace classdesc_test
-
-using namespace classdesc_test;
 
 TEST(MeshoutLibrary, ExportsOneClassThroughTheLoader) {
   PluginLibrary lib;
@@ -61,3 +58,5 @@ TEST(MeshoutExporter, DescriptiveAnswers) {
   meshout::MeshoutClassDesc *cd = meshout::GetMeshoutClassDesc();
   EXPECT_EQ(cd->ClassID(), meshout::kMeshoutClassId);
 }
+
+}  // namespace classdesc_test

@@ -38,9 +38,6 @@ const int32_t kFieldsByBox[][2] = {
 };
 
 }  // namespace
-}  // namespace dialogs_test
-
-using namespace dialogs_test;
 
 TEST(MeshoutOptionsDialog, OpensWithTheDefaultsAndEnablesFieldsByTheirBoxes) {
   MeshExporter ex;
@@ -263,3 +260,5 @@ TEST(MeshoutTextureParams, FromTheOptions) {
   SetupTextureParams(ex);
   EXPECT_EQ(p.depthMode, 3);
 }
+
+}  // namespace dialogs_test

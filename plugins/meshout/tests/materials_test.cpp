@@ -35,9 +35,6 @@ std::vector<std::string> TfnLines(MeshExporter &ex) {
 }
 
 }  // namespace
-}  // namespace materials_test
-
-using namespace materials_test;
 
 TEST(MeshoutMaterials, BaseNames) {
   EXPECT_EQ(PathBaseName("C:\\maps\\wall.bmp"), "wall");
@@ -201,3 +198,5 @@ TEST(MeshoutTfn, UncreatableFileIsReported) {
   EXPECT_EQ(MessageBoxes()[0].text, "Material output file could not be created");
   EXPECT_EQ(MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
 }
+
+}  // namespace materials_test

@@ -44,9 +44,6 @@ Mesh UvMesh(const int32_t u[3], const int32_t v[3]) {
 }
 
 }  // namespace
-}  // namespace shading_test
-
-using namespace shading_test;
 
 TEST(MeshoutShading, WireColourColoursEveryCorner) {
   Scene s;
@@ -245,3 +242,5 @@ TEST(MeshoutShading, FaceMappedMaterialUsesTheTables) {
   EXPECT_EQ(p.u[2], 0);
   EXPECT_EQ(p.v[2], 0);
 }
+
+}  // namespace shading_test
