@@ -79,9 +79,6 @@ Mesh triangles(int32_t n) {
 }
 
 }  // namespace
-}  // namespace exportdriver_test
-
-using namespace exportdriver_test;
 
 TEST(MeshoutExport, BoxGivesSixQuadrangles) {
   ExportRun r;
@@ -301,3 +298,5 @@ TEST(MeshoutExport, HugeTextureRepeatsWarnOnce) {
   EXPECT_NE(b[0].find("Warning : "), std::string::npos);
   EXPECT_NE(b[0].find("values beyond +/-32768"), std::string::npos) << b[0];
 }
+
+}  // namespace exportdriver_test

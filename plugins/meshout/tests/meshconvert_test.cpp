@@ -59,9 +59,6 @@ Mesh meshOf(const std::vector<Point3> &verts, const std::vector<std::array<uint3
 }
 
 }  // namespace
-}  // namespace meshconvert_test
-
-using namespace meshconvert_test;
 
 TEST(MeshoutConvert, DefaultRotationKeepsSinglePrecisionAngle) {
   Fixture f(1);
@@ -266,3 +263,5 @@ TEST(MeshoutConvert, IndexedListsEqualPlainScanOnMeshes) {
     EXPECT_EQ(f.ex.removedCount, removed);
   }
 }
+
+}  // namespace meshconvert_test

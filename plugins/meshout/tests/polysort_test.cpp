@@ -70,9 +70,6 @@ bool samePolys(const std::vector<TPoly> &a, const std::vector<TPoly> &b) {
 }
 
 }  // namespace
-}  // namespace polysort_test
-
-using namespace polysort_test;
 
 TEST(MeshoutPolySort, UntexturedFirstThenByMaterialStable) {
   std::vector<TPoly> polys;
@@ -264,3 +261,5 @@ TEST(MeshoutPolySort, EdgeIndexEqualsPairwiseScan) {
     ASSERT_TRUE(samePolys(slow, fast)) << "round " << round;
   }
 }
+
+}  // namespace polysort_test

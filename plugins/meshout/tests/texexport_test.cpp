@@ -91,9 +91,6 @@ uint32_t fewColours(int32_t x, int32_t y) {
 uint32_t someColours(int32_t x, int32_t y) { return (uint32_t)((x * 7 + y * 13) % 60) * 0x030507; }
 
 }  // namespace
-}  // namespace texexport_test
-
-using namespace texexport_test;
 using meshout::WriteZtxTexture;
 using meshout::texReadBitmap;
 
@@ -243,3 +240,5 @@ TEST(MeshoutTexExport, ExportPassesOverMissingAndAnimatedTextures) {
   EXPECT_FALSE(shown[0].autonomous);
   EXPECT_TRUE(shown[0].crop);
 }
+
+}  // namespace texexport_test

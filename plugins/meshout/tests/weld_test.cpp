@@ -55,9 +55,6 @@ std::vector<WPoint> clusteredPoints(ts::Random &rnd, size_t n, int32_t spread) {
 }
 
 }  // namespace
-}  // namespace weld_test
-
-using namespace weld_test;
 
 TEST(MeshoutWeld, TestComparesSumWithThresholdSquared) {
   struct Case {
@@ -183,3 +180,5 @@ TEST(MeshoutWeld, FixedConversionTruncatesAndSaturates) {
   }
   EXPECT_EQ(weldToFixed(40000.0, nullptr), INT32_MAX);
 }
+
+}  // namespace weld_test
