@@ -299,4 +299,18 @@ TEST(MeshoutExport, HugeTextureRepeatsWarnOnce) {
   EXPECT_NE(b[0].find("values beyond +/-32768"), std::string::npos) << b[0];
 }
 
+TEST(MeshoutExport, BothGroupingOptionsSetStayInBounds) {
+  /* Not reachable through the dialog; the second walk then finds more
+  ** mesh nodes than there are objects, and later nodes find no room. */
+  ExportRun r;
+  r.ex.singleObject = 1;
+  r.ex.multiObject = 1;
+  r.sb.AddMeshNode(nullptr, "a", triangles(2));
+  r.sb.AddMeshNode(nullptr, "b", triangles(3));
+  EXPECT_EQ(r.exportAs("both.max"), 1);
+  EXPECT_TRUE(r.exists("both.ZQD"));
+  ASSERT_EQ(r.boxes().size(), 1u);
+  EXPECT_NE(r.boxes()[0].find("3 faces not exported"), std::string::npos) << r.boxes()[0];
+}
+
 }  // namespace exportdriver_test
