@@ -33,6 +33,8 @@ bool PluginLibrary::Open(const std::string &path) {
   return true;
 }
 
+void *PluginLibrary::Symbol(const char *name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
 void PluginLibrary::Close() {
   if (handle_) dlclose(handle_);
   handle_ = nullptr;

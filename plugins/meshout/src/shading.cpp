@@ -92,7 +92,7 @@ void shade_uvs(const MeshExporter &ex, xh::Material *mtl, xh::BitmapTex *map, xh
   }
   bool snap = ex.bilinear && map->GetBitmap(0) != nullptr;
   for (int k = 0; k < 3; k++) {
-    const xh::Point3 &p = pts[corner[k] % 3];
+    const xh::Point3 &p = pts[(uint32_t)corner[k] % 3];
     xh::Point2 q = xh::Point2(p.x, p.y) * m;
     poly.u[k] = shade_fixed(q.x);
     poly.v[k] = shade_fixed(q.y);
@@ -160,7 +160,7 @@ void ShadeFace(MeshExporter &ex, xh::Node *node, xh::Material *nodeMtl, xh::Mesh
     poly.flags |= kShadeColoured;
     const xh::TVFace &cf = mesh.vcFaces[face];
     for (int k = 0; k < 3; k++) {
-      xh::Point3 c = mesh.getVertCol((int32_t)cf.t[corner[k] % 3]);
+      xh::Point3 c = mesh.getVertCol((int32_t)cf.t[(uint32_t)corner[k] % 3]);
       poly.colours[k][0] = shade_colour_byte(c.x);
       poly.colours[k][1] = shade_colour_byte(c.y);
       poly.colours[k][2] = shade_colour_byte(c.z);

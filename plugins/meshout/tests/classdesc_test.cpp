@@ -37,6 +37,19 @@ TEST(MeshoutLibrary, ExportsOneClassThroughTheLoader) {
   exp->DeleteThis();
 }
 
+TEST(MeshoutLibrary, LoadingSetsUpTheControlsOnce) {
+  PluginLibrary lib;
+  ASSERT_TRUE(lib.Open(MESHOUT_PLUGIN_PATH)) << lib.Error();
+  /* The library carries its own copy of the host's counters. */
+  auto custom = reinterpret_cast<int32_t (*)()>(lib.Symbol("_ZN10exporthost19CustomControlsInitsEv"));
+  auto common = reinterpret_cast<int32_t (*)()>(lib.Symbol("_ZN10exporthost19CommonControlsInitsEv"));
+  ASSERT_NE(custom, nullptr);
+  ASSERT_NE(common, nullptr);
+  EXPECT_EQ(custom(), 1);
+  EXPECT_EQ(common(), 1);
+  EXPECT_EQ(lib.Symbol("NoSuchSymbol"), nullptr);
+}
+
 TEST(MeshoutLibrary, LoaderRefusesAFileWithoutEntryPoints) {
   PluginLibrary lib;
   EXPECT_FALSE(lib.Open("/nonexistent/meshout.so"));

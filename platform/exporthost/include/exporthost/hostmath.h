@@ -10,7 +10,9 @@
 **     (rows 0-1) plus a translation row (row 2).
 **   - Angles are radians.  A positive angle turns counter-clockwise when
 **     x points right and y up: RotateMatrix(a) maps (1, 0) to
-**     (cos a, sin a) and (0, 1) to (-sin a, cos a).  The W angle of a
+**     (cos a, sin a) and (0, 1) to (-sin a, cos a).  In 3D the same
+**     sense holds about each axis: RotateXMatrix turns y toward z,
+**     RotateYMatrix z toward x, RotateZMatrix x toward y.  The W angle of a
 **     texture's coordinate generator is a rotation in radians, too.
 **   - Colours are three floats, 0.0 to 1.0 for displayable values (values
 **     outside are kept as given).

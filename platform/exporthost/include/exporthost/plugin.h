@@ -76,6 +76,8 @@ class PluginLibrary {
   bool Open(const std::string &path);
   void Close();
   const std::string &Error() const { return error_; }
+  /* Any other symbol of the library, or none. */
+  void *Symbol(const char *name) const;
 
   LibDescriptionFn description = nullptr;
   LibNumberClassesFn numberClasses = nullptr;

@@ -24,7 +24,7 @@ MeshoutTexts &Texts();
 
 /* Fixed string table entries. */
 extern const char *const kClassName;     /* string 3, "velmar" */
-extern const char *const kProgressTitle; /* string 5, "3dsMax 2 TRILOX Export" */
+extern const char *const kProgressTitle; /* string 5, the progress display's title */
 
 }  // namespace meshout
 
