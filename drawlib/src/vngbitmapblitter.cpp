@@ -111,7 +111,7 @@ vnGBlitter *vnGBitmapBlitter::Choose(const vnGBitmap *device, uint8_t, const vnG
   if (device->fPixelSize == 8) return ChooseIndex8Blitter(device, attribute, matrix, source);
 
   vnMatrix inverse;
-  if (!matrix->Invert(&inverse)) {
+  if (!vnInvertForSampling(matrix, &inverse)) {
     vnDebugMessage("cannot invert matrix", 0);
     return new vnGNullRasterBlitter(device);
   }
