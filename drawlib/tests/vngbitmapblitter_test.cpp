@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "testsupport/testsupport.h"
 #include "vngattribute.h"
 #include "vngcolortable.h"
 #include "vngindex8blitters.h"
@@ -244,6 +245,25 @@ TEST(GBitmapBlitter, AttributeChoosesTheSame) {
   EXPECT_EQ(RedFields(dev), (std::vector<int>{0, 10, 10, 20, 20, 30, 30, 30}));
   b->UnRef();
   a->UnRef();
+}
+
+/* The stepped filter's row path gives what per-pixel mapping gives. */
+TEST(GBitmapBlitter, SteppedFilterMatchesPerPixelFilter) {
+  ts::Random rnd(0xF117E);
+  SCOPED_TRACE(rnd.seed());
+  OwnedBitmap src(kConfig_32, 9, 7), a(kConfig_16, 14, 11), b(kConfig_16, 14, 11);
+  for (int32_t y = 0; y < 7; y++)
+    for (int32_t x = 0; x < 9; x++) *src.bitmap.GetAddr32(x, y) = rnd.U32();
+  vnMatrix inverse;
+  inverse.SetScale(0xAAAA, 0xAAAA);
+  inverse.Translate(-0x3000, 0x1000);
+  Linear_Filter_Dst16_Blitter stepped(&a.bitmap, &src.bitmap, &inverse, 256);
+  Perspective_Dst16_Blitter mapped(&b.bitmap, &src.bitmap, &inverse, true, 256);
+  for (int32_t y = 0; y < 11; y++) {
+    stepped.BlitH(y, 0, 14);
+    mapped.BlitH(y, 0, 14);
+  }
+  EXPECT_EQ(a.Pixels(), b.Pixels());
 }
 
 }  // namespace vngbitmapblitter_test
