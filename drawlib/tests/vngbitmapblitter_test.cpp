@@ -266,4 +266,23 @@ TEST(GBitmapBlitter, SteppedFilterMatchesPerPixelFilter) {
   EXPECT_EQ(a.Pixels(), b.Pixels());
 }
 
+/* An index source under a scale is shaded from its table colours. */
+TEST(GBitmapBlitter, IndexSourceIsShadedFromItsTable) {
+  vnGColorTable *table = new vnGColorTable;
+  vnGColor32 colors[2] = {0xFFFF0000, 0xFF0000FF};
+  table->SetCount(2);
+  table->SetColors(0, 2, colors);
+  OwnedBitmap src(kConfig_Index8, 2, 1), dev(kConfig_16, 4, 1);
+  src.bitmap.SetColorTable(table);
+  src.At8(0, 0) = 0, src.At8(1, 0) = 1;
+  vnMatrix m;
+  m.SetScale(0x20000, 0x20000);
+  Choice c(&dev.bitmap, &src.bitmap, &m);
+  c.b->BlitH(0, 0, 4);
+  EXPECT_EQ(dev.At16(0, 0), 0xFC00);
+  EXPECT_EQ(dev.At16(1, 0), 0x001F);
+  EXPECT_EQ(dev.At16(3, 0), 0x001F);
+  table->UnRef();
+}
+
 }  // namespace vngbitmapblitter_test

@@ -288,4 +288,25 @@ TEST(GIndex8Sprite, UnsupportedSourcesAndDevices) {
   table->UnRef();
 }
 
+/* The shaded path paints the nearest indices of the table colours. */
+TEST(GIndex8Blitter, ShadedPathPaintsNearestIndices) {
+  vnGColorTable *screen = DefaultTable(), *image = new vnGColorTable;
+  vnGColor32 colors[2] = {0xFFFF0000, 0xFF0000FF};
+  image->SetCount(2);
+  image->SetColors(0, 2, colors);
+  IndexBitmap src(2, 1, image), dst(4, 1, screen);
+  src.At8(0, 0) = 0, src.At8(1, 0) = 1;
+  vnGAttribute *a = new vnGAttribute;
+  vnMatrix m;
+  m.SetScale(0x20000, 0x20000);
+  Owned b(ChooseIndex8Blitter(&dst.bitmap, a, &m, &src.bitmap));
+  b.b->BlitH(0, 0, 4);
+  const uint8_t *inv = screen->GetInverse();
+  EXPECT_EQ(dst.At8(0, 0), vnGColorTable::LookupInverse(inv, 0xFF, 0, 0));
+  EXPECT_EQ(dst.At8(3, 0), vnGColorTable::LookupInverse(inv, 0, 0, 0xFF));
+  a->UnRef();
+  screen->UnRef();
+  image->UnRef();
+}
+
 }  // namespace vngindex8blitters_test
