@@ -22,8 +22,11 @@ class vnPath;
 
 class SuperSampleBlitter : public vnGBlitter {
  public:
-  /* Without a clip the target is handed the coverage row at once. */
-  SuperSampleBlitter(const vnIntRect *bounds, const vnRegion *clip, vnGBlitter *target);
+  /* Without a clip the target is handed the coverage row at once.  Spans
+  ** arrive relative to the pixel (originX, originY): sub-sample (0, 0) is
+  ** that pixel's top-left corner. */
+  SuperSampleBlitter(const vnIntRect *bounds, const vnRegion *clip, vnGBlitter *target, int32_t originX = 0,
+                     int32_t originY = 0);
   /* Flushes the last row; failed checks here only report. */
   ~SuperSampleBlitter() override;
   /* One span in sub-sample coordinates (device coordinates times 4). */
@@ -40,6 +43,12 @@ class SuperSampleBlitter : public vnGBlitter {
   int32_t fCurrY;
   int32_t fSuperLeft;
   int32_t fSuperTop;
+  int32_t fOriginX; /* pixel added back to every span */
+  int32_t fOriginY;
+
+ private:
+  /* Reports instead of throwing inside the destructor. */
+  void Flush(bool clear, bool mayThrow);
 };
 
 namespace VNScan {
