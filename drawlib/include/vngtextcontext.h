@@ -56,7 +56,7 @@ class vnGTextContext : public vnRefCnt {
   /* Fills the underline of a run from (x, y) to (x + dx, y + dy), device
   ** space, through the record's attribute; nothing without an underline or
   ** when the record's matrix cannot be inverted. */
-  void DrawUnderline(vnRawDraw *draw, vnFixed x, vnFixed y, vnFixed dx, vnFixed dy);
+  void DrawUnderline(const vnRawDraw *draw, vnFixed x, vnFixed y, vnFixed dx, vnFixed dy);
 
   bool HasUnderline() const { return fHasUnderline != 0; }
   int32_t GetMaskFormat() const { return fMaskFormat; }
