@@ -54,8 +54,6 @@ class NudgeEffect : public vnGPathEffect {
   int32_t fValue;
 };
 
-vnDescriptor *Owned(vnDescriptor *d) { return d; }
-
 }  // namespace
 
 TEST_F(AttributeText, EqualSettingsGiveEqualDescriptorsAndColourDoesNotCount) {

@@ -31,6 +31,28 @@ class RecordingNotifier : public VNScanHandler {
   bool cancel = false;
 };
 
+/* One-pixel LCD glyphs whose left edge has a chosen fraction; the image
+** darkens one subpixel field, chosen by the blit's LCD offset. */
+vnFixed gLcdLeft = 0;
+class LcdContext : public vnGScalerContext {
+ public:
+  explicit LcdContext(const vnDescriptor *d) : vnGScalerContext(d) { fMaskFormat = kMaskFormat_LCD; }
+  void GetGlyphMetrics(vnGGlyph *g) override {
+    g->fWidth = 1;
+    g->fHeight = 1;
+    g->fLeft = gLcdLeft;
+    g->fTop = -1 << 16;
+    g->fAdvanceX = g->fAdvanceY = 0;
+  }
+  void GetGlyphImage(vnGGlyph *, void *image) override {
+    const uint8_t row[5] = {0, 0, 31, 0, 0};
+    std::memcpy(image, row, 5);
+  }
+  void GetGlyphPath(vnGGlyph *, vnPath *) override {}
+  void GetFontMetrics(vnPoint *, vnPoint *, vnPoint *) override {}
+  static vnGScalerContext *Create(const vnDescriptor *d) { return new LcdContext(d); }
+};
+
 const int kW = 160, kH = 60;
 const uint16_t kBackground = 0x1234;
 
@@ -127,6 +149,32 @@ TEST_F(RawText, OriginRoundsHalvesUp) {
   RawDrawText(&draw, 1, "l", (10 << 16) + 0x7FFF, 30 << 16);
   ASSERT_EQ(n.rects.size(), 2u);
   EXPECT_EQ(n.rects[0].fLeft, n.rects[1].fLeft + 1);
+}
+
+TEST_F(RawText, LcdGlyphsTakeTheThirdOfAPixelTheirEdgeFallsIn) {
+  attr->SetFlags(1 | 0x1000);
+  attr->fResolvedFontID = fontID;
+  attr->fScalerCreateProc = (void *)LcdContext::Create;
+  struct Case {
+    vnFixed left;
+    int column;
+    int offset;
+  } cases[] = {{0, 10, 1}, {0x6666, 10, 2}, {0x999A, 11, 0}};
+  for (const Case &c : cases) {
+    gLcdLeft = c.left;
+    PurgeGlyphCache();
+    bm.Fill16(0xFFFF);
+    RawDrawText(&draw, 1, "x", 10 << 16, 30 << 16);
+    uint16_t p = bm.At16(c.column, 29);
+    /* offset 0 darkens the top field, 1 the middle one, 2 the low one */
+    int darkened = (p >> 10) != 63 ? 0 : ((p >> 5) & 31) != 31 ? 1 : (p & 31) != 31 ? 2 : -1;
+    EXPECT_EQ(darkened, c.offset) << "left " << c.left;
+    int changed = 0;
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) changed += bm.At16(x, y) != 0xFFFF;
+    EXPECT_EQ(changed, 1);
+  }
+  PurgeGlyphCache();
 }
 
 TEST_F(RawText, GlyphsOutsideTheClipAreAnnouncedButNotDrawnAndCancelSkipsOne) {
