@@ -44,9 +44,11 @@ namespace S = vnscan_stroke;
 bool vnSetVectorLength(vnFixed *x, vnFixed *y, vnFixed length) {
   vnFixed len = vnVectorLength(*x, *y);
   if (len <= (length >> 15)) return false;
-  vnFixed scale = vnFixDiv(length, len);
-  *x = vnFixMul(*x, scale);
-  *y = vnFixMul(*y, scale);
+  /* One rounding per component (x * length / len in 64 bits) rather than
+  ** a rounded scale factor: axis-aligned directions come out exact, which
+  ** keeps offsets of straight edges on whole pixels. */
+  *x = vnMulDiv(*x, length, len);
+  *y = vnMulDiv(*y, length, len);
   return true;
 }
 
