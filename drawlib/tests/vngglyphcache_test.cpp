@@ -192,4 +192,19 @@ TEST_F(GlyphCache, StrikeWithoutCreateProcFailsAndFontMetricsAreKept) {
   EXPECT_EQ(Listed(), 0);
 }
 
+TEST_F(GlyphCache, DeletingTheCacheDeletesItsStrikesAndAFreshOneFollows) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphCache::FindStrike(d.d)->UnRef();
+  ASSERT_EQ(Listed(), 1);
+  vnGGlyphCache::SetByteCount(500);
+  ts::CaptureFd out(1);
+  DeleteGlyphCache();
+  EXPECT_EQ(out.Stop(), "deleting glyph cache\n");
+  EXPECT_EQ(vnGGlyphCache::Peek(), nullptr);
+  EXPECT_EQ(vnGGlyphCache::GetByteCount(), 0);
+  PurgeGlyphCache(); /* nothing to purge without a cache */
+  EXPECT_EQ(vnGGlyphCache::Peek(), nullptr);
+  EXPECT_EQ(Listed(), 0);
+}
+
 }  // namespace vngglyphcache_test
