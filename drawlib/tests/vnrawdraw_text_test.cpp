@@ -7,6 +7,7 @@
 #include "vndescriptor.h"
 #include "vngattribute.h"
 #include "vngglyphcache.h"
+#include "vngrasterdevice.h"
 #include "vngtest_bitmap.h"
 #include "vngtextcontext.h"
 #include "vnmatrix.h"
@@ -320,6 +321,24 @@ TEST_F(RawText, FaceUnderlineIsDrawnWithTheRun) {
   for (int x = 0; x < kW; x++) dark += bm.At16(x, 33) == 0;
   EXPECT_EQ(dark, width >> 16);
   for (int x = 0; x < kW; x++) EXPECT_NE(bm.At16(x, 34), 0);
+}
+
+TEST_F(RawText, TheRasterDeviceDrawsTextThroughTheseProcedures) {
+  vnGRasterDevice *dev = new vnGRasterDevice(kW, kH, kConfig_16, nullptr);
+  dev->EraseARGB(0xFFFF, 0x1000, 0x2000, 0x3000);
+  vnGBitmap shown;
+  dev->GetBitmap(&shown, false);
+  bm.Fill16(*shown.GetAddr16(0, 0));
+  dev->DrawText(5, "Hello", 10 << 16, 30 << 16, attr);
+  RawDrawText(&draw, 5, "Hello", 10 << 16, 30 << 16);
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) ASSERT_EQ(*shown.GetAddr16(x, y), bm.At16(x, y)) << x << "," << y;
+  dev->DrawFastText(5, "Hello", 10 << 16, 50 << 16, attr);
+  vnPoint pen = {10 << 16, 50 << 16};
+  DrawFastText(&draw, 5, (const uint8_t *)"Hello", &pen, nullptr);
+  EXPECT_EQ(std::memcmp(shown.fImage, bm.bitmap.fImage, (size_t)kH * kW * 2), 0);
+  shown.fImage = nullptr; /* the device's pixels */
+  dev->UnRef();
 }
 
 }  // namespace vnrawdraw_text_test
