@@ -24,6 +24,9 @@
 
 class vnGBitmap;
 class vnGBlitter;
+class vnGGlyphStrike;
+class vnGTextContext;
+class vnPath;
 class vnGMaskFilter;
 class vnGPathEffect;
 class vnGShader;
@@ -176,6 +179,32 @@ class vnGAttribute : public vnRefCnt {
   /* A copy whose size-dependent effects are rebuilt for size (below 1:
   ** the text size); the caller owns it. */
   vnGAttribute *CloneForStdSize(int32_t size) const;
+
+  /* ---- strike descriptors, text contexts and measuring
+  ** (vngattribute_text.cpp) ---- */
+
+  /* A new descriptor for the matrix (the caller owns it); advance and
+  ** glyphOffset are required ("advance required", "glyphOffset
+  ** required") and receive the face's extra advance and glyph offset. */
+  vnDescriptor *BuildStrikeDescriptor(const vnMatrix *matrix, vnPoint *advance, vnPoint *glyphOffset);
+  /* A text context for the matrix (nil: identity); the caller owns it. */
+  vnGTextContext *NewTextContext(const vnMatrix *matrix);
+  /* Refills fSimpleStrikeDesc ("BuildSimpleStrike called unnecessarily"
+  ** unless marked dirty). */
+  void BuildSimpleStrike();
+  /* The simple strike, rebuilt when dirty, with one reference for the
+  ** caller. */
+  vnGGlyphStrike *FindSimpleStrike();
+  /* Width of the run; ascent and descent points of the strike. */
+  vnFixed MeasureText(int32_t byteLength, const void *text, vnPoint *ascent = nullptr, vnPoint *descent = nullptr);
+  int32_t GetTextWidths(int32_t byteLength, const void *text, vnFixed widths[]);
+  bool GetUnderline(int32_t byteLength, const void *text, vnRect *rect);
+  /* The run's outlines appended to path, baseline start at the origin;
+  ** glyphs whose position x exceeds a non-negative rightLimit are left
+  ** out with every glyph after them. */
+  void GetTextPath(int32_t byteLength, const void *text, vnPath *path, vnFixed rightLimit);
+  int32_t CountChars(int32_t byteLength, const void *text) const;
+  int32_t CharsToBytes(int32_t chars, int32_t byteLength, const void *text) const;
 
   uint32_t fFlags;
   vnGColor fColor;

@@ -178,11 +178,11 @@ TEST(ScalerContextBase, FrameMakesAPlainStrikeDescriptor) {
   plain.fMatrix.Reset();
   DescHolder want(MakeStrikeDesc(BoxContext::Create, plain));
   EXPECT_TRUE(vnDescriptor::Equal(ctx.GetStrokeDescriptor(), want.d));
-  /* the frame is stroked by the stroker, which is not linked in yet */
+  /* the frame is stroked by the stroker */
   vnGGlyph g{};
   g.fCharCode = 'a';
   ReportLines lines;
-  EXPECT_EQ(ThrownText([&] { ctx.ComputeGlyphMetrics(&g); }), "stroker not available yet");
+  EXPECT_EQ(ThrownText([&] { ctx.ComputeGlyphMetrics(&g); }), "");
   /* an LCD format with a frame is refused */
   ctx.fMaskFormat = kMaskFormat_LCD;
   g.fCharCode = ' ';

@@ -1,0 +1,265 @@
+/*
+** Cached text: 2000 characters of DejaVu Sans at 16 px (25 lines of 80)
+** drawn anti-aliased in black into a 16-bit 720x480 device by RawDrawText,
+** beside cairo_show_text into a 720x480 RGB 5:6:5 image surface with the
+** same face and size; and MeasureText of the same lines beside
+** cairo_text_extents.  Both sides warm their glyph caches before timing.
+**
+** Agreement, checked before timing (a mismatch fails the benchmark and no
+** ratio is printed): every line's measured width equals cairo's x advance
+** within half a pixel, and the ink of the two drawings has the same
+** bounding box within two pixels on each side.
+*/
+#include <benchmark/benchmark.h>
+
+#include <cairo-ft.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "ratio.h"
+#include "vnfontregistry.h"
+#include "vngattribute.h"
+#include "vngbitmap.h"
+#include "vngglyphcache.h"
+#include "vnmatrix.h"
+#include "vnrawdraw.h"
+#include "vnregion.h"
+
+namespace {
+
+const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const int kW = 720, kH = 480, kLines = 25, kPerLine = 80;
+
+std::vector<uint8_t> &FontBytes() {
+  static std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> b;
+    if (FILE *f = std::fopen(kFont, "rb")) {
+      uint8_t buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+      std::fclose(f);
+    }
+    return b;
+  }();
+  return bytes;
+}
+
+const std::vector<std::string> &Lines() {
+  static std::vector<std::string> lines = [] {
+    const std::string words = "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs! ";
+    std::string all;
+    while (all.size() < (size_t)kLines * kPerLine) all += words;
+    std::vector<std::string> v;
+    for (int i = 0; i < kLines; i++) v.push_back(all.substr((size_t)i * kPerLine, kPerLine));
+    return v;
+  }();
+  return lines;
+}
+
+int LineY(int i) { return 18 + 18 * i; }
+
+struct Ours {
+  std::vector<uint16_t> pixels;
+  vnGBitmap bitmap{kConfig_16};
+  vnMatrix matrix;
+  vnRegion clip;
+  vnGAttribute *attr = nullptr;
+  vnRawDraw draw;
+  Ours() : pixels((size_t)kW * kH, 0xFFFF) {
+    static uint32_t id = vnGFontList::AddMemoryFont((uint32_t)FontBytes().size(), FontBytes().data(), false, 0);
+    bitmap.fWidth = kW;
+    bitmap.fHeight = kH;
+    bitmap.fRowBytes = kW * 2;
+    bitmap.fImage = (uint8_t *)pixels.data();
+    matrix.Reset();
+    clip.SetRectLTRB(0, 0, kW, kH);
+    attr = new vnGAttribute(1);
+    attr->SetTextFont(id);
+    attr->SetTextSize(16 << 16);
+    draw = {&bitmap, &matrix, attr, &clip, nullptr};
+  }
+  ~Ours() {
+    bitmap.fImage = nullptr;
+    attr->UnRef();
+  }
+  void DrawAll() {
+    for (int i = 0; i < kLines; i++) RawDrawText(&draw, kPerLine, Lines()[i].data(), 10 << 16, LineY(i) << 16);
+  }
+  int32_t MeasureAll(std::vector<double> *widths) {
+    int32_t sum = 0;
+    for (int i = 0; i < kLines; i++) {
+      vnFixed w = attr->MeasureText(kPerLine, Lines()[i].data());
+      if (widths) widths->push_back(w / 65536.0);
+      sum += w;
+    }
+    return sum;
+  }
+  bool Ink(int x, int y) const { return pixels[(size_t)y * kW + x] != 0xFFFF; }
+};
+
+struct Peer {
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+  cairo_surface_t *surface = nullptr;
+  cairo_t *cr = nullptr;
+  cairo_font_face_t *fontFace = nullptr;
+  Peer() {
+    FT_Init_FreeType(&ft);
+    FT_New_Memory_Face(ft, FontBytes().data(), (FT_Long)FontBytes().size(), 0, &face);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, kW, kH);
+    cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (face) {
+      fontFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+      cairo_set_font_face(cr, fontFace);
+      cairo_set_font_size(cr, 16);
+      cairo_font_options_t *o = cairo_font_options_create();
+      cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+      cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+      cairo_set_font_options(cr, o);
+      cairo_font_options_destroy(o);
+    }
+  }
+  ~Peer() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (fontFace) cairo_font_face_destroy(fontFace);
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(ft);
+  }
+  void DrawAll() {
+    for (int i = 0; i < kLines; i++) {
+      cairo_move_to(cr, 10, LineY(i));
+      cairo_show_text(cr, Lines()[i].c_str());
+    }
+  }
+  double MeasureAll(std::vector<double> *widths) {
+    double sum = 0;
+    cairo_text_extents_t e;
+    for (int i = 0; i < kLines; i++) {
+      cairo_text_extents(cr, Lines()[i].c_str(), &e);
+      if (widths) widths->push_back(e.x_advance);
+      sum += e.x_advance;
+    }
+    return sum;
+  }
+  bool Ink(int x, int y) const {
+    cairo_surface_flush(surface);
+    const uint8_t *d = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    return *(const uint16_t *)(const void *)(d + (size_t)y * stride + 2 * x) != 0xFFFF;
+  }
+};
+
+template <class T>
+void InkBox(const T &side, int box[4]) {
+  box[0] = kW, box[1] = kH, box[2] = -1, box[3] = -1;
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++)
+      if (side.Ink(x, y)) {
+        if (x < box[0]) box[0] = x;
+        if (y < box[1]) box[1] = y;
+        if (x > box[2]) box[2] = x;
+        if (y > box[3]) box[3] = y;
+      }
+}
+
+bool Agree() {
+  static int verdict = -1;
+  if (verdict >= 0) return verdict == 1;
+  verdict = 0;
+  if (FontBytes().empty()) return false;
+  Ours ours;
+  Peer peer;
+  if (!peer.face) return false;
+  std::vector<double> a, b;
+  ours.MeasureAll(&a);
+  peer.MeasureAll(&b);
+  for (int i = 0; i < kLines; i++)
+    if (std::abs(a[i] - b[i]) > 0.5) {
+      std::fprintf(stderr, "line %d: width %.3f against %.3f\n", i, a[i], b[i]);
+      return false;
+    }
+  ours.DrawAll();
+  peer.DrawAll();
+  int ba[4], bb[4];
+  InkBox(ours, ba);
+  InkBox(peer, bb);
+  for (int k = 0; k < 4; k++)
+    if (std::abs(ba[k] - bb[k]) > 2) {
+      std::fprintf(stderr, "ink box %d %d %d %d against %d %d %d %d\n", ba[0], ba[1], ba[2], ba[3], bb[0], bb[1],
+                   bb[2], bb[3]);
+      return false;
+    }
+  verdict = 1;
+  return true;
+}
+
+void BM_RawDrawText(benchmark::State &state) {
+  if (!Agree()) {
+    state.SkipWithError("the drawings disagree");
+    return;
+  }
+  Ours ours;
+  ours.DrawAll();
+  for (auto _ : state) {
+    ours.DrawAll();
+    benchmark::DoNotOptimize(ours.pixels[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kLines * kPerLine);
+}
+
+void BM_CairoShowText(benchmark::State &state) {
+  if (!Agree()) {
+    state.SkipWithError("the drawings disagree");
+    return;
+  }
+  Peer peer;
+  peer.DrawAll();
+  for (auto _ : state) {
+    peer.DrawAll();
+    cairo_surface_flush(peer.surface);
+  }
+  state.SetItemsProcessed(state.iterations() * kLines * kPerLine);
+}
+
+void BM_MeasureText(benchmark::State &state) {
+  if (!Agree()) {
+    state.SkipWithError("the widths disagree");
+    return;
+  }
+  Ours ours;
+  ours.MeasureAll(nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(ours.MeasureAll(nullptr));
+  state.SetItemsProcessed(state.iterations() * kLines * kPerLine);
+}
+
+void BM_CairoTextExtents(benchmark::State &state) {
+  if (!Agree()) {
+    state.SkipWithError("the widths disagree");
+    return;
+  }
+  Peer peer;
+  peer.MeasureAll(nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(peer.MeasureAll(nullptr));
+  state.SetItemsProcessed(state.iterations() * kLines * kPerLine);
+}
+
+BENCHMARK(BM_RawDrawText);
+BENCHMARK(BM_CairoShowText);
+BENCHMARK(BM_MeasureText);
+BENCHMARK(BM_CairoTextExtents);
+BENCH_RATIO("BM_RawDrawText", "BM_CairoShowText");
+BENCH_RATIO("BM_MeasureText", "BM_CairoTextExtents");
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+#include "vngglyphcache.h"
+#include "vnoutlinecontext.h"
+#include "vnscaler_fixtures.h"
+#include "vntest_util.h"
+#include "vntext_fixtures.h"
+
+namespace vngglyphcache_test {
+namespace {
+
+class GlyphCache : public vntext_fixtures::DejaVuTest {
+ protected:
+  vnDescriptor *Desc(vnFixed size, uint16_t flags = kScalerFlag_AntiAlias, uint16_t encoding = 0) {
+    vnGScalerRecord rec = PlainRecord(fontID, size, flags);
+    rec.fEncoding = encoding;
+    return MakeStrikeDesc(vnGScalerContextT2K::Create, rec);
+  }
+  int32_t Listed() { return vnGGlyphCache::Get()->GetStrikeCount(); }
+};
+
+/* A scaler whose images fail on demand, to see the strike recover. */
+bool gFailImages = false;
+class FailingContext : public vnGScalerContextT2K {
+ public:
+  explicit FailingContext(const vnDescriptor *d) : vnGScalerContextT2K(d, false) {}
+  void GetGlyphImage(vnGGlyph *glyph, void *image) override {
+    if (gFailImages) vnThrowError(kvnErrOS, 7);
+    vnGScalerContextT2K::GetGlyphImage(glyph, image);
+  }
+  static vnGScalerContext *Create(const vnDescriptor *d) { return new FailingContext(d); }
+};
+
+}  // namespace
+
+TEST_F(GlyphCache, EqualDescriptorsInUseGiveTwoStrikesAndTheLastReleasedIsFoundAgain) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphStrike *a = vnGGlyphCache::FindStrike(d.d);
+  vnGGlyphStrike *b = vnGGlyphCache::FindStrike(d.d);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->GetRefCnt(), 2);
+  EXPECT_EQ(Listed(), 0);
+  a->UnRef();
+  b->UnRef();
+  EXPECT_EQ(Listed(), 2);
+  vnGGlyphStrike *c = vnGGlyphCache::FindStrike(d.d);
+  EXPECT_EQ(c, b);
+  EXPECT_EQ(Listed(), 1);
+  c->UnRef();
+}
+
+TEST_F(GlyphCache, ReleasingStrike129LeavesOnlyItListed) {
+  DescHolder d(Desc(12 << 16));
+  std::vector<vnGGlyphStrike *> held;
+  for (int i = 0; i < 129; i++) held.push_back(vnGGlyphCache::FindStrike(d.d));
+  for (int i = 0; i < 128; i++) held[i]->UnRef();
+  EXPECT_EQ(Listed(), 128);
+  held[128]->UnRef();
+  EXPECT_EQ(Listed(), 1);
+  EXPECT_EQ(vnGGlyphCache::Get()->GetHead(), held[128]);
+  vnGGlyphCache::Get()->Validate();
+}
+
+TEST_F(GlyphCache, UnRefOfAnIdleStrikeFails) {
+  DescHolder d(Desc(12 << 16));
+  vnGGlyphStrike *s = vnGGlyphCache::FindStrike(d.d);
+  s->UnRef();
+  ReportLines lines;
+  EXPECT_EQ(ThrownBy([&] { s->UnRef(); }), (vnException{1, 0}));
+  EXPECT_TRUE(lines.Saw("refcount too small"));
+}
+
+TEST_F(GlyphCache, BudgetLineIsPrintedForEveryImageAboveTheLimit) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+  vnGGlyph *g = s.Get()->GetGlyph('A');
+  int32_t size = (int32_t)(g->fRowBytes * g->fHeight);
+  ASSERT_GT(size, 0);
+  vnGGlyphCache::SetByteCount(102416 - size);
+  ts::CaptureFd out(1);
+  EXPECT_NE(s.Get()->GetImage(g), nullptr);
+  vnGGlyph *h = s.Get()->GetGlyph('B');
+  EXPECT_NE(s.Get()->GetImage(h), nullptr);
+  std::string text = out.Stop();
+  int32_t second = 102416 + (int32_t)(h->fRowBytes * h->fHeight);
+  char expect[160];
+  std::snprintf(expect, sizeof expect,
+                "glyph cache exceeded 19010H bytes with 0 elements\nglyph cache exceeded %xH bytes with 0 elements\n",
+                (unsigned)second);
+  EXPECT_EQ(text, expect);
+}
+
+TEST_F(GlyphCache, SpaceHasNoImageAndCountsNoBytes) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+  vnGGlyph *g = s.Get()->GetGlyph(' ');
+  EXPECT_EQ(g->fWidth, 0);
+  EXPECT_GT(g->fAdvanceX, 0);
+  int32_t before = vnGGlyphCache::GetByteCount();
+  EXPECT_EQ(s.Get()->GetImage(g), nullptr);
+  EXPECT_EQ(vnGGlyphCache::GetByteCount(), before);
+}
+
+TEST_F(GlyphCache, FlushKeepsTheAdvanceAndRemakesTheImage) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+  vnGGlyph *g = s.Get()->GetGlyph('g');
+  vnFixed advance = g->fAdvanceX;
+  uint8_t *first = (uint8_t *)s.Get()->GetImage(g);
+  ASSERT_NE(first, nullptr);
+  std::vector<uint8_t> copy(first, first + g->fRowBytes * g->fHeight);
+  s.Get()->Flush();
+  EXPECT_EQ(g->fImage, nullptr);
+  EXPECT_EQ(s.Get()->GetGlyph('g'), g);
+  EXPECT_EQ(g->fAdvanceX, advance);
+  uint8_t *again = (uint8_t *)s.Get()->GetImage(g);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(again, again + copy.size()), copy);
+}
+
+TEST_F(GlyphCache, TableSlotsFollowTheLowByteAndListStrikesSearch) {
+  DescHolder d8(Desc(16 << 16));
+  vnGGlyphStrikeRef s8(vnGGlyphCache::FindStrike(d8.d));
+  EXPECT_FALSE(s8.Get()->Is16Bit());
+  vnGGlyph *a = s8.Get()->GetGlyph('a');
+  EXPECT_EQ(a, &s8.Get()->GetGlyphTable()['a']);
+  EXPECT_EQ(a->fCharCode, 'a');
+  EXPECT_EQ(a->fGlyphID, 'a');
+
+  DescHolder d16(Desc(16 << 16, kScalerFlag_AntiAlias, 1));
+  vnGGlyphStrikeRef s16(vnGGlyphCache::FindStrike(d16.d));
+  EXPECT_TRUE(s16.Get()->Is16Bit());
+  vnGGlyph *e = s16.Get()->GetGlyph(0xE9);
+  vnGGlyph *x = s16.Get()->GetGlyph(0x3A9);
+  EXPECT_EQ(s16.Get()->GetGlyph(0xE9), e);
+  EXPECT_NE(e, x);
+  EXPECT_EQ(s16.Get()->CountGlyphs(), 2);
+  ReportLines lines;
+  EXPECT_EQ(ThrownBy([&] { s16.Get()->GetGlyphTable(); }), (vnException{1, 0}));
+  EXPECT_TRUE(lines.Saw("Cache is not 8bit"));
+}
+
+TEST_F(GlyphCache, GlyphsCopiesRecordsAndOutlinesAreCachedPerCode) {
+  DescHolder d(Desc(20 << 16));
+  vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+  uint16_t codes[3] = {'H', 'i', 'H'};
+  vnGGlyph out[3];
+  s.Get()->GetGlyphs(3, codes, out);
+  EXPECT_EQ(out[0].fAdvanceX, out[2].fAdvanceX);
+  EXPECT_EQ(out[1].fCharCode, 'i');
+  vnPath *p = s.Get()->GetPath(&out[0]);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->IsEmpty());
+  EXPECT_EQ(s.Get()->GetPath(&out[2]), p);
+  vnPath plain;
+  vnGPlainGlyphOutline(d.d, &out[0], &plain);
+  EXPECT_TRUE(plain == *p);
+}
+
+TEST_F(GlyphCache, FailedImageIsNilAndThePurgeComesWhenTheStrikeReturns) {
+  vnGScalerRecord rec = PlainRecord(fontID, 16 << 16, kScalerFlag_AntiAlias);
+  DescHolder d(MakeStrikeDesc(FailingContext::Create, rec));
+  vnGGlyphStrike *s = vnGGlyphCache::FindStrike(d.d);
+  vnGGlyph *g = s->GetGlyph('W');
+  gFailImages = true;
+  EXPECT_EQ(s->GetImage(g), nullptr);
+  gFailImages = false;
+  EXPECT_EQ(s->fPurgeWanted, 1);
+  DescHolder other(Desc(16 << 16));
+  vnGGlyphStrike *idle = vnGGlyphCache::FindStrike(other.d);
+  idle->UnRef();
+  EXPECT_EQ(Listed(), 1);
+  s->UnRef(); /* back to the cache, which is purged at once */
+  EXPECT_EQ(Listed(), 0);
+}
+
+TEST_F(GlyphCache, StrikeWithoutCreateProcFailsAndFontMetricsAreKept) {
+  vnGScalerRecord rec = PlainRecord(fontID, 16 << 16, 0);
+  DescHolder bad(MakeStrikeDesc(nullptr, rec));
+  EXPECT_EQ(ThrownBy([&] { vnGGlyphCache::FindStrike(bad.d); }), (vnException{3, 0}));
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+  vnPoint a, de, b;
+  s.Get()->GetFontMetrics(&a, &de, &b);
+  EXPECT_LT(a.fY, 0);
+  EXPECT_GT(de.fY, 0);
+  EXPECT_EQ(Listed(), 0);
+}
+
+TEST_F(GlyphCache, DeletingTheCacheDeletesItsStrikesAndAFreshOneFollows) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphCache::FindStrike(d.d)->UnRef();
+  ASSERT_EQ(Listed(), 1);
+  vnGGlyphCache::SetByteCount(500);
+  ts::CaptureFd out(1);
+  DeleteGlyphCache();
+  EXPECT_EQ(out.Stop(), "deleting glyph cache\n");
+  EXPECT_EQ(vnGGlyphCache::Peek(), nullptr);
+  EXPECT_EQ(vnGGlyphCache::GetByteCount(), 0);
+  PurgeGlyphCache(); /* nothing to purge without a cache */
+  EXPECT_EQ(vnGGlyphCache::Peek(), nullptr);
+  EXPECT_EQ(Listed(), 0);
+}
+
+}  // namespace vngglyphcache_test
