@@ -7,6 +7,7 @@
 
 #include "vngattribute.h"
 #include "vngfillrow.h"
+#include "vngembossshader.h"
 #include "vngmask.h"
 #include "vngmaskwalk.h"
 #include "vngshader.h"
@@ -252,8 +253,12 @@ void D16_Shader_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
 
 void D16_Shader_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
-  /* Three-plane masks are painted through an emboss shader, which this
-  ** library does not have yet. */
-  if (mask->fFormat == kMaskFormat_ThreePlane) vnThrowMessage("no emboss shader");
+  /* Three-plane masks are painted through an emboss shader. */
+  if (mask->fFormat == kMaskFormat_ThreePlane) {
+    vnEmbossBlitMask(mask, clip, fShader, fColor, [&](int32_t y, int32_t x, int32_t n, const vnGColor32 *row) {
+      fXferMode->Xfer16(n, row, fDevice.GetAddr16(x, y), nullptr);
+    });
+    return;
+  }
   vnGRasterBlitter::BlitMask(mask, clip);
 }

@@ -4,8 +4,10 @@
 #include "vngrasterblitter.h"
 
 #include "vngattribute.h"
+#include "vnglayerblitters.h"
 #include "vngmaskblitters16.h"
 #include "vngmaskblitters8.h"
+#include "vngmaskblittersA8.h"
 #include "vngshader.h"
 #include "vngxfermode.h"
 
@@ -58,10 +60,11 @@ vnGBlitter *vnGBlitter::Choose(const vnGBitmap *device, vnGAttribute *attribute,
   vnGBlitter *blitter = nullptr;
   if (xfer) blitter = xfer->ChooseBlitter(device, shader, &color, maskFormat);
   if (blitter == nullptr) {
-    /* 8-bit alpha devices get their blitters from the alpha mask blitters,
-    ** which this library does not have yet: they fall to "nil param". */
+    /* 32-bit devices are the premultiplied pixels of raster layers. */
     if (device->Config() == kConfig_Alpha8)
-      blitter = nullptr;
+      blitter = ChooseMaskBlitterA(device, shader, xfer, &color, maskFormat);
+    else if (device->PixelSize() == 32)
+      blitter = ChooseMaskBlitter32(device, shader, xfer, &color, maskFormat);
     else if (device->PixelSize() == 16)
       blitter = ChooseMaskBlitter16(device, shader, xfer, &color, maskFormat);
     else if (device->PixelSize() == 8)
