@@ -1,0 +1,222 @@
+/*
+** Anti-aliased scan conversion: 4 x 4 supersampling through the ordinary
+** span converters into a SuperSampleBlitter, which keeps one coverage
+** byte per pixel for the pixel row being accumulated.
+**
+** Shapes are first moved by the integer corner of their bounds, so that
+** the scaled coordinates stay small however far from the origin the
+** shape lies (16.16 times 4 would otherwise saturate beyond 8191 pixels);
+** the blitter adds the corner back when it hands rows to its target.  A
+** whole-pixel move is a multiple of every rounding step of the converters,
+** so the result is the same as without it.
+*/
+#include "vnscan_anti.h"
+
+#include <cstring>
+
+#include "vnmatrix.h"
+#include "vnmemory.h"
+#include "vnpath.h"
+#include "vnscan.h"
+
+namespace vnscan_anti {
+namespace {
+
+const int32_t kNoRow = 0x7FFFFFFF;
+
+/* Adds add to byte i of the row, checking for overflow past 255 ("bad
+** 24" ... "bad 0" after the byte's lowest bit in its word) and for adds
+** into the spare word ("oops") or beyond it ("bad spanCount"). */
+void AddByte(uint8_t *bytes, int32_t i, int32_t wordCount, int32_t add) {
+  if (add == 0) return;
+  vnASSERT(i < 4 * wordCount + 4, "bad spanCount");
+  vnASSERT(i < 4 * wordCount, "oops");
+  int32_t v = bytes[i] + add;
+  if (v > 255) {
+    static const char *const kNames[4] = {"bad 0", "bad 8", "bad 16", "bad 24"};
+    vnASSERT(false, kNames[i & 3]);
+  }
+  bytes[i] = (uint8_t)v;
+}
+
+/* The same for the whole pixels [first, end) with add in each byte. */
+void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount, int32_t add) {
+  uint8_t *bytes = (uint8_t *)row;
+  while (first < end && (first & 3)) AddByte(bytes, first++, wordCount, add);
+  uint32_t word = 0x01010101u * (uint32_t)add;
+  /* A byte overflows exactly when it exceeds 255 - add: check the word's
+  ** bytes together and fall back to the reporting path only then. */
+  uint32_t limit = (uint32_t)(255 - add);
+  while (end - first >= 4) {
+    int32_t w = first >> 2;
+    if (w >= wordCount) break;
+    uint32_t v = row[w];
+    if ((v & 0xFFu) > limit || ((v >> 8) & 0xFFu) > limit || ((v >> 16) & 0xFFu) > limit || (v >> 24) > limit)
+      break;
+    row[w] = v + word;
+    first += 4;
+  }
+  while (first < end) AddByte(bytes, first++, wordCount, add);
+}
+
+}  // namespace
+}  // namespace vnscan_anti
+
+namespace A = vnscan_anti;
+
+void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
+  if (width <= 0) return;
+  uint8_t *bytes = (uint8_t *)row;
+  int32_t first = (subY & 3) == 0 ? 1 : 0;
+  int32_t full = 64 - first;
+  int32_t stop = x + width;
+  int32_t sp = x >> 2;
+  if (stop <= 4 * sp + 4) {
+    A::AddByte(bytes, sp, wordCount, 16 * (stop - x) - first);
+    return;
+  }
+  A::AddByte(bytes, sp, wordCount, 16 * (4 - (x & 3)) - first);
+  int32_t ep = stop >> 2;
+  A::AddRun(row, sp + 1, ep, wordCount, full);
+  if (stop & 3) A::AddByte(bytes, ep, wordCount, 16 * (stop & 3));
+}
+
+SuperSampleBlitter::SuperSampleBlitter(const vnIntRect *bounds, const vnRegion *clip, vnGBlitter *target,
+                                       int32_t originX, int32_t originY)
+    : fBounds(*bounds), fClip(clip), fTarget(target), fWordCount(0), fCoverage(nullptr), fDirty(0),
+      fCurrY(A::kNoRow), fOriginX(originX), fOriginY(originY) {
+  fSuperLeft = (fBounds.fLeft - originX) * 4;
+  fSuperTop = (fBounds.fTop - originY) * 4;
+  fWordCount = (fBounds.Width() + 3) >> 2;
+  fCoverage = (uint32_t *)vnMemory::New((fWordCount + 1) * 4);
+  if (!clip) target->SetRowBuffer((const uint8_t *)fCoverage);
+  std::memset(fCoverage, 0, (size_t)(fWordCount + 1) * 4);
+}
+
+SuperSampleBlitter::~SuperSampleBlitter() {
+  /* A destructor must not throw: a failure of the last row only reports. */
+  try {
+    if (fDirty) Flush(false, false);
+  } catch (...) {
+    vnDebugMessage("SuperSampleBlitter: last row not drawn", fCurrY);
+  }
+  fTarget->SetRowBuffer(nullptr);
+  vnMemory::Delete(fCoverage);
+}
+
+void SuperSampleBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
+  vnASSERT(y >= fSuperTop && y - fSuperTop < fBounds.Height() * 4, "VNScan assert failed");
+  vnASSERT(x >= fSuperLeft && x - fSuperLeft <= fBounds.Width() * 4, "VNScan assert failed");
+  int32_t row = (y >> 2) + fOriginY;
+  if (row != fCurrY) {
+    if (fCurrY != A::kNoRow) FlushRow(true);
+    fCurrY = row;
+  }
+  VNScan::AccumulateCoverage(fCoverage, y - fSuperTop, x - fSuperLeft, width, fWordCount);
+  fDirty = 1;
+}
+
+void SuperSampleBlitter::FlushRow(bool clear) { Flush(clear, true); }
+
+void SuperSampleBlitter::Flush(bool clear, bool mayThrow) {
+  const uint8_t *bytes = (const uint8_t *)fCoverage;
+  if (!fClip) {
+    fTarget->BlitH(fCurrY, fBounds.fLeft, fBounds.Width());
+  } else {
+    int32_t l = fBounds.fLeft, r = fBounds.fRight;
+    if (l >= r) {
+      if (mayThrow) vnASSERT(false, "VNScan assert failed");
+      vnAssertFunc(__LINE__, __FILE__, "VNScan assert failed");
+      return;
+    }
+    while (fClip->ClipSpanForRow(fCurrY, &l, &r)) {
+      fTarget->SetRowBuffer(bytes + (l - fBounds.fLeft));
+      fTarget->BlitH(fCurrY, l, r - l);
+      if (r + 1 >= fBounds.fRight) break;
+      l = r + 1;
+      r = fBounds.fRight;
+    }
+  }
+  if (clear) std::memset(fCoverage, 0, (size_t)fWordCount * 4);
+}
+
+/* ---- the fills -------------------------------------------------------------- */
+
+namespace vnscan_anti {
+namespace {
+
+/* Clip set-up shared by both fills: ir becomes the pixel rectangle to
+** cover; *rowClip the region to apply per pixel row (complex clips only);
+** *needSubClip whether the sub-sample spans must be clipped to ir.  False
+** when nothing is to be drawn. */
+bool PrepareClip(const vnRegion *clip, vnIntRect *ir, const vnRegion **rowClip, bool *needSubClip) {
+  *rowClip = nullptr;
+  *needSubClip = false;
+  if (clip) {
+    *needSubClip = true;
+    vnIntRect cb;
+    if (clip->GetBounds(&cb)) {
+      if (cb.ContainsLTRB(ir->fLeft - 1, ir->fTop - 1, ir->fRight + 1, ir->fBottom + 1)) *needSubClip = false;
+    } else {
+      *rowClip = clip;
+    }
+    if (!ir->Intersect(cb)) return false;
+  }
+  return !ir->IsEmpty();
+}
+
+/* Run values of a region stay within +-32766. */
+int32_t SubClamp(int64_t v) { return v < -32766 ? -32766 : v > 32766 ? 32766 : (int32_t)v; }
+
+void SetSubClip(vnRegion *r, const vnIntRect &ir, int32_t ox, int32_t oy) {
+  r->SetRectLTRB(SubClamp(((int64_t)ir.fLeft - ox) * 4), SubClamp(((int64_t)ir.fTop - oy) * 4),
+                 SubClamp(((int64_t)ir.fRight - ox) * 4), SubClamp(((int64_t)ir.fBottom - oy) * 4));
+}
+
+}  // namespace
+}  // namespace vnscan_anti
+
+void VNScan::AntiFillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *blitter) {
+  vnThrowIfNilParam(path);
+  vnThrowIfNilParam(blitter);
+  if (path->IsEmpty() || (clip && clip->IsEmpty())) return;
+  vnRect b;
+  path->ComputeBounds(&b, false);
+  vnIntRect ir;
+  b.RoundOut(&ir);
+  int32_t ox = ir.fLeft, oy = ir.fTop;
+  const vnRegion *rowClip;
+  bool needSubClip;
+  if (!A::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
+
+  vnPath scaled;
+  scaled.Offset(w32_neg(w32_shl(ox, 16)), w32_neg(w32_shl(oy, 16)), path);
+  vnMatrix m;
+  m.SetScale(4 * vnFixed1, 4 * vnFixed1);
+  scaled.Transform(&m);
+  vnRegion subClip;
+  if (needSubClip) A::SetSubClip(&subClip, ir, ox, oy);
+  SuperSampleBlitter ssb(&ir, rowClip, blitter, ox, oy);
+  VNScan::FillPath(&scaled, needSubClip ? &subClip : nullptr, &ssb);
+}
+
+void VNScan::AntiFillQuadralateral(const vnPoint pts[4], const vnRegion *clip, vnGBlitter *blitter) {
+  vnASSERT(pts != nullptr && blitter != nullptr, "bad params");
+  if (clip && clip->IsEmpty()) return;
+  vnRect b;
+  b.SetBounds(4, pts);
+  vnIntRect ir;
+  b.RoundOut(&ir);
+  int32_t ox = ir.fLeft, oy = ir.fTop;
+  const vnRegion *rowClip;
+  bool needSubClip;
+  if (!A::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
+
+  vnPoint scaled[4];
+  for (int i = 0; i < 4; i++)
+    scaled[i].Set(w32_shl(w32_sub(pts[i].fX, w32_shl(ox, 16)), 2), w32_shl(w32_sub(pts[i].fY, w32_shl(oy, 16)), 2));
+  vnRegion subClip;
+  if (needSubClip) A::SetSubClip(&subClip, ir, ox, oy);
+  SuperSampleBlitter ssb(&ir, rowClip, blitter, ox, oy);
+  VNScan::FillQuadralateral(scaled, needSubClip ? &subClip : nullptr, &ssb);
+}
