@@ -166,8 +166,8 @@ class vnGAttribute : public vnRefCnt {
   /* The blitter for device and kind, reusing the cached one when it
   ** accepts the context; the caller owns the reference it gets. */
   vnGBlitter *ChooseBlitter(const vnGBitmap *device, int32_t kind, const vnMatrix *matrix);
-  /* Bitmap blitters are not part of this library yet: reports and throws
-  ** "no bitmap blitters". */
+  /* The blitter for drawing source under matrix with this paint
+  ** (vnGBitmapBlitter::Choose); nothing is cached. */
   vnGBlitter *ChooseBitmapBlitter(const vnGBitmap *device, uint8_t flags, const vnGBitmap *source,
                                   const vnMatrix *matrix);
 

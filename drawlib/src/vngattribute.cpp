@@ -7,6 +7,7 @@
 
 #include "vndescriptor.h"
 #include "vnfixed.h"
+#include "vngbitmapblitter.h"
 #include "vngblitter.h"
 #include "vngmaskfilter.h"
 #include "vngpatheffect.h"
@@ -340,8 +341,9 @@ vnGBlitter *vnGAttribute::ChooseBlitter(const vnGBitmap *device, int32_t kind, c
   return fBlitterCache;
 }
 
-vnGBlitter *vnGAttribute::ChooseBitmapBlitter(const vnGBitmap *, uint8_t, const vnGBitmap *, const vnMatrix *) {
-  vnThrowMessage("no bitmap blitters");
+vnGBlitter *vnGAttribute::ChooseBitmapBlitter(const vnGBitmap *device, uint8_t flags, const vnGBitmap *source,
+                                              const vnMatrix *matrix) {
+  return vnGBitmapBlitter::Choose(device, flags, source, this, matrix);
 }
 
 /* ---- Sizes -------------------------------------------------------------- */

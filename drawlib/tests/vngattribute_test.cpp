@@ -224,11 +224,16 @@ TEST(GAttribute, BlitterCacheReusedAndRenewed) {
   mode->UnRef();
 }
 
-TEST(GAttribute, ChooseBitmapBlitterNotYetAvailable) {
+TEST(GAttribute, ChooseBitmapBlitterChoosesBySource) {
   AttrRef r;
   OwnedBitmap dev(kConfig_16, 2, 2), src(kConfig_32, 2, 2);
-  ReportLines lines;
-  EXPECT_THROW(r.a->ChooseBitmapBlitter(&dev.bitmap, 0, &src.bitmap, nullptr), const char *);
+  vnMatrix m;
+  m.SetScale(0x20000, 0x20000);
+  vnGBlitter *b = r.a->ChooseBitmapBlitter(&dev.bitmap, 0, &src.bitmap, &m);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetRefCnt(), 1);
+  EXPECT_EQ(r.a->GetBlitterCache(), nullptr);
+  b->UnRef();
 }
 
 struct CountingShader : vnGShader {

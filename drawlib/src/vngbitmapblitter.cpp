@@ -1,0 +1,240 @@
+/*
+** Bitmap blitters: the choice for one bitmap draw and the four 16-bit
+** classes.
+*/
+#include "vngbitmapblitter.h"
+
+#include "vngattribute.h"
+#include "vngbitmapshader.h"
+#include "vngindex8blitters.h"
+#include "vngmaskblitters16.h"
+#include "vngspriteblitter.h"
+#include "vngxfermode.h"
+
+namespace vngbitmapblitter {
+namespace {
+
+/* A coordinate of the source: the whole part of the 16.16 position, the
+** positions past either edge (compared as unsigned) repeating the edge
+** pixel. */
+inline int32_t ClampCoord(vnFixed f, int32_t n) {
+  int32_t i = f >> 16;
+  if ((uint32_t)i >= (uint32_t)n) i = i < 0 ? 0 : n - 1;
+  return i;
+}
+
+inline uint32_t SourcePixel(const vnGBitmap &bm, int32_t x, int32_t y) {
+  return *(const uint32_t *)vnPixelAddr32(bm.fImage, x, y, bm.fRowBytes);
+}
+
+/* The nearest pixel at (u, v), edges repeated. */
+inline uint32_t SampleNearest(const vnGBitmap &bm, vnFixed u, vnFixed v) {
+  return SourcePixel(bm, ClampCoord(u, bm.fWidth), ClampCoord(v, bm.fHeight));
+}
+
+/* The bilinear colour at (u, v), each byte filtered. */
+uint32_t SampleBilinear(const vnGBitmap &bm, vnFixed u, vnFixed v) {
+  int32_t sx = ClampCoord(u, bm.fWidth), sy = ClampCoord(v, bm.fHeight);
+  int32_t nx = sx < bm.fWidth - 1 ? sx + 1 : sx, ny = sy < bm.fHeight - 1 ? sy + 1 : sy;
+  uint32_t p00 = SourcePixel(bm, sx, sy), p10 = SourcePixel(bm, nx, sy);
+  uint32_t p01 = SourcePixel(bm, sx, ny), p11 = SourcePixel(bm, nx, ny);
+  const int32_t *w = vnFilterWeights(u, v);
+  vnASSERT(w[0] + w[1] + w[2] + w[3] == 16, "bad table");
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    int32_t c = vnFilter4((int32_t)(p00 >> shift & 0xFF), (int32_t)(p10 >> shift & 0xFF),
+                          (int32_t)(p01 >> shift & 0xFF), (int32_t)(p11 >> shift & 0xFF), w);
+    out |= (uint32_t)c << shift;
+  }
+  return out;
+}
+
+/* Writes one premultiplied source colour over the 16-bit pixel d: the
+** channels in field units, scaled by the paint when it is translucent. */
+inline void Put16(uint16_t *d, uint32_t p, bool hasAlpha, int32_t scale) {
+  uint32_t a = hasAlpha ? p >> 24 : 255;
+  uint32_t r = (p >> 16 & 0xFF) >> 2, g = (p >> 8 & 0xFF) >> 3, b = (p & 0xFF) >> 3;
+  if (scale != 256) {
+    a = (a * (uint32_t)scale) >> 8;
+    r = (r * (uint32_t)scale) >> 8;
+    g = (g * (uint32_t)scale) >> 8;
+    b = (b * (uint32_t)scale) >> 8;
+  }
+  if (a == 0) return;
+  if (a == 255) {
+    *d = vnPack16(r & 63, g & 31, b & 31);
+    return;
+  }
+  uint32_t k = 256 - a, v = *d;
+  r += (((v >> 10) & 0x3F) * k) >> 8;
+  g += (((v >> 5) & 0x1F) * k) >> 8;
+  b += ((v & 0x1F) * k) >> 8;
+  *d = vnPack16(r & 63, g & 31, b & 31);
+}
+
+inline vnPoint MapCorner(const vnMatrix &m, int32_t type, int32_t x, int32_t y) {
+  vnPoint p;
+  p.Set(w32_shl(x, 16), w32_shl(y, 16));
+  m.MapPoints(1, &p, &p, type);
+  return p;
+}
+
+/* The direct blitters read four bytes per pixel. */
+void CheckDirectSource(const vnGBitmap *source) {
+  vnASSERT(source->fPixelSize == 32 && source->fWidth > 0 && source->fHeight > 0, "pixelSize mismatch");
+}
+
+}  // namespace
+}  // namespace vngbitmapblitter
+
+namespace vbb = vngbitmapblitter;
+
+/* ---- Choice ---------------------------------------------------------------------- */
+
+vnGBlitter *vnGBitmapBlitter::Choose(const vnGBitmap *device, uint8_t, const vnGBitmap *source,
+                                     vnGAttribute *attribute, const vnMatrix *matrix) {
+  vnMatrix identity;
+  identity.Reset();
+  if (matrix == nullptr) matrix = &identity;
+  vnGColor color = attribute->GetColor();
+  vnGXferMode *xfer = attribute->GetXferMode();
+
+  if ((matrix->GetType() & ~kvnMatrixTranslate) == 0) {
+    int32_t x = w32_sar(w32_add(matrix->GetTranslateX(), 0x8000), 16);
+    int32_t y = w32_sar(w32_add(matrix->GetTranslateY(), 0x8000), 16);
+    vnGSpriteBlitter *sprite = ChooseSpriteBlitter(device, source, x, y, &color, xfer);
+    /* No sprite blitter for the pair: draw nothing rather than hand back
+    ** nil. */
+    if (sprite == nullptr) return new vnGNullRasterBlitter(device);
+    return sprite;
+  }
+  if (device->fPixelSize == 8) return ChooseIndex8Blitter(device, attribute, matrix, source);
+
+  vnMatrix inverse;
+  if (!matrix->Invert(&inverse)) {
+    vnDebugMessage("cannot invert matrix", 0);
+    return new vnGNullRasterBlitter(device);
+  }
+  int32_t inverseType = inverse.GetType();
+
+  if (source->fConfig == kConfig_Index8) {
+    if (source->fColorTable == nullptr) return new vnGNullRasterBlitter(device);
+    vnGBitmapCoreShader *worker = ChooseBitmapShaderWorker(source, attribute, matrix, kTileMode_Clamp);
+    vnGRasterBlitter *blitter = nullptr;
+    try {
+      worker->SetContext(device, attribute, matrix);
+      if (device->fPixelSize == 16) blitter = ChooseMaskBlitter16(device, worker, xfer, &color, kMaskFormat_Bit);
+    } catch (...) {
+      worker->UnRef();
+      throw;
+    }
+    worker->UnRef();
+    if (blitter) return blitter;
+  }
+
+  if (xfer) {
+    vnASSERT(device->fPixelSize == 16, "unsupported dst pixelsize");
+    return new BitmapXfer_16_Blitter(device, source, &inverse, inverseType, xfer, attribute->GetFlags());
+  }
+  vnASSERT(device->fPixelSize == 16, "missing bitmap blitter");
+  int32_t scale = (int32_t)(color.fA >> 8) + 1;
+  bool filter = (attribute->GetFlags() & kAttrFlag_FilterBitmap) != 0;
+  if (inverseType & kvnMatrixPerspective)
+    return new Perspective_Dst16_Blitter(device, source, &inverse, filter, scale);
+  if (filter) return new Linear_Filter_Dst16_Blitter(device, source, &inverse, scale);
+  return new Linear_Nofilter_Dst16_Blitter(device, source, &inverse, scale);
+}
+
+/* ---- Direct blitters ------------------------------------------------------------------ */
+
+Perspective_Dst16_Blitter::Perspective_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source,
+                                                     const vnMatrix *inverse, bool filter, int32_t alphaScale)
+    : vnGBitmapBlitter(device, source), fFilter(filter), fSrcHasAlpha(source->fConfig == kConfig_32Alpha),
+      fAlphaScale(alphaScale), fInverse(*inverse), fInverseType(inverse->GetType()) {
+  vbb::CheckDirectSource(source);
+}
+
+void Perspective_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
+  if (count < 1) return;
+  uint16_t *d = fDevice.GetAddr16(x, y);
+  for (int32_t i = 0; i < count; i++) {
+    vnPoint p = vbb::MapCorner(fInverse, fInverseType, w32_add(x, i), y);
+    uint32_t c = fFilter ? vbb::SampleBilinear(fSource, p.fX, p.fY) : vbb::SampleNearest(fSource, p.fX, p.fY);
+    vbb::Put16(d + i, c, fSrcHasAlpha != 0, fAlphaScale);
+  }
+}
+
+Linear_Nofilter_Dst16_Blitter::Linear_Nofilter_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source,
+                                                             const vnMatrix *inverse, int32_t alphaScale)
+    : vnGBitmapBlitter(device, source), fSrcHasAlpha(source->fConfig == kConfig_32Alpha), fAlphaScale(alphaScale),
+      fInverse(*inverse), fInverseType(inverse->GetType()) {
+  vbb::CheckDirectSource(source);
+}
+
+void Linear_Nofilter_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
+  vnASSERT(count >= 1, "bad count");
+  uint16_t *d = fDevice.GetAddr16(x, y);
+  vnPoint p = vbb::MapCorner(fInverse, fInverseType, x, y);
+  vnFixed u = w32_add(p.fX, 0x8000), v = w32_add(p.fY, 0x8000);
+  vnFixed du = fInverse.fMat[vnMatrix::kSX], dv = fInverse.fMat[vnMatrix::kKY];
+  for (int32_t i = 0; i < count; i++) {
+    vbb::Put16(d + i, vbb::SampleNearest(fSource, u, v), fSrcHasAlpha != 0, fAlphaScale);
+    u = w32_add(u, du);
+    v = w32_add(v, dv);
+  }
+}
+
+Linear_Filter_Dst16_Blitter::Linear_Filter_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source,
+                                                         const vnMatrix *inverse, int32_t alphaScale)
+    : vnGBitmapBlitter(device, source), fSrcHasAlpha(source->fConfig == kConfig_32Alpha), fAlphaScale(alphaScale),
+      fInverse(*inverse), fInverseType(inverse->GetType()) {
+  vbb::CheckDirectSource(source);
+}
+
+void Linear_Filter_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
+  vnASSERT(count >= 1, "bad count");
+  uint16_t *d = fDevice.GetAddr16(x, y);
+  vnPoint p = vbb::MapCorner(fInverse, fInverseType, x, y);
+  vnFixed u = p.fX, v = p.fY;
+  vnFixed du = fInverse.fMat[vnMatrix::kSX], dv = fInverse.fMat[vnMatrix::kKY];
+  for (int32_t i = 0; i < count; i++) {
+    vbb::Put16(d + i, vbb::SampleBilinear(fSource, u, v), fSrcHasAlpha != 0, fAlphaScale);
+    u = w32_add(u, du);
+    v = w32_add(v, dv);
+  }
+}
+
+/* ---- Through a transfer mode ------------------------------------------------------------ */
+
+BitmapXfer_16_Blitter::BitmapXfer_16_Blitter(const vnGBitmap *device, const vnGBitmap *source,
+                                             const vnMatrix *inverse, int32_t inverseType, vnGXferMode *xfer,
+                                             uint32_t flags)
+    : vnGBitmapBlitter(device, source), fInverse(*inverse), fInverseType(inverseType), fXferMode(nullptr),
+      fFlags(flags) {
+  vnASSERT(xfer != nullptr, "need xferMode");
+  fXferMode = xfer;
+  xfer->Ref();
+  xfer->SetSourceOpaque(source->fConfig != kConfig_32Alpha);
+}
+
+BitmapXfer_16_Blitter::~BitmapXfer_16_Blitter() {
+  try {
+    vnSafeUnRef(fXferMode);
+  } catch (...) {
+  }
+}
+
+/* Positions outside the source leave the destination pixel. */
+void BitmapXfer_16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
+  vnASSERT(count >= 1, "bad count");
+  uint16_t *d = fDevice.GetAddr16(x, y);
+  bool opaque = fSource.fConfig != kConfig_32Alpha;
+  for (int32_t i = 0; i < count; i++) {
+    vnPoint p = vbb::MapCorner(fInverse, fInverseType, w32_add(x, i), y);
+    int32_t sx = p.fX >> 16, sy = p.fY >> 16;
+    if ((uint32_t)sx >= (uint32_t)fSource.fWidth || (uint32_t)sy >= (uint32_t)fSource.fHeight) continue;
+    vnGColor32 c = *fSource.GetAddr32(sx, sy);
+    if (opaque) c.fValue |= 0xFF000000u;
+    fXferMode->Xfer16(1, &c, d + i, nullptr);
+  }
+}
