@@ -176,11 +176,11 @@ TEST(ScalerContextBase, FrameMakesAPlainStrikeDescriptor) {
   plain.fMatrix.Reset();
   DescHolder want(MakeStrikeDesc(BoxContext::Create, plain));
   EXPECT_TRUE(vnDescriptor::Equal(ctx.GetStrokeDescriptor(), want.d));
-  /* the frame is stroked by the stroker, which is not linked in yet */
+  /* the frame is stroked by the stroker */
   vnGGlyph g{};
   g.fCharCode = 'a';
   ReportLines lines;
-  EXPECT_EQ(ThrownText([&] { ctx.ComputeGlyphMetrics(&g); }), "stroker not available yet");
+  EXPECT_EQ(ThrownText([&] { ctx.ComputeGlyphMetrics(&g); }), "");
   /* an LCD format with a frame is refused */
   ctx.fMaskFormat = kMaskFormat_LCD;
   g.fCharCode = ' ';
@@ -212,7 +212,12 @@ TEST(ScalerContextBase, TinyFrameGivesTheUnstrokedOutlineMapped) {
   ctx.ComputeGlyphPath(&g, nullptr);
   EXPECT_EQ(ctx.paths, 1); /* nil path: straight to the concrete context */
   uint8_t image[32 * 16];
-  EXPECT_EQ(ThrownText([&] { ctx.RenderGlyphImage(&g, image); }), "mask drawing not available yet");
+  /* the mask drawer fills the mapped square: both pixels fully covered */
+  std::memset(image, 0x11, sizeof image);
+  ctx.RenderGlyphImage(&g, image);
+  EXPECT_EQ(image[0], 0xFF);
+  EXPECT_EQ(image[1], 0xFF);
+  EXPECT_EQ(image[2], 0x11);
 }
 
 TEST(ScalerContextBase, EffectsAreRebuiltFromTheirRecords) {
@@ -240,5 +245,6 @@ TEST(ScalerContextBase, EffectsAreRebuiltFromTheirRecords) {
   EXPECT_EQ(fc.GetStrokeDescriptor(), nullptr);
   EXPECT_NE(fc.fMaskFilter, nullptr);
   EXPECT_FALSE(fc.CanMakeLCD());
-  EXPECT_EQ(ThrownText([&] { fc.GetMaskFormat(); }), "mask filter not available yet");
+  /* an effect that is no mask filter is refused */
+  EXPECT_EQ(ThrownBy([&] { fc.GetMaskFormat(); }), (vnException{3, 0}));
 }
