@@ -3,6 +3,8 @@
 */
 #include "vngareamove.h"
 
+#include "vnrawdraw_seams.h"
+
 namespace vngareamove {
 namespace {
 
@@ -113,4 +115,11 @@ void vnGBitmap::MoveArea(const vnIntRect *rect, int32_t dx, int32_t dy, const vn
     u.IntersectWith(area);
     uncovered->Swap(u);
   }
+}
+
+/* The raster device's scroll reaches the move through this seam. */
+void vnGMoveArea(vnGBitmap *bitmap, const vnIntRect *rect, int32_t dx, int32_t dy, const vnRegion *clip,
+                 vnRegion *uncovered) {
+  vnThrowIfNilParam(bitmap);
+  bitmap->MoveArea(rect, dx, dy, clip, uncovered);
 }
