@@ -169,7 +169,7 @@ TEST(DABlend, PlainCoverageAndBitMasks) {
   EXPECT_TRUE(IsAssertLine(lines.lines().back(), "GetAlpha() != nil in BlitTile"));
   b.SetRowBuffer(nullptr);
   vnGMask lcd;
-  MakeMask(&lcd, kMaskFormat_LCD, {0, 0, 1, 1}, 5, {});
+  MakeMask(&lcd, kMaskFormat_LCD, {0, 0, 1, 1}, 5, std::vector<uint8_t>(5, 0));
   EXPECT_EQ(ThrownBy([&] { b.BlitLCDMask(&lcd, nullptr, 0); }), (vnException{1, 0}));
   EXPECT_TRUE(IsAssertLine(lines.lines().back(), "bad masktype"));
 
