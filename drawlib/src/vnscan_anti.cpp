@@ -42,20 +42,41 @@ inline void AddByte(uint8_t *bytes, int32_t i, int32_t wordCount, int32_t add) {
   bytes[i] = (uint8_t)v;
 }
 
-/* add to each of the whole pixels [first, end), four at a time where the
-** pixels fill a word.  A word's bytes overflow exactly when one of them
-** carries out of its top bit. */
+typedef uint32_t vnAntiU32x4 __attribute__((vector_size(16)));
+
+/* add to each of the whole pixels [first, end), sixteen and then four at a
+** time where the pixels fill words.  A byte overflows exactly when it
+** carries out of its top bit; carries are gathered over the run and
+** checked once at its end (a failure abandons the fill anyway). */
 inline void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount, int32_t add) {
   uint8_t *bytes = (uint8_t *)row;
   while (first < end && (first & 3)) AddByte(bytes, first++, wordCount, add);
   const uint32_t word = 0x01010101u * (uint32_t)add;
-  int32_t w = first >> 2, wEnd = std::min(end >> 2, wordCount);
+  int32_t w0 = first >> 2, w = w0, wEnd = std::min(end >> 2, wordCount);
+  uint32_t carry = 0;
+  if (wEnd - w >= 4) {
+    vnAntiU32x4 vw = {word, word, word, word}, vc = {0, 0, 0, 0};
+    for (; w + 4 <= wEnd; w += 4) {
+      vnAntiU32x4 v;
+      std::memcpy(&v, row + w, 16);
+      vnAntiU32x4 sum = v + vw;
+      vc |= (v & vw) | ((v | vw) & ~sum);
+      std::memcpy(row + w, &sum, 16);
+    }
+    carry = vc[0] | vc[1] | vc[2] | vc[3];
+  }
   for (; w < wEnd; w++) {
     uint32_t v = row[w], sum = v + word;
-    if (((v & word) | ((v | word) & ~sum)) & 0x80808080u) break;
+    carry |= (v & word) | ((v | word) & ~sum);
     row[w] = sum;
   }
-  for (first = std::max(first, w << 2); first < end; first++) AddByte(bytes, first, wordCount, add);
+  if (carry & 0x80808080u) {
+    /* Find the byte: undo the run and redo it word by word. */
+    for (int32_t k = w0; k < wEnd; k++) row[k] -= word;
+    for (int32_t k = w0; k < wEnd; k++)
+      for (int32_t b = 0; b < 4; b++) AddByte(bytes, 4 * k + b, wordCount, add);
+  }
+  for (first = std::max(first, wEnd << 2); first < end; first++) AddByte(bytes, first, wordCount, add);
 }
 
 }  // namespace
