@@ -133,9 +133,14 @@ void D16_Blend_Blitter::PlainRow(uint16_t *p, int32_t n) {
 void D16_Blend_Blitter::CoverageRow(uint16_t *p, const uint8_t *m, int32_t n) {
   int32_t s = (fColor.fA >> 8) + 1, r5 = fColor.fR >> 11, g5 = fColor.fG >> 11, b5 = fColor.fB >> 11;
   vnASSERT(r5 < 32 && g5 < 32 && b5 < 32, "not 5-bit");
+  /* At weight 256 the blend is the colour itself, whatever the pixel. */
+  const uint16_t full = vn_blend16(0, r5, g5, b5, 256);
   for (int32_t i = 0; i < n; i++) {
     int32_t t = (m[i] * s) >> 8;
-    if (t != 0) p[i] = vn_blend16(p[i], r5, g5, b5, t + 1);
+    if (t == 255)
+      p[i] = full;
+    else if (t != 0)
+      p[i] = vn_blend16(p[i], r5, g5, b5, t + 1);
   }
 }
 
