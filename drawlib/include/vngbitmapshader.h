@@ -97,6 +97,12 @@ class vnGBSWGeneral_Clut8 : public vnGBitmapCoreShader {
   void ShadeRow(int32_t y, int32_t x, int32_t count, vnGColor32 *dst) override;
 };
 
+/* The inverse of a drawing matrix, device to source: false, dst
+** untouched, for a matrix that maps the source onto no area (a zero
+** determinant, a pure scale by 0 included, whose reciprocal would only
+** saturate). */
+bool vnInvertForSampling(const vnMatrix *matrix, vnMatrix *dst);
+
 /* The worker for src under matrix with the attribute's filter flag and
 ** tileMode, its bitmap set; the caller owns it and calls SetContext before
 ** shading.  A source that is neither 32-bit nor indexed reports "missing

@@ -32,21 +32,40 @@ inline uint32_t SampleNearest(const vnGBitmap &bm, vnFixed u, vnFixed v) {
   return SourcePixel(bm, ClampCoord(u, bm.fWidth), ClampCoord(v, bm.fHeight));
 }
 
+/* vnFilter4 on all four bytes at once, two bytes per word in 16-bit
+** slots (0x00RR00BB and 0x00AA00GG): the weights sum to 16, so each
+** slot's sum stays below 4096 and never reaches its neighbour. */
+inline uint32_t Filter4x8(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, const int32_t *w) {
+  const uint32_t m = 0x00FF00FF;
+  uint32_t w0 = (uint32_t)w[0], w1 = (uint32_t)w[1], w2 = (uint32_t)w[2], w3 = (uint32_t)w[3];
+  uint32_t rb = (p00 & m) * w0 + (p10 & m) * w1 + (p01 & m) * w2 + (p11 & m) * w3;
+  uint32_t ag = (p00 >> 8 & m) * w0 + (p10 >> 8 & m) * w1 + (p01 >> 8 & m) * w2 + (p11 >> 8 & m) * w3;
+  return ((rb >> 4) & m) | (((ag >> 4) & m) << 8);
+}
+
 /* The bilinear colour at (u, v), each byte filtered. */
 uint32_t SampleBilinear(const vnGBitmap &bm, vnFixed u, vnFixed v) {
   int32_t sx = ClampCoord(u, bm.fWidth), sy = ClampCoord(v, bm.fHeight);
   int32_t nx = sx < bm.fWidth - 1 ? sx + 1 : sx, ny = sy < bm.fHeight - 1 ? sy + 1 : sy;
-  uint32_t p00 = SourcePixel(bm, sx, sy), p10 = SourcePixel(bm, nx, sy);
-  uint32_t p01 = SourcePixel(bm, sx, ny), p11 = SourcePixel(bm, nx, ny);
   const int32_t *w = vnFilterWeights(u, v);
   vnASSERT(w[0] + w[1] + w[2] + w[3] == 16, "bad table");
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    int32_t c = vnFilter4((int32_t)(p00 >> shift & 0xFF), (int32_t)(p10 >> shift & 0xFF),
-                          (int32_t)(p01 >> shift & 0xFF), (int32_t)(p11 >> shift & 0xFF), w);
-    out |= (uint32_t)c << shift;
+  return Filter4x8(SourcePixel(bm, sx, sy), SourcePixel(bm, nx, sy), SourcePixel(bm, sx, ny), SourcePixel(bm, nx, ny),
+                   w);
+}
+
+/* An opaque source at full paint along one source row pair (no y step):
+** the rows are found once and each pixel is stored packed. */
+void FilterRowOpaque(const vnGBitmap &bm, vnFixed u, vnFixed v, vnFixed du, uint16_t *d, int32_t count) {
+  int32_t sy = ClampCoord(v, bm.fHeight), ny = sy < bm.fHeight - 1 ? sy + 1 : sy;
+  const uint32_t *r0 = (const uint32_t *)vnPixelAddr32(bm.fImage, 0, sy, bm.fRowBytes);
+  const uint32_t *r1 = (const uint32_t *)vnPixelAddr32(bm.fImage, 0, ny, bm.fRowBytes);
+  int32_t last = bm.fWidth - 1;
+  for (int32_t i = 0; i < count; i++) {
+    int32_t sx = ClampCoord(u, bm.fWidth), nx = sx < last ? sx + 1 : sx;
+    uint32_t c = Filter4x8(r0[sx], r0[nx], r1[sx], r1[nx], vnFilterWeights(u, v));
+    d[i] = vnPack16((c >> 18) & 63, (c >> 11) & 31, (c >> 3) & 31);
+    u = w32_add(u, du);
   }
-  return out;
 }
 
 /* Writes one premultiplied source colour over the 16-bit pixel d: the
@@ -111,7 +130,7 @@ vnGBlitter *vnGBitmapBlitter::Choose(const vnGBitmap *device, uint8_t, const vnG
   if (device->fPixelSize == 8) return ChooseIndex8Blitter(device, attribute, matrix, source);
 
   vnMatrix inverse;
-  if (!matrix->Invert(&inverse)) {
+  if (!vnInvertForSampling(matrix, &inverse)) {
     vnDebugMessage("cannot invert matrix", 0);
     return new vnGNullRasterBlitter(device);
   }
@@ -197,6 +216,10 @@ void Linear_Filter_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
   vnPoint p = vbb::MapCorner(fInverse, fInverseType, x, y);
   vnFixed u = p.fX, v = p.fY;
   vnFixed du = fInverse.fMat[vnMatrix::kSX], dv = fInverse.fMat[vnMatrix::kKY];
+  if (dv == 0 && !fSrcHasAlpha && fAlphaScale == 256) {
+    vbb::FilterRowOpaque(fSource, u, v, du, d, count);
+    return;
+  }
   for (int32_t i = 0; i < count; i++) {
     vbb::Put16(d + i, vbb::SampleBilinear(fSource, u, v), fSrcHasAlpha != 0, fAlphaScale);
     u = w32_add(u, du);

@@ -183,6 +183,14 @@ namespace vbsw = vngbitmapshaderworkers;
 
 /* ---- Core ----------------------------------------------------------------- */
 
+bool vnInvertForSampling(const vnMatrix *matrix, vnMatrix *dst) {
+  int32_t type = matrix->GetType();
+  if ((type & ~kvnMatrixTranslate) == kvnMatrixScale &&
+      (matrix->fMat[vnMatrix::kSX] == 0 || matrix->fMat[vnMatrix::kSY] == 0))
+    return false;
+  return matrix->Invert(dst);
+}
+
 void vnGBitmapCoreShader::SetBitmap(const vnGBitmap *bitmap) {
   vnASSERT(bitmap != nullptr, "bm is nil");
   fBitmap = *bitmap;
@@ -197,7 +205,7 @@ void vnGBitmapCoreShader::SetContext(const vnGBitmap *, vnGAttribute *attribute,
   vnMatrix identity;
   identity.Reset();
   if (matrix == nullptr) matrix = &identity;
-  if (matrix->Invert(&fInverse)) {
+  if (vnInvertForSampling(matrix, &fInverse)) {
     fInverseType = fInverse.GetType();
   } else {
     fInverse.Reset();

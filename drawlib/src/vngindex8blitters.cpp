@@ -28,7 +28,7 @@ vnGRasterBlitter *ChooseIndex8Blitter(const vnGBitmap *dst, vnGAttribute *attrib
   ** device pixel into the source (the shaded path would otherwise paint
   ** its unshaded row). */
   vnMatrix inverse;
-  if ((src->fConfig == kConfig_Index8 && src->fColorTable == nullptr) || !matrix->Invert(&inverse))
+  if ((src->fConfig == kConfig_Index8 && src->fColorTable == nullptr) || !vnInvertForSampling(matrix, &inverse))
     return new vnGNullRasterBlitter(dst);
 
   vnGColor color = attribute->GetColor();

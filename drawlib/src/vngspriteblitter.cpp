@@ -11,6 +11,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vngcolortable.h"
 #include "vngindex8blitters.h"
 #include "vngspritectable.h"
@@ -30,20 +34,53 @@ void RowD16(const uint32_t *s, uint16_t *d, int32_t n, int32_t) {
   for (int32_t i = 0; i < n; i++) d[i] = vnPixel32To16(s[i]);
 }
 
+/* One premultiplied pixel over d.  For a = 255 the sum is the source's
+** own fields (inv = 1 adds nothing), so the opaque case needs no branch;
+** a = 0 must leave d even for a stray non-premultiplied pixel. */
+inline uint16_t AlphaOver16(uint32_t p, uint16_t v) {
+  uint32_t a = p >> 24;
+  if (a == 0) return v;
+  uint32_t inv = 256 - a;
+  uint32_t r = ((p >> 16 & 0xFF) + ((vnExpand6To8((uint32_t)v >> 10) * inv) >> 8)) >> 2;
+  uint32_t g = ((p >> 8 & 0xFF) + ((vnExpand5To8((uint32_t)v >> 5 & 31) * inv) >> 8)) >> 3;
+  uint32_t b = ((p & 0xFF) + ((vnExpand5To8((uint32_t)v & 31) * inv) >> 8)) >> 3;
+  return Pack16(r, g, b);
+}
+
+#if defined(__SSE2__)
+/* Eight pixels at once, lane for lane the same arithmetic as AlphaOver16
+** in 16-bit lanes (every product stays below 65536). */
+inline void AlphaOver16x8(const uint32_t *s, uint16_t *d) {
+  const __m128i lo8 = _mm_set1_epi32(0xFF);
+  __m128i p0 = _mm_loadu_si128((const __m128i *)s), p1 = _mm_loadu_si128((const __m128i *)(s + 4));
+  __m128i a = _mm_packs_epi32(_mm_srli_epi32(p0, 24), _mm_srli_epi32(p1, 24));
+  __m128i r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 16), lo8), _mm_and_si128(_mm_srli_epi32(p1, 16), lo8));
+  __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 8), lo8), _mm_and_si128(_mm_srli_epi32(p1, 8), lo8));
+  __m128i b = _mm_packs_epi32(_mm_and_si128(p0, lo8), _mm_and_si128(p1, lo8));
+  __m128i v = _mm_loadu_si128((const __m128i *)d);
+  const __m128i m5 = _mm_set1_epi16(31);
+  __m128i R6 = _mm_srli_epi16(v, 10), G5 = _mm_and_si128(_mm_srli_epi16(v, 5), m5), B5 = _mm_and_si128(v, m5);
+  __m128i R8 = _mm_or_si128(_mm_slli_epi16(R6, 2), _mm_srli_epi16(R6, 4));
+  __m128i G8 = _mm_or_si128(_mm_slli_epi16(G5, 3), _mm_srli_epi16(G5, 2));
+  __m128i B8 = _mm_or_si128(_mm_slli_epi16(B5, 3), _mm_srli_epi16(B5, 2));
+  __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), a);
+  r = _mm_srli_epi16(_mm_add_epi16(r, _mm_srli_epi16(_mm_mullo_epi16(R8, inv), 8)), 2);
+  g = _mm_srli_epi16(_mm_add_epi16(g, _mm_srli_epi16(_mm_mullo_epi16(G8, inv), 8)), 3);
+  b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_epi16(_mm_mullo_epi16(B8, inv), 8)), 3);
+  __m128i out = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(63)), 10),
+                             _mm_or_si128(_mm_slli_epi16(_mm_and_si128(g, m5), 5), _mm_and_si128(b, m5)));
+  __m128i keep = _mm_cmpeq_epi16(a, _mm_setzero_si128());
+  out = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, out));
+  _mm_storeu_si128((__m128i *)d, out);
+}
+#endif
+
 void RowAlphaD16(const uint32_t *s, uint16_t *d, int32_t n, int32_t) {
-  for (int32_t i = 0; i < n; i++) {
-    uint32_t p = s[i], a = p >> 24;
-    if (a == 0) continue;
-    if (a == 255) {
-      d[i] = vnPixel32To16(p);
-      continue;
-    }
-    uint32_t inv = 256 - a, v = d[i];
-    uint32_t r = ((p >> 16 & 0xFF) + ((vnExpand6To8(v >> 10) * inv) >> 8)) >> 2;
-    uint32_t g = ((p >> 8 & 0xFF) + ((vnExpand5To8(v >> 5 & 31) * inv) >> 8)) >> 3;
-    uint32_t b = ((p & 0xFF) + ((vnExpand5To8(v & 31) * inv) >> 8)) >> 3;
-    d[i] = Pack16(r, g, b);
-  }
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) AlphaOver16x8(s + i, d + i);
+#endif
+  for (; i < n; i++) d[i] = AlphaOver16(s[i], d[i]);
 }
 
 /* The blend runs in field units: source fields against destination

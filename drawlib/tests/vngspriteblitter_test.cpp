@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "testsupport/testsupport.h"
 #include "vngcolortable.h"
 #include "vngtest_bitmap.h"
 #include "vngxfermode.h"
@@ -364,6 +365,48 @@ TEST(GSpriteBlitter, BlitSpriteOfUnsizedPixelsThrows) {
   ReportLines lines;
   EXPECT_THROW(BlitSprite(&dst.bitmap, &none, -1, 0, nullptr, nullptr, nullptr, nullptr), const char *);
   EXPECT_TRUE(lines.Saw("unsupported pixel size"));
+}
+
+/* Long rows take the wide path: every pixel still follows the per-pixel
+** rule (premultiplied or stray pixels, alpha 0 and 255 included). */
+TEST(GSpriteBlitter, AlphaRowsOfEveryLengthFollowTheRule) {
+  ts::Random rnd(0x5B17E);
+  SCOPED_TRACE(rnd.seed());
+  const int32_t w = 37, h = 3;
+  OwnedBitmap src(kConfig_32Alpha, w, h), dst(kConfig_16, w, h);
+  std::vector<uint16_t> start;
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w; x++) {
+      uint32_t p = rnd.U32();
+      uint32_t a = (x % 5 == 0) ? 0 : (x % 5 == 1) ? 255 : p >> 24;
+      if (y < 2) { /* premultiplied */
+        uint32_t r = (p >> 16 & 0xFF) * a / 255, g = (p >> 8 & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+        p = a << 24 | r << 16 | g << 8 | b;
+      } else {
+        p = a << 24 | (p & 0xFFFFFF);
+      }
+      *src.bitmap.GetAddr32(x, y) = p;
+      dst.At16(x, y) = (uint16_t)rnd.U32();
+      start.push_back(dst.At16(x, y));
+    }
+  vnGColor color = Alpha(0xFFFF);
+  Chosen b(ChooseSpriteBlitter(&dst.bitmap, &src.bitmap, 0, 0, &color, nullptr));
+  ASSERT_NE(dynamic_cast<SpriteBlit_Alpha_D16 *>(b.b), nullptr);
+  for (int32_t y = 0; y < h; y++) b.b->BlitH(y, 0, w - y); /* lengths 37, 36, 35 */
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w; x++) {
+      uint32_t p = *src.bitmap.GetAddr32(x, y), a = p >> 24;
+      uint16_t d = start[(size_t)y * w + x], want = d;
+      if (x < w - y && a == 255) want = vnPixel32To16(p);
+      if (x < w - y && a != 0 && a != 255) {
+        uint32_t inv = 256 - a;
+        uint32_t R = ((p >> 16 & 0xFF) + ((vnExpand6To8(d >> 10) * inv) >> 8)) >> 2;
+        uint32_t G = ((p >> 8 & 0xFF) + ((vnExpand5To8(d >> 5 & 31) * inv) >> 8)) >> 3;
+        uint32_t B = ((p & 0xFF) + ((vnExpand5To8(d & 31) * inv) >> 8)) >> 3;
+        want = vnPack16(R & 63, G & 31, B & 31);
+      }
+      ASSERT_EQ(dst.At16(x, y), want) << x << "," << y << " p=" << std::hex << p << " d=" << d;
+    }
 }
 
 }  // namespace vngspriteblitter_test

@@ -166,8 +166,12 @@ TEST(GSpriteCTable, TransparentIndexIsKeptEverywhere) {
     vnGColor color = Alpha(c.alpha);
     Chosen b(ChooseSpriteBlitter(&c.dst->bitmap, &c.src->bitmap, 0, 0, &color, c.xfer));
     b.b->BlitH(0, 0, 3);
-    if (c.xfer == nullptr && wide) EXPECT_EQ(d16.At16(1, 0), 0x1234);
-    if (c.xfer == nullptr && !wide) EXPECT_EQ(d8.At8(1, 0), 0x12);
+    if (c.xfer == nullptr && wide) {
+      EXPECT_EQ(d16.At16(1, 0), 0x1234);
+    }
+    if (c.xfer == nullptr && !wide) {
+      EXPECT_EQ(d8.At8(1, 0), 0x12);
+    }
     if (c.xfer) {
       ASSERT_EQ(mode->colors.size(), 3u);
       EXPECT_EQ(mode->colors[1], 0u);
