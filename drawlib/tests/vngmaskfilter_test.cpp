@@ -9,6 +9,7 @@
 #include "vngmask.h"
 #include "vnpath.h"
 #include "vnrawdraw.h"
+#include "vnscalercontext.h"
 #include "vngtest_bitmap.h"
 #include "vntest_util.h"
 
@@ -198,6 +199,47 @@ TEST(MaskFilter, EmptyResultWideMasksAndThreePlanes) {
   attr->UnRef();
   nothing->UnRef();
   emboss->UnRef();
+}
+
+TEST(MaskRawDraw, GlyphsAndMasksFromOutlines) {
+  vnMatrix scale;
+  scale.SetScale(2 << 16, 1 << 16);
+  vnPath p;
+  Rect(&p, 1, -3, 4, -1); /* device (2, -3)-(8, -1) */
+  vnGGlyph g{};
+  g.fWidth = 10;
+  g.fHeight = 4;
+  g.fLeft = 0;
+  g.fTop = -4 << 16;
+  /* Bit glyph: packed from a scratch block. */
+  g.fRowBytes = 2;
+  vnGMaskRawDraw *bits = vnGMaskRawDrawCreate(&scale, nullptr, false);
+  uint8_t image[8 + 1];
+  std::memset(image, 0x55, sizeof image);
+  vnGMaskRawDrawIntoGlyph(bits, &p, &g, image);
+  const uint8_t wantBits[8] = {0, 0, 0x3F, 0, 0x3F, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(image, image + 8), std::vector<uint8_t>(wantBits, wantBits + 8));
+  EXPECT_EQ(image[8], 0x55);
+  vnGMaskRawDrawDelete(bits);
+  /* Coverage glyph: straight into the image. */
+  g.fRowBytes = 10;
+  vnGMaskRawDraw *cover = vnGMaskRawDrawCreate(&scale, nullptr, true);
+  std::vector<uint8_t> img(40, 0x55);
+  vnGMaskRawDrawIntoGlyph(cover, &p, &g, img.data());
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 10; x++) EXPECT_EQ(img[y * 10 + x], (y >= 1 && y < 3 && x >= 2 && x < 8) ? 255 : 0) << x << y;
+  /* Into a coverage mask at its bounds; another format is refused. */
+  vnGMask m;
+  MakeMask(&m, kMaskFormat_A8, {2, -3, 5, -2}, 3, std::vector<uint8_t>(3, 9));
+  vnGMaskRawDrawIntoMask(cover, &p, &m);
+  EXPECT_EQ(m.fImage[0], 255);
+  EXPECT_EQ(m.fImage[2], 255);
+  vnGMask b;
+  MakeMask(&b, kMaskFormat_Bit, {0, 0, 8, 1}, 1, std::vector<uint8_t>(1, 0));
+  ReportLines lines;
+  EXPECT_EQ(ThrownBy([&] { vnGMaskRawDrawIntoMask(cover, &p, &b); }), (vnException{1, 0}));
+  EXPECT_TRUE(IsAssertLine(lines.lines().back(), "bad masktype"));
+  vnGMaskRawDrawDelete(cover);
 }
 
 }  // namespace
