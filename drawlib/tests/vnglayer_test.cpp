@@ -117,6 +117,27 @@ TEST(RasterLayer, InnerSaveDoesNotCompositeAndNestedLayersLand) {
   layered->UnRef();
 }
 
+TEST(RasterLayer, SpritesDrawnInsideALayer) {
+  vnGRasterDevice *direct = Device(kConfig_16), *layered = Device(kConfig_16);
+  OwnedBitmap img(kConfig_32, 5, 3, 0, 0);
+  for (int32_t y = 0; y < 3; y++)
+    for (int32_t x = 0; x < 5; x++) *img.bitmap.GetAddr32(x, y) = 0xFF000000u | (uint32_t)(x * 40 << 16) | (y * 90);
+  vnGAttribute *paint = Paint(255, 0, 0, 0);
+  direct->DrawSprite(&img.bitmap, 4, 6, paint);
+  layered->SaveLayer(nullptr, nullptr);
+  layered->DrawSprite(&img.bitmap, 4, 6, paint);
+  layered->Restore();
+  EXPECT_EQ(Pixels(layered), Pixels(direct));
+  vnGColor c = Color8(255, 0, 0, 0);
+  OwnedBitmap d32(kConfig_32Alpha, 2, 2);
+  vnGSpriteBlitter *b = ChooseSpriteBlitter(&d32.bitmap, &img.bitmap, 0, 0, &c, nullptr);
+  EXPECT_NE(dynamic_cast<SpriteBlit_S32_D32 *>(b), nullptr);
+  b->UnRef();
+  paint->UnRef();
+  direct->UnRef();
+  layered->UnRef();
+}
+
 TEST(RasterLayer, BoundsOutsideTheClipAskForNothing) {
   vnGRasterDevice *dev = Device(kConfig_16), *ref = Device(kConfig_16);
   vnGAttribute *paint = Paint(255, 0, 255, 0);
