@@ -29,7 +29,11 @@ class D32_SrcOver_Blitter : public vnGRasterBlitter {
   D32_SrcOver_Blitter(const vnGBitmap *device, vnGShader *shader, vnGXferMode *xfer, const vnGColor *color);
   ~D32_SrcOver_Blitter() override;
   void BlitH(int32_t y, int32_t x, int32_t count) override;
+  /* Three-plane masks through the emboss shader, like the 16- and 8-bit
+  ** colour blitters; other masks as the base reads them. */
+  void BlitMask(const vnGMask *mask, const vnRegion *clip) override;
 
+  vnGColor32 fPaint;
   vnGColor32 fColorRow[kRowCount];
   vnGShader *fShader;   /* referenced, may be nil */
   vnGXferMode *fXferMode; /* referenced, may be nil: source-over */

@@ -3,6 +3,7 @@
 */
 #include "vnglayerblitters.h"
 
+#include "vngembossshader.h"
 #include "vngshader.h"
 #include "vngxfermode.h"
 
@@ -26,9 +27,8 @@ void vnSrcOver32Row(uint32_t *dst, const vnGColor32 *src, const uint8_t *coverag
 
 D32_SrcOver_Blitter::D32_SrcOver_Blitter(const vnGBitmap *device, vnGShader *shader, vnGXferMode *xfer,
                                          const vnGColor *color)
-    : vnGRasterBlitter(device), fShader(shader), fXferMode(xfer) {
-  vnGColor32 c = vnPremultiplyColor(*color);
-  for (int i = 0; i < kRowCount; i++) fColorRow[i] = c;
+    : vnGRasterBlitter(device), fPaint(vnPremultiplyColor(*color)), fShader(shader), fXferMode(xfer) {
+  for (int i = 0; i < kRowCount; i++) fColorRow[i] = fPaint;
   if (shader) shader->Ref();
   if (xfer) {
     xfer->SetSourceOpaque(false);
@@ -60,4 +60,19 @@ void D32_SrcOver_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
     if (coverage) coverage += n;
     count -= n;
   }
+}
+
+void D32_SrcOver_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
+  vnThrowIfNilParam(mask);
+  if (mask->fFormat != kMaskFormat_ThreePlane) {
+    vnGRasterBlitter::BlitMask(mask, clip);
+    return;
+  }
+  vnEmbossBlitMask(mask, clip, fShader, fPaint, [&](int32_t y, int32_t x, int32_t n, const vnGColor32 *row) {
+    uint32_t *dst = fDevice.GetAddr32(x, y);
+    if (fXferMode)
+      fXferMode->Xfer32(n, row, dst, nullptr);
+    else
+      vnSrcOver32Row(dst, row, nullptr, n);
+  });
 }

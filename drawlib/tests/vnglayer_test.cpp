@@ -218,6 +218,16 @@ TEST(RasterLayer, ThirtyTwoBitBlittersAndCompositeBlitters) {
   EXPECT_EQ(px[2], vnScale32(vnPremultiplyColor(half), 129));
   b->BlitH(0, 3, 1); /* half over half */
   EXPECT_EQ(px[3], vnSrcOver32(vnPremultiplyColor(half), vnPremultiplyColor(half)));
+  /* A three-plane mask through the emboss shader: multiply 127. */
+  vnGMask planes;
+  MakeMask(&planes, kMaskFormat_ThreePlane, {0, 0, 2, 1}, 2, {255, 0, 127, 127, 0, 0});
+  OwnedBitmap l2(kConfig_32Alpha, 2, 1);
+  vnGColor red = Color8(255, 255, 0, 0);
+  vnGRasterBlitter *e = ChooseMaskBlitter32(&l2.bitmap, nullptr, nullptr, &red, kMaskFormat_ThreePlane);
+  static_cast<vnGRowBlitter *>(e)->BlitMask(&planes, nullptr);
+  EXPECT_EQ(((const uint32_t *)l2.bitmap.fImage)[0], 0xFF7F0000u);
+  EXPECT_EQ(((const uint32_t *)l2.bitmap.fImage)[1], 0u);
+  e->UnRef();
   b->UnRef();
   EXPECT_EQ(vnSrcOver32(0xFF102030, 0x80808080), 0xFF102030u);
   EXPECT_EQ(vnSrcOver32(0, 0x80808080), 0x80808080u);
