@@ -106,6 +106,9 @@ class vnGImageFilter : public vnMetaAble {
   /* Default: "nil param" {3, 0} for a nil pointer; result = src, true
   ** when it is not empty. */
   virtual bool FilterBounds(const vnIntRect *src, vnIntRect *result);
+  /* Writes the filtered image of src into dst, whose configuration, size,
+  ** row bytes and pixels the caller prepared; false declines (default). */
+  virtual bool Filter(const vnGBitmap *, vnGBitmap *) { return false; }
 };
 
 class vnGAttribute : public vnRefCnt {

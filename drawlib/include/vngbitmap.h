@@ -26,6 +26,7 @@
 #include "vntypes.h"
 
 class vnGColorTable;
+class vnRegion;
 
 enum {
   kConfig_None = 0,
@@ -70,6 +71,13 @@ class vnGBitmap {
   /* Fills every pixel with the colour (16-bit, index and alpha bitmaps
   ** only; any other configuration reports and throws "unknown config"). */
   void EraseColor(const vnGColor &color);
+
+  /* Moves the pixels of rect by (dx, dy) inside the bitmap, limited to
+  ** clip (nil: none); uncovered, when given, receives the part of rect
+  ** and its moved copy, inside the clip, that received no moved pixel.
+  ** 16-bit and 8-bit bitmaps only: others throw "unsupported bitdepth"
+  ** (vngareamove.cpp). */
+  void MoveArea(const vnIntRect *rect, int32_t dx, int32_t dy, const vnRegion *clip, vnRegion *uncovered) const;
 
   uint8_t *fImage;
   int32_t fWidth;

@@ -47,6 +47,10 @@ class SuperSampleBlitter : public vnGBlitter {
   int32_t fOriginY;
 
  private:
+  /* The pixels [fRowLeft, fRowRight) of the row (from fBounds.left) that
+  ** spans have touched: only they are handed on and cleared. */
+  int32_t fRowLeft;
+  int32_t fRowRight;
   /* Reports instead of throwing inside the destructor. */
   void Flush(bool clear, bool mayThrow);
 };

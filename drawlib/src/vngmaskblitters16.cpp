@@ -7,6 +7,7 @@
 
 #include "vngattribute.h"
 #include "vngfillrow.h"
+#include "vngembossshader.h"
 #include "vngmask.h"
 #include "vngmaskwalk.h"
 #include "vngshader.h"
@@ -132,9 +133,14 @@ void D16_Blend_Blitter::PlainRow(uint16_t *p, int32_t n) {
 void D16_Blend_Blitter::CoverageRow(uint16_t *p, const uint8_t *m, int32_t n) {
   int32_t s = (fColor.fA >> 8) + 1, r5 = fColor.fR >> 11, g5 = fColor.fG >> 11, b5 = fColor.fB >> 11;
   vnASSERT(r5 < 32 && g5 < 32 && b5 < 32, "not 5-bit");
+  /* At weight 256 the blend is the colour itself, whatever the pixel. */
+  const uint16_t full = vn_blend16(0, r5, g5, b5, 256);
   for (int32_t i = 0; i < n; i++) {
     int32_t t = (m[i] * s) >> 8;
-    if (t != 0) p[i] = vn_blend16(p[i], r5, g5, b5, t + 1);
+    if (t == 255)
+      p[i] = full;
+    else if (t != 0)
+      p[i] = vn_blend16(p[i], r5, g5, b5, t + 1);
   }
 }
 
@@ -252,8 +258,12 @@ void D16_Shader_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
 
 void D16_Shader_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
-  /* Three-plane masks are painted through an emboss shader, which this
-  ** library does not have yet. */
-  if (mask->fFormat == kMaskFormat_ThreePlane) vnThrowMessage("no emboss shader");
+  /* Three-plane masks are painted through an emboss shader. */
+  if (mask->fFormat == kMaskFormat_ThreePlane) {
+    vnEmbossBlitMask(mask, clip, fShader, fColor, [&](int32_t y, int32_t x, int32_t n, const vnGColor32 *row) {
+      fXferMode->Xfer16(n, row, fDevice.GetAddr16(x, y), nullptr);
+    });
+    return;
+  }
   vnGRasterBlitter::BlitMask(mask, clip);
 }

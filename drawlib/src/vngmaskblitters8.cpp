@@ -9,6 +9,7 @@
 #include "vngattribute.h"
 #include "vngcolortable.h"
 #include "vngfillrow.h"
+#include "vngembossshader.h"
 #include "vngmask.h"
 #include "vngmaskwalk.h"
 #include "vngshader.h"
@@ -273,8 +274,13 @@ void TAVO8_Shader_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
 
 void TAVO8_Shader_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
-  /* Three-plane masks are painted through an emboss shader, which this
-  ** library does not have yet. */
-  if (mask->fFormat == kMaskFormat_ThreePlane) vnThrowMessage("no emboss shader");
+  /* Three-plane masks are painted through an emboss shader. */
+  if (mask->fFormat == kMaskFormat_ThreePlane) {
+    vnGColorTable *table = fDevice.GetColorTable();
+    vnEmbossBlitMask(mask, clip, fShader, fColor, [&](int32_t y, int32_t x, int32_t n, const vnGColor32 *row) {
+      fXferMode->XferIndex8(n, row, fDevice.GetAddr8(x, y), table, nullptr);
+    });
+    return;
+  }
   vnGRasterBlitter::BlitMask(mask, clip);
 }

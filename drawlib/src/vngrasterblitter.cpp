@@ -4,10 +4,31 @@
 #include "vngrasterblitter.h"
 
 #include "vngattribute.h"
+#include "vnglayerblitters.h"
 #include "vngmaskblitters16.h"
 #include "vngmaskblitters8.h"
+#include "vngmaskblittersA8.h"
 #include "vngshader.h"
 #include "vngxfermode.h"
+
+/* Families whose definitions replace stand-ins of the same names elsewhere
+** in the library (layers, the overlay sprite, the mask filter, area moves,
+** the embedded-bitmap context).  A static library only links a member
+** that resolves a missing name, and a stand-in already resolves these:
+** every program that chooses a blitter links the families with it, so
+** their definitions take precedence. */
+extern const int32_t vnGLayersLinked, vnGOverlaySpriteLinked, vnGMaskFilterLinked, vnGAreaMoveLinked,
+    vnGSBitContextLinked;
+
+namespace vngrasterblitter {
+namespace {
+
+__attribute__((used)) const int32_t *const kFamilyAnchors[] = {&vnGLayersLinked, &vnGOverlaySpriteLinked,
+                                                                &vnGMaskFilterLinked, &vnGAreaMoveLinked,
+                                                                &vnGSBitContextLinked};
+
+}  // namespace
+}  // namespace vngrasterblitter
 
 bool vnGRasterBlitter::SetContext(const vnGBitmap *, vnGAttribute *, int32_t) { return false; }
 
@@ -58,10 +79,11 @@ vnGBlitter *vnGBlitter::Choose(const vnGBitmap *device, vnGAttribute *attribute,
   vnGBlitter *blitter = nullptr;
   if (xfer) blitter = xfer->ChooseBlitter(device, shader, &color, maskFormat);
   if (blitter == nullptr) {
-    /* 8-bit alpha devices get their blitters from the alpha mask blitters,
-    ** which this library does not have yet: they fall to "nil param". */
+    /* 32-bit devices are the premultiplied pixels of raster layers. */
     if (device->Config() == kConfig_Alpha8)
-      blitter = nullptr;
+      blitter = ChooseMaskBlitterA(device, shader, xfer, &color, maskFormat);
+    else if (device->PixelSize() == 32)
+      blitter = ChooseMaskBlitter32(device, shader, xfer, &color, maskFormat);
     else if (device->PixelSize() == 16)
       blitter = ChooseMaskBlitter16(device, shader, xfer, &color, maskFormat);
     else if (device->PixelSize() == 8)

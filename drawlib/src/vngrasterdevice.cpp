@@ -65,17 +65,30 @@ vnMatrix *vnGRasterDevice::GetMatrix(vnMatrix *dst) {
   return dst;
 }
 
-/* The clip is built in device coordinates (where the clip paths live)
-** over the target's area at origin plus layer offset, then moved into
-** target pixels by the same amount the matrix moves drawings. */
+/* The clip lives in target pixels: device coordinate (origin + layer
+** offset) is pixel (0, 0) for the clip paths exactly as for the matrix,
+** so a clip and a drawing at the same device coordinates agree.  Building
+** it in target pixels directly also keeps the region's run values small
+** whatever the origin. */
 void vnGRasterDevice::UpdateDrawState() {
   if (fClipDirty) {
     int32_t x = w32_add(fOrigin.fX, fLayerOffset.fX), y = w32_add(fOrigin.fY, fLayerOffset.fY);
-    fClipRegion.SetRectLTRB(x, y, w32_add(x, fDraw.fBitmap->fWidth), w32_add(y, fDraw.fBitmap->fHeight));
-    if (fDeviceClip) fClipRegion.IntersectWith(*fDeviceClip);
+    fClipRegion.SetRectLTRB(0, 0, fDraw.fBitmap->fWidth, fDraw.fBitmap->fHeight);
+    if (fDeviceClip) {
+      vnRegion moved;
+      fDeviceClip->Translate(w32_neg(x), w32_neg(y), &moved);
+      fClipRegion.IntersectWith(moved);
+    }
+    vnPath moved;
     for (vnGDeviceState *s = fState; s; s = s->fPrev)
-      for (vnGDeviceClip *c = s->fClips; c; c = c->fNext) fClipRegion.SetPath(c->fPath, true);
-    if (x != 0 || y != 0) fClipRegion.Translate(w32_neg(x), w32_neg(y));
+      for (vnGDeviceClip *c = s->fClips; c; c = c->fNext) {
+        const vnPath *p = &c->fPath;
+        if (x != 0 || y != 0) {
+          moved.Offset(w32_neg(w32_shl(x, 16)), w32_neg(w32_shl(y, 16)), p);
+          p = &moved;
+        }
+        fClipRegion.SetPath(*p, true);
+      }
     fClipDirty = false;
   }
   if (fMatrixDirty) {

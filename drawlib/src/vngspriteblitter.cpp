@@ -17,6 +17,7 @@
 
 #include "vngcolortable.h"
 #include "vngindex8blitters.h"
+#include "vnglayer.h"
 #include "vngspritectable.h"
 #include "vngxfermode.h"
 #include "vnmemory.h"
@@ -324,6 +325,8 @@ vnGSpriteBlitter *ChooseSpriteBlitter(const vnGBitmap *dst, const vnGBitmap *src
     if (premul) return new SpriteBlit_Blend_Alpha_D16(dst, src, x, y, A);
     return new SpriteBlit_Blend_D16(dst, src, x, y, A);
   }
+  /* Premultiplied 32-bit targets are the pixels of raster layers. */
+  if (dst->fConfig == kConfig_32Alpha) return new SpriteBlit_S32_D32(dst, src, x, y, A);
   vnDebugMessage("missing sprite blitter", 0);
   return nullptr;
 }

@@ -12,6 +12,7 @@
 */
 #include "vnscan_anti.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vnmatrix.h"
@@ -24,39 +25,58 @@ namespace {
 
 const int32_t kNoRow = 0x7FFFFFFF;
 
-/* Adds add to byte i of the row, checking for overflow past 255 ("bad
-** 24" ... "bad 0" after the byte's lowest bit in its word) and for adds
-** into the spare word ("oops") or beyond it ("bad spanCount"). */
-void AddByte(uint8_t *bytes, int32_t i, int32_t wordCount, int32_t add) {
-  if (add == 0) return;
+/* The checked add's failure report: overflow past 255 ("bad 24" ...
+** "bad 0" after the byte's lowest bit in its word), an add into the spare
+** word ("oops") or beyond it ("bad spanCount"). */
+[[noreturn]] void AddFailed(int32_t i, int32_t wordCount) {
   vnASSERT(i < 4 * wordCount + 4, "bad spanCount");
   vnASSERT(i < 4 * wordCount, "oops");
-  int32_t v = bytes[i] + add;
-  if (v > 255) {
-    static const char *const kNames[4] = {"bad 0", "bad 8", "bad 16", "bad 24"};
-    vnASSERT(false, kNames[i & 3]);
-  }
+  static const char *const kNames[4] = {"bad 0", "bad 8", "bad 16", "bad 24"};
+  vnAssertFail(__LINE__, __FILE__, kNames[i & 3]);
+}
+
+inline void AddByte(uint8_t *bytes, int32_t i, int32_t wordCount, int32_t add) {
+  if (add == 0) return;
+  int32_t v = bytes[i < 4 * wordCount ? i : 0] + add;
+  if (i >= 4 * wordCount || v > 255) AddFailed(i, wordCount);
   bytes[i] = (uint8_t)v;
 }
 
-/* The same for the whole pixels [first, end) with add in each byte. */
-void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount, int32_t add) {
+typedef uint32_t vnAntiU32x4 __attribute__((vector_size(16)));
+
+/* add to each of the whole pixels [first, end), sixteen and then four at a
+** time where the pixels fill words.  A byte overflows exactly when it
+** carries out of its top bit; carries are gathered over the run and
+** checked once at its end (a failure abandons the fill anyway). */
+inline void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount, int32_t add) {
   uint8_t *bytes = (uint8_t *)row;
   while (first < end && (first & 3)) AddByte(bytes, first++, wordCount, add);
-  uint32_t word = 0x01010101u * (uint32_t)add;
-  /* A byte overflows exactly when it exceeds 255 - add: check the word's
-  ** bytes together and fall back to the reporting path only then. */
-  uint32_t limit = (uint32_t)(255 - add);
-  while (end - first >= 4) {
-    int32_t w = first >> 2;
-    if (w >= wordCount) break;
-    uint32_t v = row[w];
-    if ((v & 0xFFu) > limit || ((v >> 8) & 0xFFu) > limit || ((v >> 16) & 0xFFu) > limit || (v >> 24) > limit)
-      break;
-    row[w] = v + word;
-    first += 4;
+  const uint32_t word = 0x01010101u * (uint32_t)add;
+  int32_t w0 = first >> 2, w = w0, wEnd = std::min(end >> 2, wordCount);
+  uint32_t carry = 0;
+  if (wEnd - w >= 4) {
+    vnAntiU32x4 vw = {word, word, word, word}, vc = {0, 0, 0, 0};
+    for (; w + 4 <= wEnd; w += 4) {
+      vnAntiU32x4 v;
+      std::memcpy(&v, row + w, 16);
+      vnAntiU32x4 sum = v + vw;
+      vc |= (v & vw) | ((v | vw) & ~sum);
+      std::memcpy(row + w, &sum, 16);
+    }
+    carry = vc[0] | vc[1] | vc[2] | vc[3];
   }
-  while (first < end) AddByte(bytes, first++, wordCount, add);
+  for (; w < wEnd; w++) {
+    uint32_t v = row[w], sum = v + word;
+    carry |= (v & word) | ((v | word) & ~sum);
+    row[w] = sum;
+  }
+  if (carry & 0x80808080u) {
+    /* Find the byte: undo the run and redo it word by word. */
+    for (int32_t k = w0; k < wEnd; k++) row[k] -= word;
+    for (int32_t k = w0; k < wEnd; k++)
+      for (int32_t b = 0; b < 4; b++) AddByte(bytes, 4 * k + b, wordCount, add);
+  }
+  for (first = std::max(first, wEnd << 2); first < end; first++) AddByte(bytes, first, wordCount, add);
 }
 
 }  // namespace
@@ -68,7 +88,6 @@ void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t 
   if (width <= 0) return;
   uint8_t *bytes = (uint8_t *)row;
   int32_t first = (subY & 3) == 0 ? 1 : 0;
-  int32_t full = 64 - first;
   int32_t stop = x + width;
   int32_t sp = x >> 2;
   if (stop <= 4 * sp + 4) {
@@ -77,14 +96,14 @@ void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t 
   }
   A::AddByte(bytes, sp, wordCount, 16 * (4 - (x & 3)) - first);
   int32_t ep = stop >> 2;
-  A::AddRun(row, sp + 1, ep, wordCount, full);
+  A::AddRun(row, sp + 1, ep, wordCount, 64 - first);
   if (stop & 3) A::AddByte(bytes, ep, wordCount, 16 * (stop & 3));
 }
 
 SuperSampleBlitter::SuperSampleBlitter(const vnIntRect *bounds, const vnRegion *clip, vnGBlitter *target,
                                        int32_t originX, int32_t originY)
     : fBounds(*bounds), fClip(clip), fTarget(target), fWordCount(0), fCoverage(nullptr), fDirty(0),
-      fCurrY(A::kNoRow), fOriginX(originX), fOriginY(originY) {
+      fCurrY(A::kNoRow), fOriginX(originX), fOriginY(originY), fRowLeft(INT32_MAX), fRowRight(0) {
   fSuperLeft = (fBounds.fLeft - originX) * 4;
   fSuperTop = (fBounds.fTop - originY) * 4;
   fWordCount = (fBounds.Width() + 3) >> 2;
@@ -112,7 +131,10 @@ void SuperSampleBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
     if (fCurrY != A::kNoRow) FlushRow(true);
     fCurrY = row;
   }
-  VNScan::AccumulateCoverage(fCoverage, y - fSuperTop, x - fSuperLeft, width, fWordCount);
+  int32_t rx = x - fSuperLeft;
+  VNScan::AccumulateCoverage(fCoverage, y - fSuperTop, rx, width, fWordCount);
+  fRowLeft = std::min(fRowLeft, rx >> 2);
+  fRowRight = std::max(fRowRight, (int32_t)(((int64_t)rx + width + 3) >> 2));
   fDirty = 1;
 }
 
@@ -120,24 +142,29 @@ void SuperSampleBlitter::FlushRow(bool clear) { Flush(clear, true); }
 
 void SuperSampleBlitter::Flush(bool clear, bool mayThrow) {
   const uint8_t *bytes = (const uint8_t *)fCoverage;
-  if (!fClip) {
-    fTarget->BlitH(fCurrY, fBounds.fLeft, fBounds.Width());
-  } else {
-    int32_t l = fBounds.fLeft, r = fBounds.fRight;
-    if (l >= r) {
-      if (mayThrow) vnASSERT(false, "VNScan assert failed");
-      vnAssertFunc(__LINE__, __FILE__, "VNScan assert failed");
-      return;
+  int32_t lo = fRowLeft, hi = std::min(fRowRight, fBounds.Width());
+  if (lo < hi) {
+    if (!fClip) {
+      fTarget->SetRowBuffer(bytes + lo);
+      fTarget->BlitH(fCurrY, fBounds.fLeft + lo, hi - lo);
+    } else {
+      int32_t end = fBounds.fLeft + hi;
+      int32_t l = fBounds.fLeft + lo, r = end;
+      while (fClip->ClipSpanForRow(fCurrY, &l, &r)) {
+        fTarget->SetRowBuffer(bytes + (l - fBounds.fLeft));
+        fTarget->BlitH(fCurrY, l, r - l);
+        if (r + 1 >= end) break;
+        l = r + 1;
+        r = end;
+      }
     }
-    while (fClip->ClipSpanForRow(fCurrY, &l, &r)) {
-      fTarget->SetRowBuffer(bytes + (l - fBounds.fLeft));
-      fTarget->BlitH(fCurrY, l, r - l);
-      if (r + 1 >= fBounds.fRight) break;
-      l = r + 1;
-      r = fBounds.fRight;
-    }
+  } else if (fBounds.fLeft >= fBounds.fRight) {
+    if (mayThrow) vnASSERT(false, "VNScan assert failed");
+    vnAssertFunc(__LINE__, __FILE__, "VNScan assert failed");
   }
-  if (clear) std::memset(fCoverage, 0, (size_t)fWordCount * 4);
+  if (clear && lo < hi) std::memset(fCoverage + (lo >> 2), 0, (size_t)(((hi + 3) >> 2) - (lo >> 2)) * 4);
+  fRowLeft = INT32_MAX;
+  fRowRight = 0;
 }
 
 /* ---- the fills -------------------------------------------------------------- */

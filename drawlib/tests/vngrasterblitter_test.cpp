@@ -108,7 +108,8 @@ TEST(GBlitterChoose, ModeFirstThenDevice) {
   table->UnRef();
 
   ReportLines lines;
-  for (uint8_t config : {kConfig_32, kConfig_32Alpha, kConfig_24, kConfig_None, kConfig_Alpha8}) {
+  /* 32-bit devices (layers) and alpha devices have blitters of their own. */
+  for (uint8_t config : {kConfig_24, kConfig_None}) {
     OwnedBitmap dev(config, 4, 4);
     EXPECT_EQ(ThrownBy([&] { vnGBlitter::Choose(&dev.bitmap, attr, kMaskFormat_Bit); }), (vnException{3, 0}));
     EXPECT_EQ(lines.lines().back(), "nil param: 0");

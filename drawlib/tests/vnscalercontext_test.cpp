@@ -214,7 +214,12 @@ TEST(ScalerContextBase, TinyFrameGivesTheUnstrokedOutlineMapped) {
   ctx.ComputeGlyphPath(&g, nullptr);
   EXPECT_EQ(ctx.paths, 1); /* nil path: straight to the concrete context */
   uint8_t image[32 * 16];
-  EXPECT_EQ(ThrownText([&] { ctx.RenderGlyphImage(&g, image); }), "mask drawing not available yet");
+  /* the mask drawer fills the mapped square: both pixels fully covered */
+  std::memset(image, 0x11, sizeof image);
+  ctx.RenderGlyphImage(&g, image);
+  EXPECT_EQ(image[0], 0xFF);
+  EXPECT_EQ(image[1], 0xFF);
+  EXPECT_EQ(image[2], 0x11);
 }
 
 TEST(ScalerContextBase, EffectsAreRebuiltFromTheirRecords) {
@@ -242,7 +247,8 @@ TEST(ScalerContextBase, EffectsAreRebuiltFromTheirRecords) {
   EXPECT_EQ(fc.GetStrokeDescriptor(), nullptr);
   EXPECT_NE(fc.fMaskFilter, nullptr);
   EXPECT_FALSE(fc.CanMakeLCD());
-  EXPECT_EQ(ThrownText([&] { fc.GetMaskFormat(); }), "mask filter not available yet");
+  /* an effect that is no mask filter is refused */
+  EXPECT_EQ(ThrownBy([&] { fc.GetMaskFormat(); }), (vnException{3, 0}));
 }
 
 }  // namespace vnscalercontext_test

@@ -1,0 +1,262 @@
+#include "vnglayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "vngattribute.h"
+#include "vnglayerblitters.h"
+#include "vngtest_bitmap.h"
+#include "vngxfermode.h"
+#include "vntest_util.h"
+
+namespace vnglayer_test {
+namespace {
+
+vnRect R(int l, int t, int r, int b) {
+  vnRect x;
+  x.Set(l << 16, t << 16, r << 16, b << 16);
+  return x;
+}
+
+std::vector<uint8_t> Pixels(vnGRasterDevice *d) {
+  const vnGBitmap &b = d->fDeviceBitmap;
+  return std::vector<uint8_t>(b.fImage, b.fImage + (size_t)b.fRowBytes * b.fHeight);
+}
+
+/* A device with a pattern so that untouched pixels are visible. */
+vnGRasterDevice *Device(uint8_t config, int32_t w = 24, int32_t h = 20) {
+  vnGRasterDevice *d = new vnGRasterDevice(w, h, config, nullptr);
+  uint8_t *p = d->fDeviceBitmap.fImage;
+  for (int64_t i = 0; i < d->fDeviceBitmap.ImageSize(); i++) p[i] = (uint8_t)(i * 7 + 3);
+  return d;
+}
+
+vnGAttribute *Paint(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
+  vnGAttribute *attr = new vnGAttribute;
+  vnGColor c = Color8(a, r, g, b);
+  attr->SetColor(&c);
+  return attr;
+}
+
+/* Makes every drawn pixel opaque green; or declines. */
+class GreenFilter : public vnGImageFilter {
+ public:
+  explicit GreenFilter(bool decline = false) : fDecline(decline) {}
+  bool Filter(const vnGBitmap *src, vnGBitmap *dst) override {
+    calls++;
+    if (fDecline) return false;
+    for (int32_t y = 0; y < src->fHeight; y++)
+      for (int32_t x = 0; x < src->fWidth; x++)
+        *dst->GetAddr32(x, y) = (*src->GetAddr32(x, y) >> 24) ? 0xFF00FF00u : 0u;
+    return true;
+  }
+  bool fDecline;
+  int calls = 0;
+};
+
+TEST(RasterLayer, FilledThenRestoredEqualsDrawingDirectly) {
+  for (uint8_t config : {kConfig_16, kConfig_Alpha8}) {
+    vnGRasterDevice *direct = Device(config), *layered = Device(config);
+    vnGAttribute *paint = Paint(255, 200, 100, 50);
+    vnRect all = R(0, 0, 24, 20), part = R(3, 4, 11, 9);
+    direct->DrawRect(&all, paint);
+    direct->DrawRect(&part, paint);
+    layered->DrawRect(&all, paint);
+    layered->SaveLayer(nullptr, nullptr);
+    EXPECT_EQ(vnGCountLayers(layered), 1);
+    EXPECT_EQ(layered->fDraw.fBitmap->Config(), kConfig_32Alpha);
+    layered->DrawRect(&part, paint);
+    layered->Restore();
+    EXPECT_EQ(vnGCountLayers(layered), 0);
+    EXPECT_EQ(layered->fDraw.fBitmap, &layered->fDeviceBitmap);
+    EXPECT_EQ(Pixels(layered), Pixels(direct)) << (int)config;
+
+    /* Pixels nothing drew on leave the parent unchanged. */
+    vnGRasterDevice *plain = Device(config), *empty = Device(config);
+    empty->SaveLayer(nullptr, paint);
+    empty->Restore();
+    EXPECT_EQ(Pixels(empty), Pixels(plain));
+    paint->UnRef();
+    direct->UnRef();
+    layered->UnRef();
+    plain->UnRef();
+    empty->UnRef();
+  }
+}
+
+TEST(RasterLayer, InnerSaveDoesNotCompositeAndNestedLayersLand) {
+  vnGRasterDevice *direct = Device(kConfig_16), *layered = Device(kConfig_16);
+  vnGAttribute *red = Paint(255, 255, 0, 0), *blue = Paint(255, 0, 0, 255);
+  vnRect a = R(2, 2, 14, 12), b = R(6, 7, 20, 18);
+  direct->DrawRect(&a, red);
+  direct->DrawRect(&b, blue);
+
+  vnRect outer = R(1, 1, 22, 19), inner = R(5, 6, 21, 19);
+  layered->SaveLayer(&outer, nullptr);
+  layered->DrawRect(&a, red);
+  layered->SaveLayer(&inner, nullptr);
+  EXPECT_EQ(layered->fLayers->fOffset.fX, 4); /* in the outer layer's pixels */
+  EXPECT_EQ(layered->fLayers->fOffset.fY, 5);
+  EXPECT_EQ(layered->fLayerOffset.fX, 5);
+  layered->DrawRect(&b, blue);
+  layered->Save();
+  std::vector<uint8_t> before = Pixels(layered);
+  layered->Restore(); /* the plain Save: nothing composited */
+  EXPECT_EQ(vnGCountLayers(layered), 2);
+  EXPECT_EQ(Pixels(layered), before);
+  layered->Restore();
+  EXPECT_EQ(vnGCountLayers(layered), 1);
+  EXPECT_EQ(Pixels(layered), before); /* into the outer layer only */
+  layered->Restore();
+  EXPECT_EQ(Pixels(layered), Pixels(direct));
+  red->UnRef();
+  blue->UnRef();
+  direct->UnRef();
+  layered->UnRef();
+}
+
+TEST(RasterLayer, SpritesDrawnInsideALayer) {
+  vnGRasterDevice *direct = Device(kConfig_16), *layered = Device(kConfig_16);
+  OwnedBitmap img(kConfig_32, 5, 3, 0, 0);
+  for (int32_t y = 0; y < 3; y++)
+    for (int32_t x = 0; x < 5; x++) *img.bitmap.GetAddr32(x, y) = 0xFF000000u | (uint32_t)(x * 40 << 16) | (y * 90);
+  vnGAttribute *paint = Paint(255, 0, 0, 0);
+  direct->DrawSprite(&img.bitmap, 4, 6, paint);
+  layered->SaveLayer(nullptr, nullptr);
+  layered->DrawSprite(&img.bitmap, 4, 6, paint);
+  layered->Restore();
+  EXPECT_EQ(Pixels(layered), Pixels(direct));
+  vnGColor c = Color8(255, 0, 0, 0);
+  OwnedBitmap d32(kConfig_32Alpha, 2, 2);
+  vnGSpriteBlitter *b = ChooseSpriteBlitter(&d32.bitmap, &img.bitmap, 0, 0, &c, nullptr);
+  EXPECT_NE(dynamic_cast<SpriteBlit_S32_D32 *>(b), nullptr);
+  b->UnRef();
+  paint->UnRef();
+  direct->UnRef();
+  layered->UnRef();
+}
+
+TEST(RasterLayer, BoundsOutsideTheClipAskForNothing) {
+  vnGRasterDevice *dev = Device(kConfig_16), *ref = Device(kConfig_16);
+  vnGAttribute *paint = Paint(255, 0, 255, 0);
+  vnRect far = R(10000, 10000, 32000, 32000);
+  dev->SaveLayer(&far, nullptr);
+  EXPECT_EQ(dev->fLayers->fBitmap.fWidth, 0);
+  EXPECT_EQ(dev->fLayers->fBitmap.fHeight, 0);
+  vnRect all = R(0, 0, 24, 20);
+  dev->DrawRect(&all, paint);
+  dev->Restore();
+  EXPECT_EQ(Pixels(dev), Pixels(ref));
+  /* Huge bounds that meet the clip are cut to it. */
+  vnRect huge = R(-30000, -30000, 30000, 30000);
+  dev->SaveLayer(&huge, nullptr);
+  EXPECT_EQ(dev->fLayers->fBitmap.fWidth, 24);
+  EXPECT_EQ(dev->fLayers->fBitmap.fHeight, 20);
+  dev->Restore();
+  /* Layers still open when the device goes are deleted (no leak). */
+  dev->SaveLayer(nullptr, nullptr);
+  dev->SaveLayer(nullptr, paint);
+  paint->UnRef();
+  dev->UnRef();
+  ref->UnRef();
+}
+
+TEST(RasterLayer, ImageFilterLayerCompositesTheFilteredResult) {
+  vnGRasterDevice *dev = Device(kConfig_16), *ref = Device(kConfig_16);
+  GreenFilter *filter = new GreenFilter;
+  vnGAttribute *paint = Paint(255, 255, 0, 0);
+  vnGAttribute *green = Paint(255, 0, 255, 0);
+  vnGXferMode *mode = new vnGAlphaMode;
+  paint->SetImageFilter(filter);
+  paint->SetXferMode(mode);
+  vnRect part = R(3, 3, 9, 8);
+  dev->DrawRect(&part, paint);
+  EXPECT_EQ(filter->calls, 1);
+  EXPECT_EQ(paint->GetXferMode(), mode); /* back after the call */
+  EXPECT_EQ(vnGCountLayers(dev), 0);
+  ref->DrawRect(&part, green);
+  EXPECT_EQ(Pixels(dev), Pixels(ref));
+
+  /* A filter that declines: the unfiltered layer is composited. */
+  GreenFilter *no = new GreenFilter(true);
+  paint->SetImageFilter(no);
+  vnGRasterDevice *dev2 = Device(kConfig_16), *ref2 = Device(kConfig_16);
+  vnGAttribute *red = Paint(255, 255, 0, 0);
+  dev2->DrawRect(&part, paint);
+  ref2->DrawRect(&part, red);
+  EXPECT_EQ(no->calls, 1);
+  EXPECT_EQ(paint->GetXferMode(), mode);
+  EXPECT_EQ(Pixels(dev2), Pixels(ref2));
+
+  /* Through SaveLayer's paint as well. */
+  vnGRasterDevice *dev3 = Device(kConfig_16);
+  vnGAttribute *layerPaint = new vnGAttribute;
+  layerPaint->SetImageFilter(filter);
+  dev3->SaveLayer(nullptr, layerPaint);
+  dev3->DrawRect(&part, red);
+  dev3->Restore();
+  EXPECT_EQ(Pixels(dev3), Pixels(ref));
+
+  for (vnRefCnt *o : std::vector<vnRefCnt *>{filter, no, paint, green, mode, red, layerPaint, dev, ref, dev2, ref2, dev3})
+    o->UnRef();
+}
+
+TEST(RasterLayer, ThirtyTwoBitBlittersAndCompositeBlitters) {
+  /* Spans and coverage on premultiplied pixels. */
+  OwnedBitmap layer(kConfig_32Alpha, 4, 1);
+  vnGColor half = Color8(128, 255, 0, 0);
+  vnGRasterBlitter *b = ChooseMaskBlitter32(&layer.bitmap, nullptr, nullptr, &half, kMaskFormat_A8);
+  uint8_t cov[4] = {255, 0, 128, 255};
+  b->SetRowBuffer(cov);
+  b->BlitH(0, 0, 4);
+  b->SetRowBuffer(nullptr);
+  const uint32_t *px = (const uint32_t *)layer.bitmap.fImage;
+  EXPECT_EQ(px[0], vnPremultiplyColor(half).fValue);
+  EXPECT_EQ(px[1], 0u);
+  EXPECT_EQ(px[2], vnScale32(vnPremultiplyColor(half), 129));
+  b->BlitH(0, 3, 1); /* half over half */
+  EXPECT_EQ(px[3], vnSrcOver32(vnPremultiplyColor(half), vnPremultiplyColor(half)));
+  /* A three-plane mask through the emboss shader: multiply 127. */
+  vnGMask planes;
+  MakeMask(&planes, kMaskFormat_ThreePlane, {0, 0, 2, 1}, 2, {255, 0, 127, 127, 0, 0});
+  OwnedBitmap l2(kConfig_32Alpha, 2, 1);
+  vnGColor red = Color8(255, 255, 0, 0);
+  vnGRasterBlitter *e = ChooseMaskBlitter32(&l2.bitmap, nullptr, nullptr, &red, kMaskFormat_ThreePlane);
+  static_cast<vnGRowBlitter *>(e)->BlitMask(&planes, nullptr);
+  EXPECT_EQ(((const uint32_t *)l2.bitmap.fImage)[0], 0xFF7F0000u);
+  EXPECT_EQ(((const uint32_t *)l2.bitmap.fImage)[1], 0u);
+  e->UnRef();
+  b->UnRef();
+  EXPECT_EQ(vnSrcOver32(0xFF102030, 0x80808080), 0xFF102030u);
+  EXPECT_EQ(vnSrcOver32(0, 0x80808080), 0x80808080u);
+
+  /* Sprites of 32-bit sources onto 32-bit and alpha targets. */
+  OwnedBitmap src(kConfig_32Alpha, 2, 1), d32(kConfig_32Alpha, 3, 1), da(kConfig_Alpha8, 3, 1, 0, 100);
+  ((uint32_t *)src.bitmap.fImage)[0] = 0xFF00FF00;
+  ((uint32_t *)src.bitmap.fImage)[1] = 0x80400000;
+  ((uint32_t *)d32.bitmap.fImage)[1] = 0xFF0000FF;
+  vnGColor opaque = Color8(255, 0, 0, 0);
+  vnGSpriteBlitter *s32 = ChooseLayerSpriteBlitter(&d32.bitmap, &src.bitmap, 0, 0, &opaque, nullptr);
+  BlitSprite(&d32.bitmap, &src.bitmap, 1, 0, &opaque, nullptr, nullptr, s32);
+  s32->UnRef();
+  const uint32_t *d = (const uint32_t *)d32.bitmap.fImage;
+  EXPECT_EQ(d[0], 0u);
+  EXPECT_EQ(d[1], 0xFF00FF00u);
+  EXPECT_EQ(d[2], 0x80400000u);
+  vnGSpriteBlitter *sa = ChooseLayerSpriteBlitter(&da.bitmap, &src.bitmap, 1, 0, &opaque, nullptr);
+  ASSERT_NE(dynamic_cast<SpriteBlit_S32_DA8 *>(sa), nullptr);
+  sa->BlitH(0, 1, 2);
+  EXPECT_EQ(da.At8(0, 0), 100);
+  EXPECT_EQ(da.At8(1, 0), 255);
+  EXPECT_EQ(da.At8(2, 0), 0x80 + ((100 * 128) >> 8));
+  sa->UnRef();
+  vnGColor clear = Color8(0, 0, 0, 0);
+  EXPECT_EQ(ChooseLayerSpriteBlitter(&d32.bitmap, &src.bitmap, 0, 0, &clear, nullptr), nullptr);
+  OwnedBitmap d16(kConfig_16, 2, 2);
+  EXPECT_EQ(ChooseLayerSpriteBlitter(&d16.bitmap, &src.bitmap, 0, 0, &opaque, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace vnglayer_test
