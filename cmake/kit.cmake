@@ -1,16 +1,13 @@
-# Test files are compiled without optimisation in the plain build: the
-# code under test keeps the build's -O2, while optimising the expansions of
-# GoogleTest's macros was most of a clean build's processor time (a test
-# file costs half as much at -O0).  The sanitizer build keeps its -O1 for
-# tests as well, as the sanitizers run best with it.
-if(KIT_SANITIZE)
-  set(KIT_TEST_OPT "" CACHE STRING "Extra compile options of test files")
-else()
-  set(KIT_TEST_OPT "-O0" CACHE STRING "Extra compile options of test files")
-endif()
+# Test files are compiled without optimisation in both builds: the code
+# under test keeps the build's -O2 (plain) or -O1 (sanitizers), while
+# optimising the expansions of GoogleTest's macros was most of a clean
+# build's processor time (a test file costs half as much at -O0 in the
+# plain build, and a third under the sanitizers).
+set(KIT_TEST_OPT "-O0" CACHE STRING "Extra compile options of test files")
 
-# Every test program reuses one precompiled header of GoogleTest and
-# GoogleMock: parsing them is most of a small test file's compile time.
+# Every test program reuses one precompiled header of GoogleTest: parsing
+# it is most of a small test file's compile time.  GoogleMock stays out of
+# it, as the tests do not use it and every unit loads the whole header.
 # The header is only used with the options it was built with, so it gets
 # the test files' options too.
 file(WRITE ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp "")
@@ -18,7 +15,7 @@ add_library(kit_gtest_pch OBJECT ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp)
 target_link_libraries(kit_gtest_pch PRIVATE GTest::gtest GTest::gmock)
 target_compile_options(kit_gtest_pch PRIVATE ${KIT_TEST_OPT})
 target_precompile_headers(kit_gtest_pch PRIVATE
-  <gtest/gtest.h> <gmock/gmock.h> <cstdint> <cstdio> <cstring> <string> <vector>)
+  <gtest/gtest.h> <cstdint> <cstdio> <cstring> <string> <vector>)
 
 # kit_discover_tests(<target> [PREFIX <p>] [ENV VAR=VALUE...])
 # Registers every test suite of a GoogleTest program with ctest, one entry

@@ -4,6 +4,10 @@
 # One compiler cache per machine, shared by every checkout of the kit.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tavokit-ccache}"
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
+# Depend mode hashes the compiler's own dependency output instead of running
+# the preprocessor a second time: a miss, all a fresh machine has, costs a
+# tenth more than compiling without the cache instead of a quarter.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 # Precompiled headers are only cached with these sloppiness settings.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:strict_string_checks=1}"
