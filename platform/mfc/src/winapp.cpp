@@ -78,6 +78,12 @@ std::string CDocTemplate::GetDocString(DocStringIndex index) const {
   return doc_string_.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
+std::unique_ptr<CMDIChildWnd> CDocTemplate::MakeFrame(CMDIFrameWnd *main,
+                                                    std::unique_ptr<CDocument> doc) const {
+  if (make_frame_) return make_frame_(main, std::move(doc), make_view_());
+  return std::make_unique<CMDIChildWnd>(main, std::move(doc), make_view_());
+}
+
 CMDIChildWnd::CMDIChildWnd(CMDIFrameWnd *main, std::unique_ptr<CDocument> doc,
                            std::unique_ptr<CView> view)
     : main_(main), doc_(std::move(doc)), view_(std::move(view)) {
@@ -267,6 +273,7 @@ CWinApp::CWinApp(std::string app_name) : app_name_(std::move(app_name)) {}
 CWinApp::~CWinApp() {
   main_frame_.reset();
   m_pMainWnd = nullptr;
+  if (own_profile_ && HasProfile() && &mfc::GetProfile() == own_profile_.get()) SetProfile(nullptr);
 }
 
 void CWinApp::SetMainFrame(std::unique_ptr<CMDIFrameWnd> frame) {
@@ -275,8 +282,9 @@ void CWinApp::SetMainFrame(std::unique_ptr<CMDIFrameWnd> frame) {
 }
 
 void CWinApp::SetRegistryKey(const std::string &company) {
-  if (own_profile_) return;
-  own_profile_ = std::make_unique<IniProfile>(DefaultProfilePath(company, AppTitle()));
+  if (own_profile_ || HasProfile()) return;
+  own_profile_ = std::make_unique<IniProfile>(DefaultProfilePath(company, registry_name));
+  SetProfile(own_profile_.get());
 }
 
 Profile &CWinApp::GetProfile() { return own_profile_ ? *own_profile_ : mfc::GetProfile(); }
@@ -294,8 +302,7 @@ CDocument *CWinApp::OnFileNew() {
   doc->filter_ext = template_->GetDocString(CDocTemplate::filterExt);
   if (!doc->OnNewDocument()) return nullptr;
   CDocument *d = doc.get();
-  CMDIChildWnd *c = m_pMainWnd->AddChild(
-      std::make_unique<CMDIChildWnd>(m_pMainWnd, std::move(doc), template_->MakeView()));
+  CMDIChildWnd *c = m_pMainWnd->AddChild(template_->MakeFrame(m_pMainWnd, std::move(doc)));
   c->GetActiveView()->OnInitialUpdate();
   c->OnUpdateFrameTitle(true);
   return d;
@@ -312,8 +319,7 @@ CDocument *CWinApp::OpenDocumentFile(const std::string &path) {
   mru_.Add(path);
   mru_.Save(GetProfile());
   CDocument *d = doc.get();
-  CMDIChildWnd *c = m_pMainWnd->AddChild(
-      std::make_unique<CMDIChildWnd>(m_pMainWnd, std::move(doc), template_->MakeView()));
+  CMDIChildWnd *c = m_pMainWnd->AddChild(template_->MakeFrame(m_pMainWnd, std::move(doc)));
   c->GetActiveView()->OnInitialUpdate();
   c->OnUpdateFrameTitle(true);
   return d;

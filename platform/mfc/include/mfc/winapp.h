@@ -61,6 +61,9 @@ struct ToolbarButton {
   uint32_t id;
 };
 
+class CMDIFrameWnd;
+class CMDIChildWnd;
+
 /* The document type: its strings and how to make its parts. */
 class CDocTemplate {
  public:
@@ -75,12 +78,18 @@ class CDocTemplate {
   std::string GetDocString(DocStringIndex index) const;
   std::unique_ptr<CDocument> MakeDocument() const { return make_doc_(); }
   std::unique_ptr<CView> MakeView() const { return make_view_(); }
+  /* The child frame for a new document and its view. */
+  using FrameFactory = std::function<std::unique_ptr<CMDIChildWnd>(
+      CMDIFrameWnd *, std::unique_ptr<CDocument>, std::unique_ptr<CView>)>;
+  void SetFrameFactory(FrameFactory f) { make_frame_ = std::move(f); }
+  std::unique_ptr<CMDIChildWnd> MakeFrame(CMDIFrameWnd *main, std::unique_ptr<CDocument> doc) const;
 
  private:
   int32_t resource_id_;
   std::string doc_string_;
   DocFactory make_doc_;
   ViewFactory make_view_;
+  FrameFactory make_frame_;
 };
 
 class CMDIFrameWnd;
@@ -222,6 +231,8 @@ class CWinApp : public CCmdTarget {
   const std::string &AppName() const { return app_name_; }
   CRecentFileList &RecentFiles() { return mru_; }
   std::vector<std::string> args;
+  /* The program's name under the company key (the INI file's name). */
+  std::string registry_name;
 
  protected:
   std::string app_name_;
