@@ -16,6 +16,8 @@
 
 #include <gtk/gtk.h>
 
+#include "gtkframe.h"
+
 #include <deque>
 
 namespace wnd {
@@ -200,9 +202,10 @@ static std::string mnemonic(const std::string &text) {
   return out;
 }
 
-GtkBackend::GtkBackend() : st_(new State) {}
+GtkBackend::GtkBackend() : st_(new State), fr_(new FrameState) {}
 
 GtkBackend::~GtkBackend() {
+  DestroyFrame(fr_.get());
   if (st_->msg_win) gtk_widget_destroy(st_->msg_win);
   if (st_->scr_win) gtk_widget_destroy(st_->scr_win);
   if (st_->image) cairo_surface_destroy(st_->image);
