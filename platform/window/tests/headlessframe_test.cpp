@@ -32,7 +32,9 @@ TEST(HeadlessFrame, ScriptedInputComesOutInOrder) {
       EXPECT_EQ(e.files, (std::vector<std::string>{"a", "b"}));
       EXPECT_EQ(e.x, 5);
     }
-    if (k == K::Quit) EXPECT_EQ(e.code, 3u);
+    if (k == K::Quit) {
+      EXPECT_EQ(e.code, 3u);
+    }
   }
   EXPECT_FALSE(b.PeekFrameEvent(&e));
   EXPECT_FALSE(b.Frame().open);
