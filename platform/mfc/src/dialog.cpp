@@ -40,6 +40,7 @@ Dialog::Dialog(int32_t resource_id, std::string title)
 Dialog::~Dialog() = default;
 
 Control &Dialog::AddControl(int32_t id, ControlKind kind, const std::string &text) {
+  if (!controls_.count(id)) order_.push_back(id);
   Control &c = controls_[id];
   c.id = id;
   c.kind = kind;
@@ -128,8 +129,10 @@ bool Dialog::RunOnBackend() {
   if (!b) return false;
   wnd::DialogSpec spec;
   spec.title = title_;
-  for (const auto &[id, c] : controls_)
+  for (int32_t id : order_) {
+    const Control &c = controls_.at(id);
     spec.items.push_back({id, (int32_t)c.kind, c.text, c.enabled, c.check, c.group});
+  }
   auto sync_in = [this](const wnd::DialogSpec &s) {
     for (const wnd::DialogItem &it : s.items) {
       Control *c = GetDlgItem(it.id);

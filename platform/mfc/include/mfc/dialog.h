@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -122,6 +123,7 @@ class Dialog {
   int32_t resource_id_;
   std::string title_;
   std::map<int32_t, Control> controls_;
+  std::vector<int32_t> order_; /* ids as added: the layout order of a shown dialog */
   bool ended_ = false;
   int32_t result_ = 0;
   bool created_ = false;

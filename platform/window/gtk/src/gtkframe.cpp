@@ -623,7 +623,7 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
   run.spec = &spec;
   run.on_click = &on_click;
   run.dlg = gtk_dialog_new();
-  gtk_window_set_title(GTK_WINDOW(run.dlg), gtkframe::Plain(spec.title).c_str());
+  gtk_window_set_title(GTK_WINDOW(run.dlg), spec.title.c_str());
   gtk_window_set_modal(GTK_WINDOW(run.dlg), TRUE);
   if (fr_->win) gtk_window_set_transient_for(GTK_WINDOW(run.dlg), GTK_WINDOW(fr_->win));
   GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(run.dlg));

@@ -186,16 +186,16 @@ void CSearchReplaceDlg::OnCommand(int32_t id) {
 
 CFileListStatsDlg::CFileListStatsDlg(const CFileList &list, int32_t block_size)
     : mfc::Dialog(140, "File List Statistics") {
-  AddControl(1040, mfc::ControlKind::Static, "Number of Files In List:");
-  AddControl(1041, mfc::ControlKind::Static, "Largest File In List:");
-  AddControl(1042, mfc::ControlKind::Static, "Number of ZERO-BYTE Files:");
-  AddControl(1043, mfc::ControlKind::Static, "Total Size Of Files (w/padding):");
   char buf[128];
-  AddControl(kCount, mfc::ControlKind::Static, std::to_string(list.Count()));
-  AddControl(kLargest, mfc::ControlKind::Static, std::to_string(list.LargestSize()) + " bytes");
-  AddControl(kZero, mfc::ControlKind::Static, std::to_string(list.ZeroLengthCount()));
   std::snprintf(buf, sizeof buf, "%" PRId64 " (block padding based on %d byte blocks)",
                 list.PaddedSize(block_size), (int)block_size);
+  AddControl(1040, mfc::ControlKind::Static, "Number of Files In List:");
+  AddControl(kCount, mfc::ControlKind::Static, std::to_string(list.Count()));
+  AddControl(1041, mfc::ControlKind::Static, "Largest File In List:");
+  AddControl(kLargest, mfc::ControlKind::Static, std::to_string(list.LargestSize()) + " bytes");
+  AddControl(1042, mfc::ControlKind::Static, "Number of ZERO-BYTE Files:");
+  AddControl(kZero, mfc::ControlKind::Static, std::to_string(list.ZeroLengthCount()));
+  AddControl(1043, mfc::ControlKind::Static, "Total Size Of Files (w/padding):");
   AddControl(kTotal, mfc::ControlKind::Static, buf);
   AddControl(mfc::IDOK, mfc::ControlKind::Button, "OK");
 }

@@ -264,12 +264,12 @@ class SectorpackOnXvfb : public ::testing::Test {
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XSync(dpy, False);
   }
-  /* Alt+F on the main window; true once the File popup shows. */
-  bool OpenFileMenu() {
+  /* Alt+<key> on the main window; true once the menu's popup shows. */
+  bool OpenFileMenu(KeySym key = XK_f) {
     Focus(main);
     KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
     XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
-    PressKey(dpy, XK_f);
+    PressKey(dpy, key);
     XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
     XFlush(dpy);
     auto end = Clock::now() + kLimit;
@@ -327,6 +327,32 @@ TEST_F(SectorpackOnXvfb, AListOnTheCommandLineOpensAndClosingEnds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   MaybeScreenshot(dpy);
   SendClose(dpy, main);
+  ExpectEndsWithZero();
+}
+
+/* The preferences dialog is built from its controls by the GTK backend;
+** Escape cancels it and the program goes on. */
+TEST_F(SectorpackOnXvfb, ThePreferencesDialogShowsAndEscapeCancelsIt) {
+  Launch({});
+  ASSERT_TRUE(OpenFileMenu(XK_o)) << app->Output();
+  PressKey(dpy, XK_u);  // User Preferences' mnemonic
+  const char *title = "User Preferences & Global Options";
+  Window dialog = 0;
+  auto end = Clock::now() + kLimit;
+  while (Clock::now() < end && !(dialog && Shown(dpy, dialog))) {
+    dialog = FindWindow(dpy, DefaultRootWindow(dpy), title);
+    Pause();
+  }
+  ASSERT_NE(dialog, 0u) << app->Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  MaybeScreenshot(dpy);
+  Focus(dialog);
+  PressKey(dpy, XK_Escape);
+  end = Clock::now() + kLimit;
+  while (Clock::now() < end && FindWindow(dpy, DefaultRootWindow(dpy), title) != 0) Pause();
+  EXPECT_EQ(FindWindow(dpy, DefaultRootWindow(dpy), title), 0u);
+  ASSERT_TRUE(OpenFileMenu()) << app->Output();
+  PressKey(dpy, XK_x);
   ExpectEndsWithZero();
 }
 
