@@ -145,6 +145,63 @@ TEST(MfcDialogData, ExchangeChecksTextsAndRadios) {
   EXPECT_EQ(d.radio, 0);
 }
 
+/* A backend that shows dialogs: it edits the items the way a user would
+** (toggling the box itself) and presses buttons through on_click. */
+class ShowingBackend : public wnd::HeadlessBackend {
+ public:
+  bool RunDialog(wnd::DialogSpec &spec, const wnd::DialogClick &on_click) override {
+    shown = spec;
+    for (wnd::DialogItem &it : spec.items) {
+      if (it.id == 10) it.text = "typed";
+      if (it.id == 11) it.check = 1;
+    }
+    if (on_click(11, spec)) return true;
+    after_box = spec;
+    on_click(mfc::IDOK, spec);
+    return true;
+  }
+  wnd::DialogSpec shown, after_box;
+};
+
+TEST(MfcDialogData, ABackendShowsTheControlsInTheOrderAdded) {
+  ShowingBackend b;
+  mfc::MemoryProfile p;
+  mfc::ScopedApp app(&b, &p, "App");
+  class D : public mfc::Dialog {
+   public:
+    D() : mfc::Dialog(2, "Title & More") {
+      AddControl(11, mfc::ControlKind::CheckBox, "Box");
+      AddControl(10, mfc::ControlKind::Edit);
+      AddControl(mfc::IDOK, mfc::ControlKind::Button, "OK");
+    }
+    std::string text;
+    int32_t box = 0, commands = 0;
+
+   protected:
+    void DoDataExchange(mfc::CDataExchange *dx) override {
+      mfc::DDX_Text(dx, 10, text);
+      mfc::DDX_Check(dx, 11, box);
+    }
+    void OnCommand(int32_t id) override {
+      if (id == 11) {
+        commands++;
+        SetDlgItemText(10, "from the program");
+      }
+    }
+  };
+  D d;
+  EXPECT_EQ(d.DoModal(), mfc::IDOK);
+  EXPECT_EQ(b.shown.title, "Title & More");
+  ASSERT_EQ(b.shown.items.size(), 3u);
+  EXPECT_EQ(b.shown.items[0].id, 11);
+  EXPECT_EQ(b.shown.items[1].id, 10);
+  EXPECT_EQ(d.commands, 1);
+  /* What the program changed goes back to the shown items. */
+  EXPECT_EQ(b.after_box.items[1].text, "from the program");
+  EXPECT_EQ(d.text, "from the program");
+  EXPECT_EQ(d.box, 1);
+}
+
 TEST(MfcCommonDialogs, FilterStringsBecomePairs) {
   auto f = mfc::ParseFilterString("Data File (*.dat) | *.dat |All Files (*.*) | *.* ||");
   ASSERT_EQ(f.size(), 2u);
