@@ -106,6 +106,7 @@ bool CMDIFrameWnd::Create(wnd::Backend *backend) {
   wnd::FrameSpec spec;
   spec.title = title;
   spec.menus = CurrentMenus();
+  for (const ToolbarButton &t : toolbar) spec.toolbar.push_back({t.id, t.icon, t.tip});
   if (!backend->CreateFrameWindow(spec)) return false;
   created_ = true;
   if (OnCreate() == -1) {
@@ -117,6 +118,7 @@ bool CMDIFrameWnd::Create(wnd::Backend *backend) {
     *enabled = ui.enabled;
     *checked = ui.checked;
   });
+  if (prompts) backend->SetCommandPrompts(prompts);
   OnUpdateFrameTitle();
   return true;
 }

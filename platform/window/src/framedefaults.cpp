@@ -29,6 +29,7 @@ bool Backend::CreateFrameWindow(const FrameSpec &) { return false; }
 void Backend::SetFrameTitle(const std::string &) {}
 void Backend::SetFrameMenus(const std::vector<Menu> &) {}
 void Backend::SetMenuUpdater(MenuUpdater) {}
+void Backend::SetCommandPrompts(CommandPrompts) {}
 void Backend::SetStatusText(const std::string &) {}
 void Backend::Present(const DisplayList &) {}
 Size Backend::ClientSize() { return {0, 0}; }

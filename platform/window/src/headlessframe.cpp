@@ -24,6 +24,7 @@ FrameEvent At(FrameEvent::Kind kind, int32_t x, int32_t y) {
 bool HeadlessBackend::CreateFrameWindow(const FrameSpec &spec) {
   frame_ = {true, spec.title, spec.width, spec.height};
   frame_menus_ = spec.menus;
+  toolbar_ = spec.toolbar;
   return true;
 }
 

@@ -58,7 +58,9 @@ struct AccelEntry {
 
 /* One toolbar button; id 0 is a separator. */
 struct ToolbarButton {
-  uint32_t id;
+  uint32_t id = 0;
+  std::string icon; /* a themed icon name */
+  std::string tip;
 };
 
 class CMDIFrameWnd;
@@ -124,6 +126,8 @@ class CMDIFrameWnd : public CCmdTarget {
   std::vector<ToolbarButton> toolbar;
   std::vector<std::string> status_panes;
   std::string title;
+  /* The status-line prompt of a command ("" for none). */
+  std::function<std::string(uint32_t)> prompts;
 
   /* Makes the window (OnCreate decides about the bars); false when the
   ** backend has no frame windows or OnCreate fails. */

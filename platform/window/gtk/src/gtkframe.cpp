@@ -255,6 +255,40 @@ void OnMenuShow(GtkWidget *menu, gpointer data) {
   g_list_free(kids);
 }
 
+/* While a menu item is selected the status line shows its prompt. */
+void OnItemSelect(GtkMenuItem *item, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (!fr->status || !fr->prompts) return;
+  uint32_t id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "wnd-command"));
+  gtk_label_set_text(GTK_LABEL(fr->status), fr->prompts(id).c_str());
+}
+
+void OnItemDeselect(GtkMenuItem *, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (fr->status) gtk_label_set_text(GTK_LABEL(fr->status), "Ready");
+}
+
+void OnToolClicked(GtkToolButton *button, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Command;
+  e.code = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(button), "wnd-command"));
+  fr->Post(e);
+}
+
+/* Toolbar buttons follow the commands' state, looked at while idle. */
+void UpdateTools(FS *fr) {
+  if (!fr->updater || fr->tools.empty()) return;
+  gint64 now = g_get_monotonic_time();
+  if (now - fr->tools_checked_at < 250000) return;
+  fr->tools_checked_at = now;
+  for (const auto &[w, id] : fr->tools) {
+    bool enabled = true, checked = false;
+    fr->updater(id, &enabled, &checked);
+    gtk_widget_set_sensitive(w, enabled);
+  }
+}
+
 /* A menu item with its mnemonic and, after a tab, its accelerator. */
 GtkWidget *MakeItem(FS *fr, const MenuItem &mi, bool checked, GCallback on_activate) {
   if (mi.id == 0) return gtk_separator_menu_item_new();
@@ -269,6 +303,8 @@ GtkWidget *MakeItem(FS *fr, const MenuItem &mi, bool checked, GCallback on_activ
   if (checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
   g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(mi.id));
   g_signal_connect(item, "activate", on_activate, fr);
+  g_signal_connect(item, "select", G_CALLBACK(OnItemSelect), fr);
+  g_signal_connect(item, "deselect", G_CALLBACK(OnItemDeselect), fr);
   guint key;
   GdkModifierType mods;
   if (!accel.empty() && fr->accel && ParseAccel(accel, &key, &mods))
@@ -313,6 +349,24 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
   fr->menubar = gtk_menu_bar_new();
   fr->menus = spec.menus;
   gtkframe::BuildMenus(fr);
+  if (!spec.toolbar.empty()) {
+    fr->toolbar = gtk_toolbar_new();
+    gtk_toolbar_set_style(GTK_TOOLBAR(fr->toolbar), GTK_TOOLBAR_ICONS);
+    for (const ToolItem &t : spec.toolbar) {
+      GtkToolItem *item;
+      if (t.id == 0) {
+        item = gtk_separator_tool_item_new();
+      } else {
+        item = gtk_tool_button_new(nullptr, t.tip.c_str());
+        gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(item), t.icon.c_str());
+        gtk_tool_item_set_tooltip_text(item, t.tip.c_str());
+        g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(t.id));
+        g_signal_connect(item, "clicked", G_CALLBACK(gtkframe::OnToolClicked), fr);
+        fr->tools.push_back({GTK_WIDGET(item), t.id});
+      }
+      gtk_toolbar_insert(GTK_TOOLBAR(fr->toolbar), item, -1);
+    }
+  }
   GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   fr->area = gtk_drawing_area_new();
   fr->requested = {spec.width, spec.height};
@@ -323,11 +377,12 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
                                       GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
   fr->vadj = gtk_adjustment_new(0, 0, 100, 1, 10, 100);
   fr->vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, fr->vadj);
-  fr->status = gtk_label_new("");
+  fr->status = gtk_label_new("Ready");
   gtk_widget_set_halign(fr->status, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(row), fr->area, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(row), fr->vbar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), fr->menubar, FALSE, FALSE, 0);
+  if (fr->toolbar) gtk_box_pack_start(GTK_BOX(box), fr->toolbar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), row, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box), fr->status, FALSE, FALSE, 2);
   gtk_container_add(GTK_CONTAINER(fr->win), box);
@@ -358,6 +413,8 @@ void GtkBackend::SetFrameMenus(const std::vector<Menu> &menus) {
 
 void GtkBackend::SetMenuUpdater(MenuUpdater updater) { fr_->updater = std::move(updater); }
 
+void GtkBackend::SetCommandPrompts(CommandPrompts prompts) { fr_->prompts = std::move(prompts); }
+
 void GtkBackend::SetStatusText(const std::string &text) {
   if (fr_->status) gtk_label_set_text(GTK_LABEL(fr_->status), text.c_str());
 }
@@ -382,7 +439,10 @@ bool GtkBackend::PeekFrameEvent(FrameEvent *out) {
   FrameState *fr = fr_.get();
   if (fr->win)
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  if (fr->queue.empty()) return false;
+  if (fr->queue.empty()) {
+    gtkframe::UpdateTools(fr);
+    return false;
+  }
   *out = std::move(fr->queue.front());
   fr->queue.pop_front();
   return true;

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "window/gtkbackend.h"
@@ -24,6 +25,10 @@ struct GtkBackend::FrameState {
   GtkAccelGroup *accel = nullptr;
   std::vector<Menu> menus;
   MenuUpdater updater;
+  CommandPrompts prompts;
+  GtkWidget *toolbar = nullptr;
+  std::vector<std::pair<GtkWidget *, uint32_t>> tools;
+  gint64 tools_checked_at = 0;
   DisplayList shown;
   std::deque<FrameEvent> queue;
   Size requested{800, 600};

@@ -158,9 +158,17 @@ enum class ScrollCode : uint32_t {
   ThumbTrack = 5, Top = 6, Bottom = 7, EndScroll = 8,
 };
 
+/* A toolbar button; id 0 is a separator.  icon is a themed icon name. */
+struct ToolItem {
+  uint32_t id = 0;
+  std::string icon;
+  std::string tip;
+};
+
 struct FrameSpec {
   std::string title;
   std::vector<Menu> menus;
+  std::vector<ToolItem> toolbar;
   int32_t width = 800, height = 600; /* client size */
 };
 
@@ -198,6 +206,8 @@ using DialogClick = std::function<bool(int32_t id, DialogSpec &spec)>;
 
 /* Asked before a menu opens: whether an item is enabled and checked. */
 using MenuUpdater = std::function<void(uint32_t id, bool *enabled, bool *checked)>;
+/* The status-line prompt of a command while its menu item is selected. */
+using CommandPrompts = std::function<std::string(uint32_t id)>;
 
 class Backend {
  public:
@@ -244,6 +254,7 @@ class Backend {
   virtual void SetFrameTitle(const std::string &title);
   virtual void SetFrameMenus(const std::vector<Menu> &menus);
   virtual void SetMenuUpdater(MenuUpdater updater);
+  virtual void SetCommandPrompts(CommandPrompts prompts);
   virtual void SetStatusText(const std::string &text);
   /* Replaces what the client area shows. */
   virtual void Present(const DisplayList &list);

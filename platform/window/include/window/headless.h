@@ -94,6 +94,7 @@ class HeadlessBackend : public Backend {
   void SetFrameTitle(const std::string &title) override { frame_.title = title; }
   void SetFrameMenus(const std::vector<Menu> &menus) override { frame_menus_ = menus; }
   void SetMenuUpdater(MenuUpdater updater) override { updater_ = std::move(updater); }
+  void SetCommandPrompts(CommandPrompts prompts) override { prompts_ = std::move(prompts); }
   void SetStatusText(const std::string &text) override { status_ = text; }
   void Present(const DisplayList &list) override {
     shown_ = list;
@@ -135,6 +136,8 @@ class HeadlessBackend : public Backend {
   /* The state the menu updater gives an item (enabled, checked). */
   std::pair<bool, bool> MenuState(uint32_t id) const;
   const std::string &StatusText() const { return status_; }
+  std::string PromptFor(uint32_t id) const { return prompts_ ? prompts_(id) : std::string(); }
+  const std::vector<ToolItem> &Toolbar() const { return toolbar_; }
   const DisplayList &Shown() const { return shown_; }
   uint64_t Presents() const { return presents_; }
   const int32_t *VScroll() const { return vscroll_; }
@@ -163,6 +166,8 @@ class HeadlessBackend : public Backend {
   WindowInfo frame_;
   std::vector<Menu> frame_menus_;
   MenuUpdater updater_;
+  CommandPrompts prompts_;
+  std::vector<ToolItem> toolbar_;
   std::string status_;
   DisplayList shown_;
   uint64_t presents_ = 0;

@@ -18,6 +18,7 @@ CMainFrame::CMainFrame(mfc::CWinApp *app) : mfc::CMDIFrameWnd(app) {
   accelerators = Accelerators();
   toolbar = ToolbarButtons();
   status_panes = StatusPanes();
+  prompts = CommandPrompt;
 }
 
 int32_t CMainFrame::OnCreate() {

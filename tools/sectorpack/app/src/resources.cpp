@@ -119,9 +119,18 @@ std::vector<mfc::AccelEntry> Accelerators() {
 
 std::vector<mfc::ToolbarButton> ToolbarButtons() {
   using namespace mfc;
-  return {{ID_FILE_NEW},  {ID_FILE_OPEN}, {ID_FILE_SAVE},  {0}, {ID_EDIT_CUT},
-          {ID_EDIT_COPY}, {ID_EDIT_PASTE}, {0},            {ID_FILE_PRINT}, {0},
-          {ID_APP_ABOUT}, {ID_CONTEXT_HELP}};
+  return {{ID_FILE_NEW, "document-new", "New"},
+          {ID_FILE_OPEN, "document-open", "Open"},
+          {ID_FILE_SAVE, "document-save", "Save"},
+          {0, "", ""},
+          {ID_EDIT_CUT, "edit-cut", "Cut"},
+          {ID_EDIT_COPY, "edit-copy", "Copy"},
+          {ID_EDIT_PASTE, "edit-paste", "Paste"},
+          {0, "", ""},
+          {ID_FILE_PRINT, "document-print", "Print"},
+          {0, "", ""},
+          {ID_APP_ABOUT, "help-about", "About"},
+          {ID_CONTEXT_HELP, "help-contents", "Help"}};
 }
 
 std::vector<std::string> StatusPanes() { return {"", "CAP", "NUM", "SCRL"}; }

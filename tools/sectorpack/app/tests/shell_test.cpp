@@ -135,8 +135,14 @@ TEST_F(SpShell, AcceleratorsAndPromptsComeFromTheTables) {
   EXPECT_EQ(f->TranslateAccelerator(mfc::FALT, mfc::VK_BACK), mfc::ID_EDIT_UNDO);
   EXPECT_EQ(f->TranslateAccelerator(0, mfc::VK_F6), mfc::ID_NEXT_PANE);
   EXPECT_EQ(f->TranslateAccelerator(0, 'N'), 0u);
-  EXPECT_EQ(f->toolbar.size(), 12u);
-  EXPECT_EQ(sp::CommandPrompt(sp::ID_ADD_NEW_FILE), "Add New File to list at this position");
+  ASSERT_EQ(backend_.Toolbar().size(), 12u);
+  EXPECT_EQ(backend_.Toolbar()[0].id, mfc::ID_FILE_NEW);
+  EXPECT_EQ(backend_.Toolbar()[3].id, 0u);
+  EXPECT_EQ(backend_.Toolbar()[11].id, mfc::ID_CONTEXT_HELP);
+  EXPECT_EQ(backend_.PromptFor(sp::ID_ADD_NEW_FILE), "Add New File to list at this position");
+  EXPECT_EQ(backend_.PromptFor(sp::ID_SEARCH_REPLACE),
+            "Do a string substitution on the filenames in the list to swap one directory path for "
+            "another.");
 }
 
 TEST_F(SpShell, SaveAndCloseAskWhenModified) {

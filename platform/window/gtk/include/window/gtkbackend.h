@@ -38,6 +38,7 @@ class GtkBackend : public Backend {
   void SetFrameTitle(const std::string &title) override;
   void SetFrameMenus(const std::vector<Menu> &menus) override;
   void SetMenuUpdater(MenuUpdater updater) override;
+  void SetCommandPrompts(CommandPrompts prompts) override;
   void SetStatusText(const std::string &text) override;
   void Present(const DisplayList &list) override;
   Size ClientSize() override;
