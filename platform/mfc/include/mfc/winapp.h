@@ -76,7 +76,7 @@ class CDocTemplate {
 
   CDocTemplate(int32_t resource_id, std::string doc_string, DocFactory doc, ViewFactory view);
   int32_t ResourceId() const { return resource_id_; }
-  /* Part index of the "\n"-separated type string. */
+  /* Field number index of the "\n"-separated type string. */
   std::string GetDocString(DocStringIndex index) const;
   std::unique_ptr<CDocument> MakeDocument() const { return make_doc_(); }
   std::unique_ptr<CView> MakeView() const { return make_view_(); }
