@@ -32,6 +32,7 @@ void SetBackend(wnd::Backend *backend) { State().backend = backend; }
 wnd::Backend *GetBackend() { return State().backend; }
 void SetProfile(Profile *profile) { State().profile = profile; }
 Profile &GetProfile() { return State().profile ? *State().profile : FallbackProfile(); }
+bool HasProfile() { return State().profile != nullptr; }
 void SetAppTitle(const std::string &title) { State().title = title; }
 const std::string &AppTitle() { return State().title; }
 
@@ -62,7 +63,10 @@ int32_t AfxMessageBox(const std::string &text, uint32_t type, const std::string 
   return (int32_t)a;
 }
 
-void MessageBeep(uint32_t) { State().beeps++; }
+void MessageBeep(uint32_t) {
+  State().beeps++;
+  if (State().backend) State().backend->Beep();
+}
 uint64_t BeepCount() { return State().beeps; }
 
 ScopedApp::ScopedApp(wnd::Backend *backend, Profile *profile, const std::string &title)

@@ -6,6 +6,7 @@
 
 #include "mfc/app.h"
 #include "mfc/dialog.h"
+#include "window/backend.h"
 
 namespace mfc {
 
@@ -39,6 +40,7 @@ Dialog::Dialog(int32_t resource_id, std::string title)
 Dialog::~Dialog() = default;
 
 Control &Dialog::AddControl(int32_t id, ControlKind kind, const std::string &text) {
+  if (!controls_.count(id)) order_.push_back(id);
   Control &c = controls_[id];
   c.id = id;
   c.kind = kind;
@@ -83,11 +85,88 @@ bool Dialog::IsItemEnabled(int32_t id) const {
   return c && c->enabled;
 }
 
+bool Dialog::UpdateData(bool save_and_validate) {
+  CDataExchange dx{this, save_and_validate};
+  DoDataExchange(&dx);
+  return true;
+}
+
+void DDX_Text(CDataExchange *dx, int32_t id, std::string &value) {
+  if (dx->m_bSaveAndValidate) value = dx->dlg->GetDlgItemText(id);
+  else dx->dlg->SetDlgItemText(id, value);
+}
+
+void DDX_Check(CDataExchange *dx, int32_t id, int32_t &value) {
+  if (dx->m_bSaveAndValidate) value = dx->dlg->IsDlgButtonChecked(id);
+  else dx->dlg->CheckDlgButton(id, value);
+}
+
+void DDX_Radio(CDataExchange *dx, int32_t first_id, int32_t &index) {
+  const Control *first = dx->dlg->GetDlgItem(first_id);
+  if (!first) return;
+  int32_t k = 0;
+  if (dx->m_bSaveAndValidate) index = -1;
+  for (const auto &[id, c] : dx->dlg->Controls()) {
+    if (id < first_id || c.kind != ControlKind::Radio || c.group != first->group) continue;
+    if (dx->m_bSaveAndValidate) {
+      if (c.check && index < 0) index = k;
+    } else {
+      dx->dlg->CheckDlgButton(id, k == index ? 1 : 0);
+    }
+    k++;
+  }
+}
+
+void Dialog::AddRadioGroup(std::initializer_list<std::pair<int32_t, std::string>> radios) {
+  int32_t group = radios.size() ? radios.begin()->first : 0;
+  for (const auto &[id, text] : radios) AddControl(id, ControlKind::Radio, text).group = group;
+}
+
+/* A backend's dialog: the controls go out as items; each button press
+** comes back with the items as the user left them. */
+bool Dialog::RunOnBackend() {
+  wnd::Backend *b = GetBackend();
+  if (!b) return false;
+  wnd::DialogSpec spec;
+  spec.title = title_;
+  for (int32_t id : order_) {
+    const Control &c = controls_.at(id);
+    spec.items.push_back({id, (int32_t)c.kind, c.text, c.enabled, c.check, c.group});
+  }
+  auto sync_in = [this](const wnd::DialogSpec &s) {
+    for (const wnd::DialogItem &it : s.items) {
+      Control *c = GetDlgItem(it.id);
+      if (!c) continue;
+      if (c->kind == ControlKind::Edit) c->text = it.text;
+      if (c->kind == ControlKind::CheckBox || c->kind == ControlKind::Radio) c->check = it.check;
+    }
+  };
+  auto sync_out = [this](wnd::DialogSpec &s) {
+    for (wnd::DialogItem &it : s.items) {
+      const Control *c = GetDlgItem(it.id);
+      if (!c) continue;
+      it.text = c->text;
+      it.check = c->check;
+      it.enabled = c->enabled;
+    }
+  };
+  return b->RunDialog(spec, [&](int32_t id, wnd::DialogSpec &s) {
+    sync_in(s);
+    /* The backend already toggled boxes and radios. */
+    Control *c = GetDlgItem(id);
+    if (c && (c->kind == ControlKind::CheckBox || c->kind == ControlKind::Radio)) OnCommand(id);
+    else Click(id);
+    sync_out(s);
+    return ended_;
+  });
+}
+
 int32_t Dialog::DoModal() {
   ended_ = false;
   result_ = IDCANCEL;
   OnInitDialog();
   if (ModalRunner()) ModalRunner()(*this);
+  else RunOnBackend();
   if (!ended_) OnCancel();
   if (!ended_) EndDialog(IDCANCEL);
   return result_;
@@ -110,6 +189,11 @@ void Dialog::Click(int32_t id) {
   Control *c = GetDlgItem(id);
   if (!c || !c->enabled) return;
   if (c->kind == ControlKind::CheckBox) c->check = c->check ? 0 : 1;
+  if (c->kind == ControlKind::Radio) {
+    for (auto &[other_id, other] : controls_)
+      if (other.kind == ControlKind::Radio && other.group == c->group) other.check = 0;
+    c->check = 1;
+  }
   OnCommand(id);
 }
 

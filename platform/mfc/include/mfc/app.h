@@ -33,6 +33,8 @@ wnd::Backend *GetBackend();
 /* The profile store; without one set, a process-wide MemoryProfile. */
 void SetProfile(Profile *profile);
 Profile &GetProfile();
+/* Whether a profile was set (rather than the fallback). */
+bool HasProfile();
 
 void SetAppTitle(const std::string &title);
 const std::string &AppTitle();

@@ -17,6 +17,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -31,7 +34,22 @@ struct Control {
   bool enabled = true;
   int32_t check = 0;               /* check boxes and radio buttons */
   int32_t lo = 0, hi = 100, pos = 0; /* progress bars */
+  int32_t group = 0;               /* radio buttons of one group share it */
 };
+
+class Dialog;
+
+/* Dialog data exchange: save true reads controls into values (OK), false
+** shows values in the controls (start). */
+struct CDataExchange {
+  Dialog *dlg;
+  bool m_bSaveAndValidate;
+};
+void DDX_Text(CDataExchange *dx, int32_t id, std::string &value);
+void DDX_Check(CDataExchange *dx, int32_t id, int32_t &value);
+/* index: which radio of the group that first_id starts is checked (-1
+** none). */
+void DDX_Radio(CDataExchange *dx, int32_t first_id, int32_t &index);
 
 class Dialog {
  public:
@@ -47,6 +65,8 @@ class Dialog {
   const std::string &Title() const { return title_; }
 
   Control &AddControl(int32_t id, ControlKind kind, const std::string &text = std::string());
+  /* Radio buttons ids[0..] as one group. */
+  void AddRadioGroup(std::initializer_list<std::pair<int32_t, std::string>> radios);
   /* Null when the dialog has no such control. */
   Control *GetDlgItem(int32_t id);
   const Control *GetDlgItem(int32_t id) const;
@@ -59,7 +79,11 @@ class Dialog {
   void EnableItem(int32_t id, bool enable);
   bool IsItemEnabled(int32_t id) const;
 
-  /* Modal run; answers the id the dialog ended with (IDOK, IDCANCEL). */
+  /* Runs DoDataExchange in the given direction. */
+  bool UpdateData(bool save_and_validate = true);
+
+  /* Modal run; answers the id the dialog ended with (IDOK, IDCANCEL).
+  ** Without a modal runner, a backend that shows dialogs shows it. */
   int32_t DoModal();
   void EndDialog(int32_t result);
   bool Ended() const { return ended_; }
@@ -81,15 +105,25 @@ class Dialog {
   static void SetCreateHook(Hook hook);
 
  protected:
-  virtual bool OnInitDialog() { return true; }
-  virtual void OnOK() { EndDialog(1); }
+  /* The defaults exchange data as the framework's do. */
+  virtual bool OnInitDialog() {
+    UpdateData(false);
+    return true;
+  }
+  virtual void OnOK() {
+    if (UpdateData(true)) EndDialog(1);
+  }
+  virtual void DoDataExchange(CDataExchange *) {}
   virtual void OnCancel() { EndDialog(2); }
   virtual void OnCommand(int32_t) {}
 
  private:
+  bool RunOnBackend();
+
   int32_t resource_id_;
   std::string title_;
   std::map<int32_t, Control> controls_;
+  std::vector<int32_t> order_; /* ids as added: the layout order of a shown dialog */
   bool ended_ = false;
   int32_t result_ = 0;
   bool created_ = false;

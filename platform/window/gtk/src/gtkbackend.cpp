@@ -16,6 +16,8 @@
 
 #include <gtk/gtk.h>
 
+#include "gtkframe.h"
+
 #include <deque>
 
 namespace wnd {
@@ -200,9 +202,10 @@ static std::string mnemonic(const std::string &text) {
   return out;
 }
 
-GtkBackend::GtkBackend() : st_(new State) {}
+GtkBackend::GtkBackend() : st_(new State), fr_(new FrameState) {}
 
 GtkBackend::~GtkBackend() {
+  DestroyFrame(fr_.get());
   if (st_->msg_win) gtk_widget_destroy(st_->msg_win);
   if (st_->scr_win) gtk_widget_destroy(st_->scr_win);
   if (st_->image) cairo_surface_destroy(st_->image);
@@ -305,9 +308,10 @@ static gboolean on_wait_over(gpointer data) {
 ** returns when any event source (input, redraw, the timeout) was handled. */
 void GtkBackend::WaitForInput(uint32_t max_ms) {
   State *st = st_.get();
-  if (!st->gtk_ok) return;
+  bool frame = fr_->win != nullptr;
+  if (!st->gtk_ok && !frame) return;
   st->SyncView();
-  if (max_ms == 0 || !st->queue.empty() || gtk_events_pending()) return;
+  if (max_ms == 0 || !st->queue.empty() || !fr_->queue.empty() || gtk_events_pending()) return;
   bool over = false;
   guint id = g_timeout_add(max_ms, on_wait_over, &over);
   g_main_context_iteration(nullptr, TRUE);

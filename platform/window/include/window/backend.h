@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/editmodel.h"
@@ -81,6 +82,133 @@ struct MessageBoxSpec {
 /* The answer a box gives when nobody chooses: its first button. */
 BoxAnswer DefaultAnswer(BoxButtons buttons);
 
+/*
+** Frame windows: the main window of a document/view program.  It has a
+** menu bar of several menus, a client area that shows a display list,
+** a vertical scroll bar, and it reports mouse, drop, scroll, size and
+** command input as FrameEvents in a queue of their own.
+*/
+
+/* A logical font; weight 400 is normal, 700 bold.  Height is in pixels
+** (a negative height asks for the character height, as GDI does). */
+struct FontSpec {
+  std::string face = "Arial";
+  int32_t height = 12;
+  int32_t weight = 400;
+  int32_t italic = 0;
+  int32_t charset = 0;
+  int32_t pitch_family = 0;
+  int32_t quality = 2;
+  int32_t point_tenths = 0; /* set by a font dialog: the chosen size */
+  bool operator==(const FontSpec &) const = default;
+};
+
+struct FontMetrics {
+  int32_t height = 0;   /* ascent + descent */
+  int32_t ascent = 0;
+  int32_t ave_char_width = 0;
+  int32_t max_char_width = 0;
+};
+
+/* The metrics every backend without real fonts uses, and the headless
+** backend always: the cell height is |height| (16 for 0), every byte of
+** text is half of that wide (at least 1), the widest character a full
+** cell.  Tests compute positions from these. */
+FontMetrics FixedFontMetrics(const FontSpec &font);
+int32_t FixedTextWidth(const FontSpec &font, const std::string &text);
+
+/* One drawing operation in client coordinates.  Fill paints rect with
+** color; Frame outlines it; Line runs from (rect.left, rect.top) to
+** (rect.right, rect.bottom), the end point excluded as GDI draws it;
+** Text draws text with its cell's top left at (rect.left, rect.top),
+** rect.right/bottom being the extent.  Colours are 0x00RRGGBB. */
+struct DrawOp {
+  enum class Kind : uint32_t { Fill, Frame, Line, Text };
+  Kind kind = Kind::Fill;
+  Rect rect;
+  uint32_t color = 0;
+  std::string text;
+  FontSpec font;
+};
+using DisplayList = std::vector<DrawOp>;
+
+struct FrameEvent {
+  enum class Kind : uint32_t {
+    Command,    /* code: a menu, accelerator or toolbar command id */
+    MouseDown,  /* left button at x, y (client) */
+    MouseMove,
+    MouseUp,
+    RightClick, /* context menu request at x, y (client) */
+    Drop,       /* files dropped at x, y */
+    VScroll,    /* code: a scroll request (ScrollCode), pos: the thumb */
+    Resize,     /* x, y: the new client width and height */
+    Close,      /* the user closed the frame */
+    Quit,       /* posted by PostFrameQuit; code: exit status */
+  };
+  Kind kind = Kind::Command;
+  uint32_t code = 0;
+  int32_t x = 0, y = 0;
+  int32_t pos = 0;
+  std::vector<std::string> files;
+};
+
+/* Win32's scroll request codes. */
+enum class ScrollCode : uint32_t {
+  LineUp = 0, LineDown = 1, PageUp = 2, PageDown = 3, ThumbPosition = 4,
+  ThumbTrack = 5, Top = 6, Bottom = 7, EndScroll = 8,
+};
+
+/* A toolbar button; id 0 is a separator.  icon is a themed icon name. */
+struct ToolItem {
+  uint32_t id = 0;
+  std::string icon;
+  std::string tip;
+};
+
+struct FrameSpec {
+  std::string title;
+  std::vector<Menu> menus;
+  std::vector<ToolItem> toolbar;
+  int32_t width = 800, height = 600; /* client size */
+};
+
+struct Size {
+  int32_t cx = 0, cy = 0;
+};
+
+/* Common dialogs.  Filters are (description, pattern list) pairs, the
+** patterns separated by ';'. */
+struct FileDialogSpec {
+  std::string title;
+  std::vector<std::pair<std::string, std::string>> filters;
+  std::string initial_name;
+  std::string default_ext;
+  bool save = false; /* a save dialog: the name need not exist */
+};
+
+/* A dialog as a list of controls, for backends that can show one.  The
+** kind numbers are the control kinds of the framework's dialog model. */
+struct DialogItem {
+  int32_t id = 0;
+  int32_t kind = 0;  /* 0 static, 1 button, 2 check box, 3 radio, 4 edit, 5 progress */
+  std::string text;
+  bool enabled = true;
+  int32_t check = 0;
+  int32_t group = 0; /* radio buttons of one group share a nonzero number */
+};
+struct DialogSpec {
+  std::string title;
+  std::vector<DialogItem> items;
+};
+/* Called when a button is pressed in a shown dialog, with the items as
+** the user left them; answers true when the dialog has ended. */
+using DialogClick = std::function<bool(int32_t id, DialogSpec &spec)>;
+
+/* Asked before a menu opens: whether an item is enabled and checked. */
+using MenuUpdater = std::function<void(uint32_t id, bool *enabled, bool *checked)>;
+/* The status-line prompt of a command while its menu item is selected. */
+using CommandPrompts = std::function<std::string(uint32_t id)>;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -119,6 +247,40 @@ class Backend {
   /* A millisecond clock to use instead of the wall clock, or an empty
   ** function for the wall clock. */
   virtual std::function<uint32_t()> Clock() { return {}; }
+
+  /* Frame windows.  A backend without them refuses CreateFrameWindow and
+  ** ignores the rest; measuring then uses the fixed metrics. */
+  virtual bool CreateFrameWindow(const FrameSpec &spec);
+  virtual void SetFrameTitle(const std::string &title);
+  virtual void SetFrameMenus(const std::vector<Menu> &menus);
+  virtual void SetMenuUpdater(MenuUpdater updater);
+  virtual void SetCommandPrompts(CommandPrompts prompts);
+  virtual void SetStatusText(const std::string &text);
+  /* Replaces what the client area shows. */
+  virtual void Present(const DisplayList &list);
+  virtual Size ClientSize();
+  /* The vertical scroll bar: position, range 0..max and page size. */
+  virtual void SetVScroll(int32_t pos, int32_t max, int32_t page);
+  /* Takes the oldest frame event without blocking; false when none. */
+  virtual bool PeekFrameEvent(FrameEvent *out);
+  virtual void PostFrameQuit(int32_t status);
+  virtual FontMetrics MeasureFont(const FontSpec &font);
+  virtual int32_t MeasureText(const FontSpec &font, const std::string &text);
+  /* Vertical dots per inch of the screen. */
+  virtual int32_t ScreenDpiY() { return 96; }
+  /* Modal popup menu at a client point; the chosen id, or 0. */
+  virtual uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y);
+  /* Open-file dialog; by default the single-filter dialog above. */
+  virtual std::optional<std::string> FileDialog(const FileDialogSpec &spec);
+  /* Folder chooser; the chosen folder or nothing. */
+  virtual std::optional<std::string> FolderDialog(const std::string &title);
+  /* Font chooser opened on font; the chosen font or nothing. */
+  virtual std::optional<FontSpec> FontDialog(const FontSpec &font);
+  /* Shows a dialog modally; on_click decides what each button does.
+  ** Answers false when this backend cannot show dialogs. */
+  virtual bool RunDialog(DialogSpec &spec, const DialogClick &on_click);
+  virtual void Beep() {}
+  virtual void SetWaitCursor(bool) {}
 };
 
 }  // namespace wnd

@@ -10,6 +10,8 @@
 #include <deque>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "window/backend.h"
 
@@ -86,6 +88,65 @@ class HeadlessBackend : public Backend {
   /* The last open dialog's title, filter name and pattern. */
   const std::vector<std::string> &LastDialog() const { return last_dialog_; }
 
+  /* Frame windows.  The client area is 640 x 480 until SetClientSize;
+  ** what was presented last is kept as a display list. */
+  bool CreateFrameWindow(const FrameSpec &spec) override;
+  void SetFrameTitle(const std::string &title) override { frame_.title = title; }
+  void SetFrameMenus(const std::vector<Menu> &menus) override { frame_menus_ = menus; }
+  void SetMenuUpdater(MenuUpdater updater) override { updater_ = std::move(updater); }
+  void SetCommandPrompts(CommandPrompts prompts) override { prompts_ = std::move(prompts); }
+  void SetStatusText(const std::string &text) override { status_ = text; }
+  void Present(const DisplayList &list) override {
+    shown_ = list;
+    presents_++;
+  }
+  Size ClientSize() override { return client_; }
+  void SetVScroll(int32_t pos, int32_t max, int32_t page) override {
+    vscroll_[0] = pos;
+    vscroll_[1] = max;
+    vscroll_[2] = page;
+  }
+  bool PeekFrameEvent(FrameEvent *out) override;
+  void PostFrameQuit(int32_t status) override;
+  uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y) override;
+  std::optional<std::string> FileDialog(const FileDialogSpec &spec) override;
+  std::optional<std::string> FolderDialog(const std::string &title) override;
+  std::optional<FontSpec> FontDialog(const FontSpec &font) override;
+  void Beep() override { beeps_++; }
+  void SetWaitCursor(bool on) override { waits_shown_ += on ? 1 : 0; }
+
+  /* Scripted frame input, queued in order. */
+  void SetClientSize(int32_t cx, int32_t cy);
+  void ClickFrame(int32_t x, int32_t y);  /* button down and up */
+  void DragFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  void RightClickFrame(int32_t x, int32_t y);
+  void DropOnFrame(int32_t x, int32_t y, std::vector<std::string> files);
+  void ScrollFrame(ScrollCode code, int32_t pos = 0);
+  void CommandFrame(uint32_t id);
+  void CloseFrame();
+  /* Answers of the next popup menus (0 dismisses), file dialogs, folder
+  ** and font choosers, in order; used up ones cancel. */
+  void AnswerPopups(std::initializer_list<uint32_t> ids) { popups_.insert(popups_.end(), ids); }
+  void AnswerFileDialog(std::optional<std::string> path) { answers_.push_back(std::move(path)); }
+  void AnswerFolder(std::optional<std::string> path) { folders_.push_back(std::move(path)); }
+  void AnswerFont(std::optional<FontSpec> font) { fonts_.push_back(std::move(font)); }
+
+  const WindowInfo &Frame() const { return frame_; }
+  const std::vector<Menu> &FrameMenus() const { return frame_menus_; }
+  /* The state the menu updater gives an item (enabled, checked). */
+  std::pair<bool, bool> MenuState(uint32_t id) const;
+  const std::string &StatusText() const { return status_; }
+  std::string PromptFor(uint32_t id) const { return prompts_ ? prompts_(id) : std::string(); }
+  const std::vector<ToolItem> &Toolbar() const { return toolbar_; }
+  const DisplayList &Shown() const { return shown_; }
+  uint64_t Presents() const { return presents_; }
+  const int32_t *VScroll() const { return vscroll_; }
+  const Menu &LastPopup() const { return last_popup_; }
+  const FileDialogSpec &LastFileDialog() const { return last_file_dialog_; }
+  const std::vector<std::string> &FolderTitles() const { return folder_titles_; }
+  uint64_t FrameBeeps() const { return beeps_; }
+  uint64_t WaitCursors() const { return waits_shown_; }
+
   /* Writes the frame buffer as an 8-bit RGB PNG; false on any failure. */
   bool WritePng(const std::string &path) const;
 
@@ -102,6 +163,25 @@ class HeadlessBackend : public Backend {
   std::deque<BoxAnswer> box_answers_;
   std::vector<MessageBoxSpec> boxes_;
   uint32_t now_ = 0;
+  WindowInfo frame_;
+  std::vector<Menu> frame_menus_;
+  MenuUpdater updater_;
+  CommandPrompts prompts_;
+  std::vector<ToolItem> toolbar_;
+  std::string status_;
+  DisplayList shown_;
+  uint64_t presents_ = 0;
+  Size client_{640, 480};
+  int32_t vscroll_[3] = {0, 0, 0};
+  std::deque<FrameEvent> frame_queue_;
+  std::deque<uint32_t> popups_;
+  std::deque<std::optional<std::string>> folders_;
+  std::deque<std::optional<FontSpec>> fonts_;
+  Menu last_popup_;
+  FileDialogSpec last_file_dialog_;
+  std::vector<std::string> folder_titles_;
+  uint64_t beeps_ = 0;
+  uint64_t waits_shown_ = 0;
   uint32_t last_wait_ms_ = 0;
   uint64_t waits_ = 0;
 };

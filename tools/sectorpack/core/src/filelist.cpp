@@ -178,7 +178,13 @@ int32_t CFileList::RefreshAll(const StatFn &stat) {
 }
 
 void CFileList::ReplaceInNames(const std::string &old_text, const std::string &new_text) {
-  if (old_text.empty()) return;
+  ReplaceInNames(old_text, new_text, std::string::npos);
+}
+
+int32_t CFileList::ReplaceInNames(const std::string &old_text, const std::string &new_text,
+                                  size_t max_bytes) {
+  int32_t refused = 0;
+  if (old_text.empty()) return 0;
   for (CFileEntry &e : slots_) {
     if (!e.in_use) continue;
     std::string out;
@@ -190,8 +196,13 @@ void CFileList::ReplaceInNames(const std::string &old_text, const std::string &n
     }
     if (from == 0) continue;
     out.append(e.name, from, std::string::npos);
+    if (out.size() > max_bytes) {
+      refused++;
+      continue;
+    }
     e.name = std::move(out);
   }
+  return refused;
 }
 
 void CFileList::Recount() {

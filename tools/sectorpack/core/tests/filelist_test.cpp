@@ -185,6 +185,18 @@ TEST(SpFileList, ReplaceInNames) {
   EXPECT_EQ(l.Slot(0).size, 1);
 }
 
+TEST(SpFileList, ReplaceInNamesKeepsNamesThatWouldGrowTooLong) {
+  sp::CFileList l;
+  l.AddEntry("C:\\DATA\\A.BIN", 1, 0, 1);
+  l.AddEntry("C:\\DATA\\LONGER.BIN", 1, 0, 1);
+  l.AddEntry("C:\\OTHER\\B.BIN", 1, 0, 1);
+  /* "D:\\GAME\\A.BIN" fits 14 bytes; the longer name would not. */
+  EXPECT_EQ(l.ReplaceInNames("C:\\DATA", "D:\\GAME", 14), 1);
+  EXPECT_EQ(l.Slot(0).name, "D:\\GAME\\A.BIN");
+  EXPECT_EQ(l.Slot(1).name, "C:\\DATA\\LONGER.BIN");
+  EXPECT_EQ(l.Slot(2).name, "C:\\OTHER\\B.BIN");
+}
+
 TEST(SpFileList, RefreshKeepsAlignAndZeroesFailures) {
   CFileList l;
   l.AddEntry("here", 1, 5, 10);

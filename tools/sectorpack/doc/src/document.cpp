@@ -21,7 +21,7 @@ bool CSectorpackDoc::OnNewDocument() {
   }
   home_dir = "C:\\";
   output_path = "C:\\TAVO\\TAVO.DAT";
-  modified_ = false;
+  SetModifiedFlag(false);
   return true;
 }
 
@@ -43,7 +43,7 @@ void CSectorpackDoc::Store(mfc::Archive &ar) {
     ar.WriteI32(e->time);
     ar.WriteText(e->name, kListNameField);
   }
-  modified_ = false;
+  SetModifiedFlag(false);
 }
 
 void CSectorpackDoc::Load(mfc::Archive &ar) {
@@ -83,7 +83,7 @@ void CSectorpackDoc::Load(mfc::Archive &ar) {
     }
     list_.AddEntry(name, align, time, size);
   }
-  modified_ = false;
+  SetModifiedFlag(false);
 }
 
 bool CSectorpackDoc::OnOpenDocument(const std::string &path) {
@@ -117,18 +117,18 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
   ** not fit is found before an existing file is replaced. */
   mfc::File f;
   mfc::Archive out(&f, mfc::Archive::store);
-  bool was_modified = modified_;
+  bool was_modified = IsModified();
   try {
     Serialize(out);
   } catch (const mfc::ArchiveException &e) {
-    modified_ = was_modified;
+    SetModifiedFlag(was_modified);
     mfc::AfxMessageBox("The list cannot be saved:\n\n" + std::string(e.what()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
   mfc::FileException fe;
   if (!f.Open(path, mfc::File::modeWrite | mfc::File::modeCreate, &fe)) {
-    modified_ = was_modified;
+    SetModifiedFlag(was_modified);
     mfc::AfxMessageBox("Cannot create " + path + ".\n\n" + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
@@ -137,7 +137,7 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
     out.Close();
     f.Close();
   } catch (const mfc::FileException &e) {
-    modified_ = was_modified;
+    SetModifiedFlag(was_modified);
     mfc::AfxMessageBox("Cannot write " + path + ".\n\n" + FileErrorText(e.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;

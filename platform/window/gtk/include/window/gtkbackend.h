@@ -31,10 +31,37 @@ class GtkBackend : public Backend {
                                             const std::string &pattern) override;
   BoxAnswer MessageBox(const MessageBoxSpec &box) override;
 
+  /* The frame window (gtkframe.cpp): a menu bar, a drawing area painted
+  ** from the display list with Pango text, a vertical scroll bar and a
+  ** status line; files dropped from a file manager arrive as Drop. */
+  bool CreateFrameWindow(const FrameSpec &spec) override;
+  void SetFrameTitle(const std::string &title) override;
+  void SetFrameMenus(const std::vector<Menu> &menus) override;
+  void SetMenuUpdater(MenuUpdater updater) override;
+  void SetCommandPrompts(CommandPrompts prompts) override;
+  void SetStatusText(const std::string &text) override;
+  void Present(const DisplayList &list) override;
+  Size ClientSize() override;
+  void SetVScroll(int32_t pos, int32_t max, int32_t page) override;
+  bool PeekFrameEvent(FrameEvent *out) override;
+  void PostFrameQuit(int32_t status) override;
+  FontMetrics MeasureFont(const FontSpec &font) override;
+  int32_t MeasureText(const FontSpec &font, const std::string &text) override;
+  int32_t ScreenDpiY() override;
+  uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y) override;
+  std::optional<std::string> FileDialog(const FileDialogSpec &spec) override;
+  std::optional<std::string> FolderDialog(const std::string &title) override;
+  std::optional<FontSpec> FontDialog(const FontSpec &font) override;
+  bool RunDialog(DialogSpec &spec, const DialogClick &on_click) override;
+  void Beep() override;
+  void SetWaitCursor(bool on) override;
+
   struct State;
+  struct FrameState;
 
  private:
   std::unique_ptr<State> st_;
+  std::unique_ptr<FrameState> fr_;
 };
 
 }  // namespace wnd

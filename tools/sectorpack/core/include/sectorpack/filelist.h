@@ -71,6 +71,10 @@ class CFileList {
   int32_t Refresh(int32_t i, const StatFn &stat);
   int32_t RefreshAll(const StatFn &stat);
   void ReplaceInNames(const std::string &old_text, const std::string &new_text);
+  /* The same, except that a name the replacement would make longer than
+  ** max_bytes keeps its old text; answers how many names kept it. */
+  int32_t ReplaceInNames(const std::string &old_text, const std::string &new_text,
+                         size_t max_bytes);
   void Recount();
   /* Payload of a data file without directory or end padding; 64-bit so
   ** that long lists cannot wrap.  A block size <= 0 aligns nothing. */

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "mfc/archive.h"
+#include "mfc/docview.h"
 #include "sectorpack/filelist.h"
 
 namespace sp {
@@ -48,24 +49,24 @@ class ListRefused : public std::exception {
   const char *what() const noexcept override { return "list file refused"; }
 };
 
-class CSectorpackDoc {
+class CSectorpackDoc : public mfc::CDocument {
  public:
   CSectorpackDoc() = default;
 
   /* A new document: block size from "Blocksize" (default 2048; below 256
   ** counts as unset and 2048 is written back), home directory "C:\",
   ** output path "C:\TAVO\TAVO.DAT". */
-  bool OnNewDocument();
+  bool OnNewDocument() override;
   /* Reads or writes the list file through the archive.  Raises
   ** ArchiveException for a short file or an unstorable field, and
   ** ListRefused for a refused file (after its message box). */
   void Serialize(mfc::Archive &ar);
   /* Opens a list file into this (fresh) document; false after telling the
   ** user why when it cannot. */
-  bool OnOpenDocument(const std::string &path);
+  bool OnOpenDocument(const std::string &path) override;
   /* Saves to path; false after telling the user why when it cannot.  A
   ** list that does not fit the format leaves an existing file untouched. */
-  bool OnSaveDocument(const std::string &path);
+  bool OnSaveDocument(const std::string &path) override;
 
   CFileList &List() { return list_; }
   const CFileList &List() const { return list_; }
@@ -74,15 +75,11 @@ class CSectorpackDoc {
   std::string home_dir;
   std::string output_path;
 
-  bool IsModified() const { return modified_; }
-  void SetModifiedFlag(bool modified = true) { modified_ = modified; }
-
  private:
   void Load(mfc::Archive &ar);
   void Store(mfc::Archive &ar);
 
   CFileList list_;
-  bool modified_ = false;
 };
 
 /* The status function the list's refresh uses: the file's status through

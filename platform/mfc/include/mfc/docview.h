@@ -1,0 +1,131 @@
+/*
+** Documents and views.  A document owns its data and knows its views; a
+** view draws its document through a CDC and takes the mouse, drops and
+** commands its frame routes to it.  Painting is synchronous: Invalidate
+** draws at once and presents the result when the view is on show, so a
+** headless run sees every repaint in order.
+*/
+#ifndef MFC_DOCVIEW_H
+#define MFC_DOCVIEW_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mfc/cmdtarget.h"
+#include "mfc/gdi.h"
+#include "window/backend.h"
+
+namespace mfc {
+
+class CView;
+class CMDIChildWnd;
+
+class CDocument : public CCmdTarget {
+ public:
+  ~CDocument() override = default;
+
+  virtual bool OnNewDocument() { return true; }
+  virtual bool OnOpenDocument(const std::string &) { return false; }
+  virtual bool OnSaveDocument(const std::string &) { return false; }
+
+  bool IsModified() const { return modified_; }
+  void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+  const std::string &GetPathName() const { return path_; }
+  void SetPathName(const std::string &path);
+  const std::string &GetTitle() const { return title_; }
+  void SetTitle(const std::string &title) { title_ = title; }
+
+  void AddView(CView *v) { views_.push_back(v); }
+  void RemoveView(CView *v);
+  const std::vector<CView *> &Views() const { return views_; }
+  /* OnUpdate of every view except sender. */
+  void UpdateAllViews(CView *sender);
+
+  /* Asks "Save changes to <title>?" when modified; false when the user
+  ** cancels or saving fails. */
+  bool SaveModified();
+  /* Save (path empty or save-as: asks for a name first). */
+  bool DoSave(bool save_as);
+  /* Save, Save As. */
+  bool OnCmdMsg(uint32_t id, CCmdUI *ui) override;
+
+  /* The save dialog's filter and extension (from the document template). */
+  std::string filter_name, filter_ext;
+
+ private:
+  bool modified_ = false;
+  std::string path_;
+  std::string title_;
+  std::vector<CView *> views_;
+};
+
+class CView : public CCmdTarget {
+ public:
+  ~CView() override;
+
+  CDocument *GetDocument() const { return doc_; }
+  CMDIChildWnd *GetParentFrame() const { return frame_; }
+  /* Joins document and frame (the document template does it). */
+  void Attach(CDocument *doc, CMDIChildWnd *frame);
+
+  virtual void OnInitialUpdate() { OnUpdate(nullptr); }
+  virtual void OnUpdate(CView *) { Invalidate(); }
+  virtual void OnDraw(CDC &dc) = 0;
+  virtual void OnPrepareDC(CDC &) {}
+
+  /* Mouse in client coordinates; drops with their paths. */
+  virtual void OnLButtonDown(CPoint) {}
+  virtual void OnMouseMove(CPoint) {}
+  virtual void OnLButtonUp(CPoint) {}
+  virtual void OnContextMenu(CPoint) {}
+  virtual void OnDropFiles(CPoint, const std::vector<std::string> &) {}
+  virtual void OnVScroll(wnd::ScrollCode, int32_t) {}
+  virtual void OnSize(int32_t, int32_t) { Invalidate(); }
+
+  void SetWindowText(const std::string &t) { window_text_ = t; }
+  const std::string &GetWindowText() const { return window_text_; }
+  void DragAcceptFiles(bool accept = true) { accept_files_ = accept; }
+  bool AcceptsFiles() const { return accept_files_; }
+
+  CRect GetClientRect() const;
+  /* Draws now; presented when the view is its frame's active view. */
+  void Invalidate();
+  /* The list the last drawing made. */
+  const wnd::DisplayList &LastDrawing() const { return last_; }
+  uint64_t Paints() const { return paints_; }
+
+ private:
+  CDocument *doc_ = nullptr;
+  CMDIChildWnd *frame_ = nullptr;
+  std::string window_text_;
+  bool accept_files_ = false;
+  wnd::DisplayList last_;
+  uint64_t paints_ = 0;
+};
+
+/* A view that scrolls its drawing: the viewport origin is minus the
+** scroll position.  Sizes in pixels (MM_TEXT). */
+class CScrollView : public CView {
+ public:
+  void SetScrollSizes(CSize total, CSize page, CSize line);
+  CPoint GetScrollPosition() const { return pos_; }
+  /* Clamped to 0 .. total - client (never below 0). */
+  void ScrollToPosition(CPoint p);
+  CSize GetTotalSize() const { return total_; }
+  CSize PageSize() const { return page_; }
+  CSize LineSize() const { return line_; }
+  void OnPrepareDC(CDC &dc) override;
+
+ protected:
+  /* The thumb range and position go to the backend's scroll bar. */
+  void UpdateBars();
+
+ private:
+  CSize total_{100, 100}, page_{0, 0}, line_{0, 0};
+  CPoint pos_;
+};
+
+}  // namespace mfc
+
+#endif

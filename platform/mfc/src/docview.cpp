@@ -1,0 +1,119 @@
+/*
+** Documents, views and scroll views.
+*/
+#include <algorithm>
+
+#include "mfc/app.h"
+#include "mfc/docview.h"
+#include "mfc/winapp.h"
+
+namespace mfc {
+
+void CDocument::SetPathName(const std::string &path) {
+  path_ = path;
+  size_t slash = path.find_last_of("/\\");
+  title_ = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void CDocument::RemoveView(CView *v) {
+  views_.erase(std::remove(views_.begin(), views_.end(), v), views_.end());
+}
+
+void CDocument::UpdateAllViews(CView *sender) {
+  for (CView *v : views_)
+    if (v != sender) v->OnUpdate(sender);
+}
+
+bool CDocument::SaveModified() {
+  if (!IsModified()) return true;
+  int32_t a = AfxMessageBox("Save changes to " + title_ + "?", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  if (a == IDCANCEL) return false;
+  if (a == IDNO) return true;
+  return DoSave(false);
+}
+
+bool CDocument::DoSave(bool save_as) {
+  std::string path = path_;
+  if (save_as || path.empty()) {
+    wnd::Backend *b = GetBackend();
+    if (!b) return false;
+    wnd::FileDialogSpec spec;
+    spec.title = "Save As";
+    spec.save = true;
+    std::string ext = filter_ext.empty() ? std::string() : filter_ext.substr(filter_ext[0] == '.');
+    if (!filter_name.empty()) spec.filters.push_back({filter_name, "*." + ext});
+    spec.filters.push_back({"All Files (*.*)", "*"});
+    spec.default_ext = ext;
+    spec.initial_name = title_;
+    std::optional<std::string> chosen = b->FileDialog(spec);
+    if (!chosen) return false;
+    path = *chosen;
+    if (!ext.empty() && path.find('.', path.find_last_of("/\\") + 1) == std::string::npos)
+      path += "." + ext;
+  }
+  if (!OnSaveDocument(path)) return false;
+  SetPathName(path);
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CDocument::OnCmdMsg(uint32_t id, CCmdUI *ui) {
+  if (id != ID_FILE_SAVE && id != ID_FILE_SAVE_AS) return false;
+  if (!ui) DoSave(id == ID_FILE_SAVE_AS);
+  return true;
+}
+
+CView::~CView() {
+  if (doc_) doc_->RemoveView(this);
+}
+
+void CView::Attach(CDocument *doc, CMDIChildWnd *frame) {
+  doc_ = doc;
+  frame_ = frame;
+  if (doc) doc->AddView(this);
+}
+
+CRect CView::GetClientRect() const {
+  wnd::Backend *b = GetBackend();
+  wnd::Size s = b ? b->ClientSize() : wnd::Size{640, 480};
+  return {0, 0, s.cx, s.cy};
+}
+
+void CView::Invalidate() {
+  wnd::Backend *b = GetBackend();
+  CDC dc(b);
+  OnPrepareDC(dc);
+  OnDraw(dc);
+  last_ = dc.TakeList();
+  paints_++;
+  if (!b || !frame_) return;
+  CMDIFrameWnd *main = frame_->GetMDIFrame();
+  if (main && main->IsWindow() && main->MDIGetActive() == frame_) b->Present(last_);
+}
+
+void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line) {
+  total_ = total;
+  page_ = page;
+  line_ = line;
+  ScrollToPosition(pos_);
+}
+
+void CScrollView::ScrollToPosition(CPoint p) {
+  CRect c = GetClientRect();
+  int32_t max_x = std::max(0, total_.cx - c.Width());
+  int32_t max_y = std::max(0, total_.cy - c.Height());
+  pos_.x = std::clamp(p.x, 0, max_x);
+  pos_.y = std::clamp(p.y, 0, max_y);
+  UpdateBars();
+}
+
+void CScrollView::UpdateBars() {
+  wnd::Backend *b = GetBackend();
+  CMDIChildWnd *f = GetParentFrame();
+  if (!b || !f || !f->GetMDIFrame() || f->GetMDIFrame()->MDIGetActive() != f) return;
+  b->SetVScroll(pos_.y, total_.cy, GetClientRect().Height());
+}
+
+void CScrollView::OnPrepareDC(CDC &dc) { dc.SetViewportOrg(-pos_.x, -pos_.y); }
+
+}  // namespace mfc

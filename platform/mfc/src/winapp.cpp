@@ -1,0 +1,411 @@
+/*
+** Application object, document template, frames and the command line.
+*/
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "mfc/app.h"
+#include "mfc/winapp.h"
+
+namespace mfc {
+
+namespace winapp {
+namespace {
+
+std::string Lower(std::string s) {
+  for (char &c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+
+/* Recent files are shown as "&1 name" with the name's last component
+** when it is unique enough; the full path is what opens. */
+std::string MruText(size_t i, const std::string &path) {
+  return "&" + std::to_string(i + 1) + " " + path;
+}
+
+}  // namespace
+}  // namespace winapp
+
+void ParseCommandLine(const std::vector<std::string> &args, CCommandLineInfo *info) {
+  bool next_is_printer = false;
+  for (const std::string &a : args) {
+    bool flag = !a.empty() && (a[0] == '/' || a[0] == '-');
+    std::string f = flag ? winapp::Lower(a.substr(1)) : std::string();
+    if (flag && f == "embedding") {
+      info->m_bRunEmbedded = true;
+    } else if (flag && f == "automation") {
+      info->m_bRunAutomated = true;
+    } else if (flag && f == "p") {
+      info->m_nShellCommand = CCommandLineInfo::FilePrint;
+    } else if (flag && f == "pt") {
+      info->m_nShellCommand = CCommandLineInfo::FilePrintTo;
+      next_is_printer = true;
+    } else if (flag && f == "dde") {
+      info->m_nShellCommand = CCommandLineInfo::FileDDE;
+    } else if (flag && (f == "unregister" || f == "unregserver")) {
+      info->m_nShellCommand = CCommandLineInfo::AppUnregister;
+    } else if (flag && a[0] == '-') {
+      info->unknown.push_back(a);
+    } else if (next_is_printer && info->m_strFileName.size()) {
+      info->m_strPrinterName = a;
+      next_is_printer = false;
+    } else if (info->m_strFileName.empty()) {
+      info->m_strFileName = a;
+      if (info->m_nShellCommand == CCommandLineInfo::FileNew)
+        info->m_nShellCommand = CCommandLineInfo::FileOpen;
+    }
+  }
+  if (info->m_bRunEmbedded || info->m_bRunAutomated) {
+    if (info->m_nShellCommand == CCommandLineInfo::FileNew)
+      info->m_nShellCommand = CCommandLineInfo::FileNothing;
+  }
+}
+
+CDocTemplate::CDocTemplate(int32_t resource_id, std::string doc_string, DocFactory doc,
+                           ViewFactory view)
+    : resource_id_(resource_id), doc_string_(std::move(doc_string)), make_doc_(std::move(doc)),
+      make_view_(std::move(view)) {}
+
+std::string CDocTemplate::GetDocString(DocStringIndex index) const {
+  size_t from = 0;
+  for (int i = 0; i < (int)index; i++) {
+    from = doc_string_.find('\n', from);
+    if (from == std::string::npos) return std::string();
+    from++;
+  }
+  size_t end = doc_string_.find('\n', from);
+  return doc_string_.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+std::unique_ptr<CMDIChildWnd> CDocTemplate::MakeFrame(CMDIFrameWnd *main,
+                                                    std::unique_ptr<CDocument> doc) const {
+  if (make_frame_) return make_frame_(main, std::move(doc), make_view_());
+  return std::make_unique<CMDIChildWnd>(main, std::move(doc), make_view_());
+}
+
+CMDIChildWnd::CMDIChildWnd(CMDIFrameWnd *main, std::unique_ptr<CDocument> doc,
+                           std::unique_ptr<CView> view)
+    : main_(main), doc_(std::move(doc)), view_(std::move(view)) {
+  if (view_) view_->Attach(doc_.get(), this);
+}
+
+/* The view goes first: it leaves its document's list of views. */
+CMDIChildWnd::~CMDIChildWnd() { view_.reset(); }
+
+void CMDIChildWnd::OnUpdateFrameTitle(bool add_to_title) {
+  if (add_to_title && doc_) caption_ = doc_->GetTitle();
+  if (main_) main_->OnUpdateFrameTitle();
+}
+
+CMDIFrameWnd::~CMDIFrameWnd() { children_.clear(); }
+
+bool CMDIFrameWnd::Create(wnd::Backend *backend) {
+  backend_ = backend;
+  if (!backend) return false;
+  wnd::FrameSpec spec;
+  spec.title = title;
+  spec.menus = CurrentMenus();
+  for (const ToolbarButton &t : toolbar) spec.toolbar.push_back({t.id, t.icon, t.tip});
+  if (!backend->CreateFrameWindow(spec)) return false;
+  created_ = true;
+  if (OnCreate() == -1) {
+    created_ = false;
+    return false;
+  }
+  backend->SetMenuUpdater([this](uint32_t id, bool *enabled, bool *checked) {
+    CCmdUI ui = QueryCommand(id);
+    *enabled = ui.enabled;
+    *checked = ui.checked;
+  });
+  if (prompts) backend->SetCommandPrompts(prompts);
+  OnUpdateFrameTitle();
+  return true;
+}
+
+CMDIChildWnd *CMDIFrameWnd::AddChild(std::unique_ptr<CMDIChildWnd> child) {
+  children_.push_back(std::move(child));
+  UpdateMenus();
+  return children_.back().get();
+}
+
+void CMDIFrameWnd::CloseChild(CMDIChildWnd *child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [child](const auto &c) { return c.get() == child; });
+  if (it == children_.end()) return;
+  children_.erase(it);
+  UpdateMenus();
+  OnUpdateFrameTitle();
+  if (CMDIChildWnd *a = MDIGetActive()) {
+    if (a->GetActiveView()) a->GetActiveView()->Invalidate();
+  } else if (backend_ && created_) {
+    backend_->Present({});
+    backend_->SetVScroll(0, 0, 0);
+  }
+}
+
+CMDIChildWnd *CMDIFrameWnd::MDIGetActive() const {
+  return children_.empty() ? nullptr : children_.back().get();
+}
+
+std::vector<wnd::Menu> CMDIFrameWnd::CurrentMenus() const {
+  std::vector<wnd::Menu> menus = children_.empty() ? menu_no_doc : menu_doc;
+  const std::vector<std::string> *mru = app_ ? &app_->RecentFiles().Files() : nullptr;
+  for (wnd::Menu &m : menus) {
+    for (size_t i = 0; i < m.items.size(); i++) {
+      if (m.items[i].id != ID_FILE_MRU_FILE1) continue;
+      if (!mru || mru->empty()) {
+        m.items[i].text = "Recent File";
+        continue;
+      }
+      std::vector<wnd::MenuItem> files;
+      for (size_t k = 0; k < mru->size(); k++)
+        files.push_back({winapp::MruText(k, (*mru)[k]), ID_FILE_MRU_FILE1 + (uint32_t)k});
+      m.items.erase(m.items.begin() + (long)i);
+      m.items.insert(m.items.begin() + (long)i, files.begin(), files.end());
+      i += files.size() - 1;
+    }
+  }
+  return menus;
+}
+
+void CMDIFrameWnd::UpdateMenus() {
+  if (backend_ && created_) backend_->SetFrameMenus(CurrentMenus());
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle() {
+  CMDIChildWnd *a = MDIGetActive();
+  shown_title_ = a && !a->Caption().empty() ? title + " - " + a->Caption() : title;
+  if (backend_ && created_) backend_->SetFrameTitle(shown_title_);
+}
+
+bool CMDIFrameWnd::RouteCommand(uint32_t id, CCmdUI *ui) {
+  if (CMDIChildWnd *a = MDIGetActive()) {
+    if (a->GetActiveView() && a->GetActiveView()->OnCmdMsg(id, ui)) return true;
+    if (a->GetActiveDocument() && a->GetActiveDocument()->OnCmdMsg(id, ui)) return true;
+    if (a->OnCmdMsg(id, ui)) return true;
+  }
+  if (OnCmdMsg(id, ui)) return true;
+  return app_ && app_->OnCmdMsg(id, ui);
+}
+
+CCmdUI CMDIFrameWnd::QueryCommand(uint32_t id) {
+  CCmdUI ui(id);
+  if (!RouteCommand(id, &ui)) ui.enabled = false;
+  return ui;
+}
+
+bool CMDIFrameWnd::SendCommand(uint32_t id) {
+  if (!QueryCommand(id).enabled) return false;
+  return RouteCommand(id, nullptr);
+}
+
+uint32_t CMDIFrameWnd::TranslateAccelerator(uint32_t flags, uint32_t key) const {
+  for (const AccelEntry &a : accelerators)
+    if ((a.flags | FVIRTKEY) == (flags | FVIRTKEY) && a.key == key) return a.id;
+  return 0;
+}
+
+bool CMDIFrameWnd::OnCmdMsg(uint32_t id, CCmdUI *ui) {
+  switch (id) {
+    case ID_FILE_CLOSE: {
+      CMDIChildWnd *a = MDIGetActive();
+      if (!a) return false;
+      if (!ui && a->GetActiveDocument()->SaveModified()) CloseChild(a);
+      return true;
+    }
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR:
+      if (ui) ui->SetCheck(1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMDIFrameWnd::HandleEvent(const wnd::FrameEvent &e) {
+  CMDIChildWnd *a = MDIGetActive();
+  CView *v = a ? a->GetActiveView() : nullptr;
+  using K = wnd::FrameEvent::Kind;
+  switch (e.kind) {
+    case K::Command: SendCommand(e.code); break;
+    case K::MouseDown: if (v) v->OnLButtonDown({e.x, e.y}); break;
+    case K::MouseMove: if (v) v->OnMouseMove({e.x, e.y}); break;
+    case K::MouseUp: if (v) v->OnLButtonUp({e.x, e.y}); break;
+    case K::RightClick: if (v) v->OnContextMenu({e.x, e.y}); break;
+    case K::Drop:
+      if (v && v->AcceptsFiles()) v->OnDropFiles({e.x, e.y}, e.files);
+      break;
+    case K::VScroll: if (v) v->OnVScroll((wnd::ScrollCode)e.code, e.pos); break;
+    case K::Resize: if (v) v->OnSize(e.x, e.y); break;
+    case K::Close:
+      if (app_ && app_->SaveAllModified()) app_->Quit(0);
+      break;
+    case K::Quit: break;
+  }
+}
+
+void CRecentFileList::Load(Profile &p) {
+  files_.clear();
+  for (int32_t i = 1; i <= size_; i++) {
+    std::string f = p.GetString("Recent File List", "File" + std::to_string(i), "");
+    if (!f.empty()) files_.push_back(f);
+  }
+}
+
+void CRecentFileList::Save(Profile &p) const {
+  for (int32_t i = 1; i <= size_; i++) {
+    std::string f = (size_t)i <= files_.size() ? files_[(size_t)i - 1] : std::string();
+    p.WriteString("Recent File List", "File" + std::to_string(i), f);
+  }
+}
+
+void CRecentFileList::Add(const std::string &path) {
+  files_.erase(std::remove(files_.begin(), files_.end(), path), files_.end());
+  files_.insert(files_.begin(), path);
+  if (files_.size() > (size_t)size_) files_.resize((size_t)size_);
+}
+
+void CRecentFileList::Remove(size_t index) {
+  if (index < files_.size()) files_.erase(files_.begin() + (long)index);
+}
+
+CWinApp::CWinApp(std::string app_name) : app_name_(std::move(app_name)) {}
+
+CWinApp::~CWinApp() {
+  main_frame_.reset();
+  m_pMainWnd = nullptr;
+  if (own_profile_ && HasProfile() && &mfc::GetProfile() == own_profile_.get()) SetProfile(nullptr);
+}
+
+void CWinApp::SetMainFrame(std::unique_ptr<CMDIFrameWnd> frame) {
+  main_frame_ = std::move(frame);
+  m_pMainWnd = main_frame_.get();
+}
+
+void CWinApp::SetRegistryKey(const std::string &company) {
+  if (own_profile_ || HasProfile()) return;
+  own_profile_ = std::make_unique<IniProfile>(DefaultProfilePath(company, registry_name));
+  SetProfile(own_profile_.get());
+}
+
+Profile &CWinApp::GetProfile() { return own_profile_ ? *own_profile_ : mfc::GetProfile(); }
+
+void CWinApp::LoadStdProfileSettings(int32_t mru_size) {
+  mru_ = CRecentFileList(mru_size);
+  mru_.Load(GetProfile());
+}
+
+CDocument *CWinApp::OnFileNew() {
+  if (!template_ || !m_pMainWnd) return nullptr;
+  std::unique_ptr<CDocument> doc = template_->MakeDocument();
+  doc->SetTitle(template_->GetDocString(CDocTemplate::fileNewName) + std::to_string(++untitled_));
+  doc->filter_name = template_->GetDocString(CDocTemplate::filterName);
+  doc->filter_ext = template_->GetDocString(CDocTemplate::filterExt);
+  if (!doc->OnNewDocument()) return nullptr;
+  CDocument *d = doc.get();
+  CMDIChildWnd *c = m_pMainWnd->AddChild(template_->MakeFrame(m_pMainWnd, std::move(doc)));
+  c->GetActiveView()->OnInitialUpdate();
+  c->OnUpdateFrameTitle(true);
+  return d;
+}
+
+CDocument *CWinApp::OpenDocumentFile(const std::string &path) {
+  if (!template_ || !m_pMainWnd) return nullptr;
+  std::unique_ptr<CDocument> doc = template_->MakeDocument();
+  doc->filter_name = template_->GetDocString(CDocTemplate::filterName);
+  doc->filter_ext = template_->GetDocString(CDocTemplate::filterExt);
+  if (!doc->OnOpenDocument(path)) return nullptr;
+  doc->SetPathName(path);
+  doc->SetModifiedFlag(false);
+  mru_.Add(path);
+  mru_.Save(GetProfile());
+  CDocument *d = doc.get();
+  CMDIChildWnd *c = m_pMainWnd->AddChild(template_->MakeFrame(m_pMainWnd, std::move(doc)));
+  c->GetActiveView()->OnInitialUpdate();
+  c->OnUpdateFrameTitle(true);
+  return d;
+}
+
+void CWinApp::OnFileOpen() {
+  wnd::Backend *b = GetBackend();
+  if (!b || !template_) return;
+  wnd::FileDialogSpec spec;
+  spec.title = "Open";
+  std::string ext = template_->GetDocString(CDocTemplate::filterExt);
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  spec.filters.push_back({template_->GetDocString(CDocTemplate::filterName), "*." + ext});
+  spec.filters.push_back({"All Files (*.*)", "*"});
+  if (std::optional<std::string> p = b->FileDialog(spec)) OpenDocumentFile(*p);
+}
+
+bool CWinApp::ProcessShellCommand(const CCommandLineInfo &info) {
+  switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew: return OnFileNew() != nullptr;
+    case CCommandLineInfo::FileOpen: return OpenDocumentFile(info.m_strFileName) != nullptr;
+    case CCommandLineInfo::FileNothing: return true;
+    case CCommandLineInfo::AppUnregister: return false;
+    default:
+      std::fprintf(stderr, "%s: printing and DDE are not available on this host\n",
+                   app_name_.c_str());
+      return false;
+  }
+}
+
+bool CWinApp::SaveAllModified() {
+  if (!m_pMainWnd) return true;
+  for (const auto &c : m_pMainWnd->Children())
+    if (c->GetActiveDocument() && !c->GetActiveDocument()->SaveModified()) return false;
+  return true;
+}
+
+void CWinApp::Quit(int32_t status) {
+  exit_status_ = status;
+  quit_ = true;
+}
+
+bool CWinApp::PumpMessages() {
+  wnd::Backend *b = GetBackend();
+  wnd::FrameEvent e;
+  while (!quit_ && b && b->PeekFrameEvent(&e)) {
+    if (e.kind == wnd::FrameEvent::Kind::Quit) {
+      Quit((int32_t)e.code);
+      break;
+    }
+    if (m_pMainWnd) m_pMainWnd->HandleEvent(e);
+  }
+  return !quit_;
+}
+
+int32_t CWinApp::Run() {
+  wnd::Backend *b = GetBackend();
+  while (b && PumpMessages()) b->WaitForInput(100);
+  return ExitInstance();
+}
+
+bool CWinApp::OnCmdMsg(uint32_t id, CCmdUI *ui) {
+  if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
+    size_t k = id - ID_FILE_MRU_FILE1;
+    if (k >= mru_.Files().size()) return false;
+    if (!ui) {
+      std::string path = mru_.Files()[k];
+      if (!OpenDocumentFile(path)) {
+        mru_.Remove(k);
+        mru_.Save(GetProfile());
+        if (m_pMainWnd) m_pMainWnd->UpdateMenus();
+      }
+    }
+    return true;
+  }
+  switch (id) {
+    case ID_FILE_NEW: if (!ui) OnFileNew(); return true;
+    case ID_FILE_OPEN: if (!ui) OnFileOpen(); return true;
+    case ID_APP_EXIT:
+      if (!ui && SaveAllModified()) Quit(0);
+      return true;
+    case ID_APP_ABOUT: if (!ui) OnAppAbout(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace mfc

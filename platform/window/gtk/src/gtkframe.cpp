@@ -1,0 +1,766 @@
+/*
+** GTK 3 frame window, popup menus, common dialogs and dialogs made from
+** a list of controls.
+**
+** Drawing replays the display list with cairo; text goes through Pango
+** with the list's font, and the same font measures text for the program,
+** so what is laid out is what is shown.
+*/
+#include "gtkframe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace wnd {
+
+namespace gtkframe {
+namespace {
+
+using FS = GtkBackend::FrameState;
+
+bool EnsureGtk() {
+  static int ok = -1;
+  if (ok < 0) ok = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+  return ok == 1;
+}
+
+/* '&' marks a mnemonic in menu texts; GTK marks it with '_'. */
+std::string Mnemonic(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
+      out += '&';
+      i++;
+    } else if (text[i] == '&') {
+      out += '_';
+    } else if (text[i] == '_') {
+      out += "__";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string Plain(const std::string &text) {
+  std::string m = Mnemonic(text), out;
+  for (size_t i = 0; i < m.size(); i++) {
+    if (m[i] == '_' && i + 1 < m.size() && m[i + 1] == '_') {
+      out += '_';
+      i++;
+    } else if (m[i] != '_') {
+      out += m[i];
+    }
+  }
+  return out;
+}
+
+/* "Ctrl+N", "Shift+F6", "Alt+Backspace" as a key and modifiers. */
+bool ParseAccel(const std::string &text, guint *key, GdkModifierType *mods) {
+  std::string rest = text;
+  unsigned m = 0;
+  const struct {
+    const char *prefix;
+    GdkModifierType mod;
+  } kMods[] = {{"Ctrl+", GDK_CONTROL_MASK}, {"Shift+", GDK_SHIFT_MASK}, {"Alt+", GDK_MOD1_MASK}};
+  for (bool again = true; again;) {
+    again = false;
+    for (const auto &p : kMods) {
+      if (rest.rfind(p.prefix, 0) == 0) {
+        m |= p.mod;
+        rest.erase(0, std::strlen(p.prefix));
+        again = true;
+      }
+    }
+  }
+  guint k = 0;
+  if (rest.size() == 1) k = gdk_unicode_to_keyval((guint32)g_ascii_tolower(rest[0]));
+  else if (!rest.empty()) k = gdk_keyval_from_name(rest.c_str());
+  if (k == 0 || k == GDK_KEY_VoidSymbol) return false;
+  *key = k;
+  *mods = (GdkModifierType)m;
+  return true;
+}
+
+PangoFontDescription *Describe(const FontSpec &f) {
+  PangoFontDescription *d = pango_font_description_new();
+  pango_font_description_set_family(d, f.face.empty() ? "Sans" : f.face.c_str());
+  int px = f.height == 0 ? 16 : std::abs(f.height);
+  if (px > 1000) px = 1000;
+  pango_font_description_set_absolute_size(d, (double)px * PANGO_SCALE);
+  pango_font_description_set_weight(d, (PangoWeight)std::clamp(f.weight > 0 ? f.weight : 400, 100, 1000));
+  if (f.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
+  return d;
+}
+
+PangoContext *MeasureContext() {
+  static PangoContext *ctx = nullptr;
+  if (!ctx) ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  return ctx;
+}
+
+void SetSource(cairo_t *cr, uint32_t rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+}
+
+gboolean OnDraw(GtkWidget *, cairo_t *cr, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_line_width(cr, 1.0);
+  for (const DrawOp &op : fr->shown) {
+    const Rect &r = op.rect;
+    SetSource(cr, op.color);
+    switch (op.kind) {
+      case DrawOp::Kind::Fill:
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_fill(cr);
+        break;
+      case DrawOp::Kind::Frame:
+        cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+        cairo_stroke(cr);
+        break;
+      case DrawOp::Kind::Line:
+        cairo_move_to(cr, r.left + 0.5, r.top + 0.5);
+        cairo_line_to(cr, r.right + 0.5, r.bottom + 0.5);
+        cairo_stroke(cr);
+        break;
+      case DrawOp::Kind::Text: {
+        PangoLayout *layout = pango_cairo_create_layout(cr);
+        PangoFontDescription *d = Describe(op.font);
+        pango_layout_set_font_description(layout, d);
+        pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
+        cairo_move_to(cr, r.left, r.top);
+        pango_cairo_show_layout(cr, layout);
+        pango_font_description_free(d);
+        g_object_unref(layout);
+        break;
+      }
+    }
+  }
+  return TRUE;
+}
+
+FrameEvent At(FrameEvent::Kind k, double x, double y) {
+  FrameEvent e;
+  e.kind = k;
+  e.x = (int32_t)x;
+  e.y = (int32_t)y;
+  return e;
+}
+
+gboolean OnPress(GtkWidget *w, GdkEventButton *ev, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (ev->type != GDK_BUTTON_PRESS) return FALSE;
+  gtk_widget_grab_focus(w);
+  if (ev->button == 1) {
+    fr->dragging = true;
+    fr->Post(At(FrameEvent::Kind::MouseDown, ev->x, ev->y));
+  } else if (ev->button == 3) {
+    fr->Post(At(FrameEvent::Kind::RightClick, ev->x, ev->y));
+  }
+  return TRUE;
+}
+
+gboolean OnRelease(GtkWidget *, GdkEventButton *ev, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (ev->button == 1 && fr->dragging) {
+    fr->dragging = false;
+    fr->Post(At(FrameEvent::Kind::MouseUp, ev->x, ev->y));
+  }
+  return TRUE;
+}
+
+gboolean OnMotion(GtkWidget *, GdkEventMotion *ev, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (fr->dragging) fr->Post(At(FrameEvent::Kind::MouseMove, ev->x, ev->y));
+  return TRUE;
+}
+
+gboolean OnWheel(GtkWidget *, GdkEventScroll *ev, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::VScroll;
+  if (ev->direction == GDK_SCROLL_UP) e.code = (uint32_t)ScrollCode::LineUp;
+  else if (ev->direction == GDK_SCROLL_DOWN) e.code = (uint32_t)ScrollCode::LineDown;
+  else return FALSE;
+  for (int i = 0; i < 3; i++) fr->Post(e);
+  return TRUE;
+}
+
+void OnScrollValue(GtkAdjustment *adj, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (fr->setting_scroll) return;
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::VScroll;
+  e.code = (uint32_t)ScrollCode::ThumbPosition;
+  e.pos = (int32_t)gtk_adjustment_get_value(adj);
+  fr->Post(e);
+}
+
+void OnSize(GtkWidget *, GdkRectangle *a, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (a->width == fr->requested.cx && a->height == fr->requested.cy) return;
+  fr->requested = {a->width, a->height};
+  fr->Post(At(FrameEvent::Kind::Resize, a->width, a->height));
+}
+
+gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Close;
+  static_cast<FS *>(data)->Post(e);
+  return TRUE;
+}
+
+void OnDropData(GtkWidget *, GdkDragContext *ctx, gint x, gint y, GtkSelectionData *sel, guint,
+                guint time, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  FrameEvent e = At(FrameEvent::Kind::Drop, x, y);
+  if (gchar **uris = gtk_selection_data_get_uris(sel)) {
+    for (gchar **u = uris; *u; u++) {
+      if (gchar *path = g_filename_from_uri(*u, nullptr, nullptr)) {
+        e.files.push_back(path);
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+  gtk_drag_finish(ctx, !e.files.empty(), FALSE, time);
+  if (!e.files.empty()) fr->Post(std::move(e));
+}
+
+void OnMenuItem(GtkMenuItem *item, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Command;
+  e.code = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "wnd-command"));
+  fr->Post(e);
+}
+
+/* Before a menu opens its items take the state the program gives them. */
+void OnMenuShow(GtkWidget *menu, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (!fr->updater) return;
+  GList *kids = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList *k = kids; k; k = k->next) {
+    uint32_t id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(k->data), "wnd-command"));
+    if (!id) continue;
+    bool enabled = true, checked = false;
+    fr->updater(id, &enabled, &checked);
+    gtk_widget_set_sensitive(GTK_WIDGET(k->data), enabled);
+  }
+  g_list_free(kids);
+}
+
+/* While a menu item is selected the status line shows its prompt. */
+void OnItemSelect(GtkMenuItem *item, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (!fr->status || !fr->prompts) return;
+  uint32_t id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "wnd-command"));
+  gtk_label_set_text(GTK_LABEL(fr->status), fr->prompts(id).c_str());
+}
+
+void OnItemDeselect(GtkMenuItem *, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (fr->status) gtk_label_set_text(GTK_LABEL(fr->status), "Ready");
+}
+
+void OnToolClicked(GtkToolButton *button, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Command;
+  e.code = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(button), "wnd-command"));
+  fr->Post(e);
+}
+
+/* Toolbar buttons follow the commands' state, looked at while idle. */
+void UpdateTools(FS *fr) {
+  if (!fr->updater || fr->tools.empty()) return;
+  gint64 now = g_get_monotonic_time();
+  if (now - fr->tools_checked_at < 250000) return;
+  fr->tools_checked_at = now;
+  for (const auto &[w, id] : fr->tools) {
+    bool enabled = true, checked = false;
+    fr->updater(id, &enabled, &checked);
+    gtk_widget_set_sensitive(w, enabled);
+  }
+}
+
+/* A menu item with its mnemonic and, after a tab, its accelerator. */
+GtkWidget *MakeItem(FS *fr, const MenuItem &mi, bool checked, GCallback on_activate) {
+  if (mi.id == 0) return gtk_separator_menu_item_new();
+  std::string label = mi.text, accel;
+  size_t tab = label.find('\t');
+  if (tab != std::string::npos) {
+    accel = label.substr(tab + 1);
+    label.erase(tab);
+  }
+  GtkWidget *item = checked ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(label).c_str())
+                            : gtk_menu_item_new_with_mnemonic(Mnemonic(label).c_str());
+  if (checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
+  g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(mi.id));
+  g_signal_connect(item, "activate", on_activate, fr);
+  g_signal_connect(item, "select", G_CALLBACK(OnItemSelect), fr);
+  g_signal_connect(item, "deselect", G_CALLBACK(OnItemDeselect), fr);
+  guint key;
+  GdkModifierType mods;
+  if (!accel.empty() && fr->accel && ParseAccel(accel, &key, &mods))
+    gtk_widget_add_accelerator(item, "activate", fr->accel, key, mods, GTK_ACCEL_VISIBLE);
+  return item;
+}
+
+void BuildMenus(FS *fr) {
+  if (!fr->menubar) return;
+  GList *old = gtk_container_get_children(GTK_CONTAINER(fr->menubar));
+  for (GList *k = old; k; k = k->next) gtk_widget_destroy(GTK_WIDGET(k->data));
+  g_list_free(old);
+  for (const Menu &m : fr->menus) {
+    GtkWidget *top = gtk_menu_item_new_with_mnemonic(Mnemonic(m.title).c_str());
+    GtkWidget *sub = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(sub), fr->accel);
+    for (const MenuItem &mi : m.items)
+      gtk_menu_shell_append(GTK_MENU_SHELL(sub), MakeItem(fr, mi, false, G_CALLBACK(OnMenuItem)));
+    g_signal_connect(sub, "show", G_CALLBACK(OnMenuShow), fr);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
+    gtk_menu_shell_append(GTK_MENU_SHELL(fr->menubar), top);
+  }
+  gtk_widget_show_all(fr->menubar);
+}
+
+}  // namespace
+}  // namespace gtkframe
+
+void DestroyFrame(GtkBackend::FrameState *fr) {
+  if (fr && fr->win) gtk_widget_destroy(fr->win);
+  if (fr) fr->win = nullptr;
+}
+
+bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
+  FrameState *fr = fr_.get();
+  if (fr->win || !gtkframe::EnsureGtk()) return false;
+  fr->win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(fr->win), spec.title.c_str());
+  fr->accel = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(fr->win), fr->accel);
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  fr->menubar = gtk_menu_bar_new();
+  fr->menus = spec.menus;
+  gtkframe::BuildMenus(fr);
+  if (!spec.toolbar.empty()) {
+    fr->toolbar = gtk_toolbar_new();
+    gtk_toolbar_set_style(GTK_TOOLBAR(fr->toolbar), GTK_TOOLBAR_ICONS);
+    for (const ToolItem &t : spec.toolbar) {
+      GtkToolItem *item;
+      if (t.id == 0) {
+        item = gtk_separator_tool_item_new();
+      } else {
+        item = gtk_tool_button_new(nullptr, t.tip.c_str());
+        gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(item), t.icon.c_str());
+        gtk_tool_item_set_tooltip_text(item, t.tip.c_str());
+        g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(t.id));
+        g_signal_connect(item, "clicked", G_CALLBACK(gtkframe::OnToolClicked), fr);
+        fr->tools.push_back({GTK_WIDGET(item), t.id});
+      }
+      gtk_toolbar_insert(GTK_TOOLBAR(fr->toolbar), item, -1);
+    }
+  }
+  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  fr->area = gtk_drawing_area_new();
+  fr->requested = {spec.width, spec.height};
+  gtk_widget_set_size_request(fr->area, 200, 100);
+  gtk_window_set_default_size(GTK_WINDOW(fr->win), spec.width, spec.height + 60);
+  gtk_widget_set_can_focus(fr->area, TRUE);
+  gtk_widget_add_events(fr->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
+  fr->vadj = gtk_adjustment_new(0, 0, 100, 1, 10, 100);
+  fr->vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, fr->vadj);
+  fr->status = gtk_label_new("Ready");
+  gtk_widget_set_halign(fr->status, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(row), fr->area, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(row), fr->vbar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), fr->menubar, FALSE, FALSE, 0);
+  if (fr->toolbar) gtk_box_pack_start(GTK_BOX(box), fr->toolbar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), row, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), fr->status, FALSE, FALSE, 2);
+  gtk_container_add(GTK_CONTAINER(fr->win), box);
+
+  GtkTargetEntry uri = {const_cast<gchar *>("text/uri-list"), 0, 0};
+  gtk_drag_dest_set(fr->area, GTK_DEST_DEFAULT_ALL, &uri, 1, GDK_ACTION_COPY);
+  g_signal_connect(fr->area, "drag-data-received", G_CALLBACK(gtkframe::OnDropData), fr);
+  g_signal_connect(fr->area, "draw", G_CALLBACK(gtkframe::OnDraw), fr);
+  g_signal_connect(fr->area, "button-press-event", G_CALLBACK(gtkframe::OnPress), fr);
+  g_signal_connect(fr->area, "button-release-event", G_CALLBACK(gtkframe::OnRelease), fr);
+  g_signal_connect(fr->area, "motion-notify-event", G_CALLBACK(gtkframe::OnMotion), fr);
+  g_signal_connect(fr->area, "scroll-event", G_CALLBACK(gtkframe::OnWheel), fr);
+  g_signal_connect(fr->area, "size-allocate", G_CALLBACK(gtkframe::OnSize), fr);
+  g_signal_connect(fr->vadj, "value-changed", G_CALLBACK(gtkframe::OnScrollValue), fr);
+  g_signal_connect(fr->win, "delete-event", G_CALLBACK(gtkframe::OnDelete), fr);
+  gtk_widget_show_all(fr->win);
+  return true;
+}
+
+void GtkBackend::SetFrameTitle(const std::string &title) {
+  if (fr_->win) gtk_window_set_title(GTK_WINDOW(fr_->win), title.c_str());
+}
+
+void GtkBackend::SetFrameMenus(const std::vector<Menu> &menus) {
+  fr_->menus = menus;
+  gtkframe::BuildMenus(fr_.get());
+}
+
+void GtkBackend::SetMenuUpdater(MenuUpdater updater) { fr_->updater = std::move(updater); }
+
+void GtkBackend::SetCommandPrompts(CommandPrompts prompts) { fr_->prompts = std::move(prompts); }
+
+void GtkBackend::SetStatusText(const std::string &text) {
+  if (fr_->status) gtk_label_set_text(GTK_LABEL(fr_->status), text.c_str());
+}
+
+void GtkBackend::Present(const DisplayList &list) {
+  fr_->shown = list;
+  if (fr_->area) gtk_widget_queue_draw(fr_->area);
+}
+
+Size GtkBackend::ClientSize() { return fr_->requested; }
+
+void GtkBackend::SetVScroll(int32_t pos, int32_t max, int32_t page) {
+  FrameState *fr = fr_.get();
+  if (!fr->vadj) return;
+  fr->setting_scroll = true;
+  gtk_adjustment_configure(fr->vadj, pos, 0, max > 0 ? max : 0, 1, page > 1 ? page * 3 / 4 : 1,
+                           page > 0 ? page : 0);
+  fr->setting_scroll = false;
+}
+
+bool GtkBackend::PeekFrameEvent(FrameEvent *out) {
+  FrameState *fr = fr_.get();
+  if (fr->win)
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  if (fr->queue.empty()) {
+    gtkframe::UpdateTools(fr);
+    return false;
+  }
+  *out = std::move(fr->queue.front());
+  fr->queue.pop_front();
+  return true;
+}
+
+void GtkBackend::PostFrameQuit(int32_t status) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Quit;
+  e.code = (uint32_t)status;
+  fr_->Post(e);
+}
+
+FontMetrics GtkBackend::MeasureFont(const FontSpec &font) {
+  if (!gtkframe::EnsureGtk()) return FixedFontMetrics(font);
+  PangoFontDescription *d = gtkframe::Describe(font);
+  PangoFontMetrics *m = pango_context_get_metrics(gtkframe::MeasureContext(), d, nullptr);
+  FontMetrics out;
+  out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
+  out.height = out.ascent + PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+  out.ave_char_width = PANGO_PIXELS_CEIL(pango_font_metrics_get_approximate_char_width(m));
+  /* The widest character: about a capital W. */
+  out.max_char_width = MeasureText(font, "W");
+  pango_font_metrics_unref(m);
+  pango_font_description_free(d);
+  return out;
+}
+
+int32_t GtkBackend::MeasureText(const FontSpec &font, const std::string &text) {
+  if (!gtkframe::EnsureGtk()) return FixedTextWidth(font, text);
+  PangoLayout *layout = pango_layout_new(gtkframe::MeasureContext());
+  PangoFontDescription *d = gtkframe::Describe(font);
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, text.c_str(), (int)text.size());
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  pango_font_description_free(d);
+  g_object_unref(layout);
+  return w;
+}
+
+int32_t GtkBackend::ScreenDpiY() {
+  GdkScreen *s = gtkframe::EnsureGtk() ? gdk_screen_get_default() : nullptr;
+  double dpi = s ? gdk_screen_get_resolution(s) : -1;
+  return dpi > 0 ? (int32_t)std::lround(dpi) : 96;
+}
+
+namespace gtkframe {
+namespace {
+
+struct PopupRun {
+  GMainLoop *loop;
+  uint32_t chosen = 0;
+};
+
+void OnPopupItem(GtkMenuItem *item, gpointer data) {
+  auto *run = static_cast<PopupRun *>(g_object_get_data(G_OBJECT(item), "wnd-run"));
+  (void)data;
+  if (run) run->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "wnd-command"));
+}
+
+void OnPopupDone(GtkMenuShell *, gpointer data) {
+  g_main_loop_quit(static_cast<PopupRun *>(data)->loop);
+}
+
+}  // namespace
+}  // namespace gtkframe
+
+uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y) {
+  FrameState *fr = fr_.get();
+  if (!fr->area || !gtk_widget_get_window(fr->area)) return 0;
+  gtkframe::PopupRun run{g_main_loop_new(nullptr, FALSE)};
+  GtkWidget *popup = gtk_menu_new();
+  for (const MenuItem &mi : menu.items) {
+    bool enabled = true, checked = false;
+    if (mi.id && fr->updater) fr->updater(mi.id, &enabled, &checked);
+    GtkWidget *item = gtkframe::MakeItem(fr, mi, checked, G_CALLBACK(gtkframe::OnPopupItem));
+    g_object_set_data(G_OBJECT(item), "wnd-run", &run);
+    gtk_widget_set_sensitive(item, enabled);
+    gtk_menu_shell_append(GTK_MENU_SHELL(popup), item);
+  }
+  gtk_widget_show_all(popup);
+  g_signal_connect(popup, "deactivate", G_CALLBACK(gtkframe::OnPopupDone), &run);
+  GdkRectangle at = {x, y, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(fr->area), &at,
+                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  if (gtk_widget_get_visible(popup)) g_main_loop_run(run.loop);
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  gtk_widget_destroy(popup);
+  g_main_loop_unref(run.loop);
+  return run.chosen;
+}
+
+std::optional<std::string> GtkBackend::FileDialog(const FileDialogSpec &spec) {
+  if (!gtkframe::EnsureGtk()) return std::nullopt;
+  GtkWidget *dlg = gtk_file_chooser_dialog_new(
+      spec.title.c_str(), fr_->win ? GTK_WINDOW(fr_->win) : nullptr,
+      spec.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+      GTK_RESPONSE_CANCEL, spec.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser *fc = GTK_FILE_CHOOSER(dlg);
+  for (const auto &[name, patterns] : spec.filters) {
+    GtkFileFilter *filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, name.c_str());
+    size_t from = 0;
+    while (from <= patterns.size()) {
+      size_t semi = patterns.find(';', from);
+      if (semi == std::string::npos) semi = patterns.size();
+      std::string p = patterns.substr(from, semi - from);
+      if (!p.empty()) {
+        gtk_file_filter_add_pattern(filter, p.c_str());
+        std::string upper = p;
+        for (char &c : upper) c = (char)g_ascii_toupper(c);
+        if (upper != p) gtk_file_filter_add_pattern(filter, upper.c_str());
+      }
+      from = semi + 1;
+    }
+    gtk_file_chooser_add_filter(fc, filter);
+  }
+  if (spec.save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+    if (!spec.initial_name.empty()) gtk_file_chooser_set_current_name(fc, spec.initial_name.c_str());
+  }
+  if (char *cwd = g_get_current_dir()) {
+    gtk_file_chooser_set_current_folder(fc, cwd);
+    g_free(cwd);
+  }
+  std::optional<std::string> result;
+  if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+    if (char *name = gtk_file_chooser_get_filename(fc)) {
+      result = name;
+      g_free(name);
+    }
+  }
+  gtk_widget_destroy(dlg);
+  return result;
+}
+
+std::optional<std::string> GtkBackend::FolderDialog(const std::string &title) {
+  if (!gtkframe::EnsureGtk()) return std::nullopt;
+  GtkWidget *dlg = gtk_file_chooser_dialog_new(
+      title.c_str(), fr_->win ? GTK_WINDOW(fr_->win) : nullptr,
+      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
+      GTK_RESPONSE_ACCEPT, nullptr);
+  std::optional<std::string> result;
+  if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+    if (char *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
+      result = name;
+      g_free(name);
+    }
+  }
+  gtk_widget_destroy(dlg);
+  return result;
+}
+
+std::optional<FontSpec> GtkBackend::FontDialog(const FontSpec &font) {
+  if (!gtkframe::EnsureGtk()) return std::nullopt;
+  GtkWidget *dlg = gtk_font_chooser_dialog_new("Font", fr_->win ? GTK_WINDOW(fr_->win) : nullptr);
+  int32_t dpi = ScreenDpiY();
+  double points = (double)(font.height == 0 ? 16 : std::abs(font.height)) * 72.0 / dpi;
+  std::string start = font.face + " " + std::to_string((int)std::lround(points));
+  gtk_font_chooser_set_font(GTK_FONT_CHOOSER(dlg), start.c_str());
+  std::optional<FontSpec> result;
+  if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
+    if (PangoFontDescription *d = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(dlg))) {
+      FontSpec f = font;
+      if (const char *fam = pango_font_description_get_family(d)) f.face = fam;
+      double pt = (double)pango_font_description_get_size(d) / PANGO_SCALE;
+      if (pango_font_description_get_size_is_absolute(d)) pt = pt * 72.0 / dpi;
+      f.height = -(int32_t)std::lround(pt * dpi / 72.0);
+      f.weight = (int32_t)pango_font_description_get_weight(d);
+      f.italic = pango_font_description_get_style(d) != PANGO_STYLE_NORMAL;
+      f.point_tenths = (int32_t)std::lround(pt * 10);
+      result = f;
+      pango_font_description_free(d);
+    }
+  }
+  gtk_widget_destroy(dlg);
+  return result;
+}
+
+namespace gtkframe {
+namespace {
+
+/* A dialog of controls: widgets by id, and the click handler. */
+struct DialogRun {
+  GtkWidget *dlg = nullptr;
+  DialogSpec *spec = nullptr;
+  const DialogClick *on_click = nullptr;
+  std::map<int32_t, GtkWidget *> widgets;
+  bool syncing = false;
+  bool ended = false;
+
+  void ReadWidgets() {
+    for (DialogItem &it : spec->items) {
+      GtkWidget *w = widgets.count(it.id) ? widgets[it.id] : nullptr;
+      if (!w) continue;
+      if (it.kind == 4) it.text = gtk_entry_get_text(GTK_ENTRY(w));
+      if (it.kind == 2 || it.kind == 3) it.check = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
+    }
+  }
+  void WriteWidgets() {
+    syncing = true;
+    for (const DialogItem &it : spec->items) {
+      GtkWidget *w = widgets.count(it.id) ? widgets[it.id] : nullptr;
+      if (!w) continue;
+      gtk_widget_set_sensitive(w, it.enabled);
+      if (it.kind == 0) gtk_label_set_text(GTK_LABEL(w), it.text.c_str());
+      if (it.kind == 4) gtk_entry_set_text(GTK_ENTRY(w), it.text.c_str());
+      if (it.kind == 2 || it.kind == 3)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), it.check != 0);
+    }
+    syncing = false;
+  }
+  void Clicked(int32_t id) {
+    if (syncing || ended) return;
+    ReadWidgets();
+    ended = (*on_click)(id, *spec);
+    if (ended) {
+      gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_NONE);
+      return;
+    }
+    WriteWidgets();
+  }
+};
+
+void OnDialogButton(GtkWidget *w, gpointer data) {
+  auto *run = static_cast<DialogRun *>(data);
+  int32_t id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "wnd-item"));
+  if (GTK_IS_RADIO_BUTTON(w) && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w))) return;
+  run->Clicked(id);
+}
+
+}  // namespace
+}  // namespace gtkframe
+
+bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
+  if (!gtkframe::EnsureGtk()) return false;
+  gtkframe::DialogRun run;
+  run.spec = &spec;
+  run.on_click = &on_click;
+  run.dlg = gtk_dialog_new();
+  gtk_window_set_title(GTK_WINDOW(run.dlg), spec.title.c_str());
+  gtk_window_set_modal(GTK_WINDOW(run.dlg), TRUE);
+  if (fr_->win) gtk_window_set_transient_for(GTK_WINDOW(run.dlg), GTK_WINDOW(fr_->win));
+  GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(run.dlg));
+  gtk_container_set_border_width(GTK_CONTAINER(content), 8);
+  std::map<int32_t, GtkWidget *> groups;
+  GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  for (const DialogItem &it : spec.items) {
+    GtkWidget *w = nullptr;
+    std::string text = gtkframe::Plain(it.text);
+    switch (it.kind) {
+      case 0:
+        w = gtk_label_new(text.c_str());
+        gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+        gtk_label_set_max_width_chars(GTK_LABEL(w), 70);
+        gtk_widget_set_halign(w, GTK_ALIGN_START);
+        break;
+      case 1:
+        w = gtk_button_new_with_label(text.c_str());
+        g_signal_connect(w, "clicked", G_CALLBACK(gtkframe::OnDialogButton), &run);
+        break;
+      case 2:
+        w = gtk_check_button_new_with_label(text.c_str());
+        g_signal_connect(w, "toggled", G_CALLBACK(gtkframe::OnDialogButton), &run);
+        break;
+      case 3: {
+        GtkWidget *first = groups.count(it.group) ? groups[it.group] : nullptr;
+        w = first ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(first), text.c_str())
+                  : gtk_radio_button_new_with_label(nullptr, text.c_str());
+        if (!first) groups[it.group] = w;
+        g_signal_connect(w, "toggled", G_CALLBACK(gtkframe::OnDialogButton), &run);
+        break;
+      }
+      case 4:
+        w = gtk_entry_new();
+        gtk_entry_set_width_chars(GTK_ENTRY(w), 50);
+        break;
+      default:
+        w = gtk_progress_bar_new();
+        break;
+    }
+    g_object_set_data(G_OBJECT(w), "wnd-item", GINT_TO_POINTER(it.id));
+    run.widgets[it.id] = w;
+    /* OK and Cancel sit at the bottom, as a dialog's buttons do. */
+    if (it.kind == 1 && (it.id == 1 || it.id == 2)) gtk_box_pack_end(GTK_BOX(buttons), w, FALSE, FALSE, 0);
+    else gtk_box_pack_start(GTK_BOX(content), w, FALSE, FALSE, 2);
+  }
+  gtk_box_pack_end(GTK_BOX(content), buttons, FALSE, FALSE, 6);
+  run.WriteWidgets();
+  gtk_widget_show_all(run.dlg);
+  while (!run.ended) {
+    gint r = gtk_dialog_run(GTK_DIALOG(run.dlg));
+    if (run.ended) break;
+    /* Closed by the window manager or Escape: Cancel. */
+    if (r == GTK_RESPONSE_DELETE_EVENT || r == GTK_RESPONSE_NONE) {
+      run.Clicked(2);
+      run.ended = true;
+    }
+  }
+  gtk_widget_destroy(run.dlg);
+  return true;
+}
+
+void GtkBackend::Beep() {
+  if (GdkDisplay *d = gtkframe::EnsureGtk() ? gdk_display_get_default() : nullptr) gdk_display_beep(d);
+}
+
+void GtkBackend::SetWaitCursor(bool on) {
+  FrameState *fr = fr_.get();
+  fr->wait_depth += on ? 1 : -1;
+  GdkWindow *w = fr->win ? gtk_widget_get_window(fr->win) : nullptr;
+  if (!w) return;
+  GdkCursor *c = fr->wait_depth > 0
+                     ? gdk_cursor_new_from_name(gdk_window_get_display(w), "wait")
+                     : nullptr;
+  gdk_window_set_cursor(w, c);
+  if (c) g_object_unref(c);
+  gdk_display_flush(gdk_window_get_display(w));
+}
+
+}  // namespace wnd

@@ -1,0 +1,138 @@
+/*
+** Headless frame window: scripted mouse, drops, scrolling and commands in
+** one queue, scripted answers for popups and common dialogs, and the
+** last display list kept for inspection.
+*/
+#include "window/headless.h"
+
+namespace wnd {
+
+namespace headlessframe {
+namespace {
+
+FrameEvent At(FrameEvent::Kind kind, int32_t x, int32_t y) {
+  FrameEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+}  // namespace
+}  // namespace headlessframe
+
+bool HeadlessBackend::CreateFrameWindow(const FrameSpec &spec) {
+  frame_ = {true, spec.title, spec.width, spec.height};
+  frame_menus_ = spec.menus;
+  toolbar_ = spec.toolbar;
+  return true;
+}
+
+bool HeadlessBackend::PeekFrameEvent(FrameEvent *out) {
+  if (frame_queue_.empty()) return false;
+  *out = std::move(frame_queue_.front());
+  frame_queue_.pop_front();
+  return true;
+}
+
+void HeadlessBackend::PostFrameQuit(int32_t status) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Quit;
+  e.code = (uint32_t)status;
+  frame_queue_.push_back(e);
+}
+
+uint32_t HeadlessBackend::TrackPopupMenu(const Menu &menu, int32_t, int32_t) {
+  last_popup_ = menu;
+  if (popups_.empty()) return 0;
+  uint32_t id = popups_.front();
+  popups_.pop_front();
+  /* A disabled item cannot be chosen, as with a real menu. */
+  for (const MenuItem &mi : menu.items) {
+    if (mi.id != id || id == 0) continue;
+    bool enabled = true, checked = false;
+    if (updater_) updater_(id, &enabled, &checked);
+    return enabled ? id : 0;
+  }
+  return 0;
+}
+
+std::optional<std::string> HeadlessBackend::FileDialog(const FileDialogSpec &spec) {
+  last_file_dialog_ = spec;
+  if (answers_.empty()) return std::nullopt;
+  std::optional<std::string> a = answers_.front();
+  answers_.pop_front();
+  return a;
+}
+
+std::optional<std::string> HeadlessBackend::FolderDialog(const std::string &title) {
+  folder_titles_.push_back(title);
+  if (folders_.empty()) return std::nullopt;
+  std::optional<std::string> a = folders_.front();
+  folders_.pop_front();
+  return a;
+}
+
+std::optional<FontSpec> HeadlessBackend::FontDialog(const FontSpec &) {
+  if (fonts_.empty()) return std::nullopt;
+  std::optional<FontSpec> a = fonts_.front();
+  fonts_.pop_front();
+  return a;
+}
+
+std::pair<bool, bool> HeadlessBackend::MenuState(uint32_t id) const {
+  bool enabled = true, checked = false;
+  if (updater_) updater_(id, &enabled, &checked);
+  return {enabled, checked};
+}
+
+void HeadlessBackend::SetClientSize(int32_t cx, int32_t cy) {
+  client_ = {cx, cy};
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::Resize, cx, cy));
+}
+
+void HeadlessBackend::ClickFrame(int32_t x, int32_t y) {
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::MouseDown, x, y));
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::MouseUp, x, y));
+}
+
+void HeadlessBackend::DragFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::MouseDown, x0, y0));
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::MouseMove, (x0 + x1) / 2, (y0 + y1) / 2));
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::MouseMove, x1, y1));
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::MouseUp, x1, y1));
+}
+
+void HeadlessBackend::RightClickFrame(int32_t x, int32_t y) {
+  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::RightClick, x, y));
+}
+
+void HeadlessBackend::DropOnFrame(int32_t x, int32_t y, std::vector<std::string> files) {
+  FrameEvent e = headlessframe::At(FrameEvent::Kind::Drop, x, y);
+  e.files = std::move(files);
+  frame_queue_.push_back(std::move(e));
+}
+
+void HeadlessBackend::ScrollFrame(ScrollCode code, int32_t pos) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::VScroll;
+  e.code = (uint32_t)code;
+  e.pos = pos;
+  frame_queue_.push_back(e);
+}
+
+void HeadlessBackend::CommandFrame(uint32_t id) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Command;
+  e.code = id;
+  frame_queue_.push_back(e);
+}
+
+void HeadlessBackend::CloseFrame() {
+  frame_.open = false;
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Close;
+  frame_queue_.push_back(e);
+}
+
+}  // namespace wnd

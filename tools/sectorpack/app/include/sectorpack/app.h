@@ -1,0 +1,50 @@
+/*
+** The Sectorpack application: start-up, the main frame with its menus,
+** toolbar and status bar, the child frame captioned by its view, and the
+** About box.
+**
+** An automation start (/Embedding or /Automation) has no client on this
+** host: it registers nothing, opens no window, and the program ends with
+** status 0.  The command line is therefore looked at before any window
+** is made, so that such a start also works without a display.
+*/
+#ifndef SECTORPACK_APP_H
+#define SECTORPACK_APP_H
+
+#include <memory>
+
+#include "mfc/winapp.h"
+
+namespace sp {
+
+class CMainFrame : public mfc::CMDIFrameWnd {
+ public:
+  explicit CMainFrame(mfc::CWinApp *app);
+  /* Toolbar and status bar; -1 when either is missing. */
+  int32_t OnCreate() override;
+};
+
+class CChildFrame : public mfc::CMDIChildWnd {
+ public:
+  using mfc::CMDIChildWnd::CMDIChildWnd;
+  /* The caption is the active view's window text. */
+  void OnUpdateFrameTitle(bool add_to_title) override;
+};
+
+class CSectorpackApp : public mfc::CWinApp {
+ public:
+  CSectorpackApp();
+  bool InitInstance() override;
+  void OnAppAbout() override;
+
+  /* How the last InitInstance ended. */
+  enum class Start { NotRun, Window, Automation, NoWindow, ShellFailed };
+  Start HowStarted() const { return start_; }
+
+ private:
+  Start start_ = Start::NotRun;
+};
+
+}  // namespace sp
+
+#endif

@@ -1,0 +1,134 @@
+/*
+** The list view: the document's file list as a six-column table under a
+** fixed header, reordered by dragging, filled by dropped files and
+** folders, and the row and list commands with their update handlers.
+**
+** Rows scroll by whole entries: the vertical scroll position times the
+** scale is the first entry shown, whatever the pixel height of a row.
+*/
+#ifndef SECTORPACK_VIEW_H
+#define SECTORPACK_VIEW_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mfc/docview.h"
+#include "sectorpack/document.h"
+
+namespace sp {
+
+/* The longest name an entry may hold: the list file's field of 244
+** bytes keeps a terminator. */
+constexpr size_t kMaxNameBytes = 243;
+
+/* A file found by a folder walk. */
+struct FoundFile {
+  std::string path;
+  int64_t size = 0;
+  int64_t time = 0;
+};
+
+/* Walks folder depth first in the order the directory yields entries:
+** sub-folders where they are met (never through a symbolic link), and
+** only regular files.  Paths are folder + '/' + name. */
+std::vector<FoundFile> CollectFolderFiles(const std::string &folder);
+
+/* "%02d/%02d/%04d" and "%02d:%02d" of a time stamp in local time, or
+** "--/--/----" and "--:--" when local time rejects it. */
+std::string FormatDate(int32_t t);
+std::string FormatTime(int32_t t);
+
+/* The completion box's time line for s elapsed seconds. */
+std::string ElapsedLine(int64_t s);
+
+class CSectorpackView : public mfc::CScrollView {
+ public:
+  CSectorpackView();
+
+  CSectorpackDoc *GetDocument() const {
+    return static_cast<CSectorpackDoc *>(mfc::CScrollView::GetDocument());
+  }
+
+  void OnInitialUpdate() override;
+  void OnDraw(mfc::CDC &dc) override;
+  void OnLButtonDown(mfc::CPoint p) override;
+  void OnMouseMove(mfc::CPoint p) override;
+  void OnLButtonUp(mfc::CPoint p) override;
+  void OnContextMenu(mfc::CPoint p) override;
+  void OnDropFiles(mfc::CPoint p, const std::vector<std::string> &files) override;
+  void OnVScroll(wnd::ScrollCode code, int32_t pos) override;
+  bool OnCmdMsg(uint32_t id, mfc::CCmdUI *ui) override;
+
+  /* Client point -> list position, -1 above the rows (header), -2 below
+  ** the last row drawn, -3 right of the table. */
+  int32_t HitTestRow(mfc::CPoint client) const;
+
+  /* Commands. */
+  void OnAddNewFile();
+  void OnSelectDifferentFile();
+  void OnDeleteFile();
+  void OnRefreshFile();
+  void OnToggleAlign();
+  void OnMoveToTop();
+  void OnMoveUp();
+  void OnMoveDown();
+  void OnMoveToBottom();
+  void OnFileOptions();
+  void OnRefreshAll();
+  void OnSearchReplace();
+  void OnListStatistics();
+  void OnUserPreferences();
+  void OnCreateDataFile();
+
+  /* Update handlers: enabled and checked as the commands allow. */
+  void OnUpdateRowCommand(mfc::CCmdUI *ui) const;
+  void OnUpdateToggleAlign(mfc::CCmdUI *ui) const;
+  void OnUpdateMoveUp(mfc::CCmdUI *ui) const;
+  void OnUpdateMoveDown(mfc::CCmdUI *ui) const;
+  void OnUpdateListCommand(mfc::CCmdUI *ui) const;
+
+  /* Replaces the display font (preferences) and resets the widest name. */
+  void SetDisplayFont(const mfc::LOGFONT &lf);
+  const mfc::LOGFONT &DisplayFont() const { return font_; }
+
+  int32_t context_row = -1;
+  /* Whole seconds for the build's elapsed time; the wall clock unless a
+  ** test sets another. */
+  std::function<int64_t()> seconds_clock;
+
+  /* Layout of the last drawing (logical coordinates). */
+  struct Layout {
+    int32_t h = 0;
+    int32_t x[7] = {0, 0, 0, 0, 0, 0, 0}; /* x[1] .. x[6] */
+    int32_t header_top = 0, header_bottom = 0;
+    int32_t first_row_top = 0;
+    int32_t last_row_bottom = 0;
+    int32_t first = 0; /* entry of the first row */
+  };
+  const Layout &LastLayout() const { return layout_; }
+  int32_t WidestName() const { return widest_; }
+  double Scale() const { return scale_; }
+
+ private:
+  /* A file's entry: false (after a message) when its name is too long. */
+  bool MakeEntry(const std::string &path, CFileEntry *out) const;
+  void ResetWidest() { widest_ = 0; }
+  void Changed(bool modified);
+  int32_t RowsThatFit(int32_t client_h) const;
+  void DrawRow(mfc::CDC &dc, const CFileEntry &e, int32_t pos, int32_t y);
+
+  mfc::LOGFONT font_;
+  bool dragging_ = false;
+  int32_t drag_source_ = -1;
+  mfc::CPoint drag_at_;
+  mfc::CRect drag_box_;
+  int32_t widest_ = 0;
+  Layout layout_;
+  double scale_ = 1.0;
+};
+
+}  // namespace sp
+
+#endif

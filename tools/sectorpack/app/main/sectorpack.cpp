@@ -1,0 +1,49 @@
+/*
+** sectorpack: the program.  Windows come from the GTK backend; without a
+** display the program says so and ends with status 1.
+*/
+#include <cstdio>
+#include <cstdlib>
+
+#include "mfc/app.h"
+#include "sectorpack/app.h"
+#include "sectorpack/resources.h"
+#include "window/gtkbackend.h"
+
+static bool have_display() {
+  const char *x = std::getenv("DISPLAY"), *w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+int main(int argc, char **argv) {
+  sp::CSectorpackApp app;
+  for (int i = 1; i < argc; i++) app.args.push_back(argv[i]);
+  mfc::SetAppTitle(sp::kAppTitle);
+
+  mfc::CCommandLineInfo cmd;
+  mfc::ParseCommandLine(app.args, &cmd);
+  bool automation = cmd.m_bRunEmbedded || cmd.m_bRunAutomated;
+  if (!automation && !have_display()) {
+    std::fprintf(stderr,
+                 "sectorpack: cannot open a window: no display is set.\n"
+                 "Set DISPLAY to an X display (for example DISPLAY=:0), or run it under a\n"
+                 "virtual X server: xvfb-run -a ./scripts/run sectorpack\n");
+    return 1;
+  }
+
+  wnd::GtkBackend backend;
+  mfc::SetBackend(&backend);
+  int status;
+  if (!app.InitInstance()) {
+    if (app.HowStarted() == sp::CSectorpackApp::Start::NoWindow)
+      std::fprintf(stderr, "sectorpack: cannot open the main window on display \"%s\"\n",
+                   std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    status = 1;
+  } else if (app.HowStarted() == sp::CSectorpackApp::Start::Automation) {
+    status = 0;
+  } else {
+    status = app.Run();
+  }
+  mfc::SetBackend(nullptr);
+  return status;
+}

@@ -1,0 +1,78 @@
+/*
+** Start-up and frames.
+*/
+#include "sectorpack/app.h"
+
+#include "mfc/app.h"
+#include "sectorpack/dialogs.h"
+#include "sectorpack/document.h"
+#include "sectorpack/resources.h"
+#include "sectorpack/view.h"
+
+namespace sp {
+
+CMainFrame::CMainFrame(mfc::CWinApp *app) : mfc::CMDIFrameWnd(app) {
+  title = kAppTitle;
+  menu_no_doc = MainMenus();
+  menu_doc = DocumentMenus();
+  accelerators = Accelerators();
+  toolbar = ToolbarButtons();
+  status_panes = StatusPanes();
+  prompts = CommandPrompt;
+}
+
+int32_t CMainFrame::OnCreate() {
+  if (toolbar.empty() || status_panes.size() != 4) return -1;
+  return 0;
+}
+
+void CChildFrame::OnUpdateFrameTitle(bool add_to_title) {
+  if (add_to_title && GetActiveDocument() && GetActiveView())
+    SetCaption(GetActiveView()->GetWindowText());
+  if (GetMDIFrame()) GetMDIFrame()->OnUpdateFrameTitle();
+}
+
+CSectorpackApp::CSectorpackApp() : mfc::CWinApp(kAppTitle) { registry_name = "TAVO SECTORPACK"; }
+
+bool CSectorpackApp::InitInstance() {
+  mfc::CCommandLineInfo cmd;
+  mfc::ParseCommandLine(args, &cmd);
+
+  SetRegistryKey("QORVAL");
+  LoadStdProfileSettings(4);
+
+  auto tpl = std::make_unique<mfc::CDocTemplate>(
+      IDR_LISTTYPE, kDocString, [] { return std::make_unique<CSectorpackDoc>(); },
+      [] { return std::make_unique<CSectorpackView>(); });
+  tpl->SetFrameFactory([](mfc::CMDIFrameWnd *main, std::unique_ptr<mfc::CDocument> doc,
+                          std::unique_ptr<mfc::CView> view) {
+    return std::make_unique<CChildFrame>(main, std::move(doc), std::move(view));
+  });
+  AddDocTemplate(std::move(tpl));
+
+  if (cmd.m_bRunEmbedded || cmd.m_bRunAutomated) {
+    start_ = Start::Automation;
+    return true;
+  }
+
+  auto frame = std::make_unique<CMainFrame>(this);
+  if (!frame->Create(mfc::GetBackend())) {
+    start_ = Start::NoWindow;
+    return false;
+  }
+  SetMainFrame(std::move(frame));
+  if (!ProcessShellCommand(cmd)) {
+    start_ = Start::ShellFailed;
+    return false;
+  }
+  m_pMainWnd->ShowWindow();
+  start_ = Start::Window;
+  return true;
+}
+
+void CSectorpackApp::OnAppAbout() {
+  CAboutDlg dlg;
+  dlg.DoModal();
+}
+
+}  // namespace sp

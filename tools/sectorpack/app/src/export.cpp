@@ -1,0 +1,92 @@
+/*
+** Create Data File and User Preferences: the view's commands that open
+** the export and preferences dialogs.
+*/
+#include <cstdio>
+
+#include "mfc/app.h"
+#include "mfc/commondlg.h"
+#include "sectorpack/datafile.h"
+#include "sectorpack/dialogs.h"
+#include "sectorpack/gensource.h"
+#include "sectorpack/settings.h"
+#include "sectorpack/view.h"
+
+namespace sp {
+
+/* "Time Elapsed: hh:mm:ss seconds", hours counted modulo a day. */
+std::string ElapsedLine(int64_t s) {
+  if (s < 0) s = 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Time Elapsed: %02d:%02d:%02d seconds", (int)((s / 3600) % 24),
+                (int)((s / 60) % 60), (int)(s % 60));
+  return buf;
+}
+
+void CSectorpackView::OnCreateDataFile() {
+  CSectorpackDoc *doc = GetDocument();
+  mfc::Profile &prof = mfc::GetProfile();
+  CExportOptionsDlg dlg;
+  dlg.bs_index = BlockSizeIndex(doc->block_size);
+  dlg.home = doc->home_dir;
+  dlg.output = doc->output_path;
+  dlg.stop_on_errors = prof.GetInt(kPrefsSection, "StopOnErrors", 1);
+  dlg.write_c = prof.GetInt(kPrefsSection, "Create C Source File", 0);
+  dlg.write_s = prof.GetInt(kPrefsSection, "Create S Source File", 0);
+  dlg.write_h = prof.GetInt(kPrefsSection, "Create H Include File", 1);
+  dlg.write_i = prof.GetInt(kPrefsSection, "Create I Include File", 0);
+  dlg.write_data = 0;
+  dlg.with_directory = 0;
+  if (dlg.DoModal() != mfc::IDOK) return;
+
+  int32_t bs = BlockSizeBytes(dlg.bs_index);
+  prof.WriteInt(kPrefsSection, "StopOnErrors", dlg.stop_on_errors);
+  prof.WriteInt(kPrefsSection, "Create C Source File", dlg.write_c);
+  prof.WriteInt(kPrefsSection, "Create S Source File", dlg.write_s);
+  prof.WriteInt(kPrefsSection, "Create H Include File", dlg.write_h);
+  prof.WriteInt(kPrefsSection, "Create I Include File", dlg.write_i);
+  prof.WriteInt(kPrefsSection, "Blocksize", bs);
+
+  int64_t start = seconds_clock();
+  doc->block_size = bs;
+  doc->home_dir = dlg.home;
+  doc->output_path = dlg.output;
+  /* Without a data file there is no build result: the success text. */
+  int32_t result = 1;
+  {
+    mfc::CWaitCursor wait;
+    CFileList &list = doc->List();
+    if (dlg.write_data)
+      result = WriteDataFile(list, dlg.output, bs, dlg.with_directory != 0, dlg.stop_on_errors != 0);
+    if (dlg.write_c) WriteDirectorySource(list, dlg.output, bs, false);
+    if (dlg.write_s) WriteDirectorySource(list, dlg.output, bs, true);
+    if (dlg.write_h) WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word);
+    if (dlg.write_i) WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word);
+  }
+  mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
+  int64_t s = seconds_clock() - start;
+  std::string text = result == 1 ? "Data file successfully created!\n\n"
+                                 : "Errors occurred during data file creation!\n\nSee logfile for "
+                                   "more information:\n\n        " +
+                                       dlg.output + ".log\n\n";
+  mfc::AfxMessageBox(text + ElapsedLine(s), mfc::MB_OK);
+  Invalidate();
+}
+
+void CSectorpackView::OnUserPreferences() {
+  CSectorpackDoc *doc = GetDocument();
+  wnd::Backend *b = mfc::GetBackend();
+  CUserPrefsDlg dlg(doc->block_size, b ? b->ScreenDpiY() : 96);
+  if (dlg.DoModal() != mfc::IDOK) return;
+  mfc::Profile &prof = mfc::GetProfile();
+  prof.WriteInt(kPrefsSection, "Padding", dlg.padding);
+  prof.WriteInt(kPrefsSection, "Blocksize", BlockSizeBytes(dlg.bs_index));
+  if (dlg.font_chosen) {
+    WriteDisplayFont(prof, dlg.font);
+    SetDisplayFont(dlg.font);
+  }
+  doc->SetModifiedFlag(true);
+  Invalidate();
+}
+
+}  // namespace sp

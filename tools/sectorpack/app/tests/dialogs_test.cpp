@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "appfixture.h"
+#include "mfc/dialog.h"
+#include "sectorpack/dialogs.h"
+#include "sectorpack/resources.h"
+
+namespace dialogs_test {
+namespace {
+
+namespace fs = std::filesystem;
+using sptest::AppFixture;
+
+class SpDialogs : public AppFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Start()); }
+};
+
+TEST_F(SpDialogs, StatisticsShowCountLargestZeroAndPaddedTotal) {
+  Doc()->List().AddEntry("C:\\A", 1, 0, 100);
+  Doc()->List().AddEntry("C:\\B", 1, 0, 0);
+  Doc()->List().AddEntry("C:\\C", 1, 0, 3000);
+  std::map<int32_t, std::string> seen;
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    EXPECT_EQ(d.Title(), "File List Statistics");
+    for (int32_t id = 1027; id <= 1030; id++) seen[id] = d.GetDlgItemText(id);
+    d.Click(mfc::IDOK);
+  });
+  app_->m_pMainWnd->SendCommand(sp::ID_LIST_STATISTICS);
+  EXPECT_EQ(seen[1027], "3");
+  EXPECT_EQ(seen[1028], "3000 bytes");
+  EXPECT_EQ(seen[1029], "1");
+  EXPECT_EQ(seen[1030], "5048 (block padding based on 2048 byte blocks)");
+  /* An empty list in a fresh document. */
+  sp::CFileList empty;
+  sp::CFileListStatsDlg dlg(empty, 2048);
+  EXPECT_EQ(dlg.GetDlgItemText(1027), "0");
+  EXPECT_EQ(dlg.GetDlgItemText(1028), "0 bytes");
+  EXPECT_EQ(dlg.GetDlgItemText(1030), "0 (block padding based on 2048 byte blocks)");
+}
+
+TEST_F(SpDialogs, PreferencesCancelWritesNothingAndOkWritesTheFontKeys) {
+  wnd::FontSpec bold;
+  bold.face = "DejaVu Sans";
+  bold.height = -16;
+  bold.weight = 700;
+  bold.charset = 1;
+  bold.point_tenths = 120;
+  profile_.WriteInt(sp::kPrefsSection, "Font-CharSet", 3);
+  size_t writes_before = 0;
+  for (const char *k : {"Font-Name", "Font-Height", "Font-Weight", "Padding"})
+    writes_before += profile_.Has(sp::kPrefsSection, k);
+  backend_.AnswerFont(bold);
+  std::string points;
+  mfc::ScopedDialogScript cancel([&](mfc::Dialog &d) {
+    EXPECT_EQ(d.GetDlgItemText(sp::CUserPrefsDlg::kFaceName), "Arial");
+    EXPECT_EQ(d.GetDlgItemText(sp::CUserPrefsDlg::kPoints), "9 points");
+    d.Click(sp::CUserPrefsDlg::kSelectFont);
+    points = d.GetDlgItemText(sp::CUserPrefsDlg::kPoints);
+    d.Click(mfc::IDCANCEL);
+  });
+  Doc()->SetModifiedFlag(false);
+  View()->OnUserPreferences();
+  EXPECT_EQ(points, "12 points");
+  size_t writes_after = 0;
+  for (const char *k : {"Font-Name", "Font-Height", "Font-Weight", "Padding"})
+    writes_after += profile_.Has(sp::kPrefsSection, k);
+  EXPECT_EQ(writes_after, writes_before);
+  EXPECT_EQ(View()->DisplayFont().lfFaceName, "Arial");
+  EXPECT_FALSE(Doc()->IsModified());
+
+  backend_.AnswerFont(bold);
+  mfc::ScopedDialogScript ok([&](mfc::Dialog &d) {
+    d.Click(sp::CUserPrefsDlg::kSelectFont);
+    d.Click(1052);                    /* 512 bytes */
+    d.Click(sp::CUserPrefsDlg::kPadding); /* off */
+    d.Click(mfc::IDOK);
+  });
+  View()->OnUserPreferences();
+  EXPECT_EQ(profile_.GetString(sp::kPrefsSection, "Font-Name", ""), "DejaVu Sans");
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Font-Height", 0), -16);
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Font-Weight", 0), 700);
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Font-CharSet", 0), 1);
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Padding", 1), 0);
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Blocksize", 0), 512);
+  EXPECT_EQ(Doc()->block_size, 2048);
+  EXPECT_EQ(View()->DisplayFont().lfWeight, 700);
+  EXPECT_TRUE(Doc()->IsModified());
+}
+
+TEST_F(SpDialogs, ExportDialogDefaultsAndTheBlockSizeChange) {
+  Doc()->block_size = 1024;
+  profile_.WriteInt(sp::kPrefsSection, "Create C Source File", 1);
+  int runs = 0;
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    runs++;
+    EXPECT_EQ(d.Title(), "Options For Exporting TAVO Data File");
+    EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kBs1024), 1);
+    EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kWriteData), 0);
+    EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kWithDirectory), 0);
+    EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kWriteC), 1);
+    EXPECT_EQ(d.GetDlgItemText(sp::CExportOptionsDlg::kOutput), "C:\\TAVO\\TAVO.DAT");
+    EXPECT_EQ(d.GetDlgItemText(sp::CExportOptionsDlg::kHome), "C:\\");
+    d.Click(sp::CExportOptionsDlg::kBs512);
+    d.Click(sp::CExportOptionsDlg::kWriteData); /* ticked now, never remembered */
+    d.Click(sp::CExportOptionsDlg::kWriteH);    /* off: nothing is written */
+    d.Click(mfc::IDOK);
+  });
+  fs::create_directories(tmp_ / "TAVO");
+  View()->OnCreateDataFile();
+  EXPECT_EQ(Doc()->block_size, 512);
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Blocksize", 0), 512);
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Create H Include File", 1), 0);
+  EXPECT_FALSE(Doc()->IsModified());
+  Doc()->block_size = 1024;
+  View()->OnCreateDataFile();
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(SpDialogs, TheCompletionBoxShowsTheElapsedTime) {
+  const struct {
+    int64_t seconds;
+    const char *line;
+  } cases[] = {{3725, "Time Elapsed: 01:02:05 seconds"}, {90000, "Time Elapsed: 01:00:00 seconds"},
+               {0, "Time Elapsed: 00:00:00 seconds"}};
+  fs::create_directories(tmp_ / "TAVO");
+  for (const auto &c : cases) {
+    int64_t now = 1000;
+    View()->seconds_clock = [&] {
+      int64_t t = now;
+      now += c.seconds;
+      return t;
+    };
+    mfc::ScopedDialogScript script([](mfc::Dialog &d) { d.Click(mfc::IDOK); });
+    backend_.ClearBoxes();
+    View()->OnCreateDataFile();
+    ASSERT_EQ(backend_.Boxes().size(), 1u);
+    EXPECT_EQ(backend_.Boxes()[0].text, std::string("Data file successfully created!\n\n") + c.line);
+    EXPECT_EQ(backend_.Boxes()[0].caption, "Sectorpack");
+  }
+}
+
+TEST_F(SpDialogs, AScriptedExportWritesDataFileHeaderAndLogTogether) {
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "b.bin", std::string(3000, 'b'));
+  Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+  Doc()->List().AddEntry("C:\\b.bin", 1, 0, 3000);
+  backend_.AnswerFolder(Path(""));
+  backend_.AnswerFileDialog(std::string("C:\\OUT\\GAME.DAT"));
+  fs::create_directories(tmp_ / "OUT");
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kBrowseHome);
+    d.SetDlgItemText(sp::CExportOptionsDlg::kHome, "C:\\");
+    d.Click(sp::CExportOptionsDlg::kBrowseOutput);
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(sp::CExportOptionsDlg::kWithDirectory);
+    d.Click(mfc::IDOK);
+  });
+  View()->OnCreateDataFile();
+  EXPECT_EQ(backend_.FolderTitles(), (std::vector<std::string>{"Select Home Directory"}));
+  EXPECT_EQ(backend_.LastFileDialog().default_ext, "dat");
+  EXPECT_EQ(backend_.LastFileDialog().initial_name, "*.dat");
+  ASSERT_EQ(backend_.LastFileDialog().filters.size(), 2u);
+  EXPECT_EQ(backend_.LastFileDialog().filters[0].second, "*.dat");
+  EXPECT_EQ(Doc()->output_path, "C:\\OUT\\GAME.DAT");
+  EXPECT_EQ(fs::file_size(tmp_ / "OUT" / "GAME.DAT"), 8192u);
+  EXPECT_TRUE(fs::exists(tmp_ / "OUT" / "GAME.DAT.log"));
+  EXPECT_TRUE(fs::exists(tmp_ / "OUT" / "GAME-dat.h"));
+  ASSERT_FALSE(backend_.Boxes().empty());
+  EXPECT_EQ(backend_.Boxes().back().text.rfind("Data file successfully created!", 0), 0u);
+}
+
+TEST_F(SpDialogs, AFailedBuildNamesTheLog) {
+  Doc()->List().AddEntry("C:\\missing.bin", 0, 0, 100);
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  fs::create_directories(tmp_ / "TAVO");
+  View()->OnCreateDataFile();
+  ASSERT_FALSE(backend_.Boxes().empty());
+  EXPECT_NE(backend_.Boxes().back().text.find(
+                "Errors occurred during data file creation!\n\nSee logfile for more "
+                "information:\n\n        C:\\TAVO\\TAVO.DAT.log\n\n"),
+            std::string::npos);
+}
+
+TEST_F(SpDialogs, FileOptionsStoresTheFlag) {
+  Doc()->List().AddEntry("C:\\A", 0, 0, 1);
+  View()->Invalidate();
+  View()->context_row = 0;
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    EXPECT_EQ(d.Title(), "Options For File");
+    EXPECT_EQ(d.IsDlgButtonChecked(sp::CFileOptionsDlg::kAlign), 0);
+    d.Click(sp::CFileOptionsDlg::kAlign);
+    d.Click(mfc::IDOK);
+  });
+  app_->m_pMainWnd->SendCommand(sp::ID_FILE_OPTIONS);
+  EXPECT_EQ(Doc()->List().Slot(0).align, 1);
+  EXPECT_TRUE(Doc()->IsModified());
+}
+
+TEST_F(SpDialogs, SearchReplaceBrowsingAddsABackslash) {
+  backend_.AnswerFolder(std::string("C:\\DATA"));
+  backend_.AnswerFolder(std::string("D:\\NEW\\"));
+  sp::CSearchReplaceDlg dlg;
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    d.Click(sp::CSearchReplaceDlg::kBrowseOriginal);
+    d.Click(sp::CSearchReplaceDlg::kBrowseNew);
+    d.Click(mfc::IDOK);
+  });
+  ASSERT_EQ(dlg.DoModal(), mfc::IDOK);
+  EXPECT_EQ(dlg.original, "C:\\DATA\\");
+  EXPECT_EQ(dlg.replacement, "D:\\NEW\\");
+  EXPECT_EQ(backend_.FolderTitles(),
+            (std::vector<std::string>{"Select Original Directory", "Select New Directory"}));
+}
+
+TEST_F(SpDialogs, AboutBoxFromTheHelpMenu) {
+  std::string title;
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    title = d.Title();
+    EXPECT_EQ(d.GetDlgItemText(1000), "Sectorpack For TAVO");
+    d.Click(mfc::IDOK);
+  });
+  app_->m_pMainWnd->SendCommand(mfc::ID_APP_ABOUT);
+  EXPECT_EQ(title, "About Sectorpack");
+}
+
+}  // namespace
+}  // namespace dialogs_test

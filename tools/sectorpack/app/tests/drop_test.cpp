@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "appfixture.h"
+
+namespace drop_test {
+namespace {
+
+namespace fs = std::filesystem;
+using sptest::AppFixture;
+
+class SpDrop : public AppFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Start()); }
+};
+
+TEST_F(SpDrop, TwoFilesAndAFolderOfThreeLandAtRowOneInOrder) {
+  FillList(3);
+  ts::WriteFile(tmp_ / "x.bin", std::string(5, 'x'));
+  ts::WriteFile(tmp_ / "y.bin", std::string(6, 'y'));
+  fs::create_directories(tmp_ / "pack" / "sub");
+  ts::WriteFile(tmp_ / "pack" / "a.bin", std::string(1, 'a'));
+  ts::WriteFile(tmp_ / "pack" / "sub" / "b.bin", std::string(2, 'b'));
+  ts::WriteFile(tmp_ / "pack" / "z.bin", std::string(3, 'z'));
+  Doc()->SetModifiedFlag(false);
+  backend_.DropOnFrame(10, RowY(1), {Path("pack"), Path("x.bin"), Path("y.bin")});
+  Pump();
+  std::vector<std::string> want = {
+      Path("f0.bin"), Path("x.bin"), Path("y.bin"), Path("pack") + "/a.bin",
+      Path("pack") + "/sub/b.bin", Path("pack") + "/z.bin", Path("f1.bin"), Path("f2.bin")};
+  EXPECT_EQ(Names(), want);
+  const sp::CFileList &list = Doc()->List();
+  EXPECT_EQ(list.Count(), 8);
+  EXPECT_EQ(list.Slot(4).size, 2);
+  EXPECT_EQ(list.Slot(1).align, 1);
+  EXPECT_TRUE(Doc()->IsModified());
+  for (int32_t i = 0; i < list.Count(); i++) EXPECT_TRUE(list.Slot(i).in_use) << i;
+  EXPECT_GT(backend_.FrameBeeps(), 0u);
+}
+
+TEST_F(SpDrop, DroppedOnTheHeaderOrBelowTheRows) {
+  FillList(2);
+  ts::WriteFile(tmp_ / "x.bin", std::string(5, 'x'));
+  backend_.DropOnFrame(10, 5, {Path("x.bin")});
+  backend_.DropOnFrame(10, 400, {Path("x.bin")});
+  Pump();
+  EXPECT_EQ(Names(), (std::vector<std::string>{Path("x.bin"), Path("f0.bin"), Path("f1.bin"),
+                                               Path("x.bin")}));
+}
+
+TEST_F(SpDrop, ALoopOfSymbolicLinksEndsAndAddsOnlyRegularFiles) {
+  fs::create_directories(tmp_ / "loop" / "inner");
+  ts::WriteFile(tmp_ / "loop" / "inner" / "data.bin", std::string(4, 'd'));
+  fs::create_directory_symlink(tmp_ / "loop", tmp_ / "loop" / "inner" / "back");
+  fs::create_symlink(tmp_ / "loop" / "inner" / "data.bin", tmp_ / "loop" / "alias.bin");
+  fs::create_symlink(tmp_ / "loop" / "nowhere", tmp_ / "loop" / "dangling");
+  backend_.DropOnFrame(10, 5, {Path("loop")});
+  Pump();
+  EXPECT_EQ(Names(), (std::vector<std::string>{Path("loop") + "/alias.bin",
+                                               Path("loop") + "/inner/data.bin"}));
+}
+
+TEST_F(SpDrop, OverLongNamesAreRefusedWhenDropped) {
+  std::string dir = Path(std::string(120, 'd'));
+  fs::create_directories(fs::path(dir) / std::string(120, 'e'));
+  std::string deep = dir + "/" + std::string(120, 'e') + "/f.bin";
+  ts::WriteFile(deep, std::string(1, 'f'));
+  ts::WriteFile(tmp_ / "ok.bin", std::string(1, 'o'));
+  ASSERT_GT(deep.size(), sp::kMaxNameBytes);
+  backend_.DropOnFrame(10, 5, {deep, Path("ok.bin"), dir});
+  Pump();
+  EXPECT_EQ(Names(), (std::vector<std::string>{Path("ok.bin")}));
+  ASSERT_EQ(backend_.Boxes().size(), 1u);
+  EXPECT_NE(backend_.Boxes()[0].text.find("2 dropped file(s)"), std::string::npos);
+}
+
+TEST_F(SpDrop, FolderFilesCarryTheLaterOfTheirTimes) {
+  fs::create_directories(tmp_ / "t");
+  ts::WriteFile(tmp_ / "t" / "a.bin", std::string(9, 'a'));
+  auto found = sp::CollectFolderFiles(Path("t"));
+  ASSERT_EQ(found.size(), 1u);
+  mfc::FileStatus st;
+  ASSERT_TRUE(mfc::GetFileStatus(Path("t/a.bin"), &st));
+  EXPECT_EQ(found[0].time, std::max(st.mtime, st.ctime));
+  EXPECT_EQ(found[0].size, 9);
+}
+
+}  // namespace
+}  // namespace drop_test

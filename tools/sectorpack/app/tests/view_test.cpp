@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "appfixture.h"
+#include "mfc/dialog.h"
+#include "sectorpack/dialogs.h"
+#include "sectorpack/resources.h"
+
+namespace view_test {
+namespace {
+
+using sptest::AppFixture;
+
+class SpView : public AppFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Start()); }
+
+  /* Text ops of the last drawing, in order. */
+  std::vector<wnd::DrawOp> Texts() const {
+    std::vector<wnd::DrawOp> out;
+    for (const auto &op : backend_.Shown())
+      if (op.kind == wnd::DrawOp::Kind::Text) out.push_back(op);
+    return out;
+  }
+  const wnd::DrawOp *TextOp(const std::string &text) const {
+    for (const auto &op : backend_.Shown())
+      if (op.kind == wnd::DrawOp::Kind::Text && op.text == text) return &op;
+    return nullptr;
+  }
+  /* Right click on visible row k, then the context command id. */
+  void RowCommand(int k, uint32_t id) {
+    backend_.AnswerPopups({id});
+    backend_.RightClickFrame(10, RowY(k));
+    Pump();
+  }
+  std::string Short(const std::string &path) const {
+    return path.substr(path.find_last_of('/') + 1);
+  }
+  std::vector<std::string> ShortNames() const {
+    std::vector<std::string> out;
+    for (const std::string &n : Names()) out.push_back(Short(n));
+    return out;
+  }
+};
+
+/* Headless metrics: Arial 12 is 12 high and 6 per character; a row is
+** 16 high, the header 18; the 72-character sample makes the Filename
+** column 432 wide while no name was measured. */
+TEST_F(SpView, EmptyListDrawsTheHeaderTitlesAtTheirColumns) {
+  View()->Invalidate();
+  auto texts = Texts();
+  ASSERT_EQ(texts.size(), 6u);
+  const struct {
+    const char *title;
+    int32_t x;
+  } want[] = {{"Filename", 4}, {"Date", 436}, {"Time", 508}, {"Size", 568},
+              {"Alignment", 640}, {"File #", 706}};
+  for (size_t i = 0; i < 6; i++) {
+    EXPECT_EQ(texts[i].text, want[i].title);
+    EXPECT_EQ(texts[i].rect.left, want[i].x) << want[i].title;
+    EXPECT_EQ(texts[i].rect.top, 1);
+  }
+  const wnd::DrawOp &header = backend_.Shown().front();
+  EXPECT_EQ(header.kind, wnd::DrawOp::Kind::Fill);
+  EXPECT_EQ(header.rect.bottom, 18);
+  EXPECT_EQ(header.rect.right, 754);
+  EXPECT_EQ(header.color, 0xFFFFC0u);
+  EXPECT_EQ(View()->LastLayout().last_row_bottom, View()->LastLayout().first_row_top);
+}
+
+TEST_F(SpView, ASizeIsDrawnRightAlignedAgainstTheAlignmentColumn) {
+  Doc()->List().AddEntry("C:\\A.BIN", 1, 0, 123);
+  View()->Invalidate();
+  /* Filename: 8 characters (48) + the widest character (12). */
+  const auto &L = View()->LastLayout();
+  EXPECT_EQ(L.x[1], 64);
+  EXPECT_EQ(L.x[4], 64 + 72 + 60 + 72);
+  const wnd::DrawOp *size = TextOp("         123");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->rect.right, L.x[4] - 4);
+  EXPECT_EQ(size->rect.top, 20);
+  ASSERT_NE(TextOp("Yes"), nullptr);
+  EXPECT_EQ(TextOp("Yes")->rect.left, L.x[4] + 33);
+  EXPECT_NE(TextOp("1"), nullptr);
+}
+
+TEST_F(SpView, TimeStampsLocalTimeRejectsShowAPlaceholder) {
+  Doc()->List().AddEntry("C:\\A.BIN", 1, -5, 1);
+  View()->Invalidate();
+  EXPECT_NE(TextOp("--/--/----"), nullptr);
+  EXPECT_NE(TextOp("--:--"), nullptr);
+  EXPECT_EQ(sp::FormatDate(0).size(), 10u);
+}
+
+TEST_F(SpView, RightClickOnTheThirdVisibleRowAfterScrollingDeletesEntryTwelve) {
+  FillList(40);
+  backend_.ScrollFrame(wnd::ScrollCode::ThumbPosition, 10);
+  Pump();
+  EXPECT_EQ(View()->LastLayout().first, 10);
+  ASSERT_EQ(backend_.VScroll()[0], 10);
+  EXPECT_EQ(View()->HitTestRow({10, RowY(2)}), 12);
+  Doc()->SetModifiedFlag(false);
+  RowCommand(2, sp::ID_DELETE_FILE);
+  EXPECT_EQ(View()->context_row, 12);
+  auto names = ShortNames();
+  ASSERT_EQ(names.size(), 39u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "f12.bin"), 0);
+  EXPECT_EQ(names[12], "f13.bin");
+  EXPECT_TRUE(Doc()->IsModified());
+  EXPECT_EQ(backend_.LastPopup().title, "Right Button Context Menu");
+}
+
+TEST_F(SpView, HitTestAboveBelowAndRightOfTheTable) {
+  FillList(3);
+  EXPECT_EQ(View()->HitTestRow({10, 5}), -1);
+  EXPECT_EQ(View()->HitTestRow({10, RowY(3)}), -2);
+  EXPECT_EQ(View()->HitTestRow({View()->LastLayout().x[6] + 1, RowY(0)}), -3);
+  EXPECT_EQ(View()->HitTestRow({10, RowY(1)}), 1);
+}
+
+TEST_F(SpView, AddNewFileGoesWhereTheRightClickWas) {
+  FillList(3);
+  ts::WriteFile(tmp_ / "new.bin", std::string(7, 'n'));
+  const struct {
+    int32_t y_row;  /* visible row, or -1 for the header */
+    size_t at;      /* where the new entry lands */
+  } cases[] = {{0, 0}, {-1, 0}, {1, 1}, {99, 3}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(Doc()->List().Count(), 3);
+    View()->Invalidate();
+    backend_.AnswerPopups({sp::ID_ADD_NEW_FILE});
+    backend_.AnswerFileDialog(Path("new.bin"));
+    int32_t y = c.y_row < 0 ? 5 : c.y_row == 99 ? RowY(3) : RowY(c.y_row);
+    backend_.RightClickFrame(10, y);
+    Pump();
+    auto names = Names();
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(Short(names[c.at]), "new.bin") << c.y_row;
+    EXPECT_EQ(Doc()->List().Slot((int32_t)c.at).size, 7);
+    EXPECT_EQ(Doc()->List().Slot((int32_t)c.at).align, 1);
+    /* Back to three: remove the new entry. */
+    Doc()->List().RemoveAt((int32_t)c.at);
+  }
+  const auto &spec = backend_.LastFileDialog();
+  ASSERT_EQ(spec.filters.size(), 1u);
+  EXPECT_EQ(spec.filters[0].first, "All Files (*.*)");
+  EXPECT_EQ(spec.initial_name, "*.*");
+  EXPECT_EQ(spec.default_ext, "");
+}
+
+TEST_F(SpView, DraggingTheThirdRowOntoTheFirstMakesItFirst) {
+  FillList(5);
+  Doc()->SetModifiedFlag(false);
+  backend_.DragFrame(10, RowY(2), 10, RowY(0));
+  Pump();
+  EXPECT_EQ(ShortNames(), (std::vector<std::string>{"f2.bin", "f0.bin", "f1.bin", "f3.bin", "f4.bin"}));
+  EXPECT_TRUE(Doc()->IsModified());
+  /* Below the last row: it becomes the last. */
+  backend_.DragFrame(10, RowY(0), 10, RowY(8));
+  Pump();
+  EXPECT_EQ(ShortNames().back(), "f2.bin");
+}
+
+TEST_F(SpView, TheDragBoxFollowsTheMouse) {
+  FillList(3);
+  View()->OnLButtonDown({10, RowY(1)});
+  View()->OnMouseMove({50, 200});
+  bool boxed = false;
+  for (const auto &op : backend_.Shown())
+    if (op.kind == wnd::DrawOp::Kind::Text && op.rect.left == 51 && op.rect.top == 201)
+      boxed = Short(op.text) == "f1.bin";
+  EXPECT_TRUE(boxed);
+  View()->OnLButtonUp({10, RowY(1)});
+}
+
+TEST_F(SpView, MoveCommandsAreEnabledByRow) {
+  FillList(4);
+  mfc::CMDIFrameWnd *f = app_->m_pMainWnd;
+  auto on = [&](uint32_t id) { return f->QueryCommand(id).enabled; };
+  View()->context_row = 0;
+  EXPECT_FALSE(on(sp::ID_MOVE_UP));
+  EXPECT_FALSE(on(sp::ID_MOVE_TO_TOP));
+  EXPECT_TRUE(on(sp::ID_MOVE_DOWN));
+  EXPECT_TRUE(on(sp::ID_MOVE_TO_BOTTOM));
+  View()->context_row = 3;
+  EXPECT_TRUE(on(sp::ID_MOVE_UP));
+  EXPECT_FALSE(on(sp::ID_MOVE_DOWN));
+  EXPECT_FALSE(on(sp::ID_MOVE_TO_BOTTOM));
+  /* One past the end: no entry to move up. */
+  View()->context_row = 4;
+  EXPECT_FALSE(on(sp::ID_MOVE_UP));
+  EXPECT_FALSE(on(sp::ID_MOVE_TO_TOP));
+  View()->context_row = -1;
+  EXPECT_FALSE(on(sp::ID_DELETE_FILE));
+  EXPECT_TRUE(on(sp::ID_ADD_NEW_FILE));
+  /* A disabled item cannot be chosen from the popup. */
+  RowCommand(0, sp::ID_MOVE_UP);
+  EXPECT_EQ(ShortNames()[0], "f0.bin");
+}
+
+TEST_F(SpView, EveryListChangeMarksTheDocument) {
+  FillList(4);
+  const uint32_t ids[] = {sp::ID_MOVE_TO_BOTTOM, sp::ID_MOVE_TO_TOP, sp::ID_MOVE_DOWN,
+                          sp::ID_TOGGLE_ALIGN, sp::ID_REFRESH_FILE};
+  for (uint32_t id : ids) {
+    Doc()->SetModifiedFlag(false);
+    RowCommand(1, id);
+    EXPECT_TRUE(Doc()->IsModified()) << id;
+  }
+  Doc()->SetModifiedFlag(false);
+  app_->m_pMainWnd->SendCommand(sp::ID_REFRESH_ALL);
+  EXPECT_TRUE(Doc()->IsModified());
+}
+
+TEST_F(SpView, TheAlignToggleFlipsAnyFlagToItsOpposite) {
+  Doc()->List().AddEntry("C:\\A", 2, 0, 1);
+  View()->Invalidate();
+  View()->context_row = 0;
+  EXPECT_TRUE(app_->m_pMainWnd->QueryCommand(sp::ID_TOGGLE_ALIGN).checked);
+  View()->OnToggleAlign();
+  EXPECT_EQ(Doc()->List().Slot(0).align, 0);
+  View()->OnToggleAlign();
+  EXPECT_EQ(Doc()->List().Slot(0).align, 1);
+}
+
+TEST_F(SpView, ARefreshThatFailsOffersToRemoveTheEntry) {
+  FillList(2);
+  Doc()->List().AddEntry(Path("gone.bin"), 1, 0, 50);
+  View()->Invalidate();
+  backend_.AnswerBoxes({wnd::BoxAnswer::Yes});
+  RowCommand(2, sp::ID_REFRESH_FILE);
+  ASSERT_EQ(backend_.Boxes().size(), 1u);
+  EXPECT_EQ(backend_.Boxes()[0].caption, "Error!");
+  EXPECT_EQ(Doc()->List().Count(), 2);
+}
+
+TEST_F(SpView, SearchAndReplaceRefusesNamesThatWouldNotFit) {
+  Doc()->List().AddEntry("C:\\OLD\\A.BIN", 1, 0, 1);
+  Doc()->List().AddEntry("C:\\KEEP\\B.BIN", 1, 0, 1);
+  View()->Invalidate();
+  std::string longer(240, 'L');
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\");
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, longer);
+    d.Click(mfc::IDOK);
+  });
+  Doc()->SetModifiedFlag(false);
+  app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}));
+  EXPECT_TRUE(Doc()->IsModified());
+  ASSERT_FALSE(backend_.Boxes().empty());
+  EXPECT_NE(backend_.Boxes().back().text.find("2 file name(s)"), std::string::npos);
+  /* A short replacement goes through. */
+  mfc::ScopedDialogScript again([&](mfc::Dialog &d) {
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\OLD\\");
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, "D:\\NEW\\");
+    d.Click(mfc::IDOK);
+  });
+  app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
+  EXPECT_EQ(Names()[0], "D:\\NEW\\A.BIN");
+}
+
+}  // namespace
+}  // namespace view_test
