@@ -84,20 +84,31 @@ inline void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount,
 
 namespace A = vnscan_anti;
 
-void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
+namespace vnscan_anti {
+namespace {
+
+/* The body of AccumulateCoverage, inlined into the blitter's BlitH. */
+inline void Accumulate(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
   if (width <= 0) return;
   uint8_t *bytes = (uint8_t *)row;
   int32_t first = (subY & 3) == 0 ? 1 : 0;
   int32_t stop = x + width;
   int32_t sp = x >> 2;
   if (stop <= 4 * sp + 4) {
-    A::AddByte(bytes, sp, wordCount, 16 * (stop - x) - first);
+    AddByte(bytes, sp, wordCount, 16 * (stop - x) - first);
     return;
   }
-  A::AddByte(bytes, sp, wordCount, 16 * (4 - (x & 3)) - first);
+  AddByte(bytes, sp, wordCount, 16 * (4 - (x & 3)) - first);
   int32_t ep = stop >> 2;
-  A::AddRun(row, sp + 1, ep, wordCount, 64 - first);
-  if (stop & 3) A::AddByte(bytes, ep, wordCount, 16 * (stop & 3));
+  AddRun(row, sp + 1, ep, wordCount, 64 - first);
+  if (stop & 3) AddByte(bytes, ep, wordCount, 16 * (stop & 3));
+}
+
+}  // namespace
+}  // namespace vnscan_anti
+
+void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
+  A::Accumulate(row, subY, x, width, wordCount);
 }
 
 SuperSampleBlitter::SuperSampleBlitter(const vnIntRect *bounds, const vnRegion *clip, vnGBlitter *target,
@@ -132,7 +143,7 @@ void SuperSampleBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
     fCurrY = row;
   }
   int32_t rx = x - fSuperLeft;
-  VNScan::AccumulateCoverage(fCoverage, y - fSuperTop, rx, width, fWordCount);
+  A::Accumulate(fCoverage, y - fSuperTop, rx, width, fWordCount);
   fRowLeft = std::min(fRowLeft, rx >> 2);
   fRowRight = std::max(fRowRight, (int32_t)(((int64_t)rx + width + 3) >> 2));
   fDirty = 1;
