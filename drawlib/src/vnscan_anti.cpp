@@ -13,6 +13,7 @@
 #include "vnscan_anti.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "vnmatrix.h"
@@ -43,40 +44,61 @@ inline void AddByte(uint8_t *bytes, int32_t i, int32_t wordCount, int32_t add) {
 }
 
 typedef uint32_t vnAntiU32x4 __attribute__((vector_size(16)));
+/* Pixel i of the row is byte i AND 3 of its word in memory order, which
+** the masked word adds take to be bits 8 (i AND 3) and up. */
+static_assert(std::endian::native == std::endian::little, "coverage words assume little-endian bytes");
 
-/* add to each of the whole pixels [first, end), sixteen and then four at a
-** time where the pixels fill words.  A byte overflows exactly when it
-** carries out of its top bit; carries are gathered over the run and
-** checked once at its end (a failure abandons the fill anyway). */
-inline void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount, int32_t add) {
+/* add to each of the whole pixels [first, end) as word adds: the first
+** and last words masked to the run's bytes, the words between sixteen
+** pixels at a time.  A byte overflows exactly when it carries out of its
+** top bit; carries are gathered over the run and checked once at its end.
+** On a carry the run is taken back (the same word values subtracted) and
+** redone byte by byte, which reports the first byte that overflows. */
+inline __attribute__((always_inline)) void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount,
+                                                  int32_t add) {
+  if (first >= end) return;
   uint8_t *bytes = (uint8_t *)row;
-  while (first < end && (first & 3)) AddByte(bytes, first++, wordCount, add);
-  const uint32_t word = 0x01010101u * (uint32_t)add;
-  int32_t w0 = first >> 2, w = w0, wEnd = std::min(end >> 2, wordCount);
-  uint32_t carry = 0;
-  if (wEnd - w >= 4) {
-    vnAntiU32x4 vw = {word, word, word, word}, vc = {0, 0, 0, 0};
-    for (; w + 4 <= wEnd; w += 4) {
-      vnAntiU32x4 v;
-      std::memcpy(&v, row + w, 16);
-      vnAntiU32x4 sum = v + vw;
-      vc |= (v & vw) | ((v | vw) & ~sum);
-      std::memcpy(row + w, &sum, 16);
-    }
-    carry = vc[0] | vc[1] | vc[2] | vc[3];
+  int32_t wf = first >> 2, wl = (end - 1) >> 2;
+  if (wl >= wordCount) {
+    for (; first < end; first++) AddByte(bytes, first, wordCount, add);
+    return;
   }
-  for (; w < wEnd; w++) {
-    uint32_t v = row[w], sum = v + word;
-    carry |= (v & word) | ((v | word) & ~sum);
+  const uint32_t word = 0x01010101u * (uint32_t)add;
+  const uint32_t head = word & (0xFFFFFFFFu << (8 * (first & 3)));
+  const uint32_t tail = word & (0xFFFFFFFFu >> (8 * (3 - ((end - 1) & 3))));
+  uint32_t carry = 0;
+  auto addWord = [&](int32_t w, uint32_t a) {
+    uint32_t v = row[w], sum = v + a;
+    carry |= (v & a) | ((v | a) & ~sum);
     row[w] = sum;
+  };
+  if (wf == wl) {
+    addWord(wf, head & tail);
+  } else {
+    addWord(wf, head);
+    int32_t w = wf + 1;
+    if (wl - w >= 4) {
+      vnAntiU32x4 vw = {word, word, word, word}, vc = {0, 0, 0, 0};
+      for (; w + 4 <= wl; w += 4) {
+        vnAntiU32x4 v;
+        std::memcpy(&v, row + w, 16);
+        vnAntiU32x4 sum = v + vw;
+        vc |= (v & vw) | ((v | vw) & ~sum);
+        std::memcpy(row + w, &sum, 16);
+      }
+      carry |= vc[0] | vc[1] | vc[2] | vc[3];
+    }
+    for (; w < wl; w++) addWord(w, word);
+    addWord(wl, tail);
   }
   if (carry & 0x80808080u) {
-    /* Find the byte: undo the run and redo it word by word. */
-    for (int32_t k = w0; k < wEnd; k++) row[k] -= word;
-    for (int32_t k = w0; k < wEnd; k++)
-      for (int32_t b = 0; b < 4; b++) AddByte(bytes, 4 * k + b, wordCount, add);
+    row[wf] -= wf == wl ? (head & tail) : head;
+    if (wf != wl) {
+      for (int32_t w = wf + 1; w < wl; w++) row[w] -= word;
+      row[wl] -= tail;
+    }
+    for (; first < end; first++) AddByte(bytes, first, wordCount, add);
   }
-  for (first = std::max(first, wEnd << 2); first < end; first++) AddByte(bytes, first, wordCount, add);
 }
 
 }  // namespace
