@@ -104,8 +104,6 @@ inline __attribute__((always_inline)) void AddRun(uint32_t *row, int32_t first, 
 }  // namespace
 }  // namespace vnscan_anti
 
-namespace A = vnscan_anti;
-
 namespace vnscan_anti {
 namespace {
 
@@ -130,13 +128,13 @@ inline void Accumulate(uint32_t *row, int32_t subY, int32_t x, int32_t width, in
 }  // namespace vnscan_anti
 
 void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
-  A::Accumulate(row, subY, x, width, wordCount);
+  vnscan_anti::Accumulate(row, subY, x, width, wordCount);
 }
 
 SuperSampleBlitter::SuperSampleBlitter(const vnIntRect *bounds, const vnRegion *clip, vnGBlitter *target,
                                        int32_t originX, int32_t originY)
     : fBounds(*bounds), fClip(clip), fTarget(target), fWordCount(0), fCoverage(nullptr), fDirty(0),
-      fCurrY(A::kNoRow), fOriginX(originX), fOriginY(originY), fRowLeft(INT32_MAX), fRowRight(0) {
+      fCurrY(vnscan_anti::kNoRow), fOriginX(originX), fOriginY(originY), fRowLeft(INT32_MAX), fRowRight(0) {
   fSuperLeft = (fBounds.fLeft - originX) * 4;
   fSuperTop = (fBounds.fTop - originY) * 4;
   fWordCount = (fBounds.Width() + 3) >> 2;
@@ -161,11 +159,11 @@ void SuperSampleBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
   vnASSERT(x >= fSuperLeft && x - fSuperLeft <= fBounds.Width() * 4, "VNScan assert failed");
   int32_t row = (y >> 2) + fOriginY;
   if (row != fCurrY) {
-    if (fCurrY != A::kNoRow) FlushRow(true);
+    if (fCurrY != vnscan_anti::kNoRow) FlushRow(true);
     fCurrY = row;
   }
   int32_t rx = x - fSuperLeft;
-  A::Accumulate(fCoverage, y - fSuperTop, rx, width, fWordCount);
+  vnscan_anti::Accumulate(fCoverage, y - fSuperTop, rx, width, fWordCount);
   fRowLeft = std::min(fRowLeft, rx >> 2);
   fRowRight = std::max(fRowRight, (int32_t)(((int64_t)rx + width + 3) >> 2));
   fDirty = 1;
@@ -247,7 +245,7 @@ void VNScan::AntiFillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *
   int32_t ox = ir.fLeft, oy = ir.fTop;
   const vnRegion *rowClip;
   bool needSubClip;
-  if (!A::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
+  if (!vnscan_anti::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
 
   vnPath scaled;
   scaled.Offset(w32_neg(w32_shl(ox, 16)), w32_neg(w32_shl(oy, 16)), path);
@@ -255,7 +253,7 @@ void VNScan::AntiFillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *
   m.SetScale(4 * vnFixed1, 4 * vnFixed1);
   scaled.Transform(&m);
   vnRegion subClip;
-  if (needSubClip) A::SetSubClip(&subClip, ir, ox, oy);
+  if (needSubClip) vnscan_anti::SetSubClip(&subClip, ir, ox, oy);
   SuperSampleBlitter ssb(&ir, rowClip, blitter, ox, oy);
   VNScan::FillPath(&scaled, needSubClip ? &subClip : nullptr, &ssb);
 }
@@ -270,13 +268,13 @@ void VNScan::AntiFillQuadralateral(const vnPoint pts[4], const vnRegion *clip, v
   int32_t ox = ir.fLeft, oy = ir.fTop;
   const vnRegion *rowClip;
   bool needSubClip;
-  if (!A::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
+  if (!vnscan_anti::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
 
   vnPoint scaled[4];
   for (int i = 0; i < 4; i++)
     scaled[i].Set(w32_shl(w32_sub(pts[i].fX, w32_shl(ox, 16)), 2), w32_shl(w32_sub(pts[i].fY, w32_shl(oy, 16)), 2));
   vnRegion subClip;
-  if (needSubClip) A::SetSubClip(&subClip, ir, ox, oy);
+  if (needSubClip) vnscan_anti::SetSubClip(&subClip, ir, ox, oy);
   SuperSampleBlitter ssb(&ir, rowClip, blitter, ox, oy);
   VNScan::FillQuadralateral(scaled, needSubClip ? &subClip : nullptr, &ssb);
 }
