@@ -16,9 +16,11 @@
 ** unless a layer is open.  fClipDirty / fMatrixDirty are set by every
 ** change they depend on and cleared only by UpdateDrawState.
 **
-** Layers (SaveLayer, Restore, the image-filter layer) and the cursor are
-** provided by the layer and overlay-sprite families: the definitions here
-** that stand in for them are weak, and theirs replace them at link time.
+** Layers (SaveLayer, Restore, ApplyImageFilter, DeleteLayers, the
+** image-filter layer) and the cursor services are provided by the layer
+** and overlay-sprite families; vngdevice_standins.cpp holds weak defaults
+** (a layer is a plain saved state, a cursor is never shown) that their
+** definitions replace at link time.
 */
 #ifndef VNGRASTERDEVICE_H
 #define VNGRASTERDEVICE_H

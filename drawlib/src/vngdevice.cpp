@@ -27,8 +27,6 @@ void DeleteState(vnGDeviceState *s) {
 }  // namespace
 }  // namespace vngdevice
 
-namespace D = vngdevice;
-
 vnGDevice::vnGDevice() : fState(new vnGDeviceState) {
   fState->fPrev = nullptr;
   fState->fMatrix.Reset();
@@ -38,7 +36,7 @@ vnGDevice::vnGDevice() : fState(new vnGDeviceState) {
 vnGDevice::~vnGDevice() {
   while (fState) {
     vnGDeviceState *prev = fState->fPrev;
-    D::DeleteState(fState);
+    vngdevice::DeleteState(fState);
     fState = prev;
   }
 }
@@ -61,7 +59,7 @@ void vnGDevice::Restore() {
   vnThrowIfNilParam(fState->fPrev);
   vnGDeviceState *top = fState;
   fState = top->fPrev;
-  D::DeleteState(top);
+  vngdevice::DeleteState(top);
 }
 
 void vnGDevice::ReplayState(vnGDevice *target) {

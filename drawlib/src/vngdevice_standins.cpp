@@ -19,8 +19,6 @@ namespace {
 }  // namespace
 }  // namespace vngdevice_standins
 
-namespace DS = vngdevice_standins;
-
 /* ---- layers ---- */
 
 __attribute__((weak)) void vnGRasterDevice::SaveLayer(const vnRect *, vnGAttribute *) { vnGDevice::Save(); }
@@ -57,34 +55,34 @@ __attribute__((weak)) void vnGCursorUnRef(vnGCursorHandler *) {}
 
 __attribute__((weak)) void BlitSprite(const vnGBitmap *, const vnGBitmap *, int32_t, int32_t, const vnGColor *,
                                       vnGXferMode *, const vnRegion *, vnGSpriteBlitter *) {
-  DS::NotAvailable("sprite blitters not available yet");
+  vngdevice_standins::NotAvailable("sprite blitters not available yet");
 }
 
 __attribute__((weak)) void vnGMoveArea(vnGBitmap *, const vnIntRect *, int32_t, int32_t, const vnRegion *,
                                        vnRegion *) {
-  DS::NotAvailable("area moves not available yet");
+  vngdevice_standins::NotAvailable("area moves not available yet");
 }
 
 /* ---- text runs ---- */
 
 __attribute__((weak)) void RawDrawText(const vnRawDraw *, int32_t, const void *, vnFixed, vnFixed) {
-  DS::NotAvailable("text drawing not available yet");
+  vngdevice_standins::NotAvailable("text drawing not available yet");
 }
 __attribute__((weak)) void RawDrawPosText(const vnRawDraw *, int32_t, const void *, const vnPoint[],
                                           const vnPoint *) {
-  DS::NotAvailable("text drawing not available yet");
+  vngdevice_standins::NotAvailable("text drawing not available yet");
 }
 __attribute__((weak)) void DrawFastText(const vnRawDraw *, int32_t, const uint8_t *, vnPoint *, const vnFixed *) {
-  DS::NotAvailable("text drawing not available yet");
+  vngdevice_standins::NotAvailable("text drawing not available yet");
 }
 
 /* ---- mask filter and rasterizer ---- */
 
 __attribute__((weak)) void vnGMaskFilterDrawPath(vnGMaskFilter *, const vnRawDraw *, const vnPath *,
                                                  const vnMatrix *, vnGAttribute *) {
-  DS::NotAvailable("mask filter not available yet");
+  vngdevice_standins::NotAvailable("mask filter not available yet");
 }
 __attribute__((weak)) void vnGRasterizerRasterize(vnFlattenable *, const vnPath *, const vnMatrix *,
                                                   const vnRegion *, vnGMask *) {
-  DS::NotAvailable("rasterizer not available yet");
+  vngdevice_standins::NotAvailable("rasterizer not available yet");
 }

@@ -130,17 +130,36 @@ void D16_Blend_Blitter::PlainRow(uint16_t *p, int32_t n) {
   }
 }
 
+/* Eight pixels at a time with the identity of PlainRow, each lane with
+** its own weight k = t + 1; lanes whose t is 0 keep their pixel.  Rows of
+** eight zero coverage bytes are skipped whole.  The result equals the
+** one-by-one loop of the leftover pixels for every pixel. */
 void D16_Blend_Blitter::CoverageRow(uint16_t *p, const uint8_t *m, int32_t n) {
   int32_t s = (fColor.fA >> 8) + 1, r5 = fColor.fR >> 11, g5 = fColor.fG >> 11, b5 = fColor.fB >> 11;
   vnASSERT(r5 < 32 && g5 < 32 && b5 < 32, "not 5-bit");
-  /* At weight 256 the blend is the colour itself, whatever the pixel. */
-  const uint16_t full = vn_blend16(0, r5, g5, b5, 256);
-  for (int32_t i = 0; i < n; i++) {
+  typedef uint8_t vnU8x8 __attribute__((vector_size(8)));
+  const uint16_t c6 = (uint16_t)(2 * r5), c5 = (uint16_t)g5, c0 = (uint16_t)b5;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t any;
+    std::memcpy(&any, m + i, 8);
+    if (any == 0) continue;
+    vnU8x8 cov8;
+    std::memcpy(&cov8, m + i, 8);
+    vnU16x8 t = (__builtin_convertvector(cov8, vnU16x8) * (uint16_t)s) >> 8;
+    vnU16x8 k = t + 1, inv = 256 - k;
+    vnU16x8 v;
+    std::memcpy(&v, p + i, 16);
+    vnU16x8 top = ((v >> 10) * inv + c6 * k) >> 8;
+    vnU16x8 mid = (((v >> 5) & 31) * inv + c5 * k) >> 8;
+    vnU16x8 low = ((v & 31) * inv + c0 * k) >> 8;
+    vnU16x8 keep = (vnU16x8)(t == 0);
+    vnU16x8 r = (((top << 10) | (mid << 5) | low) & ~keep) | (v & keep);
+    std::memcpy(p + i, &r, 16);
+  }
+  for (; i < n; i++) {
     int32_t t = (m[i] * s) >> 8;
-    if (t == 255)
-      p[i] = full;
-    else if (t != 0)
-      p[i] = vn_blend16(p[i], r5, g5, b5, t + 1);
+    if (t != 0) p[i] = vn_blend16(p[i], r5, g5, b5, t + 1);
   }
 }
 

@@ -65,16 +65,14 @@ vnFixed HalfWidth(vnFixed w) { return w >> 1; }
 }  // namespace
 }  // namespace vnrawdraw
 
-namespace R = vnrawdraw;
-
 void RawDrawPaint(const vnRawDraw *draw) {
-  R::CheckDraw(draw);
+  vnrawdraw::CheckDraw(draw);
   vnRect r;
   r.Set(0, 0, w32_shl(draw->fBitmap->fWidth, 16), w32_shl(draw->fBitmap->fHeight, 16));
   vnGAttribute *a = draw->fAttribute;
   if (draw->fBounder && draw->fBounder->HandleFixedRect(&r, draw->fMatrix, draw->fClip, a->GetMaskFilter(), false))
     return;
-  R::BlitterHold b(R::Choose(draw, kMaskFormat_Bit));
+  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
   VNScan::FillRect(&r, draw->fClip, b.get(), (a->GetFlags() & kAttrFlag_WidenEmptyRect) != 0);
 }
 
@@ -99,7 +97,7 @@ bool RawLineQuad(const vnPoint *p0, const vnPoint *p1, vnFixed h, uint32_t cap, 
 }
 
 void RawDrawLine(const vnRawDraw *draw, const vnPoint *p0, const vnPoint *p1) {
-  R::CheckDraw(draw);
+  vnrawdraw::CheckDraw(draw);
   vnThrowIfNilParam(p0);
   vnThrowIfNilParam(p1);
   vnGAttribute *a = draw->fAttribute;
@@ -113,32 +111,32 @@ void RawDrawLine(const vnRawDraw *draw, const vnPoint *p0, const vnPoint *p1) {
   vnFixed w = a->ComputeFrameSize(draw->fMatrix);
   if (w < 1) {
     vnPoint pts[2] = {*p0, *p1};
-    if (!R::IsIdentity(draw->fMatrix)) draw->fMatrix->MapPoints(2, pts, pts);
+    if (!vnrawdraw::IsIdentity(draw->fMatrix)) draw->fMatrix->MapPoints(2, pts, pts);
     if (draw->fBounder) {
       vnRect r;
       r.Set(std::min(pts[0].fX, pts[1].fX), std::min(pts[0].fY, pts[1].fY), std::max(pts[0].fX, pts[1].fX),
             std::max(pts[0].fY, pts[1].fY));
       if (draw->fBounder->HandleFixedRect(&r, draw->fMatrix, draw->fClip, a->GetMaskFilter(), true)) return;
     }
-    R::BlitterHold b(R::Choose(draw, kMaskFormat_Bit));
+    vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
     VNScan::HairLine(&pts[0], &pts[1], draw->fClip, b.get());
     return;
   }
   if (a->GetCapType() != 1) {
     vnPoint quad[4];
-    if (!RawLineQuad(p0, p1, R::HalfWidth(w), a->GetCapType(), quad)) return;
+    if (!RawLineQuad(p0, p1, vnrawdraw::HalfWidth(w), a->GetCapType(), quad)) return;
     RawFillQuad(draw, quad);
     return;
   }
   vnPath path, outline;
   path.MoveToPoint(*p0);
   path.LineToPoint(*p1);
-  VNScan::StrokePath(&path, R::HalfWidth(w), a->GetMiterLimit(), a->GetStrokeFlags(), &outline);
+  VNScan::StrokePath(&path, vnrawdraw::HalfWidth(w), a->GetMiterLimit(), a->GetStrokeFlags(), &outline);
   RawFillPath(draw, &outline, a->GetFlags() & ~(uint32_t)kAttrFlag_Frame);
 }
 
 void RawDrawRect(const vnRawDraw *draw, const vnRect *rect) {
-  R::CheckDraw(draw);
+  vnrawdraw::CheckDraw(draw);
   vnThrowIfNilParam(rect);
   vnRect r = *rect;
   if (r.fLeft > r.fRight) std::swap(r.fLeft, r.fRight);
@@ -164,10 +162,10 @@ void RawDrawRect(const vnRawDraw *draw, const vnRect *rect) {
       return;
     }
     vnPath path;
-    R::QuadPath(quad, &path);
+    vnrawdraw::QuadPath(quad, &path);
     if ((flags & kAttrFlag_Frame) && w > 0) {
       vnPath outline;
-      VNScan::StrokePath(&path, R::HalfWidth(w), a->GetMiterLimit(), 0, &outline);
+      VNScan::StrokePath(&path, vnrawdraw::HalfWidth(w), a->GetMiterLimit(), 0, &outline);
       RawFillPath(draw, &outline, 0);
     } else {
       RawFillPath(draw, &path, flags);
@@ -180,7 +178,7 @@ void RawDrawRect(const vnRawDraw *draw, const vnRect *rect) {
 
 void RawFillDeviceRect(const vnRawDraw *draw, const vnRect *rect, uint32_t flags, vnFixed w) {
   vnGAttribute *a = draw->fAttribute;
-  R::BlitterHold b(R::Choose(draw, kMaskFormat_Bit));
+  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
   if (!(flags & kAttrFlag_Frame)) {
     VNScan::FillRect(rect, draw->fClip, b.get(), (a->GetFlags() & kAttrFlag_WidenEmptyRect) != 0);
   } else if (w < 1) {
@@ -194,7 +192,7 @@ void RawFillDeviceRect(const vnRawDraw *draw, const vnRect *rect, uint32_t flags
 }
 
 void RawDrawPath(const vnRawDraw *draw, const vnPath *path) {
-  R::CheckDraw(draw);
+  vnrawdraw::CheckDraw(draw);
   vnThrowIfNilParam(path);
   if (path->IsEmpty()) return;
   vnGAttribute *a = draw->fAttribute;
@@ -210,7 +208,7 @@ void RawDrawPath(const vnRawDraw *draw, const vnPath *path) {
   const vnPath *p = path;
   vnPath stroked;
   if ((flags & kAttrFlag_Frame) && w >= 1) {
-    VNScan::StrokePath(p, R::HalfWidth(w), a->GetMiterLimit(), a->GetStrokeFlags(), &stroked);
+    VNScan::StrokePath(p, vnrawdraw::HalfWidth(w), a->GetMiterLimit(), a->GetStrokeFlags(), &stroked);
     p = &stroked;
     flags &= ~(uint32_t)kAttrFlag_Frame;
   }
@@ -231,7 +229,7 @@ void RawFillPath(const vnRawDraw *draw, const vnPath *path, uint32_t flags) {
   int32_t maskFormat = (a->GetFlags() & kAttrFlag_AntiAlias) ? kMaskFormat_A8 : kMaskFormat_Bit;
   vnPath mapped;
   const vnPath *dev = path;
-  if (!R::IsIdentity(draw->fMatrix)) {
+  if (!vnrawdraw::IsIdentity(draw->fMatrix)) {
     mapped.Transform(draw->fMatrix, path);
     dev = &mapped;
   }
@@ -244,12 +242,12 @@ void RawFillPath(const vnRawDraw *draw, const vnPath *path, uint32_t flags) {
     return;
   }
   if (hair) {
-    R::BlitterHold b(R::Choose(draw, kMaskFormat_Bit));
+    vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
     VNScan::HairPath(dev, draw->fClip, b.get());
   } else if (vnGMaskFilter *filter = a->GetMaskFilter()) {
     vnGMaskFilterDrawPath(filter, draw, dev, draw->fMatrix, a);
   } else {
-    R::BlitterHold b(R::Choose(draw, maskFormat));
+    vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, maskFormat));
     if (maskFormat == kMaskFormat_A8)
       VNScan::AntiFillPath(dev, draw->fClip, b.get());
     else
@@ -261,18 +259,18 @@ void RawFillQuad(const vnRawDraw *draw, const vnPoint quad[4]) {
   vnGAttribute *a = draw->fAttribute;
   int32_t maskFormat = (a->GetFlags() & kAttrFlag_AntiAlias) ? kMaskFormat_A8 : kMaskFormat_Bit;
   vnPoint pts[4] = {quad[0], quad[1], quad[2], quad[3]};
-  if (!R::IsIdentity(draw->fMatrix)) draw->fMatrix->MapPoints(4, pts, pts);
+  if (!vnrawdraw::IsIdentity(draw->fMatrix)) draw->fMatrix->MapPoints(4, pts, pts);
   vnGMaskFilter *filter = a->GetMaskFilter();
   if (draw->fBounder || filter) {
     vnPath path;
-    R::QuadPath(pts, &path);
+    vnrawdraw::QuadPath(pts, &path);
     if (draw->fBounder && draw->fBounder->HandlePath(&path, draw->fMatrix, draw->fClip, filter, false)) return;
     if (filter) {
       vnGMaskFilterDrawPath(filter, draw, &path, draw->fMatrix, a);
       return;
     }
   }
-  R::BlitterHold b(R::Choose(draw, maskFormat));
+  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, maskFormat));
   if (maskFormat == kMaskFormat_A8)
     VNScan::AntiFillQuadralateral(pts, draw->fClip, b.get());
   else
@@ -280,7 +278,7 @@ void RawFillQuad(const vnRawDraw *draw, const vnPoint quad[4]) {
 }
 
 void RawDrawMask(const vnRawDraw *draw, const vnGMask *mask) {
-  R::CheckDraw(draw);
+  vnrawdraw::CheckDraw(draw);
   vnThrowIfNilParam(mask);
   if (!mask->fImage || mask->fBounds.IsEmpty()) return;
   const vnGMask *m = mask;
@@ -291,7 +289,7 @@ void RawDrawMask(const vnRawDraw *draw, const vnGMask *mask) {
     m = &filtered;
   }
   if (draw->fBounder && draw->fBounder->HandleRect(&m->fBounds, draw->fClip)) return;
-  R::BlitterHold b(R::Choose(draw, m->fFormat));
+  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, m->fFormat));
   vnGRowBlitter *rows = dynamic_cast<vnGRowBlitter *>(b.get());
   vnASSERT(rows != nullptr, "blitter takes no masks");
   rows->BlitMask(m, draw->fClip);
@@ -317,13 +315,13 @@ void RawFillBitmapShape(const vnRawDraw *draw, int32_t kind, const vnRect *rect,
     VNScan::FillQuadralateral(quad, draw->fClip, blitter);
   } else {
     vnPath path;
-    R::QuadPath(quad, &path);
+    vnrawdraw::QuadPath(quad, &path);
     VNScan::FillPath(&path, draw->fClip, blitter);
   }
 }
 
 void RawDrawBitmap(const vnRawDraw *draw, const vnGBitmap *src, vnFixed x, vnFixed y) {
-  R::CheckDraw(draw);
+  vnrawdraw::CheckDraw(draw);
   vnThrowIfNilParam(src);
   if (!src->fImage || src->fWidth == 0 || src->fHeight == 0) return;
   int32_t type = draw->fMatrix->GetType();
@@ -340,7 +338,7 @@ void RawDrawBitmap(const vnRawDraw *draw, const vnGBitmap *src, vnFixed x, vnFix
     m.MapPoints(4, quad, quad);
     if (draw->fBounder) {
       vnPath path;
-      R::QuadPath(quad, &path);
+      vnrawdraw::QuadPath(quad, &path);
       if (draw->fBounder->HandlePath(&path, nullptr, draw->fClip, nullptr, false)) return;
     }
     kind = RawQuadIsConvex(quad) ? 1 : 2;
@@ -348,7 +346,7 @@ void RawDrawBitmap(const vnRawDraw *draw, const vnGBitmap *src, vnFixed x, vnFix
     m.MapRect(&r, &r);
     if (draw->fBounder && draw->fBounder->HandleFixedRect(&r, nullptr, draw->fClip, nullptr, false)) return;
   }
-  R::BlitterHold b(draw->fAttribute->ChooseBitmapBlitter(draw->fBitmap, 0, src, &m));
+  vnrawdraw::BlitterHold b(draw->fAttribute->ChooseBitmapBlitter(draw->fBitmap, 0, src, &m));
   RawFillBitmapShape(draw, kind, &r, quad, b.get());
 }
 

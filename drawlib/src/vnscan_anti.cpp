@@ -13,6 +13,7 @@
 #include "vnscan_anti.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "vnmatrix.h"
@@ -43,67 +44,97 @@ inline void AddByte(uint8_t *bytes, int32_t i, int32_t wordCount, int32_t add) {
 }
 
 typedef uint32_t vnAntiU32x4 __attribute__((vector_size(16)));
+/* Pixel i of the row is byte i AND 3 of its word in memory order, which
+** the masked word adds take to be bits 8 (i AND 3) and up. */
+static_assert(std::endian::native == std::endian::little, "coverage words assume little-endian bytes");
 
-/* add to each of the whole pixels [first, end), sixteen and then four at a
-** time where the pixels fill words.  A byte overflows exactly when it
-** carries out of its top bit; carries are gathered over the run and
-** checked once at its end (a failure abandons the fill anyway). */
-inline void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount, int32_t add) {
+/* add to each of the whole pixels [first, end) as word adds: the first
+** and last words masked to the run's bytes, the words between sixteen
+** pixels at a time.  A byte overflows exactly when it carries out of its
+** top bit; carries are gathered over the run and checked once at its end.
+** On a carry the run is taken back (the same word values subtracted) and
+** redone byte by byte, which reports the first byte that overflows. */
+inline __attribute__((always_inline)) void AddRun(uint32_t *row, int32_t first, int32_t end, int32_t wordCount,
+                                                  int32_t add) {
+  if (first >= end) return;
   uint8_t *bytes = (uint8_t *)row;
-  while (first < end && (first & 3)) AddByte(bytes, first++, wordCount, add);
-  const uint32_t word = 0x01010101u * (uint32_t)add;
-  int32_t w0 = first >> 2, w = w0, wEnd = std::min(end >> 2, wordCount);
-  uint32_t carry = 0;
-  if (wEnd - w >= 4) {
-    vnAntiU32x4 vw = {word, word, word, word}, vc = {0, 0, 0, 0};
-    for (; w + 4 <= wEnd; w += 4) {
-      vnAntiU32x4 v;
-      std::memcpy(&v, row + w, 16);
-      vnAntiU32x4 sum = v + vw;
-      vc |= (v & vw) | ((v | vw) & ~sum);
-      std::memcpy(row + w, &sum, 16);
-    }
-    carry = vc[0] | vc[1] | vc[2] | vc[3];
+  int32_t wf = first >> 2, wl = (end - 1) >> 2;
+  if (wl >= wordCount) {
+    for (; first < end; first++) AddByte(bytes, first, wordCount, add);
+    return;
   }
-  for (; w < wEnd; w++) {
-    uint32_t v = row[w], sum = v + word;
-    carry |= (v & word) | ((v | word) & ~sum);
+  const uint32_t word = 0x01010101u * (uint32_t)add;
+  const uint32_t head = word & (0xFFFFFFFFu << (8 * (first & 3)));
+  const uint32_t tail = word & (0xFFFFFFFFu >> (8 * (3 - ((end - 1) & 3))));
+  uint32_t carry = 0;
+  auto addWord = [&](int32_t w, uint32_t a) {
+    uint32_t v = row[w], sum = v + a;
+    carry |= (v & a) | ((v | a) & ~sum);
     row[w] = sum;
+  };
+  if (wf == wl) {
+    addWord(wf, head & tail);
+  } else {
+    addWord(wf, head);
+    int32_t w = wf + 1;
+    if (wl - w >= 4) {
+      vnAntiU32x4 vw = {word, word, word, word}, vc = {0, 0, 0, 0};
+      for (; w + 4 <= wl; w += 4) {
+        vnAntiU32x4 v;
+        std::memcpy(&v, row + w, 16);
+        vnAntiU32x4 sum = v + vw;
+        vc |= (v & vw) | ((v | vw) & ~sum);
+        std::memcpy(row + w, &sum, 16);
+      }
+      carry |= vc[0] | vc[1] | vc[2] | vc[3];
+    }
+    for (; w < wl; w++) addWord(w, word);
+    addWord(wl, tail);
   }
   if (carry & 0x80808080u) {
-    /* Find the byte: undo the run and redo it word by word. */
-    for (int32_t k = w0; k < wEnd; k++) row[k] -= word;
-    for (int32_t k = w0; k < wEnd; k++)
-      for (int32_t b = 0; b < 4; b++) AddByte(bytes, 4 * k + b, wordCount, add);
+    row[wf] -= wf == wl ? (head & tail) : head;
+    if (wf != wl) {
+      for (int32_t w = wf + 1; w < wl; w++) row[w] -= word;
+      row[wl] -= tail;
+    }
+    for (; first < end; first++) AddByte(bytes, first, wordCount, add);
   }
-  for (first = std::max(first, wEnd << 2); first < end; first++) AddByte(bytes, first, wordCount, add);
 }
 
 }  // namespace
 }  // namespace vnscan_anti
 
-namespace A = vnscan_anti;
+namespace vnscan_anti {
+namespace {
 
-void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
+/* The body of AccumulateCoverage, inlined into the blitter's BlitH. */
+inline void Accumulate(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
   if (width <= 0) return;
   uint8_t *bytes = (uint8_t *)row;
   int32_t first = (subY & 3) == 0 ? 1 : 0;
   int32_t stop = x + width;
   int32_t sp = x >> 2;
   if (stop <= 4 * sp + 4) {
-    A::AddByte(bytes, sp, wordCount, 16 * (stop - x) - first);
+    AddByte(bytes, sp, wordCount, 16 * (stop - x) - first);
     return;
   }
-  A::AddByte(bytes, sp, wordCount, 16 * (4 - (x & 3)) - first);
+  AddByte(bytes, sp, wordCount, 16 * (4 - (x & 3)) - first);
   int32_t ep = stop >> 2;
-  A::AddRun(row, sp + 1, ep, wordCount, 64 - first);
-  if (stop & 3) A::AddByte(bytes, ep, wordCount, 16 * (stop & 3));
+  AddRun(row, sp + 1, ep, wordCount, 64 - first);
+  if (stop & 3) AddByte(bytes, ep, wordCount, 16 * (stop & 3));
+}
+
+}  // namespace
+}  // namespace vnscan_anti
+
+void VNScan::AccumulateCoverage(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
+  vnscan_anti::Accumulate(row, subY, x, width, wordCount);
 }
 
 SuperSampleBlitter::SuperSampleBlitter(const vnIntRect *bounds, const vnRegion *clip, vnGBlitter *target,
                                        int32_t originX, int32_t originY)
     : fBounds(*bounds), fClip(clip), fTarget(target), fWordCount(0), fCoverage(nullptr), fDirty(0),
-      fCurrY(A::kNoRow), fOriginX(originX), fOriginY(originY), fRowLeft(INT32_MAX), fRowRight(0) {
+      fCurrY(vnscan_anti::kNoRow), fOriginX(originX), fOriginY(originY), fRowLeft(INT32_MAX), fRowRight(0) {
   fSuperLeft = (fBounds.fLeft - originX) * 4;
   fSuperTop = (fBounds.fTop - originY) * 4;
   fWordCount = (fBounds.Width() + 3) >> 2;
@@ -128,11 +159,11 @@ void SuperSampleBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
   vnASSERT(x >= fSuperLeft && x - fSuperLeft <= fBounds.Width() * 4, "VNScan assert failed");
   int32_t row = (y >> 2) + fOriginY;
   if (row != fCurrY) {
-    if (fCurrY != A::kNoRow) FlushRow(true);
+    if (fCurrY != vnscan_anti::kNoRow) FlushRow(true);
     fCurrY = row;
   }
   int32_t rx = x - fSuperLeft;
-  VNScan::AccumulateCoverage(fCoverage, y - fSuperTop, rx, width, fWordCount);
+  vnscan_anti::Accumulate(fCoverage, y - fSuperTop, rx, width, fWordCount);
   fRowLeft = std::min(fRowLeft, rx >> 2);
   fRowRight = std::max(fRowRight, (int32_t)(((int64_t)rx + width + 3) >> 2));
   fDirty = 1;
@@ -214,7 +245,7 @@ void VNScan::AntiFillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *
   int32_t ox = ir.fLeft, oy = ir.fTop;
   const vnRegion *rowClip;
   bool needSubClip;
-  if (!A::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
+  if (!vnscan_anti::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
 
   vnPath scaled;
   scaled.Offset(w32_neg(w32_shl(ox, 16)), w32_neg(w32_shl(oy, 16)), path);
@@ -222,7 +253,7 @@ void VNScan::AntiFillPath(const vnPath *path, const vnRegion *clip, vnGBlitter *
   m.SetScale(4 * vnFixed1, 4 * vnFixed1);
   scaled.Transform(&m);
   vnRegion subClip;
-  if (needSubClip) A::SetSubClip(&subClip, ir, ox, oy);
+  if (needSubClip) vnscan_anti::SetSubClip(&subClip, ir, ox, oy);
   SuperSampleBlitter ssb(&ir, rowClip, blitter, ox, oy);
   VNScan::FillPath(&scaled, needSubClip ? &subClip : nullptr, &ssb);
 }
@@ -237,13 +268,13 @@ void VNScan::AntiFillQuadralateral(const vnPoint pts[4], const vnRegion *clip, v
   int32_t ox = ir.fLeft, oy = ir.fTop;
   const vnRegion *rowClip;
   bool needSubClip;
-  if (!A::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
+  if (!vnscan_anti::PrepareClip(clip, &ir, &rowClip, &needSubClip)) return;
 
   vnPoint scaled[4];
   for (int i = 0; i < 4; i++)
     scaled[i].Set(w32_shl(w32_sub(pts[i].fX, w32_shl(ox, 16)), 2), w32_shl(w32_sub(pts[i].fY, w32_shl(oy, 16)), 2));
   vnRegion subClip;
-  if (needSubClip) A::SetSubClip(&subClip, ir, ox, oy);
+  if (needSubClip) vnscan_anti::SetSubClip(&subClip, ir, ox, oy);
   SuperSampleBlitter ssb(&ir, rowClip, blitter, ox, oy);
   VNScan::FillQuadralateral(scaled, needSubClip ? &subClip : nullptr, &ssb);
 }

@@ -35,17 +35,15 @@ void SpanInRegion(const vnRegion *clip, int32_t y, int32_t left, int32_t right, 
 }  // namespace
 }  // namespace vnscan_hairline
 
-namespace H = vnscan_hairline;
-
 void VNScan::HairDot(vnFixed x, vnFixed y, const vnRegion *clip, vnGBlitter *blitter) {
-  int32_t px = H::Floor(x), py = H::Floor(y);
+  int32_t px = vnscan_hairline::Floor(x), py = vnscan_hairline::Floor(y);
   if (clip && !clip->ContainsPoint(px, py)) return;
   blitter->BlitH(py, px, 1);
 }
 
 void VNScan::HairVertical(vnFixed x, vnFixed y0, vnFixed y1, const vnRegion *clip, vnGBlitter *blitter) {
-  int32_t c = H::Floor(x);
-  int32_t top = H::Round(std::min(y0, y1)), bottom = H::Round(std::max(y0, y1));
+  int32_t c = vnscan_hairline::Floor(x);
+  int32_t top = vnscan_hairline::Round(std::min(y0, y1)), bottom = vnscan_hairline::Round(std::max(y0, y1));
   if (top == bottom) return;
   if (!clip) {
     blitter->BlitRect(top, c, 1, bottom - top);
@@ -68,8 +66,8 @@ void VNScan::HairVertical(vnFixed x, vnFixed y0, vnFixed y1, const vnRegion *cli
 }
 
 void VNScan::HairHorizontal(vnFixed x0, vnFixed x1, vnFixed y, const vnRegion *clip, vnGBlitter *blitter) {
-  int32_t r = H::Floor(y);
-  int32_t left = H::Round(std::min(x0, x1)), right = H::Round(std::max(x0, x1));
+  int32_t r = vnscan_hairline::Floor(y);
+  int32_t left = vnscan_hairline::Round(std::min(x0, x1)), right = vnscan_hairline::Round(std::max(x0, x1));
   if (left == right) return;
   if (!clip) {
     blitter->BlitH(r, left, right - left);
@@ -84,7 +82,7 @@ void VNScan::HairHorizontal(vnFixed x0, vnFixed x1, vnFixed y, const vnRegion *c
   if (isRect)
     blitter->BlitH(r, left, right - left);
   else
-    H::SpanInRegion(clip, r, left, right, blitter);
+    vnscan_hairline::SpanInRegion(clip, r, left, right, blitter);
 }
 
 void VNScan::HairLineX(vnFixed x0, vnFixed y0, vnFixed x1, vnFixed y1, vnGBlitter *blitter) {
@@ -123,7 +121,7 @@ void VNScan::HairLine(const vnPoint *p0, const vnPoint *p1, const vnRegion *clip
   vnGRgnClipBlitter rgnClip;
   if (clip) {
     if (clip->IsEmpty()) return;
-    int32_t ax = H::Round(a.fX), ay = H::Round(a.fY), bx = H::Round(b.fX), by = H::Round(b.fY);
+    int32_t ax = vnscan_hairline::Round(a.fX), ay = vnscan_hairline::Round(a.fY), bx = vnscan_hairline::Round(b.fX), by = vnscan_hairline::Round(b.fY);
     vnIntRect box;
     box.Set(std::min(ax, bx) - 1, std::min(ay, by) - 1, std::max(ax, bx) + 1, std::max(ay, by) + 1);
     if (clip->ContainsRect(box)) {
@@ -216,8 +214,8 @@ void SidesClipped(int32_t l, int32_t r, int32_t t, int32_t bot, const vnIntRect 
 
 void VNScan::HairRect(const vnRect *rect, const vnRegion *clip, vnGBlitter *blitter) {
   vnASSERT(rect != nullptr && blitter != nullptr, "bad params");
-  int64_t l = H::Floor(rect->fLeft), t = H::Floor(rect->fTop);
-  int64_t r = (int64_t)H::Floor(rect->fRight) + 1, b = (int64_t)H::Floor(rect->fBottom) + 1;
+  int64_t l = vnscan_hairline::Floor(rect->fLeft), t = vnscan_hairline::Floor(rect->fTop);
+  int64_t r = (int64_t)vnscan_hairline::Floor(rect->fRight) + 1, b = (int64_t)vnscan_hairline::Floor(rect->fBottom) + 1;
   int64_t w = r - l, h = b - t;
   vnASSERT(w >= 0 && h >= 0, "bad hairrect");
   if (w <= 0 || h <= 0 || r > INT32_MAX || b > INT32_MAX) return;
@@ -243,13 +241,13 @@ void VNScan::HairRect(const vnRect *rect, const vnRegion *clip, vnGBlitter *blit
     return;
   }
   if (isRect) {
-    H::RowClipped(T, L, R, bounds, blitter);
-    if (Hh > 1) H::RowClipped(B - 1, L, R, bounds, blitter);
-    if (Hh > 2) H::SidesClipped(L, R - 1, T + 1, B - 1, bounds, blitter);
+    vnscan_hairline::RowClipped(T, L, R, bounds, blitter);
+    if (Hh > 1) vnscan_hairline::RowClipped(B - 1, L, R, bounds, blitter);
+    if (Hh > 2) vnscan_hairline::SidesClipped(L, R - 1, T + 1, B - 1, bounds, blitter);
     return;
   }
-  H::SpanInRegion(clip, T, std::max(L, bounds.fLeft), std::min(R, bounds.fRight), blitter);
-  if (Hh > 1) H::SpanInRegion(clip, B - 1, std::max(L, bounds.fLeft), std::min(R, bounds.fRight), blitter);
+  vnscan_hairline::SpanInRegion(clip, T, std::max(L, bounds.fLeft), std::min(R, bounds.fRight), blitter);
+  if (Hh > 1) vnscan_hairline::SpanInRegion(clip, B - 1, std::max(L, bounds.fLeft), std::min(R, bounds.fRight), blitter);
   if (Hh > 2) {
     VNScan::FillRectInRegion(clip, L, T + 1, L + 1, B - 1, blitter);
     if (R - 1 != L) VNScan::FillRectInRegion(clip, R - 1, T + 1, R, B - 1, blitter);
@@ -311,12 +309,12 @@ void HairCurve(VNScanEdge *e, const vnRegion *clip, vnGBlitter *blitter) {
 
 void VNScan::HairQuad(VNScanEdge *edge, const vnRegion *clip, vnGBlitter *blitter) {
   vnASSERT(edge->fCurveCount >= 1, "empty quad");
-  H::HairCurve(edge, clip, blitter);
+  vnscan_hairline::HairCurve(edge, clip, blitter);
 }
 
 void VNScan::HairCubic(VNScanEdge *edge, const vnRegion *clip, vnGBlitter *blitter) {
   vnASSERT(edge->fCurveCount < 0, "empty cubic");
-  H::HairCurve(edge, clip, blitter);
+  vnscan_hairline::HairCurve(edge, clip, blitter);
 }
 
 void VNScan::HairPath(const vnPath *path, const vnRegion *clip, vnGBlitter *blitter) {

@@ -37,8 +37,6 @@ bool Unit(vnPoint *v) { return vnNormalize(&v->fX, &v->fY); }
 }  // namespace
 }  // namespace vnscan_stroke
 
-namespace S = vnscan_stroke;
-
 /* ---- vector helpers ------------------------------------------------------ */
 
 bool vnSetVectorLength(vnFixed *x, vnFixed *y, vnFixed length) {
@@ -54,7 +52,7 @@ bool vnSetVectorLength(vnFixed *x, vnFixed *y, vnFixed length) {
 
 int32_t vnFindFirstDistinct(const vnPoint pts[], int32_t count, vnPoint *dir) {
   for (int32_t i = 1; i < count; i++) {
-    vnPoint d = S::Sub(pts[i], pts[0]);
+    vnPoint d = vnscan_stroke::Sub(pts[i], pts[0]);
     if (vnNormalize(&d.fX, &d.fY)) {
       *dir = d;
       return i;
@@ -65,7 +63,7 @@ int32_t vnFindFirstDistinct(const vnPoint pts[], int32_t count, vnPoint *dir) {
 
 vnFixed vnAngleFromCos(vnFixed c, vnFixed s) {
   if (c >= vnFixed1) return 0;
-  if (c <= -vnFixed1) return S::kPi;
+  if (c <= -vnFixed1) return vnscan_stroke::kPi;
   vnFixed a = vnFixedArcCos(c);
   return s < 0 ? -a : a;
 }
@@ -115,7 +113,7 @@ void *vnSizedRealloc(void *p, int32_t n) {
 vnStroker::vnStroker(vnFixed radius, vnFixed miterLimit, uint32_t flags, vnPath *dst)
     : fRadius(radius), fMiterLimit(miterLimit), fInvMiterLimit(vnFixDiv(vnFixed1, miterLimit)), fFlags(flags),
       fDst(dst) {
-  fFirstPt = fFirstNext = fFirstTangent = S::Pt(0, 0);
+  fFirstPt = fFirstNext = fFirstTangent = vnscan_stroke::Pt(0, 0);
 }
 
 vnStroker::~vnStroker() {}
@@ -127,24 +125,24 @@ bool vnStroker::BeginContour(const vnPoint pts[], int32_t count, vnPoint *t) {
   fFirstPt = pts[0];
   fFirstNext = pts[i];
   fFirstTangent = *t = u;
-  vnPoint off = S::LeftOffset(fRadius, u);
-  fOuter.MoveToPoint(S::Add(pts[0], off));
-  fInner.MoveToPoint(S::Sub(pts[0], off));
+  vnPoint off = vnscan_stroke::LeftOffset(fRadius, u);
+  fOuter.MoveToPoint(vnscan_stroke::Add(pts[0], off));
+  fInner.MoveToPoint(vnscan_stroke::Sub(pts[0], off));
   return true;
 }
 
 void vnStroker::StrokeLine(const vnPoint &t, const vnPoint &p1) {
-  if (S::Tiny(t)) return;
-  vnPoint off = S::LeftOffset(fRadius, t);
-  fOuter.LineToPoint(S::Add(p1, off));
-  fInner.LineToPoint(S::Sub(p1, off));
+  if (vnscan_stroke::Tiny(t)) return;
+  vnPoint off = vnscan_stroke::LeftOffset(fRadius, t);
+  fOuter.LineToPoint(vnscan_stroke::Add(p1, off));
+  fInner.LineToPoint(vnscan_stroke::Sub(p1, off));
 }
 
 bool vnStroker::Join(const vnPoint &p, const vnPoint pts[], int32_t count, vnPoint *t, int32_t mode) {
   vnPoint t1 = *t, t2;
   if (vnFindFirstDistinct(pts, count, &t2) == 0) return false;
   *t = t2;
-  vnFixed dot = S::Dot(t1, t2);
+  vnFixed dot = vnscan_stroke::Dot(t1, t2);
   if (dot > 65528) return true; /* straight on */
   vnFixed cross;
   if (dot < -65528) {
@@ -156,16 +154,16 @@ bool vnStroker::Join(const vnPoint &p, const vnPoint pts[], int32_t count, vnPoi
   bool right = cross >= 0; /* turning clockwise on screen: the left side is outside */
   vnPath *outer = right ? &fOuter : &fInner;
   vnPath *inner = right ? &fInner : &fOuter;
-  vnPoint offset = S::LeftOffset(fRadius, t2);
-  if (!right) offset = S::Pt(-offset.fX, -offset.fY);
+  vnPoint offset = vnscan_stroke::LeftOffset(fRadius, t2);
+  if (!right) offset = vnscan_stroke::Pt(-offset.fX, -offset.fY);
   if (cross > vnFixed1) cross = vnFixed1;
   if (cross < -vnFixed1) cross = -vnFixed1;
-  vnPoint corner = S::Add(p, offset);
+  vnPoint corner = vnscan_stroke::Add(p, offset);
 
   if (fFlags & kStrokeFlag_RoundJoin) {
-    vnPoint a = right ? S::Pt(t1.fY, -t1.fX) : S::Pt(-t1.fY, t1.fX);
-    vnPoint b = right ? S::Pt(t2.fY, -t2.fX) : S::Pt(-t2.fY, t2.fX);
-    vnFixed sweep = vnAngleFromCos(S::Dot(a, b), right ? vnFixed1 : -vnFixed1);
+    vnPoint a = right ? vnscan_stroke::Pt(t1.fY, -t1.fX) : vnscan_stroke::Pt(-t1.fY, t1.fX);
+    vnPoint b = right ? vnscan_stroke::Pt(t2.fY, -t2.fX) : vnscan_stroke::Pt(-t2.fY, t2.fX);
+    vnFixed sweep = vnAngleFromCos(vnscan_stroke::Dot(a, b), right ? vnFixed1 : -vnFixed1);
     vnFixed start = vnAngleFromCos(a.fX, a.fY);
     AddArc(outer, p, start, sweep, corner);
   } else if (fFlags & kStrokeFlag_BevelJoin) {
@@ -175,7 +173,7 @@ bool vnStroker::Join(const vnPoint &p, const vnPoint pts[], int32_t count, vnPoi
     vnFixed s = 0;
     bool miter = false;
     if (dot >= 57344) {
-      m = S::Pt(w32_add(t1.fY, t2.fY), w32_sub(-t1.fX, t2.fX));
+      m = vnscan_stroke::Pt(w32_add(t1.fY, t2.fY), w32_sub(-t1.fX, t2.fX));
       vnFixed k = (vnFixed)(vnFracSqrt((uint32_t)(w32_add(dot, vnFixed1) >> 1)) >> 7);
       if (cross < 0) k = -k;
       if (fInvMiterLimit < (k < 0 ? -k : k)) {
@@ -183,7 +181,7 @@ bool vnStroker::Join(const vnPoint &p, const vnPoint pts[], int32_t count, vnPoi
         miter = s != 0;
       }
     } else {
-      m = S::Sub(t1, t2);
+      m = vnscan_stroke::Sub(t1, t2);
       if (cross < 0) cross = -cross;
       int64_t mm = (int64_t)vnFixMul(m.fX, m.fX) + vnFixMul(m.fY, m.fY);
       int64_t cl = ((int64_t)cross * fMiterLimit + 0x8000) >> 16;
@@ -194,7 +192,7 @@ bool vnStroker::Join(const vnPoint &p, const vnPoint pts[], int32_t count, vnPoi
     }
     if (miter) {
       vnFixed scale = vnFixDiv(fRadius, s);
-      m = S::Add(p, S::Pt(vnFixMul(m.fX, scale), vnFixMul(m.fY, scale)));
+      m = vnscan_stroke::Add(p, vnscan_stroke::Pt(vnFixMul(m.fX, scale), vnFixMul(m.fY, scale)));
       if (mode == 2)
         outer->SetLastPoint(m.fX, m.fY);
       else
@@ -204,14 +202,14 @@ bool vnStroker::Join(const vnPoint &p, const vnPoint pts[], int32_t count, vnPoi
       outer->LineToPoint(corner);
     }
   }
-  inner->LineToPoint(S::Sub(p, offset));
+  inner->LineToPoint(vnscan_stroke::Sub(p, offset));
   return true;
 }
 
 void vnStroker::AddArc(vnPath *path, const vnPoint &o, vnFixed start, vnFixed sweep, const vnPoint &end) {
   vnFixed mag = sweep < 0 ? -sweep : sweep;
-  vnASSERT(mag <= S::kPi, "sweep too big");
-  int32_t n = vnFixedCeilFixed(vnFixDiv(4 * mag, S::kPi)) >> 16;
+  vnASSERT(mag <= vnscan_stroke::kPi, "sweep too big");
+  int32_t n = vnFixedCeilFixed(vnFixDiv(4 * mag, vnscan_stroke::kPi)) >> 16;
   vnASSERT(n >= 0 && n <= 4, "bad sweep count");
   if (n == 0) return;
   vnFixed step = sweep / n, half = step >> 1;
@@ -219,7 +217,7 @@ void vnStroker::AddArc(vnPath *path, const vnPoint &o, vnFixed start, vnFixed sw
   vnPoint q[4];
   for (int32_t i = 0; i < n; i++) {
     vnFixed angle = w32_add(w32_add(start, half), w32_mul(i, step));
-    q[i] = S::Add(o, S::Pt(vnFixMul(scale, vnFixedCos(angle)), vnFixMul(scale, vnFixedSin(angle))));
+    q[i] = vnscan_stroke::Add(o, vnscan_stroke::Pt(vnFixMul(scale, vnFixedCos(angle)), vnFixMul(scale, vnFixedSin(angle))));
   }
   for (int32_t i = 0; i < n - 1; i++) path->QuadToPoint(q[i], vnMidPoint(q[i], q[i + 1]));
   path->QuadToPoint(q[n - 1], end);
@@ -228,9 +226,9 @@ void vnStroker::AddArc(vnPath *path, const vnPoint &o, vnFixed start, vnFixed sw
 void vnStroker::Cap(const vnPoint &p, const vnPoint &d, bool moveFirst) {
   vnFixed nx = vnFixMul(fRadius, d.fX), ny = vnFixMul(fRadius, d.fY);
   if (moveFirst) fDst->MoveTo(w32_sub(p.fX, ny), w32_add(p.fY, nx));
-  vnPoint back = S::Pt(w32_add(p.fX, ny), w32_sub(p.fY, nx));
+  vnPoint back = vnscan_stroke::Pt(w32_add(p.fX, ny), w32_sub(p.fY, nx));
   if (fFlags & kStrokeFlag_RoundCap) {
-    AddArc(fDst, p, vnAngleFromCos(-d.fY, d.fX), S::kPi, back);
+    AddArc(fDst, p, vnAngleFromCos(-d.fY, d.fX), vnscan_stroke::kPi, back);
   } else if (fFlags & kStrokeFlag_SquareCap) {
     fDst->LineTo(w32_sub(w32_sub(p.fX, ny), nx), w32_sub(w32_add(p.fY, nx), ny));
     fDst->LineTo(w32_sub(w32_add(p.fX, ny), nx), w32_sub(w32_sub(p.fY, nx), ny));
@@ -243,7 +241,7 @@ void vnStroker::Cap(const vnPoint &p, const vnPoint &d, bool moveFirst) {
 void vnStroker::FinishOpen(const vnPoint &e, const vnPoint &t) {
   Cap(fFirstPt, fFirstTangent, true);
   fDst->ExtendWith(fOuter);
-  Cap(e, S::Pt(-t.fX, -t.fY), false);
+  Cap(e, vnscan_stroke::Pt(-t.fX, -t.fY), false);
   fDst->ExtendWithReversed(fInner);
   fDst->Close();
   fOuter.Reset();
@@ -267,15 +265,15 @@ void vnStroker::FinishClosed(vnPoint *t, int32_t mode) {
 
 void vnStroker::StrokeQuad(vnPoint *t, const vnPoint p[3], int32_t depth) {
   vnPoint a = *t;
-  if (S::Tiny(S::Sub(p[1], p[0])) || S::Tiny(S::Sub(p[2], p[1]))) {
+  if (vnscan_stroke::Tiny(vnscan_stroke::Sub(p[1], p[0])) || vnscan_stroke::Tiny(vnscan_stroke::Sub(p[2], p[1]))) {
     StrokeLine(*t, p[2]);
-    vnPoint d = S::Sub(p[2], p[0]);
-    if (S::Unit(&d)) *t = d;
+    vnPoint d = vnscan_stroke::Sub(p[2], p[0]);
+    if (vnscan_stroke::Unit(&d)) *t = d;
     return;
   }
-  vnPoint b = S::Sub(p[2], p[1]);
-  S::Unit(&b);
-  vnFixed dot = S::Dot(a, b);
+  vnPoint b = vnscan_stroke::Sub(p[2], p[1]);
+  vnscan_stroke::Unit(&b);
+  vnFixed dot = vnscan_stroke::Dot(a, b);
   vnPoint tmp[5];
   if (depth == 0 && dot < -57344 && vnChopQuadAtMaxCurvature(p, tmp)) {
     StrokeQuad(t, tmp, 1);
@@ -294,36 +292,36 @@ void vnStroker::StrokeQuad(vnPoint *t, const vnPoint p[3], int32_t depth) {
     return;
   }
   *t = b;
-  vnPoint m = S::Pt(w32_add(a.fY, b.fY), w32_neg(w32_add(a.fX, b.fX)));
+  vnPoint m = vnscan_stroke::Pt(w32_add(a.fY, b.fY), w32_neg(w32_add(a.fX, b.fX)));
   if (!vnSetVectorLength(&m.fX, &m.fY, fRadius)) {
     vnDebugMessage("|b| == 0 ???", 0);
     return;
   }
-  vnPoint off = S::LeftOffset(fRadius, b);
-  fOuter.QuadToPoint(S::Add(p[1], m), S::Add(p[2], off));
-  fInner.QuadToPoint(S::Sub(p[1], m), S::Sub(p[2], off));
+  vnPoint off = vnscan_stroke::LeftOffset(fRadius, b);
+  fOuter.QuadToPoint(vnscan_stroke::Add(p[1], m), vnscan_stroke::Add(p[2], off));
+  fInner.QuadToPoint(vnscan_stroke::Sub(p[1], m), vnscan_stroke::Sub(p[2], off));
 }
 
 void vnStroker::StrokeCubic(vnPoint *t, const vnPoint p[4], int32_t depth) {
-  bool tiny01 = S::Tiny(S::Sub(p[1], p[0])), tiny32 = S::Tiny(S::Sub(p[3], p[2]));
+  bool tiny01 = vnscan_stroke::Tiny(vnscan_stroke::Sub(p[1], p[0])), tiny32 = vnscan_stroke::Tiny(vnscan_stroke::Sub(p[3], p[2]));
   if (depth <= 8 && tiny01 && tiny32) {
     StrokeLine(*t, p[3]);
     return;
   }
   vnPoint a = *t;
   if (tiny01) {
-    vnPoint d = S::Sub(p[2], p[0]);
-    if (S::Unit(&d)) a = d;
+    vnPoint d = vnscan_stroke::Sub(p[2], p[0]);
+    if (vnscan_stroke::Unit(&d)) a = d;
   }
-  vnPoint d1 = S::Sub(p[2], p[1]);
-  vnPoint d2 = tiny32 ? S::Sub(p[3], p[1]) : S::Sub(p[3], p[2]);
+  vnPoint d1 = vnscan_stroke::Sub(p[2], p[1]);
+  vnPoint d2 = tiny32 ? vnscan_stroke::Sub(p[3], p[1]) : vnscan_stroke::Sub(p[3], p[2]);
   bool split = false;
-  if (S::Tiny(d1)) {
+  if (vnscan_stroke::Tiny(d1)) {
     split = depth <= 8;
   } else {
-    S::Unit(&d1);
-    S::Unit(&d2);
-    split = depth <= 8 && !(S::Dot(a, d1) >= 43690 && S::Dot(d1, d2) >= 43690);
+    vnscan_stroke::Unit(&d1);
+    vnscan_stroke::Unit(&d2);
+    split = depth <= 8 && !(vnscan_stroke::Dot(a, d1) >= 43690 && vnscan_stroke::Dot(d1, d2) >= 43690);
   }
   if (split) {
     vnASSERT(depth < 10, "too many recurse");
@@ -334,12 +332,12 @@ void vnStroker::StrokeCubic(vnPoint *t, const vnPoint p[4], int32_t depth) {
     return;
   }
   *t = d2;
-  vnPoint m1 = S::Pt(w32_add(a.fY, d1.fY), w32_neg(w32_add(a.fX, d1.fX)));
-  vnPoint m2 = S::Pt(w32_add(d1.fY, d2.fY), w32_neg(w32_add(d1.fX, d2.fX)));
+  vnPoint m1 = vnscan_stroke::Pt(w32_add(a.fY, d1.fY), w32_neg(w32_add(a.fX, d1.fX)));
+  vnPoint m2 = vnscan_stroke::Pt(w32_add(d1.fY, d2.fY), w32_neg(w32_add(d1.fX, d2.fX)));
   if (!vnSetVectorLength(&m1.fX, &m1.fY, fRadius) || !vnSetVectorLength(&m2.fX, &m2.fY, fRadius)) return;
-  vnPoint off = S::LeftOffset(fRadius, d2);
-  fOuter.CurveToPoint(S::Add(p[1], m1), S::Add(p[2], m2), S::Add(p[3], off));
-  fInner.CurveToPoint(S::Sub(p[1], m1), S::Sub(p[2], m2), S::Sub(p[3], off));
+  vnPoint off = vnscan_stroke::LeftOffset(fRadius, d2);
+  fOuter.CurveToPoint(vnscan_stroke::Add(p[1], m1), vnscan_stroke::Add(p[2], m2), vnscan_stroke::Add(p[3], off));
+  fInner.CurveToPoint(vnscan_stroke::Sub(p[1], m1), vnscan_stroke::Sub(p[2], m2), vnscan_stroke::Sub(p[3], off));
 }
 
 void vnStroker::Stroke(const vnPath *src) {
@@ -351,7 +349,7 @@ void vnStroker::Stroke(const vnPath *src) {
     fDst->Reserve((int32_t)(fDst->CountPoints() + 2 * room));
   }
   vnPath::Iter iter(src, false);
-  vnPoint pts[4], t = S::Pt(0, 0), last = S::Pt(0, 0);
+  vnPoint pts[4], t = vnscan_stroke::Pt(0, 0), last = vnscan_stroke::Pt(0, 0);
   bool started = false; /* the open contour has a stroked segment */
   int32_t firstKind = 0, prevKind = 0;
   for (;;) {

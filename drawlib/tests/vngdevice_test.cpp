@@ -5,6 +5,7 @@
 
 #include "vngattribute.h"
 #include "vngdevice.h"
+#include "vngmask.h"
 #include "vngrasterdevice.h"
 #include "vnmemory.h"
 #include "vnpath.h"
@@ -337,6 +338,45 @@ TEST(GRasterDevice, DeviceClipAndClipRegion) {
   EXPECT_EQ(s.Painted(), (vnIntRect{4, 0, 8, 10}));
   s.dev.SetDeviceClip(nullptr);
   EXPECT_EQ(s.dev.GetClipRegion()->Bounds(), (vnIntRect{0, 0, 20, 10}));
+}
+
+TEST(GRasterDevice, ScrollRectTellsTheWidenedRectangle) {
+  Screen s(20, 20);
+  Recorder *rec = new Recorder(true);
+  s.dev.SetBounder(rec);
+  vnIntRect r = {4, 4, 10, 10};
+  s.dev.ScrollRect(&r, 3, -2, nullptr);
+  ASSERT_EQ(rec->rects.size(), 1u);
+  EXPECT_EQ(rec->rects[0], (vnIntRect{4, 2, 13, 10}));
+  /* Outside the clip nothing at all happens, not even the notifier. */
+  vnRect clip = R(0, 0, 2, 2);
+  s.dev.ClipRect(&clip);
+  s.dev.ScrollRect(&r, 1, 1, nullptr);
+  EXPECT_EQ(rec->rects.size(), 1u);
+  s.dev.SetBounder(nullptr);
+  rec->UnRef();
+}
+
+TEST(GRasterDevice, MaskDrawnThroughTheAttributeBlitter) {
+  Screen s(8, 4);
+  vnGMask m;
+  m.fBounds = {2, 1, 5, 2};
+  m.fFormat = kMaskFormat_A8;
+  m.fRowBytes = 3;
+  m.AllocImage();
+  m.fImage[0] = 255;
+  m.fImage[1] = 0;
+  m.fImage[2] = 255;
+  s.dev.UpdateDrawState();
+  s.dev.fDraw.fAttribute = &s.white;
+  RawDrawMask(&s.dev.fDraw, &m);
+  /* Full coverage blends the 5-bit colour fields (red doubled): 0xFBFF. */
+  EXPECT_EQ(s.At(2, 1), 0xFBFF);
+  EXPECT_EQ(s.At(3, 1), 0);
+  EXPECT_EQ(s.At(4, 1), 0xFBFF);
+  /* Empty masks draw nothing. */
+  vnGMask none;
+  RawDrawMask(&s.dev.fDraw, &none);
 }
 
 }  // namespace vngdevice_test
