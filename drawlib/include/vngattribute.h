@@ -32,6 +32,8 @@ class vnGPathEffect;
 class vnGShader;
 class vnGXferMode;
 struct vnDescriptor;
+struct vnGMask;
+class vnRegion;
 
 enum {
   kAttrFlag_AntiAlias = 0x00000001,
@@ -98,6 +100,11 @@ struct vnGTextSpacing {
 class vnGRasterizer : public vnFlattenable {
  public:
   explicit vnGRasterizer(int32_t stdSize = 0) : vnFlattenable(stdSize) {}
+  /* The device rectangle the path's coverage can touch. */
+  virtual void GetBounds(const vnPath *path, const vnMatrix *matrix, vnIntRect *bounds) = 0;
+  /* Fills mask (bounds, format, row bytes and an allocated image) with
+  ** the coverage of the path. */
+  virtual void Rasterize(const vnPath *path, const vnMatrix *matrix, const vnRegion *clip, vnGMask *mask) = 0;
 };
 
 /* Filters what a layer drew; supplied by subclasses. */

@@ -109,9 +109,6 @@ void CheckKind(int kind, int most) { vnThrowIfBadParam(kind < 0 || kind > most);
 
 }  // namespace
 
-/* Until the glyph cache is linked in there is nothing to purge. */
-__attribute__((weak)) void vnGGlyphCachePurgeAll() {}
-
 vnGFontList::~vnGFontList() {
   for (int32_t i = 0; i < fFonts.Count(); i++) delete fFonts[i];
 }

@@ -5,10 +5,6 @@
 
 #include "vnrawdraw_seams.h"
 
-/* Referenced by the blitter choice so that this family links (see there). */
-extern const int32_t vnGAreaMoveLinked;
-const int32_t vnGAreaMoveLinked = 1;
-
 namespace vngareamove {
 namespace {
 

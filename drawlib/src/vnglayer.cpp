@@ -12,10 +12,6 @@
 #include "vnmemory.h"
 #include "vnrawdraw_seams.h"
 
-/* Referenced by the blitter choice so that this family links (see there). */
-extern const int32_t vnGLayersLinked;
-const int32_t vnGLayersLinked = 1;
-
 namespace vnglayer {
 namespace {
 

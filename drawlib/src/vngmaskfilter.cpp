@@ -17,10 +17,6 @@
 #include "vnscan.h"
 #include "vnscan_anti.h"
 
-/* Referenced by the blitter choice so that this family links (see there). */
-extern const int32_t vnGMaskFilterLinked;
-const int32_t vnGMaskFilterLinked = 1;
-
 namespace vngmaskfilter {
 namespace {
 

@@ -8,10 +8,6 @@
 #include "vnmemory.h"
 #include "vnregion.h"
 
-/* Referenced by the blitter choice so that this family links (see there). */
-extern const int32_t vnGOverlaySpriteLinked;
-const int32_t vnGOverlaySpriteLinked = 1;
-
 namespace vngoverlaysprite {
 namespace {
 

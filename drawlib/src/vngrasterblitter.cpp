@@ -11,25 +11,6 @@
 #include "vngshader.h"
 #include "vngxfermode.h"
 
-/* Families whose definitions replace stand-ins of the same names elsewhere
-** in the library (layers, the overlay sprite, the mask filter, area moves,
-** the embedded-bitmap context).  A static library only links a member
-** that resolves a missing name, and a stand-in already resolves these:
-** every program that chooses a blitter links the families with it, so
-** their definitions take precedence. */
-extern const int32_t vnGLayersLinked, vnGOverlaySpriteLinked, vnGMaskFilterLinked, vnGAreaMoveLinked,
-    vnGSBitContextLinked;
-
-namespace vngrasterblitter {
-namespace {
-
-__attribute__((used)) const int32_t *const kFamilyAnchors[] = {&vnGLayersLinked, &vnGOverlaySpriteLinked,
-                                                                &vnGMaskFilterLinked, &vnGAreaMoveLinked,
-                                                                &vnGSBitContextLinked};
-
-}  // namespace
-}  // namespace vngrasterblitter
-
 bool vnGRasterBlitter::SetContext(const vnGBitmap *, vnGAttribute *, int32_t) { return false; }
 
 vnGColor32 vnPremultiplyColor(const vnGColor &color) {

@@ -14,10 +14,6 @@
 #include "vngbitmap.h"
 #include "vnmemory.h"
 
-/* Referenced by the blitter choice so that this family links (see there). */
-extern const int32_t vnGSBitContextLinked;
-const int32_t vnGSBitContextLinked = 1;
-
 namespace vngsbitcontext {
 namespace {
 

@@ -11,16 +11,8 @@
 #include "vnmemory.h"
 #include "vnunicode.h"
 
-/* The raw text family (vnrawdraw_text.cpp) draws with text contexts and
-** defines DrawUnderline: whatever links the text context links it too,
-** so its drawing procedures take precedence over stand-ins of the same
-** names in the library. */
-extern const int32_t vnRawDrawTextLinked;
-
 namespace vngtextcontext {
 namespace {
-
-__attribute__((used)) const int32_t *const kRawTextAnchor = &vnRawDrawTextLinked;
 
 /* Characters of the text in an encoding, before decoding. */
 int32_t CountUnits(int32_t encoding, int32_t byteLength, const void *text) {

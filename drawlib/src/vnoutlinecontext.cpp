@@ -73,10 +73,6 @@ vnPoint AxisIntersection(const vnPoint &p, const vnPoint &v, const vnPoint &h) {
 
 }  // namespace
 
-__attribute__((weak)) vnGScalerContext *vnGCreateEmbeddedBitmapContext(const vnDescriptor *) {
-  vnThrowMessage("embedded-bitmap context not available yet");
-}
-
 bool vnGScalerContextT2K_FontInUse(const vnGFont *font) { return T2KEntry::UsesFont(font); }
 
 vnGScalerContextCreateProc vnGScalerContext::GetDefaultCreateProc(uint32_t) { return vnGScalerContextT2K::Create; }

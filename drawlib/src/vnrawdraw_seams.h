@@ -1,8 +1,7 @@
 /*
 ** Services the device and the raw procedures take from other families of
-** the library (sprite composites, area moves).  Declared here with the
-** providers' own signatures; vngdevice_standins.cpp holds weak defaults
-** until the providers are linked in.
+** the library (sprite composites, area moves), declared here with the
+** providers' own signatures.
 */
 #ifndef VNRAWDRAW_SEAMS_H
 #define VNRAWDRAW_SEAMS_H

@@ -28,10 +28,6 @@
 #include "vnregion.h"
 #include "vnscan.h"
 
-/* Referenced by the text context so that this family is linked with it. */
-extern const int32_t vnRawDrawTextLinked;
-const int32_t vnRawDrawTextLinked = 1;
-
 namespace vnrawdraw_text {
 namespace {
 

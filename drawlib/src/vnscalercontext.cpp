@@ -11,8 +11,6 @@
 
 namespace {
 
-[[noreturn]] void NotAvailable(const char *what) { vnThrowMessage(what); }
-
 /* The mask bounds of a glyph's own image: left/top rounded, halves up. */
 void GlyphMaskBounds(const vnGGlyph *g, vnIntRect *r) {
   r->fLeft = w32_sar(w32_add(g->fLeft, 0x8000), 16);
@@ -30,52 +28,6 @@ struct FilterAside {
 };
 
 }  // namespace
-
-/* ---- seams: defaults until the providing parts are linked in ----------- */
-
-__attribute__((weak)) void vnGStrokeGlyphPath(const vnPath *, vnFixed, vnFixed, uint32_t, vnPath *) {
-  NotAvailable("stroker not available yet");
-}
-__attribute__((weak)) bool vnGPathEffectFilter(vnFlattenable *, const vnMatrix *, vnFixed *, const vnPath *,
-                                               vnPath *) {
-  NotAvailable("path effect not available yet");
-}
-__attribute__((weak)) void vnGRasterizerBounds(vnFlattenable *, const vnPath *, const vnMatrix *, vnIntRect *) {
-  NotAvailable("rasterizer not available yet");
-}
-__attribute__((weak)) int32_t vnGMaskFilterFormat(vnFlattenable *) { NotAvailable("mask filter not available yet"); }
-__attribute__((weak)) void vnGMaskFilterWiden(vnFlattenable *, const vnMatrix *, vnIntRect *) {
-  NotAvailable("mask filter not available yet");
-}
-__attribute__((weak)) void vnGMaskFilterApply(vnFlattenable *, const vnMatrix *, const vnGMask *, vnGMask *) {
-  NotAvailable("mask filter not available yet");
-}
-__attribute__((weak)) vnGMaskRawDraw *vnGMaskRawDrawCreate(const vnMatrix *, vnFlattenable *, bool) {
-  return nullptr;
-}
-__attribute__((weak)) void vnGMaskRawDrawDelete(vnGMaskRawDraw *) {}
-__attribute__((weak)) void vnGMaskRawDrawIntoGlyph(vnGMaskRawDraw *, const vnPath *, const vnGGlyph *, void *) {
-  NotAvailable("mask drawing not available yet");
-}
-__attribute__((weak)) void vnGMaskRawDrawIntoMask(vnGMaskRawDraw *, const vnPath *, vnGMask *) {
-  NotAvailable("mask drawing not available yet");
-}
-
-__attribute__((weak)) void vnGPlainGlyphOutline(const vnDescriptor *desc, vnGGlyph *glyph, vnPath *out) {
-  uint32_t len = 0;
-  const uint8_t *rec = vnDescriptor::Find(desc, kRecord_ScalerCreateProc, &len, nullptr);
-  vnGScalerContextCreateProc proc = nullptr;
-  if (rec && len == sizeof proc) std::memcpy(&proc, rec, sizeof proc);
-  vnThrowIfNilParam((const void *)proc);
-  vnGScalerContext *plain = proc(desc);
-  try {
-    plain->ComputeGlyphPath(glyph, out);
-  } catch (...) {
-    delete plain;
-    throw;
-  }
-  delete plain;
-}
 
 /* ---- packing and row bytes ------------------------------------------------ */
 

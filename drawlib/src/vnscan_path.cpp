@@ -122,8 +122,6 @@ void VNScan::WalkEdges(std::vector<VNScanEdge *> &sorted, int32_t mask, const vn
 
 /* ---- Scan handlers ----------------------------------------------------------- */
 
-__attribute__((weak)) void vnGMaskFilterAdjustBounds(vnGMaskFilter *, const vnMatrix *, vnIntRect *) {}
-
 bool VNScanHandler::HandleRect(const vnIntRect *, const vnRegion *) { return false; }
 
 bool VNScanHandler::HandleFixedRect(const vnRect *bounds, const vnMatrix *matrix, const vnRegion *clip,
