@@ -694,6 +694,17 @@ void VelaExecute(VelaInterpreter *in) {
         pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
       NEXT();
     }
+    /* v[i] = nil or true: both pushes, the constant and the store. */
+    if (op == VOP_PUSH) {
+      if ((q[4] != VOP_NIL && q[4] != VOP_T) || q[5] != VOP_VSET) goto unpaired;
+      VelaValue *e = ElementSlot(l, r);
+      if (!e || sp - stackBase < 2) goto unpaired;
+      val = q[4] == VOP_NIL ? nil : truth;
+      *e = val;
+      pc = (uint8_t *)q + 6;
+      if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+      NEXT();
+    }
     if (!(l & r & 1)) goto unpaired;
     intptr_t lw = (intptr_t)l, rw = (intptr_t)r;
     bool b;
