@@ -496,6 +496,11 @@ void VelaExecute(VelaInterpreter *in) {
     if (*pc == VOP_PUSH) {
       pc++;
       PUSH(val);
+      /* A function called as a function: its this and _next follow. */
+      if (*pc == VOP_PUSHSCOPE) {
+        pc++;
+        goto op_VOP_PUSHSCOPE;
+      }
     }
     NEXT();
   }
@@ -571,6 +576,11 @@ void VelaExecute(VelaInterpreter *in) {
       in->sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
       in->val = val;
       RELOAD();
+      /* The result is an operand of the caller's next operator. */
+      if (*pc == VOP_PUSH) {
+        pc++;
+        PUSH(val);
+      }
       NEXT();
     }
     SYNC();
