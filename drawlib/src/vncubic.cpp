@@ -6,6 +6,8 @@
 */
 #include "vncubic.h"
 
+#include <cmath>
+
 #include "platform/wrap32.h"
 
 vnFixed vnFixedInterp(vnFixed a, vnFixed b, vnFixed t) {
@@ -24,6 +26,18 @@ int vnValidUnitDivide(vnFixed numer, vnFixed denom, vnFixed *out) {
   return 1;
 }
 
+/* vnWide::Sqrt of a non-negative value (the floor of its square root,
+** held to 0x7FFFFFFF), from the floating-point root corrected to the exact
+** integer: double has 53 bits, so the estimate is off by at most one or
+** two, and the bitwise method costs a step per bit pair. */
+static int32_t cub_wide_sqrt(const vnWide &w) {
+  uint64_t v = (uint64_t)w.Value();
+  uint64_t q = (uint64_t)std::sqrt((double)v);
+  while ((unsigned __int128)q * q > v) q--;
+  while ((unsigned __int128)(q + 1) * (q + 1) <= v) q++;
+  return q >= 0x80000000u ? 0x7FFFFFFF : (int32_t)q;
+}
+
 int vnFindUnitQuadRoots(vnFixed A2, vnFixed A1, vnFixed A0, vnFixed roots[2]) {
   if (A2 == 0) return vnValidUnitDivide(w32_neg(A0), A1, roots);
 
@@ -35,7 +49,7 @@ int vnFindUnitQuadRoots(vnFixed A2, vnFixed A1, vnFixed A0, vnFixed roots[2]) {
   ac.ShiftLeft(2);
   r.Sub(ac);
   if (r.IsNeg()) return 0;
-  int32_t s = r.Sqrt();
+  int32_t s = cub_wide_sqrt(r);
   if (s == 0) return vnValidUnitDivide(w32_neg(A1), w32_shl(A2, 1), roots);
 
   int64_t q = (A1 < 0) ? -(((int64_t)A1 - s) >> 1) : -(((int64_t)A1 + s) >> 1);

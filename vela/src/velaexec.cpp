@@ -396,8 +396,21 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_BRT: pc = val != nil ? cbase + bo_get_le16(pc) : pc + 2; NEXT();
   op_VOP_BRF: pc = val == nil ? cbase + bo_get_le16(pc) : pc + 2; NEXT();
   op_VOP_BR: pc = cbase + bo_get_le16(pc); NEXT();
-  op_VOP_T: val = truth; NEXT();
-  op_VOP_NIL: val = nil; NEXT();
+  /* A constant stored into a vector element: straight on to the VSET. */
+  op_VOP_T:
+    val = truth;
+    if (*pc == VOP_VSET) {
+      pc++;
+      goto op_VOP_VSET;
+    }
+    NEXT();
+  op_VOP_NIL:
+    val = nil;
+    if (*pc == VOP_VSET) {
+      pc++;
+      goto op_VOP_VSET;
+    }
+    NEXT();
   op_VOP_PUSH: PUSH(val); NEXT();
   op_VOP_NOT: val = TRUTH(val == nil); NEXT();
 
@@ -414,7 +427,7 @@ void VelaExecute(VelaInterpreter *in) {
       if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {        \
         sp++;                                                  \
         val = VelaSmall((int32_t)z);                           \
-        NEXT();                                                \
+        goto arith_done;                                       \
       }                                                        \
     }                                                          \
     OUTOFLINE(SLOW);                                           \
@@ -483,6 +496,11 @@ void VelaExecute(VelaInterpreter *in) {
     if (*pc == VOP_PUSH) {
       pc++;
       PUSH(val);
+      /* A function called as a function: its this and _next follow. */
+      if (*pc == VOP_PUSHSCOPE) {
+        pc++;
+        goto op_VOP_PUSHSCOPE;
+      }
     }
     NEXT();
   }
@@ -509,6 +527,8 @@ void VelaExecute(VelaInterpreter *in) {
     if (VelaValue *e = ElementSlot(sp[1], sp[0])) {
       sp += 2;
       *e = val;
+      /* The end of a loop body: take the jump back here. */
+      if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
       NEXT();
     }
     OUTOFLINE(SetProperty(in, true));
@@ -556,6 +576,11 @@ void VelaExecute(VelaInterpreter *in) {
       in->sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
       in->val = val;
       RELOAD();
+      /* The result is an operand of the caller's next operator. */
+      if (*pc == VOP_PUSH) {
+        pc++;
+        PUSH(val);
+      }
       NEXT();
     }
     SYNC();
@@ -637,13 +662,124 @@ void VelaExecute(VelaInterpreter *in) {
     if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1])); /* returns unless the address is bad */
     val = *slot;
     pc += 2;
-    /* An operand is loaded and pushed: push it here, saving a dispatch. */
+    /* An operand is loaded and pushed: push it here, saving a dispatch,
+    ** or, when an operator on it and a local or literal follows, run the
+    ** whole expression here. */
     if (*pc == VOP_PUSH) {
+      if (pc[1] == VOP_EREF || pc[1] == VOP_LIT) goto pair;
       pc++;
       PUSH(val);
+    } else if (*pc == VOP_INC) {
+      pc++;
+      goto op_VOP_INC;
     }
     NEXT();
   }
+  /*
+  ** val is the left operand of an operator, pc at the PUSH that would put
+  ** it on the stack; the right operand is a local (EREF) or a literal
+  ** (LIT), the operator after it.  For small integers (and a vector
+  ** element) the four instructions run here without touching the stack,
+  ** leaving every register as they would; anything else (including a PUSH
+  ** that would overflow) runs them one by one from the PUSH.
+  */
+  pair: {
+    const uint8_t *q = pc + 1;
+    VelaValue l = val, r;
+    if (*q == VOP_EREF) {
+      VelaValue *s2 = CACHED_SLOT(q + 1);
+      if (!s2) goto unpaired;
+      r = *s2;
+    } else {
+      r = lits[bo_get_le16(q + 1)];
+    }
+    if (sp <= stackBase) goto unpaired;
+    uint8_t op = q[3];
+    if (op == VOP_VREF) {
+      VelaValue *e = ElementSlot(l, r);
+      if (!e) goto unpaired;
+      val = *e;
+      pc = (uint8_t *)q + 4;
+      if (*pc == VOP_BRT || *pc == VOP_BRF)
+        pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
+      NEXT();
+    }
+    /* v[i] = nil or true: both pushes, the constant and the store. */
+    if (op == VOP_PUSH) {
+      if ((q[4] != VOP_NIL && q[4] != VOP_T) || q[5] != VOP_VSET) goto unpaired;
+      VelaValue *e = ElementSlot(l, r);
+      if (!e || sp - stackBase < 2) goto unpaired;
+      val = q[4] == VOP_NIL ? nil : truth;
+      *e = val;
+      pc = (uint8_t *)q + 6;
+      if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+      NEXT();
+    }
+    if (!(l & r & 1)) goto unpaired;
+    intptr_t lw = (intptr_t)l, rw = (intptr_t)r;
+    bool b;
+    /* Tagged small integers order as their values do. */
+    switch (op) {
+      case VOP_LT: b = lw < rw; break;
+      case VOP_LE: b = lw <= rw; break;
+      case VOP_GT: b = lw > rw; break;
+      case VOP_GE: b = lw >= rw; break;
+      case VOP_EQ: b = lw == rw; break;
+      case VOP_NE: b = lw != rw; break;
+      default: {
+        int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z;
+        if (op == VOP_ADD) z = x + y;
+        else if (op == VOP_SUB) z = x - y;
+        else if (op == VOP_BAND) z = x & y;
+        else goto unpaired;
+        if (z < VELA_SMALL_MIN || z > VELA_SMALL_MAX) goto unpaired;
+        val = VelaSmall((int32_t)z);
+        pc = (uint8_t *)q + 4;
+        goto arith_done;
+      }
+    }
+    val = TRUTH(b);
+    pc = (uint8_t *)q + 4;
+    BRANCH_ON(b);
+    NEXT();
+  }
+  unpaired:
+    pc++;
+    PUSH(val);
+    NEXT();
+  /*
+  ** An arithmetic operator left a small integer in val, pc after it: the
+  ** usual next steps (store it in a local and jump back, push it, or add
+  ** it to what the stack holds) run here, saving their dispatches.
+  */
+  arith_done:
+    switch (*pc) {
+      case VOP_ESET:
+        if (VelaValue *slot = CACHED_SLOT(pc + 1)) {
+          *slot = val;
+          pc += 3;
+          if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+        }
+        break;
+      case VOP_PUSH:
+        if (sp > stackBase) {
+          pc++;
+          *--sp = val;
+        }
+        break;
+      case VOP_ADD:
+        if (fp - sp >= 1 && (sp[0] & val & 1)) {
+          int64_t z = (int64_t)VelaSmallValue(sp[0]) + VelaSmallValue(val);
+          if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {
+            sp++;
+            val = VelaSmall((int32_t)z);
+            pc++;
+            goto arith_done;
+          }
+        }
+        break;
+    }
+    NEXT();
   op_VOP_ESET: {
     VelaValue *slot = CACHED_SLOT(pc);
     if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1]));
@@ -677,6 +813,7 @@ void VelaExecute(VelaInterpreter *in) {
             *slot = val;                                                  \
             val = VelaSmall(x);                                           \
             pc += 4;                                                      \
+            if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1); \
           }                                                               \
         }                                                                 \
         NEXT();                                                           \

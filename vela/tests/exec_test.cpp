@@ -262,6 +262,55 @@ TEST_F(ExecTest, LoadEchoesEveryStatement) {
   EXPECT_EQ(TakeErr(), "Error: Wrong type - 1\n");
 }
 
+// An operator whose operands are locals or literals runs in one step for
+// small integers; every other value, and every error with its trace, must
+// come out as when the right operand is a global (which takes each
+// instruction in turn).
+TEST_F(ExecTest, OperatorsOnLocalsMatchTheGeneralPath) {
+  struct Body {
+    const char *direct, *viaGlobal;
+  };
+  const Body bodies[] = {
+      {"return a + b;", "G = b; return a + G;"},
+      {"return a - b;", "G = b; return a - G;"},
+      {"return a & b;", "G = b; return a & G;"},
+      {"if (a < b) return 1; return 2;", "G = b; if (a < G) return 1; return 2;"},
+      {"if (a <= b) return 1; return 2;", "G = b; if (a <= G) return 1; return 2;"},
+      {"if (a > b) return 1; return 2;", "G = b; if (a > G) return 1; return 2;"},
+      {"if (a >= b) return 1; return 2;", "G = b; if (a >= G) return 1; return 2;"},
+      {"return a == b;", "G = b; return a == G;"},
+      {"return a != b;", "G = b; return a != G;"},
+      {"return a < 10;", "G = 10; return a < G;"},
+      {"local s = 1; s = s + (a & b); return s;", "local s = 1; G = b; s = s + (a & G); return s;"},
+      {"local c = a - 1; c = c + b; return c;", "local c = a - 1; G = b; c = c + G; return c;"},
+      {"a[b] = nil; return a;", "G = nil; a[b] = G; return a;"},
+      {"a[b] = true; return a;", "G = true; a[b] = G; return a;"},
+      {"if (a[b]) return 1; return 2;", "G = b; if (a[G]) return 1; return 2;"},
+  };
+  const char *args[] = {"1, 2",          "2, 1",          "3, 3",           "1073741823, 1", "-1073741824, 1",
+                        "1.5, 1",        "\"a\", \"b\"", "1, \"b\"",       "nil, 0",        "\\[nil, 1], 1",
+                        "\\[nil, 1], 0", "\\[1], 3",      "\\[1], -1",      "\\[1, 2], 1.0"};
+  for (const Body &b : bodies) {
+    for (const char *a : args) {
+      std::string got[2][3];
+      for (int k = 0; k < 2; k++) {
+        Eval(std::string("define f(a, b) {\n") + (k ? b.viaGlobal : b.direct) + "\n}");
+        TakeOut();
+        got[k][0] = Value(std::string("f(") + a + ");");
+        got[k][1] = TakeErr();
+        // the trace up to the calling statement, whose code object differs
+        got[k][2] = TakeOut();
+        got[k][2] = got[k][2].substr(0, got[k][2].find("<CompiledCode-"));
+      }
+      for (int i = 0; i < 3; i++) EXPECT_EQ(got[0][i], got[1][i]) << b.direct << " with " << a;
+    }
+  }
+  Eval("define f(a, b) { local s = 0; while (a < b) { s = s + (a & 3); a = a + 1; } return s; }");
+  EXPECT_EQ(Value("f(0, 10);"), "13");
+  Eval("define f(a, b) { local i; for (i = 0; i < b; i++) a[i] = true; return a; }");
+  EXPECT_EQ(Value("f(new Vector(3), 3);"), "[true,true,true]");
+}
+
 }  // namespace
 
 }  // namespace exec_test
