@@ -208,7 +208,14 @@ TEST(GDevice, ReplayState) {
   vnMatrix m;
   dst.GetMatrix(&m);
   EXPECT_EQ(m.fMat[vnMatrix::kTX], kOne);
-  src.ReplayState(nullptr);
+  /* Without a target nothing happens, to either device. */
+  std::vector<std::string> srcLog = src.log, dstLog = dst.log;
+  EXPECT_EQ(ThrownBy([&] { src.ReplayState(nullptr); }), (vnException{-1, -1}));
+  EXPECT_EQ(src.log, srcLog);
+  EXPECT_EQ(dst.log, dstLog);
+  EXPECT_EQ(ClipCount(src), 1);
+  src.GetMatrix(&m);
+  EXPECT_EQ(m.fMat[vnMatrix::kTX], kOne);
 }
 
 /* ---- raster device ---- */
@@ -232,10 +239,13 @@ TEST(GRasterDevice, OriginMovesDrawingAndClipAlike) {
   vnPath circle;
   circle.AddCircle(105 * kOne, 55 * kOne, 8 * kOne);
   s.dev.DrawPath(&circle, &aa);
-  vnIntRect painted = s.Painted();
-  EXPECT_GE(painted.fLeft, 0);
-  EXPECT_LE(painted.fRight, 10);
-  EXPECT_LE(painted.fBottom, 10);
+  /* The circle (radius 8 about pixel (5, 5)) covers the whole 10 x 10
+  ** clip, so exactly the clip's pixels change, each fully: all of them
+  ** equal the centre's full-coverage blend (0xFBFF, as for a mask). */
+  EXPECT_EQ(s.Painted(), (vnIntRect{0, 0, 10, 10}));
+  EXPECT_EQ(s.At(5, 5), 0xFBFF);
+  for (int y = 0; y < 10; y++)
+    for (int x = 0; x < 10; x++) EXPECT_EQ(s.At(x, y), 0xFBFF) << x << "," << y;
 }
 
 TEST(GRasterDevice, SetBoundsAtACorner) {
@@ -374,9 +384,15 @@ TEST(GRasterDevice, MaskDrawnThroughTheAttributeBlitter) {
   EXPECT_EQ(s.At(2, 1), 0xFBFF);
   EXPECT_EQ(s.At(3, 1), 0);
   EXPECT_EQ(s.At(4, 1), 0xFBFF);
-  /* Empty masks draw nothing. */
+  /* Empty masks draw nothing: no pixels, or bounds without area. */
+  std::vector<uint8_t> before = s.Bytes();
   vnGMask none;
-  RawDrawMask(&s.dev.fDraw, &none);
+  EXPECT_EQ(ThrownBy([&] { RawDrawMask(&s.dev.fDraw, &none); }), (vnException{-1, -1}));
+  m.fBounds = {2, 1, 2, 2};
+  EXPECT_EQ(ThrownBy([&] { RawDrawMask(&s.dev.fDraw, &m); }), (vnException{-1, -1}));
+  m.fBounds = {2, 3, 5, 3};
+  EXPECT_EQ(ThrownBy([&] { RawDrawMask(&s.dev.fDraw, &m); }), (vnException{-1, -1}));
+  EXPECT_EQ(s.Bytes(), before);
 }
 
 }  // namespace vngdevice_test

@@ -163,6 +163,60 @@ TEST(RasterLayer, BoundsOutsideTheClipAskForNothing) {
   ref->UnRef();
 }
 
+/* The clip lives in the target's pixels: with an origin and a layer that
+** starts at a non-zero corner, a clip and a drawing at the same device
+** coordinates still agree inside the layer and after it is composited. */
+TEST(RasterLayer, ClipInsideALayerAtAnOffset) {
+  struct Case {
+    bool outerClip;
+    vnIntRect visible; /* device coordinates the paint may reach */
+  };
+  for (const Case &c : {Case{false, {8, 9, 14, 15}}, Case{true, {8, 9, 12, 13}}}) {
+    vnGRasterDevice *direct = Device(kConfig_16), *layered = Device(kConfig_16);
+    vnGAttribute *paint = Paint(255, 40, 220, 90);
+    vnRect outer = R(4, 4, 12, 13), bounds = R(5, 6, 22, 19), inner = R(8, 9, 14, 15);
+    for (vnGRasterDevice *d : {direct, layered}) {
+      d->SetOrigin(2, 1);
+      if (c.outerClip) d->ClipRect(&outer);
+    }
+    direct->Save();
+    direct->ClipRect(&inner);
+    direct->DrawPaint(paint);
+    direct->Restore();
+
+    layered->SaveLayer(&bounds, nullptr);
+    ASSERT_EQ(vnGCountLayers(layered), 1);
+    /* Device (5, 6) is pixel (3, 5) of the device and (0, 0) of the layer. */
+    EXPECT_EQ(layered->fLayerOffset.fX, 3);
+    EXPECT_EQ(layered->fLayerOffset.fY, 5);
+    layered->ClipRect(&inner);
+    layered->DrawPaint(paint);
+    const vnGBitmap *lb = layered->fDraw.fBitmap;
+    ASSERT_GT(lb->fWidth, 0);
+    int drawn = 0;
+    for (int32_t y = 0; y < lb->fHeight; y++)
+      for (int32_t x = 0; x < lb->fWidth; x++) {
+        int32_t dx = x + 5, dy = y + 6;
+        bool in = dx >= c.visible.fLeft && dx < c.visible.fRight && dy >= c.visible.fTop && dy < c.visible.fBottom;
+        uint32_t alpha = *lb->GetAddr32(x, y) >> 24;
+        EXPECT_EQ(alpha, in ? 0xFFu : 0u) << x << "," << y << " outer clip " << c.outerClip;
+        drawn += in;
+      }
+    EXPECT_EQ(drawn, c.visible.Width() * c.visible.Height());
+    layered->Restore();
+    EXPECT_EQ(vnGCountLayers(layered), 0);
+    EXPECT_EQ(Pixels(layered), Pixels(direct)) << "outer clip " << c.outerClip;
+    /* The composite really painted: device (8, 9) is pixel (6, 8). */
+    vnGRasterDevice *plain = Device(kConfig_16);
+    EXPECT_NE(*layered->fDeviceBitmap.GetAddr16(6, 8), *plain->fDeviceBitmap.GetAddr16(6, 8));
+    EXPECT_EQ(*layered->fDeviceBitmap.GetAddr16(5, 8), *plain->fDeviceBitmap.GetAddr16(5, 8));
+    plain->UnRef();
+    paint->UnRef();
+    direct->UnRef();
+    layered->UnRef();
+  }
+}
+
 TEST(RasterLayer, ImageFilterLayerCompositesTheFilteredResult) {
   vnGRasterDevice *dev = Device(kConfig_16), *ref = Device(kConfig_16);
   GreenFilter *filter = new GreenFilter;

@@ -10,6 +10,7 @@
 #include "vngrasterdevice.h"
 #include "vnpath.h"
 #include "vnrawdraw.h"
+#include "vngtest_bitmap.h"
 #include "vnrecord_blitter.h"
 #include "vnscan.h"
 #include "vntest_util.h"
@@ -262,6 +263,30 @@ TEST(RawDraw, BitmapShapesAndConvexity) {
   empty.fImage = nullptr;
   RawDrawBitmap(d, &empty, 0, 0);
   EXPECT_TRUE(c.Painted().empty());
+}
+
+/* A 32-bit source on a 32-bit device under a matrix that only moves has
+** no sprite blitter: the device's DrawBitmap reports it once per draw and
+** leaves every byte of the device as it was. */
+TEST(RawDraw, BitmapWithoutASpriteBlitterLeavesTheDeviceAlone) {
+  struct Case {
+    double tx, ty, x, y;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {2, 1, 1, 0}, {0.5, 0, 1.25, 2.75}, {-2, -1, 0, 0}};
+  OwnedBitmap src(kConfig_32, 3, 2, 0, 0xFF);
+  for (const Case &k : cases) {
+    vnGRasterDevice dev(6, 5, kConfig_32, nullptr);
+    vnGBitmap &b = dev.fDeviceBitmap;
+    for (int64_t i = 0; i < b.ImageSize(); i++) b.fImage[i] = (uint8_t)(i * 11 + 5);
+    std::vector<uint8_t> before(b.fImage, b.fImage + b.ImageSize());
+    vnGAttribute paint;
+    paint.SetARGB(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
+    dev.Translate(F(k.tx), F(k.ty));
+    ReportLines lines;
+    EXPECT_EQ(ThrownBy([&] { dev.DrawBitmap(&src.bitmap, F(k.x), F(k.y), &paint); }), (vnException{-1, -1}));
+    EXPECT_EQ(lines.Count("missing sprite blitter: 0"), 1u) << k.tx << "," << k.ty;
+    EXPECT_EQ(std::vector<uint8_t>(b.fImage, b.fImage + b.ImageSize()), before) << k.tx << "," << k.ty;
+  }
 }
 
 TEST(RawDraw, EraseIgnoresTheClipAndNilChecks) {

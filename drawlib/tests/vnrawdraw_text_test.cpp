@@ -248,7 +248,11 @@ TEST_F(RawText, PositionedTextMatchesTheRunAndAnUprightRotation) {
   RawDrawPosText(&draw, 5, "Hello", pos, quarter);
   EXPECT_NE(bm.Pixels(), run);
   EXPECT_GT(CountChanged(), 50);
-  RawDrawPosText(&draw, 5, "Hello", nullptr, nullptr); /* draws nothing */
+  /* Without positions nothing is drawn. */
+  bm.Fill16(kBackground);
+  EXPECT_EQ(ThrownBy([&] { RawDrawPosText(&draw, 5, "Hello", nullptr, nullptr); }), (vnException{-1, -1}));
+  EXPECT_EQ(ThrownBy([&] { RawDrawPosText(&draw, 5, "Hello", nullptr, upright); }), (vnException{-1, -1}));
+  EXPECT_EQ(CountChanged(), 0);
 }
 
 TEST_F(RawText, FastTextMatchesTheRunAndAdvancesThePenWithSpacing) {

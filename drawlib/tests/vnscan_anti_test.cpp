@@ -242,4 +242,56 @@ TEST(AntiFillPath, AccumulateCoverageChecksOverflow) {
   EXPECT_TRUE(lines.Saw("oops"));
 }
 
+/* Fails on every span (after counting it). */
+class FailingBlitter : public vnGBlitter {
+ public:
+  void BlitH(int32_t, int32_t, int32_t) override {
+    calls++;
+    vnThrowIfTrue(true);
+  }
+  int calls = 0;
+};
+
+/* The super-sampling blitter hands its last row on from its destructor;
+** a failure there is reported and never thrown (a throwing destructor
+** would end the program). */
+TEST(SuperSampleBlitter, FailuresWhileFlushingTheLastRowOnlyReport) {
+  ReportLines lines;
+  /* The target fails on the last row. */
+  FailingBlitter failing;
+  vnIntRect bounds = {0, 0, 4, 2};
+  EXPECT_EQ(ThrownBy([&] {
+              SuperSampleBlitter ss(&bounds, nullptr, &failing);
+              ss.BlitH(4, 0, 8); /* sub-row 4: pixel row 1 */
+            }),
+            (vnException{-1, -1}));
+  EXPECT_EQ(failing.calls, 1);
+  EXPECT_EQ(lines.Count("throw if true: 0"), 1u);
+  EXPECT_EQ(lines.Count("SuperSampleBlitter: last row not drawn: 1"), 1u);
+
+  /* A failed check of the last row (bounds without width) only reports. */
+  lines.Clear();
+  CoverageBlitter target;
+  vnIntRect empty = {3, 0, 3, 1};
+  EXPECT_EQ(ThrownBy([&] {
+              SuperSampleBlitter ss(&empty, nullptr, &target);
+              ss.BlitH(0, 12, 0);
+            }),
+            (vnException{-1, -1}));
+  ASSERT_EQ(lines.lines().size(), 1u);
+  EXPECT_TRUE(IsAssertLine(lines.lines()[0], "VNScan assert failed")) << lines.lines()[0];
+  EXPECT_TRUE(target.calls.empty());
+
+  /* The same failure in a row flush during the fill is thrown. */
+  lines.Clear();
+  FailingBlitter again;
+  EXPECT_EQ(ThrownBy([&] {
+              SuperSampleBlitter ss(&bounds, nullptr, &again);
+              ss.BlitH(0, 0, 8);
+              ss.BlitH(4, 0, 8); /* the next row flushes row 0 */
+            }),
+            (vnException{1, 0}));
+  EXPECT_GE(again.calls, 1);
+}
+
 }  // namespace vnscan_anti_test

@@ -161,10 +161,12 @@ TEST(HairLine, ThirtyTwoBitTargetReportsBadDepth) {
   Guarded g(kConfig_32, 8, 8);
   SolidBlitter b(&g.bm, 1, true);
   ReportLines lines;
-  Pixels none = Line(0, 0, 5, 3);
+  std::vector<uint8_t> before = g.store;
   vnPoint p0 = {0, 0}, p1 = {5 * kOne, 3 * kOne};
   VNScan::HairLine(&p0, &p1, nullptr, &b);
-  EXPECT_TRUE(lines.Saw("bad device depth: 32"));
+  EXPECT_EQ(lines.Count("bad device depth: 32"), 1u);
+  /* Reported, and nothing written: no pixel and no guard byte changed. */
+  EXPECT_EQ(g.store, before);
   EXPECT_TRUE(g.GuardsIntact());
 }
 
