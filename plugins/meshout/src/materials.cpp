@@ -6,6 +6,7 @@
 ** free slot always follows the last one used.  The list grows before the
 ** count moves: a growth that fails leaves the list as it was.
 */
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -59,6 +60,12 @@ void FreeMaterialList(MeshExporter &ex) {
   std::vector<MaterialEntry>().swap(ex.materials);
   ex.materialCapacity = 0;
   ex.materialCount = 0;
+  ex.refusedTextures.clear();
+}
+
+bool TfnTextureNameFits(const std::string &name) {
+  return name.size() <= kTextureNameMax && name.find_first_of(kTfnNameEnders) == std::string::npos &&
+         name.find('\0') == std::string::npos;
 }
 
 int32_t RegisterMaterial(MeshExporter &ex, const std::string &path, exporthost::Bitmap *bitmap, int32_t frames) {
@@ -66,13 +73,27 @@ int32_t RegisterMaterial(MeshExporter &ex, const std::string &path, exporthost::
   ** of the list: it counts as a still texture. */
   if (frames < 1) frames = 1;
   std::string name = PathBaseName(path);
+  /* tfn2ztx would read such a name as another one (or refuse its line):
+  ** the texture stays out of the list, its faces are shaded without it. */
+  if (!TfnTextureNameFits(name)) {
+    if (std::find(ex.refusedTextures.begin(), ex.refusedTextures.end(), name) == ex.refusedTextures.end()) {
+      ex.refusedTextures.push_back(name);
+      const char *why = name.size() > kTextureNameMax
+                            ? "is too long for"
+                            : "holds white space or control characters that can not stand in";
+      ShowExportError(ex, "Texture name \"" + name + "\" " + why + " the TFN texture list, texture not used");
+    }
+    return kMaterialRefused;
+  }
   /* Only first slots hold names; the follow-up slots of an animation
   ** are never matched. */
   for (int32_t i = 0; i < ex.materialCount; i++)
     if (ex.materials[i].frames > 0 && ex.materials[i].name == name) return i;
 
   int64_t count = (int64_t)ex.materialCount + frames;
-  if (!materials_reserve(ex, count + 1)) {
+  /* The TFN list, and the container built from it, hold at most
+  ** kTfnTexturesMax textures. */
+  if (count > kTfnTexturesMax || !materials_reserve(ex, count + 1)) {
     ShowExportError(ex, "Extra material buffer could not be allocated, polygons not correctly textured");
     return 0;
   }

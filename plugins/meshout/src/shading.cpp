@@ -143,14 +143,21 @@ void ShadeFace(MeshExporter &ex, xh::Node *node, xh::Material *nodeMtl, xh::Mesh
   }
 
   if (src == SHADE_TEXTURED) {
-    poly.flags |= kShadeTextured;
-    poly.material = RegisterMaterial(ex, map->GetMapName(), map->GetBitmap(0), poly.frames);
-    shade_uvs(ex, mtl, map, mesh, face, poly, corner);
-  } else if (src == SHADE_WIRE) {
+    int32_t m = RegisterMaterial(ex, map->GetMapName(), map->GetBitmap(0), poly.frames);
+    if (m == kMaterialRefused) {
+      /* A texture the list cannot name: coloured as without a map. */
+      src = SHADE_DIFFUSE;
+    } else {
+      poly.flags |= kShadeTextured;
+      poly.material = m;
+      shade_uvs(ex, mtl, map, mesh, face, poly, corner);
+    }
+  }
+  if (src == SHADE_WIRE) {
     poly.flags |= kShadeColoured;
     xh::HostWord wc = node ? node->GetWireColor() : 0;
     shade_fill(poly, (uint8_t)wc, (uint8_t)(wc >> 8), (uint8_t)(wc >> 16));
-  } else {
+  } else if (src == SHADE_DIFFUSE) {
     poly.flags |= kShadeColoured;
     xh::Color c = mtl->GetDiffuse(0);
     shade_fill(poly, shade_colour_byte(c.r), shade_colour_byte(c.g), shade_colour_byte(c.b));

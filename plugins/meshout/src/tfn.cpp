@@ -1,6 +1,11 @@
 /*
 ** The TFN texture list of an export: a fixed head naming the model,
 ** then one line per material-list slot with its texture number.
+**
+** Every line written reads back in tfn2ztx as written: a list that could
+** not (a model name with a line end or too long for a line, a texture
+** name that does not fit TfnTextureNameFits, more slots than a list may
+** have) is not written at all, after an error message naming the cause.
 */
 #include <cinttypes>
 #include <cstdio>
@@ -10,8 +15,31 @@
 
 namespace meshout {
 
+namespace {
+
+/* Why the list of `ex` for the model `base` could not be read back, or
+** "" when it can. */
+std::string tfn_unreadable(const MeshExporter &ex, const std::string &base) {
+  if (base.empty() || base.find_first_of(std::string("\r\n\0", 3)) != std::string::npos ||
+      base.size() > kTfnLineMax - 5 /* "FILE=" */)
+    return "Model name \"" + base + "\" can not stand in the TFN texture list, no TFN file written";
+  if (ex.materialCount > kTfnTexturesMax)
+    return "More than " + std::to_string(kTfnTexturesMax) + " textures for the TFN texture list, no TFN file written";
+  for (int32_t i = 0; i < ex.materialCount && (size_t)i < ex.materials.size(); i++)
+    if (!TfnTextureNameFits(ex.materials[i].name))
+      return "Texture name \"" + ex.materials[i].name + "\" can not stand in the TFN texture list, no TFN file written";
+  return "";
+}
+
+}  // namespace
+
 void WriteTfnFile(MeshExporter &ex, const std::string &exportPath) {
   std::string base = PathBaseName(exportPath);
+  std::string unreadable = tfn_unreadable(ex, base);
+  if (!unreadable.empty()) {
+    ShowExportError(ex, unreadable);
+    return;
+  }
   FILE *f = std::fopen((base + ".TFN").c_str(), "w");
   if (!f) {
     ShowExportError(ex, "Material output file could not be created");

@@ -276,6 +276,11 @@ TEST(MeshoutExport, TexturesAreSavedWhenAsked) {
   r.ex.saveTextures = 1;
   exporthost::ScopedDialogScript ok([](exporthost::Dialog &d) { d.Click(1); });
   r.exportAs("tex.max");
+  /* Prompts are suppressed, yet the texture options dialog opens and is
+  ** the only one. */
+  ASSERT_EQ(exporthost::DialogsShown().size(), 1u);
+  EXPECT_EQ(exporthost::DialogsShown()[0].templateId, 105);
+  EXPECT_EQ(exporthost::DialogsShown()[0].result, 1);
   EXPECT_EQ(r.files(), (std::vector<std::string>{"tex.TFN", "tex.ZQD", "wall.ztx"}));
   EXPECT_EQ(r.boxes(), (std::vector<std::string>{
                            "TRILOX Export PlugIn Error: Bitmap gone not found !\ngone.ztx did NOT get saved !"}));

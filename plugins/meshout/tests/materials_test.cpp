@@ -120,6 +120,63 @@ TEST(MeshoutMaterials, FailedGrowthKeepsTheCount) {
   EXPECT_EQ(ex.materialCount, 45);
 }
 
+TEST(MeshoutMaterials, NamesTheTfnListCannotCarryAreRefusedOnce) {
+  const std::string spaced = " holds white space or control characters that can not stand in the TFN texture list";
+  struct {
+    std::string path, name, why;
+  } cases[] = {
+      {"C:\\maps\\brick wall.bmp", "brick wall", spaced},
+      {" lead.bmp", " lead", spaced},
+      {"tab\there.bmp", "tab\there", spaced},
+      {"cr\rlf\n.bmp", "cr\rlf\n", spaced},
+      {"ff\f\v.bmp", "ff\f\v", spaced},
+      {std::string("nul\0x.bmp", 9), std::string("nul\0x", 5), spaced},
+      {std::string(kTextureNameMax + 1, 'n') + ".bmp", std::string(kTextureNameMax + 1, 'n'),
+       " is too long for the TFN texture list"},
+  };
+  for (auto &c : cases) {
+    Host host;
+    ScopedUiRecord ui;
+    MeshExporter ex;
+    ex.host = &host;
+    InitMaterialList(ex);
+    EXPECT_EQ(RegisterMaterial(ex, "a.bmp", nullptr, 1), 0);
+    EXPECT_EQ(RegisterMaterial(ex, c.path, nullptr, 1), kMaterialRefused) << c.name;
+    EXPECT_EQ(RegisterMaterial(ex, c.path, nullptr, 3), kMaterialRefused) << c.name;
+    EXPECT_EQ(RegisterMaterial(ex, "b.bmp", nullptr, 1), 1);
+    EXPECT_EQ(ex.materialCount, 2);
+    ASSERT_EQ(MessageBoxes().size(), 1u) << c.name;
+    /* The box takes a C string: a NUL ends its text. */
+    std::string text = "Texture name \"" + c.name + "\"" + c.why + ", texture not used";
+    EXPECT_EQ(MessageBoxes()[0].text, std::string(text.c_str()));
+    /* The next export reports it again. */
+    InitMaterialList(ex);
+    EXPECT_EQ(RegisterMaterial(ex, c.path, nullptr, 1), kMaterialRefused) << c.name;
+    EXPECT_EQ(MessageBoxes().size(), 2u) << c.name;
+  }
+  /* The longest name and names with other characters go in. */
+  MeshExporter ex;
+  InitMaterialList(ex);
+  EXPECT_EQ(RegisterMaterial(ex, std::string(kTextureNameMax, 'n') + ".bmp", nullptr, 1), 0);
+  EXPECT_EQ(RegisterMaterial(ex, "#wall,1_\x01\xC3\xA9.bmp", nullptr, 1), 1);
+}
+
+TEST(MeshoutMaterials, NoMoreSlotsThanAListMayHold) {
+  Host host;
+  ScopedUiRecord ui;
+  MeshExporter ex;
+  ex.host = &host;
+  InitMaterialList(ex);
+  EXPECT_EQ(RegisterMaterial(ex, "a.bmp", nullptr, (int32_t)kTfnTexturesMax - 1), 0);
+  EXPECT_EQ(RegisterMaterial(ex, "b.bmp", nullptr, 2), 0);
+  EXPECT_EQ(RegisterMaterial(ex, "c.bmp", nullptr, 1), (int32_t)kTfnTexturesMax - 1);
+  EXPECT_EQ(ex.materialCount, kTfnTexturesMax);
+  EXPECT_EQ(RegisterMaterial(ex, "d.bmp", nullptr, 1), 0);
+  EXPECT_EQ(ex.materialCount, kTfnTexturesMax);
+  ASSERT_EQ(MessageBoxes().size(), 2u);
+  EXPECT_EQ(MessageBoxes()[1].text, "Extra material buffer could not be allocated, polygons not correctly textured");
+}
+
 TEST(MeshoutTfn, FixedHeadAndNoTextures) {
   MeshExporter ex;
   InitMaterialList(ex);
@@ -197,6 +254,42 @@ TEST(MeshoutTfn, UncreatableFileIsReported) {
   ASSERT_EQ(MessageBoxes().size(), 1u);
   EXPECT_EQ(MessageBoxes()[0].text, "Material output file could not be created");
   EXPECT_EQ(MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
+}
+
+TEST(MeshoutTfn, ListsThatWouldNotReadBackAreNotWritten) {
+  struct {
+    std::string exportPath, texture;
+    int32_t count; /* 0: as registered */
+    std::string message;
+  } cases[] = {
+      {"C:\\out\\.zqd", "a.bmp", 0, "Model name \"\" can not stand in the TFN texture list, no TFN file written"},
+      {"sc\nene.zqd", "a.bmp", 0, "Model name \"sc\nene\" can not stand in the TFN texture list, no TFN file written"},
+      {"sc\rene.zqd", "a.bmp", 0, "Model name \"sc\rene\" can not stand in the TFN texture list, no TFN file written"},
+      {std::string(kTfnLineMax - 4, 'm') + ".zqd", "a.bmp", 0,
+       "Model name \"" + std::string(kTfnLineMax - 4, 'm') +
+           "\" can not stand in the TFN texture list, no TFN file written"},
+      {"scene.zqd", "a b.bmp", 0, "Texture name \"a b\" can not stand in the TFN texture list, no TFN file written"},
+      {"scene.zqd", "a.bmp", (int32_t)kTfnTexturesMax + 1,
+       "More than 65535 textures for the TFN texture list, no TFN file written"},
+  };
+  for (auto &c : cases) {
+    Host host;
+    ScopedUiRecord ui;
+    MeshExporter ex;
+    ex.host = &host;
+    InitMaterialList(ex);
+    RegisterMaterial(ex, "first.bmp", nullptr, 1);
+    /* Entered as a list from elsewhere might hold them. */
+    ex.materials[1].name = PathBaseName(c.texture);
+    ex.materials[1].frames = 1;
+    ex.materialCount = c.count ? c.count : 2;
+    ts::TempDir dir;
+    ts::InDir in(dir.path());
+    WriteTfnFile(ex, c.exportPath);
+    ASSERT_EQ(MessageBoxes().size(), 1u) << c.message;
+    EXPECT_EQ(MessageBoxes()[0].text, c.message);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.message;
+  }
 }
 
 }  // namespace materials_test

@@ -194,6 +194,28 @@ TEST(MeshoutShading, TextureWithoutMappingCoordsReportsEachFaceAndUsesDiffuse) {
   EXPECT_EQ(s.ex.materialCount, 0);
 }
 
+TEST(MeshoutShading, TextureTheListCannotNameUsesDiffuseAndIsReportedOnce) {
+  Scene s;
+  Bitmap *bm = s.sb.RgbBitmap(8, 8, [](int32_t, int32_t) { return Color64(); });
+  Material *mtl = s.sb.TexturedMaterial(s.sb.BitmapTexture("C:\\maps\\brick wall.bmp", bm), Color(1, 0, 0));
+  const int32_t uv[3] = {0, 0x10000, 0};
+  Mesh m = UvMesh(uv, uv);
+  Node *n = s.sb.AddMeshNode(nullptr, "n", m);
+  for (int i = 0; i < 3; i++) {
+    ExportPolygon p;
+    p.frames = 1;
+    ShadeFace(s.ex, n, mtl, static_cast<TriObject *>(n->GetObjectRef())->mesh, 0, p, kKeep);
+    EXPECT_EQ(p.flags, kShadeColoured);
+    EXPECT_EQ(p.material, 0);
+    ExpectCorner(p, 2, 255, 0, 0);
+  }
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text,
+            "Texture name \"brick wall\" holds white space or control characters that can not stand in the TFN "
+            "texture list, texture not used");
+  EXPECT_EQ(s.ex.materialCount, 0);
+}
+
 TEST(MeshoutShading, FaceMapTables) {
   struct Case {
     uint32_t flags;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "assetcommon/tfnlist.h"
 #include "exporthost/exporthost.h"
 
 namespace meshout {
@@ -82,6 +83,9 @@ struct MaterialEntry {
 /* The material list starts with, and grows by, this many slots. */
 constexpr int32_t kMaterialListStep = 50;
 
+/* What RegisterMaterial answers for a texture it refuses. */
+constexpr int32_t kMaterialRefused = -1;
+
 /* Parameters of the texture export, in the order it takes them. */
 struct TextureParams {
   int32_t colourMode = 0; /* 0 RGB, 1 YCrCb */
@@ -128,6 +132,8 @@ class MeshExporter : public exporthost::SceneExport {
   int32_t currentObject = 0, faceBase = 0, removedCount = 0;
   std::vector<MaterialEntry> materials; /* sized to materialCapacity */
   int32_t materialCapacity = 0, materialCount = 0;
+  /* Base names of the textures refused this export, each reported once. */
+  std::vector<std::string> refusedTextures;
   TextureParams textureParams;
   /* What the transform set-up derived from the options: the scale
   ** factors (negated for flipped axes) and the angles in radians. */
@@ -187,8 +193,20 @@ void ShadeFace(MeshExporter &ex, exporthost::Node *node, exporthost::Material *n
                int32_t face, ExportPolygon &poly, const int32_t corner[3]);
 
 /* Index of the texture of `path` in the material list, entering it when
-** it is new.  A frames value below 1 counts as 1. */
+** it is new.  A frames value below 1 counts as 1.  A texture whose base
+** name the TFN list cannot carry (TfnTextureNameFits) is refused:
+** kMaterialRefused, after an error message the first time in an export. */
 int32_t RegisterMaterial(MeshExporter &ex, const std::string &path, exporthost::Bitmap *bitmap, int32_t frames);
+
+/* Longest texture base name: its longest TFN line ("%d,%s%d.ZTX" with an
+** 11-character number, a comma, a 10-digit frame and ".ZTX") still fits a
+** line tfn2ztx reads. */
+constexpr size_t kTextureNameMax = kTfnLineMax - 11 - 1 - 10 - 4;
+
+/* Whether a texture line of the TFN list reads back as this name: no
+** white space (a texture line's name ends at it), no NUL and at most
+** kTextureNameMax characters. */
+bool TfnTextureNameFits(const std::string &name);
 
 /* The three face-mapping points of a face. */
 void MakeFaceMapUv(const exporthost::Face &face, exporthost::Point3 out[3]);

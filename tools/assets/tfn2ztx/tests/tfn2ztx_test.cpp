@@ -1,5 +1,7 @@
 #include "../../ztx/tests/support/tooltest.h"
 #include "../../ztx/tests/support/ztxbytes.h"
+#include "assetcommon/tfnlist.h"
+#include "tfn2ztx/tfn2ztx.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -75,18 +77,74 @@ TEST(Tfn2Ztx, MalformedListsAreIncorrect) {
   }
 }
 
-TEST(Tfn2Ztx, LongLinesAreCutAt79Characters) {
+TEST(Tfn2Ztx, LongLinesAreReadWholeOrRefused) {
+  /* Lines of up to kTfnLineMax characters are read whole, at any place
+  ** in the list; a longer comment is skipped; any other longer line is
+  ** refused by its number (CR LF counted as one line end), nothing is
+  ** written. */
+  const size_t max = kTfnLineMax;
+  const std::string longComment = "  #" + std::string(max + 500, 'c');
+  const std::string fits = std::string(max - 2, 'n');  /* "1," + name = max */
+  struct {
+    std::string file, texture, eol;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"long", fits, "\n", 1, "-Error: File " + fits + " (id:1) not found!\n"},
+      {"long", fits + "n", "\n", 1, "-Error : Line 6 of l.TFN is longer than 4095 characters!\n"},
+      {"long", fits + "n", "\r\n", 1, "-Error : Line 6 of l.TFN is longer than 4095 characters!\n"},
+      {"long", "   " + std::string(max, ' ') + "x", "\n", 1,
+       "-Error : Line 6 of l.TFN is longer than 4095 characters!\n"},
+      {std::string(max - 5, 'f'), "wall0.ZTX", "\n", 1, "-Error: File " + std::string(max - 5, 'f') + ".ZTX not found!\n"},
+      {std::string(max - 4, 'f'), "wall0.ZTX", "\n", 1, "-Error : Line 2 of l.TFN is longer than 4095 characters!\n"},
+  };
+  for (auto &c : cases) {
+    ts::TempDir dir;
+    Inputs in;
+    in.Write(dir.path());
+    const std::string &e = c.eol;
+    ts::WriteFile(dir / "l.TFN", longComment + e + "FILE=" + c.file + e + "TEXNUM=2" + e + longComment + e +
+                                     "0,sky.ZTX" + e + "1," + c.texture + e);
+    int status = -1;
+    std::string out = tt::Run("tfn2ztx", dir.path(), "l", &status);
+    EXPECT_EQ(status, c.status) << c.texture.size() << " " << c.file.size();
+    EXPECT_EQ(tt::AfterBanner(out), c.message) << c.texture.size() << " " << c.file.size();
+    EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"l.TFN", "sky.ZTX", "wall0.ZTX", "wall1.ztx"}));
+  }
+}
+
+TEST(Tfn2Ztx, TextureLinesReadTheFirstWordAfterAnyNumber) {
+  /* The name ends at white space as "%d,%s" reads it, so lists written
+  ** so far read as they did; the number is not used and may take 64
+  ** bits, as the exporter's start ID plus slot does. */
   ts::TempDir dir;
   Inputs in;
   in.Write(dir.path());
-  /* A long comment stays one line; a long name is cut to 79 characters of
-  ** line. */
-  std::string list = "#" + std::string(300, 'c') + "\nFILE=long\nTEXNUM=2\n1,sky.ZTX\n2," + std::string(100, 'n') + "\n";
-  ts::WriteFile(dir / "long.TFN", list);
+  ts::WriteFile(dir / "n.TFN", std::string("FILE=out\nTEXNUM=3\n2147483648, \tsky.ZTX  extra words\n"
+                                           "-2147483649,wall0.ZTX\f\n9223372036854775807,wall1.ZTX\n"));
   int status = -1;
-  std::string out = tt::Run("tfn2ztx", dir.path(), "long", &status);
+  std::string out = tt::Run("tfn2ztx", dir.path(), "n", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(ts::ReadFile(dir / "out.ZTX"), zb::Build({in.sky, in.wall0, in.wall1}));
+
+  ts::WriteFile(dir / "n.TFN", std::string("FILE=out2\nTEXNUM=1\n9223372036854775808,sky.ZTX\n"));
+  out = tt::Run("tfn2ztx", dir.path(), "n", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(tt::AfterBanner(out), "-Error: File " + std::string(77, 'n') + " (id:1) not found!\n");
+  EXPECT_EQ(tt::AfterBanner(out), "-Error : Incorrect TFN file!\n");
+  EXPECT_FALSE(fs::exists(dir / "out2.ZTX"));
+}
+
+TEST(Tfn2Ztx, TheEntryIsTheProgram) {
+  ts::TempDir dir;
+  ts::InDir cd(dir.path());
+  Inputs in;
+  in.Write(dir.path());
+  ts::WriteFile(dir / "s.TFN", std::string("FILE=both\nTEXNUM=2\n0,sky.ZTX\n1,wall1.ZTX\n"));
+  ts::MainResult r = ts::CallMain("tfn2ztx", {"s"}, tfnMain);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(tt::AfterBanner(r.out),
+            " File      : both.ZTX\n Materials : 2\n Bitmaps   : 2\n Cluts     : 1\n" + tt::Rule());
+  EXPECT_EQ(ts::ReadFile(dir / "both.ZTX"), zb::Build({in.sky, in.wall1}));
 }
 
 TEST(Tfn2Ztx, InputErrorsWriteNothing) {
