@@ -6,6 +6,7 @@
 */
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
@@ -23,6 +24,21 @@ namespace {
 constexpr char kAnyFileFilter[] = "All Files (*.*) | *.* ||";
 
 int32_t Clamp32(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
+
+/* What Save writes of each entry, in list order. */
+std::vector<CFileEntry> SavedEntries(const CFileList &list) {
+  std::vector<CFileEntry> out;
+  for (const CFileEntry *e : list.InUse()) out.push_back(*e);
+  return out;
+}
+
+bool SameEntries(const std::vector<CFileEntry> &a, const std::vector<CFileEntry> &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const CFileEntry &x, const CFileEntry &y) {
+                      return x.name == y.name && x.align == y.align && x.time == y.time &&
+                             x.size == y.size;
+                    });
+}
 
 }  // namespace
 }  // namespace viewcmds
@@ -145,15 +161,20 @@ void CSectorpackView::OnSearchReplace() {
   CSearchReplaceDlg dlg;
   if (dlg.DoModal() != mfc::IDOK) return;
   int32_t refused;
+  bool changed;
   {
     mfc::CWaitCursor wait;
     CFileList &list = GetDocument()->List();
+    std::vector<CFileEntry> before = viewcmds::SavedEntries(list);
     refused = list.ReplaceInNames(dlg.original, dlg.replacement, kMaxNameBytes);
     list.RefreshAll(HostFileStat);
+    /* Only a renamed entry, or a size or time the refresh brought up to
+    ** date, makes the document differ from what was saved. */
+    changed = !viewcmds::SameEntries(before, viewcmds::SavedEntries(list));
   }
   mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
   ResetWidest();
-  Changed(true);
+  Changed(changed);
   if (refused > 0)
     mfc::AfxMessageBox(std::to_string(refused) +
                            " file name(s) would have become longer than " +

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "appfixture.h"
 #include "mfc/dialog.h"
@@ -48,10 +51,21 @@ TEST_F(SpDialogs, PreferencesCancelWritesNothingAndOkWritesTheFontKeys) {
   bold.weight = 700;
   bold.charset = 1;
   bold.point_tenths = 120;
+  /* Every value the dialog can write; two are set beforehand with values
+  ** that OK would change, the others are missing. */
   profile_.WriteInt(sp::kPrefsSection, "Font-CharSet", 3);
-  size_t writes_before = 0;
-  for (const char *k : {"Font-Name", "Font-Height", "Font-Weight", "Padding"})
-    writes_before += profile_.Has(sp::kPrefsSection, k);
+  profile_.WriteInt(sp::kPrefsSection, "Blocksize", 1024);
+  const char *const keys[] = {"Font-Name",    "Font-Height",      "Font-Weight",
+                              "Font-CharSet", "Font-PitchFamily", "Font-Quality",
+                              "Padding",      "Blocksize"};
+  auto settings = [&] {
+    std::vector<std::pair<bool, std::string>> out;
+    for (const char *k : keys)
+      out.emplace_back(profile_.Has(sp::kPrefsSection, k),
+                       profile_.GetString(sp::kPrefsSection, k, ""));
+    return out;
+  };
+  const auto before = settings();
   backend_.AnswerFont(bold);
   std::string points;
   mfc::ScopedDialogScript cancel([&](mfc::Dialog &d) {
@@ -64,10 +78,10 @@ TEST_F(SpDialogs, PreferencesCancelWritesNothingAndOkWritesTheFontKeys) {
   Doc()->SetModifiedFlag(false);
   View()->OnUserPreferences();
   EXPECT_EQ(points, "12 points");
-  size_t writes_after = 0;
-  for (const char *k : {"Font-Name", "Font-Height", "Font-Weight", "Padding"})
-    writes_after += profile_.Has(sp::kPrefsSection, k);
-  EXPECT_EQ(writes_after, writes_before);
+  const auto after = settings();
+  for (size_t i = 0; i < std::size(keys); i++) EXPECT_EQ(after[i], before[i]) << keys[i];
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Font-CharSet", 0), 3);
+  EXPECT_EQ(profile_.GetInt(sp::kPrefsSection, "Blocksize", 0), 1024);
   EXPECT_EQ(View()->DisplayFont().lfFaceName, "Arial");
   EXPECT_FALSE(Doc()->IsModified());
 

@@ -53,6 +53,8 @@ TEST_F(SpShell, EmptyProfileGivesTheDefaults) {
     EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kWriteH), 1);
     EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kStopOnErrors), 1);
     EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kWriteC), 0);
+    EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kWriteS), 0);
+    EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kWriteI), 0);
     EXPECT_EQ(d.IsDlgButtonChecked(sp::CExportOptionsDlg::kBs2048), 1);
     d.Click(mfc::IDCANCEL);
   });

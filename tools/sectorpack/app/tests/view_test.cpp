@@ -236,29 +236,58 @@ TEST_F(SpView, ARefreshThatFailsOffersToRemoveTheEntry) {
 }
 
 TEST_F(SpView, SearchAndReplaceRefusesNamesThatWouldNotFit) {
-  Doc()->List().AddEntry("C:\\OLD\\A.BIN", 1, 0, 1);
-  Doc()->List().AddEntry("C:\\KEEP\\B.BIN", 1, 0, 1);
+  /* Neither file exists and both sizes are already 0, so the refresh
+  ** that follows a replacement leaves them as they are. */
+  Doc()->List().AddEntry("C:\\OLD\\A.BIN", 1, 0, 0);
+  Doc()->List().AddEntry("C:\\KEEP\\B.BIN", 1, 0, 0);
   View()->Invalidate();
-  std::string longer(240, 'L');
-  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-    d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\");
-    d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, longer);
-    d.Click(mfc::IDOK);
-  });
+  const std::string longer(240, 'L');
+  const struct {
+    std::string original, replacement;
+    std::vector<std::string> names;
+    bool modified;
+    const char *box; /* expected in the last message box, or null */
+  } steps[] = {
+      /* Every name would outgrow the file's field: nothing changes. */
+      {"C:\\", longer, {"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}, false, "2 file name(s)"},
+      /* Nothing matches. */
+      {"X:\\NONE\\", "Y:\\", {"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}, false, nullptr},
+      /* A short replacement goes through. */
+      {"C:\\OLD\\", "D:\\NEW\\", {"D:\\NEW\\A.BIN", "C:\\KEEP\\B.BIN"}, true, nullptr},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.original + " -> " + step.replacement.substr(0, 12));
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, step.original);
+      d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, step.replacement);
+      d.Click(mfc::IDOK);
+    });
+    size_t boxes = backend_.Boxes().size();
+    Doc()->SetModifiedFlag(false);
+    app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
+    EXPECT_EQ(Names(), step.names);
+    EXPECT_EQ(Doc()->IsModified(), step.modified);
+    if (step.box) {
+      ASSERT_EQ(backend_.Boxes().size(), boxes + 1);
+      EXPECT_NE(backend_.Boxes().back().text.find(step.box), std::string::npos);
+    } else {
+      EXPECT_EQ(backend_.Boxes().size(), boxes);
+    }
+  }
+}
+
+TEST_F(SpView, SearchAndReplaceMarksASizeTheRefreshBroughtUpToDate) {
+  FillList(1); /* f0.bin holds 1 byte, listed with time 0 */
+  Doc()->List().At(0)->size = 7;
   Doc()->SetModifiedFlag(false);
-  app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}));
-  EXPECT_TRUE(Doc()->IsModified());
-  ASSERT_FALSE(backend_.Boxes().empty());
-  EXPECT_NE(backend_.Boxes().back().text.find("2 file name(s)"), std::string::npos);
-  /* A short replacement goes through. */
-  mfc::ScopedDialogScript again([&](mfc::Dialog &d) {
-    d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\OLD\\");
-    d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, "D:\\NEW\\");
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "no such text");
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, "x");
     d.Click(mfc::IDOK);
   });
   app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
-  EXPECT_EQ(Names()[0], "D:\\NEW\\A.BIN");
+  EXPECT_EQ(Doc()->List().At(0)->size, 1);
+  EXPECT_TRUE(Doc()->IsModified());
 }
 
 }  // namespace
