@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ratio.h"
+#include "scenes.h"
 #include "vngattribute.h"
 #include "vngrasterdevice.h"
 #include "vnpath.h"
@@ -39,38 +40,9 @@ const vnFixed kOne = 0x10000;
 
 /* ---- scenes ---------------------------------------------------------------- */
 
-std::vector<vnPath> Stars() {
-  std::mt19937 gen(21);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(20, 120), jitter(0.4, 1.0);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    double x = cx(gen), y = cy(gen), r = rad(gen);
-    for (int i = 0; i < 24; i++) {
-      double a = i * 2 * M_PI / 24, rr = (i & 1) ? r * jitter(gen) : r;
-      vnFixed px = (vnFixed)((x + rr * std::cos(a)) * kOne), py = (vnFixed)((y + rr * std::sin(a)) * kOne);
-      if (i == 0)
-        p.MoveTo(px, py);
-      else
-        p.LineTo(px, py);
-    }
-    p.Close();
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Stars() { return scenes::Stars(W, H, 21); }
 
-std::vector<vnPath> Circles() {
-  std::mt19937 gen(22);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(10, 150);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    p.AddCircle((vnFixed)(cx(gen) * kOne), (vnFixed)(cy(gen) * kOne), (vnFixed)(rad(gen) * kOne));
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Circles() { return scenes::Circles(W, H, 22); }
 
 std::vector<vnPath> Polylines() {
   std::mt19937 gen(23);

@@ -26,6 +26,7 @@
 #include FT_OUTLINE_H
 
 #include "ratio.h"
+#include "scenes.h"
 #include "vnpath.h"
 #include "vnregion.h"
 #include "vnscan.h"
@@ -41,38 +42,9 @@ struct Gray8Blitter : vnGBlitter {
   void BlitH(int32_t y, int32_t x, int32_t width) override { std::memset(pixels + y * W + x, 255, (size_t)width); }
 };
 
-std::vector<vnPath> Stars() {
-  std::mt19937 gen(11);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(20, 120), jitter(0.4, 1.0);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    double x = cx(gen), y = cy(gen), r = rad(gen);
-    for (int i = 0; i < 24; i++) {
-      double a = i * 2 * M_PI / 24, rr = (i & 1) ? r * jitter(gen) : r;
-      vnFixed px = (vnFixed)((x + rr * std::cos(a)) * kOne), py = (vnFixed)((y + rr * std::sin(a)) * kOne);
-      if (i == 0)
-        p.MoveTo(px, py);
-      else
-        p.LineTo(px, py);
-    }
-    p.Close();
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Stars() { return scenes::Stars(W, H, 11); }
 
-std::vector<vnPath> Circles() {
-  std::mt19937 gen(12);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(10, 150);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    p.AddCircle((vnFixed)(cx(gen) * kOne), (vnFixed)(cy(gen) * kOne), (vnFixed)(rad(gen) * kOne));
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Circles() { return scenes::Circles(W, H, 12); }
 
 std::vector<vnPath> Glyphs() {
   std::mt19937 gen(13);
