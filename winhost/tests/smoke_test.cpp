@@ -3,7 +3,7 @@
 ** a key reaches the runtime's event hook, and closing a window ends the
 ** program with status 0.  Without a display it ends with status -1.
 **
-** The X server is started here on a display number it picks itself
+** The X server is started on a display number it picks itself
 ** (-displayfd), so parallel runs never collide.  Every wait is bounded.
 */
 #include <chrono>
