@@ -27,7 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "ftoutline.h"
 #include "ratio.h"
+#include "scenes.h"
 #include "vngattribute.h"
 #include "vngrasterdevice.h"
 #include "vnpath.h"
@@ -39,38 +41,9 @@ const vnFixed kOne = 0x10000;
 
 /* ---- scenes ---------------------------------------------------------------- */
 
-std::vector<vnPath> Stars() {
-  std::mt19937 gen(21);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(20, 120), jitter(0.4, 1.0);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    double x = cx(gen), y = cy(gen), r = rad(gen);
-    for (int i = 0; i < 24; i++) {
-      double a = i * 2 * M_PI / 24, rr = (i & 1) ? r * jitter(gen) : r;
-      vnFixed px = (vnFixed)((x + rr * std::cos(a)) * kOne), py = (vnFixed)((y + rr * std::sin(a)) * kOne);
-      if (i == 0)
-        p.MoveTo(px, py);
-      else
-        p.LineTo(px, py);
-    }
-    p.Close();
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Stars() { return scenes::Stars(W, H, 21); }
 
-std::vector<vnPath> Circles() {
-  std::mt19937 gen(22);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(10, 150);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    p.AddCircle((vnFixed)(cx(gen) * kOne), (vnFixed)(cy(gen) * kOne), (vnFixed)(rad(gen) * kOne));
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Circles() { return scenes::Circles(W, H, 22); }
 
 std::vector<vnPath> Polylines() {
   std::mt19937 gen(23);
@@ -222,54 +195,6 @@ struct Cairo {
 
 /* ---- FreeType's grey rasterizer ---------------------------------------------- */
 
-struct FtOutline {
-  std::vector<FT_Vector> points;
-  std::vector<char> tags;
-  std::vector<short> contours;
-  FT_Outline outline;
-  void From(const vnPath &src) {
-    vnPath::Iter it(&src, true);
-    vnPoint pts[4];
-    int v;
-    auto add = [&](const vnPoint &p, char tag) {
-      /* 26.6, y up */
-      points.push_back({(FT_Pos)(p.fX >> 10), (FT_Pos)(((int64_t)H << 16) - p.fY) >> 10});
-      tags.push_back(tag);
-    };
-    bool open = false;
-    while ((v = it.Next(pts)) != kvnPathDone) {
-      switch (v) {
-        case kvnPathMove:
-          if (open) contours.push_back((short)(points.size() - 1));
-          add(pts[0], FT_CURVE_TAG_ON);
-          open = true;
-          break;
-        case kvnPathLine: add(pts[1], FT_CURVE_TAG_ON); break;
-        case kvnPathQuad:
-          add(pts[1], FT_CURVE_TAG_CONIC);
-          add(pts[2], FT_CURVE_TAG_ON);
-          break;
-        case kvnPathCubic:
-          add(pts[1], FT_CURVE_TAG_CUBIC);
-          add(pts[2], FT_CURVE_TAG_CUBIC);
-          add(pts[3], FT_CURVE_TAG_ON);
-          break;
-        case kvnPathClose:
-          contours.push_back((short)(points.size() - 1));
-          open = false;
-          break;
-      }
-    }
-    if (open) contours.push_back((short)(points.size() - 1));
-    outline.n_contours = (short)contours.size();
-    outline.n_points = (short)points.size();
-    outline.points = points.data();
-    outline.tags = tags.data();
-    outline.contours = contours.data();
-    outline.flags = FT_OUTLINE_NONE;
-  }
-};
-
 /* Blends white over the 16-bit pixels by each span's coverage. */
 void FtSpans(int y, int count, const FT_Span *spans, void *user) {
   uint16_t *row = (uint16_t *)user + (ptrdiff_t)(H - 1 - y) * W;
@@ -290,7 +215,7 @@ void FtSpans(int y, int count, const FT_Span *spans, void *user) {
 struct FreeType {
   FreeType(const std::vector<vnPath> &shapes) : outlines(shapes.size()) {
     FT_Init_FreeType(&lib);
-    for (size_t i = 0; i < shapes.size(); i++) outlines[i].From(shapes[i]);
+    for (size_t i = 0; i < shapes.size(); i++) outlines[i].From(shapes[i], H);
   }
   ~FreeType() { FT_Done_FreeType(lib); }
   void Draw() {

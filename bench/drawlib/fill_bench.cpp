@@ -25,7 +25,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "ftoutline.h"
 #include "ratio.h"
+#include "scenes.h"
 #include "vnpath.h"
 #include "vnregion.h"
 #include "vnscan.h"
@@ -41,38 +43,9 @@ struct Gray8Blitter : vnGBlitter {
   void BlitH(int32_t y, int32_t x, int32_t width) override { std::memset(pixels + y * W + x, 255, (size_t)width); }
 };
 
-std::vector<vnPath> Stars() {
-  std::mt19937 gen(11);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(20, 120), jitter(0.4, 1.0);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    double x = cx(gen), y = cy(gen), r = rad(gen);
-    for (int i = 0; i < 24; i++) {
-      double a = i * 2 * M_PI / 24, rr = (i & 1) ? r * jitter(gen) : r;
-      vnFixed px = (vnFixed)((x + rr * std::cos(a)) * kOne), py = (vnFixed)((y + rr * std::sin(a)) * kOne);
-      if (i == 0)
-        p.MoveTo(px, py);
-      else
-        p.LineTo(px, py);
-    }
-    p.Close();
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Stars() { return scenes::Stars(W, H, 11); }
 
-std::vector<vnPath> Circles() {
-  std::mt19937 gen(12);
-  std::uniform_real_distribution<double> cx(0, W), cy(0, H), rad(10, 150);
-  std::vector<vnPath> out;
-  for (int s = 0; s < 50; s++) {
-    vnPath p;
-    p.AddCircle((vnFixed)(cx(gen) * kOne), (vnFixed)(cy(gen) * kOne), (vnFixed)(rad(gen) * kOne));
-    out.push_back(p);
-  }
-  return out;
-}
+std::vector<vnPath> Circles() { return scenes::Circles(W, H, 12); }
 
 std::vector<vnPath> Glyphs() {
   std::mt19937 gen(13);
@@ -125,53 +98,6 @@ void ToAgg(const vnPath &src, agg::path_storage *ps) {
   }
 }
 
-struct FtOutline {
-  std::vector<FT_Vector> points;
-  std::vector<char> tags;
-  std::vector<short> contours;
-  FT_Outline outline;
-  void From(const vnPath &src) {
-    vnPath::Iter it(&src, true);
-    vnPoint pts[4];
-    int v;
-    auto add = [&](const vnPoint &p, char tag) {
-      points.push_back({(FT_Pos)(p.fX >> 10), (FT_Pos)((H << 16) - p.fY) >> 10});
-      tags.push_back(tag);
-    };
-    bool open = false;
-    while ((v = it.Next(pts)) != kvnPathDone) {
-      switch (v) {
-        case kvnPathMove:
-          if (open) contours.push_back((short)(points.size() - 1));
-          add(pts[0], FT_CURVE_TAG_ON);
-          open = true;
-          break;
-        case kvnPathLine: add(pts[1], FT_CURVE_TAG_ON); break;
-        case kvnPathQuad:
-          add(pts[1], FT_CURVE_TAG_CONIC);
-          add(pts[2], FT_CURVE_TAG_ON);
-          break;
-        case kvnPathCubic:
-          add(pts[1], FT_CURVE_TAG_CUBIC);
-          add(pts[2], FT_CURVE_TAG_CUBIC);
-          add(pts[3], FT_CURVE_TAG_ON);
-          break;
-        case kvnPathClose:
-          contours.push_back((short)(points.size() - 1));
-          open = false;
-          break;
-      }
-    }
-    if (open) contours.push_back((short)(points.size() - 1));
-    outline.n_contours = (short)contours.size();
-    outline.n_points = (short)points.size();
-    outline.points = points.data();
-    outline.tags = tags.data();
-    outline.contours = contours.data();
-    outline.flags = 0;
-  }
-};
-
 typedef std::vector<vnPath> (*ShapeSet)();
 
 template <ShapeSet Make>
@@ -217,7 +143,7 @@ template <ShapeSet Make>
 void BM_FreeType(benchmark::State &st) {
   std::vector<vnPath> shapes = Make();
   std::vector<FtOutline> outlines(shapes.size());
-  for (size_t i = 0; i < shapes.size(); i++) outlines[i].From(shapes[i]);
+  for (size_t i = 0; i < shapes.size(); i++) outlines[i].From(shapes[i], H);
   FT_Library lib;
   FT_Init_FreeType(&lib);
   std::vector<uint8_t> pixels(W / 8 * H);

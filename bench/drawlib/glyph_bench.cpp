@@ -16,6 +16,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "fontfile.h"
 #include "ratio.h"
 #include "vndescriptor.h"
 #include "vnfontregistry.h"
@@ -23,22 +24,9 @@
 
 namespace {
 
-const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kFirst = 0x21, kLast = 0x7E;
 
-std::vector<uint8_t> &FontBytes() {
-  static std::vector<uint8_t> bytes = [] {
-    std::vector<uint8_t> b;
-    if (FILE *f = std::fopen(kFont, "rb")) {
-      uint8_t buf[65536];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-      std::fclose(f);
-    }
-    return b;
-  }();
-  return bytes;
-}
+using fontfile::FontBytes;
 
 vnGScalerContext *MakeContext(bool aa) {
   static uint32_t id = vnGFontList::AddMemoryFont((uint32_t)FontBytes().size(), FontBytes().data(), false, 0);

@@ -24,6 +24,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "fontfile.h"
 #include "ratio.h"
 #include "vnfontregistry.h"
 #include "vngattribute.h"
@@ -35,22 +36,9 @@
 
 namespace {
 
-const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kW = 720, kH = 480, kLines = 25, kPerLine = 80;
 
-std::vector<uint8_t> &FontBytes() {
-  static std::vector<uint8_t> bytes = [] {
-    std::vector<uint8_t> b;
-    if (FILE *f = std::fopen(kFont, "rb")) {
-      uint8_t buf[65536];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-      std::fclose(f);
-    }
-    return b;
-  }();
-  return bytes;
-}
+using fontfile::FontBytes;
 
 const std::vector<std::string> &Lines() {
   static std::vector<std::string> lines = [] {

@@ -142,16 +142,10 @@ void DA_SrcOver_Blitter::BlitRect(int32_t y, int32_t x, int32_t width, int32_t h
 
 void DA_SrcOver_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
-  const vnIntRect &b = mask->fBounds;
   if (mask->fFormat == kMaskFormat_A8) {
-    vnIntRect r;
-    if (!vnClipMaskBounds(b, &clip, &r)) return;
-    for (int32_t y = r.fTop; y < r.fBottom; y++) {
-      const uint8_t *row = mask->fImage + (ptrdiff_t)(y - b.fTop) * mask->fRowBytes;
-      vnForEachClipSpan(clip, y, r.fLeft, r.fRight, [&](int32_t l, int32_t rt) {
-        CoverageRow(fDevice.GetAddr8(l, y), row + (l - b.fLeft), rt - l);
-      });
-    }
+    vnWalkA8Mask(*mask, clip, [&](int32_t y, int32_t l, const uint8_t *coverage, int32_t n) {
+      CoverageRow(fDevice.GetAddr8(l, y), coverage, n);
+    });
     return;
   }
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");

@@ -1,6 +1,7 @@
 /*
 ** Walkers shared by the mask blitters: the set bits of a one-bit mask row
-** between two pixel offsets, and the spans of a row inside a clip region.
+** between two pixel offsets, the spans of a row inside a clip region, and
+** the clipped spans of an eight-bit mask.
 */
 #ifndef VNGMASKWALK_H
 #define VNGMASKWALK_H
@@ -85,6 +86,21 @@ inline bool vnClipMaskBounds(const vnIntRect &bounds, const vnRegion **clip, vnI
     if (!r->Intersect(cb)) return false;
   }
   return !r->IsEmpty();
+}
+
+/* Calls f(y, left, coverage, count) for every span of an eight-bit mask
+** inside the clip (the whole mask without one): `coverage` is the mask's
+** count bytes for pixels left .. left + count - 1 of row y. */
+template <class F>
+inline void vnWalkA8Mask(const vnGMask &mask, const vnRegion *clip, F f) {
+  const vnIntRect &b = mask.fBounds;
+  vnIntRect r;
+  if (!vnClipMaskBounds(b, &clip, &r)) return;
+  for (int32_t y = r.fTop; y < r.fBottom; y++) {
+    const uint8_t *row = mask.fImage + (ptrdiff_t)(y - b.fTop) * mask.fRowBytes;
+    vnForEachClipSpan(clip, y, r.fLeft, r.fRight,
+                      [&](int32_t l, int32_t rt) { f(y, l, row + (l - b.fLeft), rt - l); });
+  }
 }
 
 #endif

@@ -1,6 +1,6 @@
 /*
-** Edge records of the path scan converter (private to vnscan_edgelist.cpp
-** and vnscan_path.cpp).
+** Edge records of the path scan converter (private to vnscan_edgelist.cpp,
+** vnscan_path.cpp and the hairlines, which step curves the same way).
 **
 ** A straight piece from (x0, y0) to (x1, y1), y0 < y1, in 16.16 units,
 ** covers the rows r whose centre yc = r + 1/2 lies in (y0, y1].  At a row
@@ -47,6 +47,42 @@ struct VNScanEdge {
       fXRem -= fD;
       fX++;
     }
+  }
+
+  /* One piece of the curve from (cx, cy): its end goes to *nx, *ny and the
+  ** forward differences move on.  *count is the pieces left, counted down
+  ** for a quadratic and up towards 0 for a cubic; the last piece ends on
+  ** the curve's end point.  Sampling never runs past the end or back above
+  ** the start: the pieces stay monotonic in y, as the walk needs. */
+  void NextCurvePoint(int32_t *count, int64_t cx, int64_t cy, int64_t *nx, int64_t *ny) {
+    const int32_t shift = fCurveShift;
+    if (*count < 0) {
+      ++*count;
+      if (*count == 0) {
+        *nx = fCurveEndX;
+        *ny = fCurveEndY;
+      } else {
+        *nx = cx + (fCurveDX >> shift);
+        *ny = cy + (fCurveDY >> shift);
+        fCurveDX += fCurveDDX >> shift;
+        fCurveDY += fCurveDDY >> shift;
+        fCurveDDX += fCurveDDDX;
+        fCurveDDY += fCurveDDDY;
+      }
+    } else {
+      --*count;
+      if (*count == 0) {
+        *nx = fCurveEndX;
+        *ny = fCurveEndY;
+      } else {
+        *nx = cx + (fCurveDX >> shift);
+        *ny = cy + (fCurveDY >> shift);
+        fCurveDX += fCurveDDX;
+        fCurveDY += fCurveDDY;
+      }
+    }
+    if (*ny > fCurveEndY) *ny = fCurveEndY;
+    if (*ny < cy) *ny = cy;
   }
 };
 

@@ -126,39 +126,11 @@ void VNScan::SetCubicEdge(VNScanEdge *e, const vnPoint pts[4]) {
 
 bool VNScan::NextCurveSegment(VNScanEdge *e, const vnIntRect *clip) {
   int64_t cx = e->fCurveX, cy = e->fCurveY;
-  int32_t count = e->fCurveCount, shift = e->fCurveShift;
+  int32_t count = e->fCurveCount;
   bool result = false;
   while (count != 0) {
     int64_t nx, ny;
-    if (count < 0) {
-      count++;
-      if (count == 0) {
-        nx = e->fCurveEndX;
-        ny = e->fCurveEndY;
-      } else {
-        nx = cx + (e->fCurveDX >> shift);
-        ny = cy + (e->fCurveDY >> shift);
-        e->fCurveDX += e->fCurveDDX >> shift;
-        e->fCurveDY += e->fCurveDDY >> shift;
-        e->fCurveDDX += e->fCurveDDDX;
-        e->fCurveDDY += e->fCurveDDDY;
-      }
-    } else {
-      count--;
-      if (count == 0) {
-        nx = e->fCurveEndX;
-        ny = e->fCurveEndY;
-      } else {
-        nx = cx + (e->fCurveDX >> shift);
-        ny = cy + (e->fCurveDY >> shift);
-        e->fCurveDX += e->fCurveDDX;
-        e->fCurveDY += e->fCurveDDY;
-      }
-    }
-    /* Sampling never runs past the end or back above the start: the
-    ** pieces stay monotonic in y, as the walk needs. */
-    if (ny > e->fCurveEndY) ny = e->fCurveEndY;
-    if (ny < cy) ny = cy;
+    e->NextCurvePoint(&count, cx, cy, &nx, &ny);
     result = SetLineEdge(e, cx, cy, nx, ny, e->fCurveWinding, clip);
     cx = nx;
     cy = ny;

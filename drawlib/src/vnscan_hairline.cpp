@@ -262,36 +262,10 @@ namespace {
 /* Steps the curve record as the path fill does, one HairLine per piece. */
 void HairCurve(VNScanEdge *e, const vnRegion *clip, vnGBlitter *blitter) {
   int64_t cx = e->fCurveX, cy = e->fCurveY;
-  int32_t count = e->fCurveCount, shift = e->fCurveShift;
+  int32_t count = e->fCurveCount;
   while (count != 0) {
     int64_t nx, ny;
-    if (count < 0) {
-      count++;
-      if (count == 0) {
-        nx = e->fCurveEndX;
-        ny = e->fCurveEndY;
-      } else {
-        nx = cx + (e->fCurveDX >> shift);
-        ny = cy + (e->fCurveDY >> shift);
-        e->fCurveDX += e->fCurveDDX >> shift;
-        e->fCurveDY += e->fCurveDDY >> shift;
-        e->fCurveDDX += e->fCurveDDDX;
-        e->fCurveDDY += e->fCurveDDDY;
-      }
-    } else {
-      count--;
-      if (count == 0) {
-        nx = e->fCurveEndX;
-        ny = e->fCurveEndY;
-      } else {
-        nx = cx + (e->fCurveDX >> shift);
-        ny = cy + (e->fCurveDY >> shift);
-        e->fCurveDX += e->fCurveDDX;
-        e->fCurveDY += e->fCurveDDY;
-      }
-    }
-    if (ny > e->fCurveEndY) ny = e->fCurveEndY;
-    if (ny < cy) ny = cy;
+    e->NextCurvePoint(&count, cx, cy, &nx, &ny);
     vnPoint p0, p1;
     p0.Set((vnFixed)cx, (vnFixed)cy);
     p1.Set((vnFixed)nx, (vnFixed)ny);

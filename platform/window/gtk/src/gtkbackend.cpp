@@ -184,24 +184,6 @@ static void on_menu_item(GtkMenuItem *item, gpointer data) {
   st->Post(MsgKind::Command, WindowId::Screen, id);
 }
 
-/* '&' marks a mnemonic in menu texts; GTK marks it with '_'. */
-static std::string mnemonic(const std::string &text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
-      out += '&';
-      i++;
-    } else if (text[i] == '&') {
-      out += '_';
-    } else if (text[i] == '_') {
-      out += "__";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 GtkBackend::GtkBackend() : st_(new State), fr_(new FrameState) {}
 
 GtkBackend::~GtkBackend() {
@@ -255,14 +237,14 @@ bool GtkBackend::CreateScreenWindow(const std::string &title, const Menu &menu,
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 
   GtkWidget *bar = gtk_menu_bar_new();
-  GtkWidget *top = gtk_menu_item_new_with_mnemonic(mnemonic(menu.title).c_str());
+  GtkWidget *top = gtk_menu_item_new_with_mnemonic(GtkMnemonic(menu.title).c_str());
   GtkWidget *popup = gtk_menu_new();
   for (const MenuItem &mi : menu.items) {
     GtkWidget *item;
     if (mi.id == 0) {
       item = gtk_separator_menu_item_new();
     } else {
-      item = gtk_menu_item_new_with_mnemonic(mnemonic(mi.text).c_str());
+      item = gtk_menu_item_new_with_mnemonic(GtkMnemonic(mi.text).c_str());
       g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(mi.id));
       g_signal_connect(item, "activate", G_CALLBACK(on_menu_item), st);
     }

@@ -15,19 +15,7 @@
 
 namespace wnd {
 
-namespace gtkframe {
-namespace {
-
-using FS = GtkBackend::FrameState;
-
-bool EnsureGtk() {
-  static int ok = -1;
-  if (ok < 0) ok = gtk_init_check(nullptr, nullptr) ? 1 : 0;
-  return ok == 1;
-}
-
-/* '&' marks a mnemonic in menu texts; GTK marks it with '_'. */
-std::string Mnemonic(const std::string &text) {
+std::string GtkMnemonic(const std::string &text) {
   std::string out;
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
@@ -44,8 +32,19 @@ std::string Mnemonic(const std::string &text) {
   return out;
 }
 
+namespace gtkframe {
+namespace {
+
+using FS = GtkBackend::FrameState;
+
+bool EnsureGtk() {
+  static int ok = -1;
+  if (ok < 0) ok = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+  return ok == 1;
+}
+
 std::string Plain(const std::string &text) {
-  std::string m = Mnemonic(text), out;
+  std::string m = GtkMnemonic(text), out;
   for (size_t i = 0; i < m.size(); i++) {
     if (m[i] == '_' && i + 1 < m.size() && m[i + 1] == '_') {
       out += '_';
@@ -298,8 +297,8 @@ GtkWidget *MakeItem(FS *fr, const MenuItem &mi, bool checked, GCallback on_activ
     accel = label.substr(tab + 1);
     label.erase(tab);
   }
-  GtkWidget *item = checked ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(label).c_str())
-                            : gtk_menu_item_new_with_mnemonic(Mnemonic(label).c_str());
+  GtkWidget *item = checked ? gtk_check_menu_item_new_with_mnemonic(GtkMnemonic(label).c_str())
+                            : gtk_menu_item_new_with_mnemonic(GtkMnemonic(label).c_str());
   if (checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
   g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(mi.id));
   g_signal_connect(item, "activate", on_activate, fr);
@@ -318,7 +317,7 @@ void BuildMenus(FS *fr) {
   for (GList *k = old; k; k = k->next) gtk_widget_destroy(GTK_WIDGET(k->data));
   g_list_free(old);
   for (const Menu &m : fr->menus) {
-    GtkWidget *top = gtk_menu_item_new_with_mnemonic(Mnemonic(m.title).c_str());
+    GtkWidget *top = gtk_menu_item_new_with_mnemonic(GtkMnemonic(m.title).c_str());
     GtkWidget *sub = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(sub), fr->accel);
     for (const MenuItem &mi : m.items)

@@ -1,6 +1,7 @@
 /*
 ** The GTK backend's frame window state, shared by gtkbackend.cpp (which
-** owns it) and gtkframe.cpp (which runs it).
+** owns it) and gtkframe.cpp (which runs it), and the menu text both build
+** their menus with.
 */
 #ifndef WINDOW_GTKFRAME_H
 #define WINDOW_GTKFRAME_H
@@ -8,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,10 @@ struct GtkBackend::FrameState {
 };
 
 void DestroyFrame(GtkBackend::FrameState *fr);
+
+/* A menu text for GTK: '&' marks a mnemonic in menu texts, GTK marks it
+** with '_' ("&&" is a plain '&', a plain '_' is doubled). */
+std::string GtkMnemonic(const std::string &text);
 
 }  // namespace wnd
 

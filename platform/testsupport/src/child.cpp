@@ -1,0 +1,124 @@
+#include "testsupport/child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace ts {
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env_set,
+             int extra_fd_to_3) {
+  int out[2];
+  if (pipe(out) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    if (extra_fd_to_3 >= 0) dup2(extra_fd_to_3, 3);
+    for (const std::string &e : env_set) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  out_ = out[0];
+  fcntl(out_, F_SETFL, O_NONBLOCK);
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+const std::string &Child::Output() {
+  char buf[4096];
+  ssize_t n;
+  while (out_ >= 0 && (n = read(out_, buf, sizeof buf)) > 0) text_.append(buf, (size_t)n);
+  return text_;
+}
+
+bool Child::Wait(int *status) {
+  auto end = Clock::now() + kWaitLimit;
+  while (Clock::now() < end) {
+    int st;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      reaped_ = true;
+      *status = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
+      Output();
+      return true;
+    }
+    Output();
+    Pause();
+  }
+  return false;
+}
+
+bool Child::WaitForText(const std::string &text) {
+  auto end = Clock::now() + kWaitLimit;
+  while (Clock::now() < end) {
+    if (Output().find(text) != std::string::npos) return true;
+    Pause();
+  }
+  return false;
+}
+
+void Child::Terminate() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    reaped_ = true;
+  }
+}
+
+VirtualDisplay::VirtualDisplay() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  server_ = std::make_unique<Child>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"},
+      std::vector<std::string>{}, fds[1]);
+  close(fds[1]);
+  std::string number;
+  auto end = Clock::now() + std::chrono::seconds(30);
+  pollfd p = {fds[0], POLLIN, 0};
+  while (Clock::now() < end && number.find('\n') == std::string::npos) {
+    if (poll(&p, 1, 100) > 0) {
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;  // the server ended without a display
+      number.append(buf, (size_t)n);
+    }
+  }
+  close(fds[0]);
+  if (number.find('\n') != std::string::npos)
+    display_ = ":" + number.substr(0, number.find('\n'));
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (server_) server_->Terminate();
+}
+
+bool VirtualDisplay::Installed() {
+  return access("/usr/bin/Xvfb", X_OK) == 0 || system("command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
+}  // namespace ts
