@@ -81,6 +81,12 @@ function(kit_add_tests lib)
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM kit_gtest_pch)
   target_compile_options(${target} PRIVATE ${KIT_TEST_OPT})
+  # In a unity batch a test file is an included file, for which GCC warns
+  # that a test class derives from its file's local fixture; both live in
+  # the same unit, so nothing is shared across units.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_definitions(${target} PRIVATE
     KIT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")

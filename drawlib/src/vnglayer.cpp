@@ -102,7 +102,7 @@ void vnGRasterDevice::SaveLayer(const vnRect *bounds, vnGAttribute *attribute) {
     layer->fBitmap.fHeight = (int32_t)h;
     layer->fBitmap.fRowBytes = (int32_t)(w * 4);
     layer->fBitmap.fImage = (uint8_t *)vnMemory::New((int32_t)(h * w * 4));
-    if (h * w) std::memset(layer->fBitmap.fImage, 0, (size_t)(h * w * 4));
+    if (h > 0 && w > 0) std::memset(layer->fBitmap.fImage, 0, (size_t)(h * w * 4));
   } catch (...) {
     delete layer;
     throw;

@@ -301,7 +301,9 @@ TEST(SBitContext, TwiceTheStrikeSizeAntiAliased) {
   Bytes cover = aa.Image(g);
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++)
-      if (x < 6 && y < 6) EXPECT_EQ(cover[y * 8 + x], 0xFF) << x << "," << y;
+      if (x < 6 && y < 6) {
+        EXPECT_EQ(cover[y * 8 + x], 0xFF) << x << "," << y;
+      }
   /* The outline is the record's box as it is, not mapped a second time. */
   vnPath path;
   aa.ctx->GetGlyphPath(&g, &path);

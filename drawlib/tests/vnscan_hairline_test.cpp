@@ -150,7 +150,9 @@ TEST(HairLine, DirectStoresEqualSpans) {
       vnPoint p1 = {(vnFixed)rnd.Range(-30 * kOne, 90 * kOne), (vnFixed)rnd.Range(-30 * kOne, 77 * kOne)};
       VNScan::HairLine(&p0, &p1, nullptr, &db);
       VNScan::HairLine(&p0, &p1, nullptr, &sb);
-      if (i % 500 == 0) ASSERT_EQ(direct.store, spans.store) << i;
+      if (i % 500 == 0) {
+        ASSERT_EQ(direct.store, spans.store) << i;
+      }
     }
     EXPECT_EQ(direct.store, spans.store);
     EXPECT_TRUE(direct.GuardsIntact());

@@ -229,8 +229,12 @@ TEST(StrokePath, SeededRoundStrokesCoverTheirBand) {
           double t = l2 > 0 ? std::clamp(((cx - ax) * dx + (cy - ay) * dy) / l2, 0.0, 1.0) : 0.0;
           d = std::min(d, std::hypot(ax + t * dx - cx, ay + t * dy - cy));
         }
-        if (d <= r - 0.75) ASSERT_TRUE(g.At(x, y)) << "iter " << iter << " missing " << x << "," << y;
-        if (d >= r + 0.75) ASSERT_FALSE(g.At(x, y)) << "iter " << iter << " extra " << x << "," << y;
+        if (d <= r - 0.75) {
+          ASSERT_TRUE(g.At(x, y)) << "iter " << iter << " missing " << x << "," << y;
+        }
+        if (d >= r + 0.75) {
+          ASSERT_FALSE(g.At(x, y)) << "iter " << iter << " extra " << x << "," << y;
+        }
       }
   }
 }

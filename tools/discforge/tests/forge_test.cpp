@@ -163,7 +163,9 @@ TEST_F(DiscforgeTest, SizesPaddingAndLocations) {
   for (const SizeCase &s : sizes) {
     uint32_t n = 0;
     EXPECT_EQ(cdParseSize(s.v, &n), s.ok) << s.v;
-    if (s.ok) EXPECT_EQ(n, s.n) << s.v;
+    if (s.ok) {
+      EXPECT_EQ(n, s.n) << s.v;
+    }
   }
   std::vector<std::string> lines = {"[global]",     "MaxEntries=4", "[a]",          "Path=ten.bin",
                                     "Padding=8",    "ExtraSize=4",  "[b]",          "Path = \"ten.bin\"",
