@@ -108,7 +108,8 @@ namespace vnscan_anti {
 namespace {
 
 /* The body of AccumulateCoverage, inlined into the blitter's BlitH. */
-inline void Accumulate(uint32_t *row, int32_t subY, int32_t x, int32_t width, int32_t wordCount) {
+inline __attribute__((always_inline)) void Accumulate(uint32_t *row, int32_t subY, int32_t x, int32_t width,
+                                                      int32_t wordCount) {
   if (width <= 0) return;
   uint8_t *bytes = (uint8_t *)row;
   int32_t first = (subY & 3) == 0 ? 1 : 0;

@@ -40,13 +40,12 @@ struct VNScanEdge {
   int32_t fCurveCount; /* 0 line; > 0 quadratic pieces left; < 0 cubic */
   int32_t fCurveWinding;
 
+  /* Without a branch: the carry of the remainder is unpredictable. */
   void Step() {
-    fX += fStepQ;
-    fXRem += fStepR;
-    if (fXRem >= fD) {
-      fXRem -= fD;
-      fX++;
-    }
+    int64_t r = fXRem + fStepR - fD; /* in [-fD, fD) */
+    int64_t below = r >> 63;         /* -1 when no carry */
+    fXRem = r + (fD & below);
+    fX += fStepQ + 1 + below;
   }
 
   /* One piece of the curve from (cx, cy): its end goes to *nx, *ny and the

@@ -66,10 +66,19 @@ struct PathWalker {
         }
         active[j] = e;
       }
+      /* One pass: each edge's span end is taken at this row, then the
+      ** edge steps to the next row (or its next curve piece, or leaves). */
       int32_t w = 0;
       int64_t left = 0;
-      for (VNScanEdge *e : active) {
-        if (e->fFirstY > y) continue; /* a curve piece that starts further down */
+      size_t kept = 0;
+      const size_t count = active.size();
+      VNScanEdge **list = active.data();
+      for (size_t i = 0; i < count; i++) {
+        VNScanEdge *e = list[i];
+        if (e->fFirstY > y) { /* a curve piece that starts further down */
+          list[kept++] = e;
+          continue;
+        }
         if ((w & mask) == 0) {
           left = e->fX;
           w += e->fWinding;
@@ -77,14 +86,9 @@ struct PathWalker {
           w += e->fWinding;
           if ((w & mask) == 0) Span(y, left, e->fX);
         }
-      }
-      size_t kept = 0;
-      for (VNScanEdge *e : active) {
-        if (e->fFirstY <= y) {
-          e->Step();
-          if (--e->fRowCount == 0 && !(e->fCurveCount != 0 && VNScan::NextCurveSegment(e, bounds))) continue;
-        }
-        active[kept++] = e;
+        e->Step();
+        if (--e->fRowCount == 0 && !(e->fCurveCount != 0 && VNScan::NextCurveSegment(e, bounds))) continue;
+        list[kept++] = e;
       }
       active.resize(kept);
       y++;
