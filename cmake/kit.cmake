@@ -3,7 +3,7 @@
 # optimising the expansions of GoogleTest's macros was most of a clean
 # build's processor time (a test file costs half as much at -O0 in the
 # plain build, and a third under the sanitizers).
-set(KIT_TEST_OPT "-O0" CACHE STRING "Extra compile options of test files")
+set(KIT_TEST_OPTIONS "-O0" CACHE STRING "Extra compile options of test files")
 
 # Every test program reuses one precompiled header of GoogleTest: parsing
 # it is most of a small test file's compile time.  GoogleMock stays out of
@@ -12,8 +12,8 @@ set(KIT_TEST_OPT "-O0" CACHE STRING "Extra compile options of test files")
 # the test files' options too.
 file(WRITE ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp "")
 add_library(kit_gtest_pch OBJECT ${CMAKE_BINARY_DIR}/kit_gtest_pch.cpp)
-target_link_libraries(kit_gtest_pch PRIVATE GTest::gtest GTest::gmock)
-target_compile_options(kit_gtest_pch PRIVATE ${KIT_TEST_OPT})
+target_link_libraries(kit_gtest_pch PRIVATE GTest::gtest)
+target_compile_options(kit_gtest_pch PRIVATE ${KIT_TEST_OPTIONS})
 target_precompile_headers(kit_gtest_pch PRIVATE
   <gtest/gtest.h> <cstdint> <cstdio> <cstring> <string> <vector>)
 
@@ -78,9 +78,9 @@ function(kit_add_tests lib)
   endif()
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${lib} testsupport ${KT_DEPS}
-                        GTest::gtest GTest::gmock GTest::gtest_main)
+                        GTest::gtest GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM kit_gtest_pch)
-  target_compile_options(${target} PRIVATE ${KIT_TEST_OPT})
+  target_compile_options(${target} PRIVATE ${KIT_TEST_OPTIONS})
   # In a unity batch a test file is an included file, for which GCC warns
   # that a test class derives from its file's local fixture; both live in
   # the same unit, so nothing is shared across units.

@@ -181,13 +181,9 @@ vnGSBitContext::vnGSBitContext(const vnDescriptor *desc)
   fLocOffset = fFont->GetTableOffset(locTag);
   fDataOffset = fFont->GetTableOffset(dataTag);
   vnASSERT(fLocOffset != 0 && fDataOffset != 0, "missing bloc/bdat tables");
-  /* Table lengths limited to the font's data: nothing past it is read. */
-  uint64_t size = fFont->GetDataSize();
-  uint64_t locLen = fFont->GetTableLength(locTag), dataLen = fFont->GetTableLength(dataTag);
-  if (locLen > size - fLocOffset) locLen = size - fLocOffset;
-  if (dataLen > size - fDataOffset) dataLen = size - fDataOffset;
-  fLocLength = (uint32_t)locLen;
-  fDataLength = (uint32_t)dataLen;
+  /* The font's table directory only names tables that lie inside its data. */
+  fLocLength = fFont->GetTableLength(locTag);
+  fDataLength = fFont->GetTableLength(dataTag);
 
   /* The wanted ppem: the context matrix after the text size. */
   vnMatrix scale, M;

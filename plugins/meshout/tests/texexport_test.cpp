@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "../../../tools/assets/pixconv/tests/picfixtures.h"
 #include "../src/texexport.h"
 #include "bmp2ztx/bmp2ztx.h"
 #include "exporthost/host.h"
-#include "platform/byteorder.h"
 #include "testsupport/testsupport.h"
 #include "ztx/ztxfile.h"
 
@@ -25,43 +25,17 @@ using exporthost::Color48;
 using exporthost::Color64;
 using Paint = std::function<uint32_t(int32_t x, int32_t y)>;  /* 0xRRGGBB */
 
-void putLe32(std::vector<uint8_t> *b, uint32_t v) {
-  for (int i = 0; i < 4; i++) b->push_back((uint8_t)(v >> (8 * i)));
-}
-void putLe16(std::vector<uint8_t> *b, uint16_t v) {
-  b->push_back((uint8_t)v);
-  b->push_back((uint8_t)(v >> 8));
-}
-
 /* A bottom-up 24-bit BMP of the picture (row 0 on top). */
 std::vector<uint8_t> bmp24(int32_t w, int32_t h, const Paint &paint) {
-  uint32_t stride = ((uint32_t)w * 3 + 3) & ~3u;
-  std::vector<uint8_t> b = {'B', 'M'};
-  putLe32(&b, 54 + stride * (uint32_t)h);
-  putLe32(&b, 0);
-  putLe32(&b, 54);
-  putLe32(&b, 40);
-  putLe32(&b, (uint32_t)w);
-  putLe32(&b, (uint32_t)h);
-  putLe16(&b, 1);
-  putLe16(&b, 24);
-  putLe32(&b, 0);
-  putLe32(&b, stride * (uint32_t)h);
-  putLe32(&b, 2835);
-  putLe32(&b, 2835);
-  putLe32(&b, 0);
-  putLe32(&b, 0);
-  for (int32_t y = h - 1; y >= 0; y--) {
-    size_t start = b.size();
+  fx::BmpSpec spec;
+  spec.width = w;
+  spec.height = h;
+  for (int32_t y = 0; y < h; y++)
     for (int32_t x = 0; x < w; x++) {
       uint32_t c = paint(x, y);
-      b.push_back((uint8_t)c);
-      b.push_back((uint8_t)(c >> 8));
-      b.push_back((uint8_t)(c >> 16));
+      spec.rgba.push_back({(uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c, 0});
     }
-    while (b.size() - start < stride) b.push_back(0);
-  }
-  return b;
+  return fx::bmpFile(spec);
 }
 
 /* The host bitmap of the picture, 16-bit channels (byte x 257). */
