@@ -141,7 +141,8 @@ void vnMatrix::Concat(vnMatrix *result, const vnMatrix &a, const vnMatrix &b) {
   *result = t;
 }
 
-static bool vn_fits32(int64_t v) { return (uint64_t)(v - INT32_MIN) <= UINT32_MAX; }
+/* 1 when v fits in int32_t: an int, so that four tests combine without branches. */
+static int vn_fits32(int64_t v) { return (uint64_t)(v - INT32_MIN) <= UINT32_MAX; }
 
 /* The affine map with the four products rounded in 64 bits, which is what
 ** vnFixMul computes while nothing saturates.  A point where a product

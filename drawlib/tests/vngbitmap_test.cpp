@@ -142,7 +142,8 @@ TEST(GBitmapConfig, ColorTableReferences) {
       EXPECT_EQ(table->GetRefCnt(), 3);
       vnGBitmap other(kConfig_Index8);
       other = copy;
-      other = other;
+      vnGBitmap &same = other;
+      other = same;
       EXPECT_EQ(table->GetRefCnt(), 4);
     }
     EXPECT_EQ(table->GetRefCnt(), 2);

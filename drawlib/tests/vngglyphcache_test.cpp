@@ -128,7 +128,7 @@ TEST_F(GlyphCache, TableSlotsFollowTheLowByteAndListStrikesSearch) {
   vnGGlyphStrikeRef s8(vnGGlyphCache::FindStrike(d8.d));
   EXPECT_FALSE(s8.Get()->Is16Bit());
   vnGGlyph *a = s8.Get()->GetGlyph('a');
-  EXPECT_EQ(a, &s8.Get()->GetGlyphTable()['a']);
+  EXPECT_EQ(a, &s8.Get()->GetGlyphTable()[(uint8_t)'a']);
   EXPECT_EQ(a->fCharCode, 'a');
   EXPECT_EQ(a->fGlyphID, 'a');
 

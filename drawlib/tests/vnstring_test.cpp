@@ -137,7 +137,8 @@ TEST(String, CopiesAreDeepAndOutliveTheirSource) {
   delete src;
   EXPECT_STREQ(copy.Chars(), "abc");
   EXPECT_STREQ(assigned.Chars(), "abc");
-  assigned = assigned;
+  vnString &same = assigned;
+  assigned = same;
   EXPECT_STREQ(assigned.Chars(), "abc");
 }
 

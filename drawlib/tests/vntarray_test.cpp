@@ -135,7 +135,8 @@ TEST(TArray, IndexChecksAndAssignment) {
   EXPECT_EQ(c[1], 1);
   b = vnTArray<int32_t>();
   EXPECT_EQ(b.Count(), 0);
-  a = a;
+  vnTArray<int32_t> &same = a;
+  a = same;
   EXPECT_EQ(a.Count(), 3);
 }
 

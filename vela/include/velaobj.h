@@ -129,12 +129,14 @@ struct VelaBasicVector { VelaDispatch *type; uintptr_t count; VelaValue values[1
 /* Forwarding record left in from-space by the collector. */
 struct VelaBrokenHeart { VelaDispatch *type; VelaValue to; };
 
-/* String: length counts bytes (NULs allowed); a NUL follows the bytes. */
-struct VelaString { VelaDispatch *type; uintptr_t length; uint8_t bytes[8]; };
+/* String: length counts bytes (NULs allowed); a NUL follows the bytes.
+** The bytes run on past the one declared (as values[] of a basic vector
+** does); the record is 3 words all the same. */
+struct VelaString { VelaDispatch *type; uintptr_t length; uint8_t bytes[1]; };
 struct VelaInteger { VelaDispatch *type; intptr_t value; /* holds an int32_t */ };
 struct VelaFloat { VelaDispatch *type; double value; };
 /* Symbols live outside the heap and never move. */
-struct VelaSymbol { VelaDispatch *type; uint32_t hash; uint32_t length; char name[8]; };
+struct VelaSymbol { VelaDispatch *type; uint32_t hash; uint32_t length; char name[1]; };
 
 /* Vector: three header words.  A Vector that grows past its capacity turns
 ** into a MovedVector {type, old capacity, target}: the capacity word stays so

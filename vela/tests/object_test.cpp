@@ -200,8 +200,11 @@ TEST_F(Objects, NativeClassRegistration) {
   /* Registering the name again binds the later type object. */
   VelaDispatch *t2 = VelaEnterCObjectType(in, nullptr, "Widget", emptyTable, nullptr);
   EXPECT_EQ(VelaTypeObjectRecord(Global("Widget")), t2);
-  /* A table whose first entry has no name registers nothing. */
-  EXPECT_FALSE(Get(Global("Widget"), Sym("never"), &r));
+  /* A table whose first entry has no name registers nothing.  The key is
+  ** interned first: interning may collect, which would move the class
+  ** object were it fetched before. */
+  VelaValue never = Sym("never");
+  EXPECT_FALSE(Get(Global("Widget"), never, &r));
   EXPECT_EQ(VelaAsCObject(Global("Widget"))->count, 0u);
 }
 
@@ -219,8 +222,8 @@ TEST_F(Objects, EnterClassAndSetObjectProperty) {
   EXPECT_EQ(Global("Point"), k);
   EXPECT_EQ(VelaAsObject(k)->klass, in->objectClass);
   VelaSetObjectProperty(in, Global("Point"), "x", VelaSmall(3));
-  VelaValue r = 0;
-  EXPECT_TRUE(Get(Global("Point"), Sym("x"), &r));
+  VelaValue r = 0, x = Sym("x");
+  EXPECT_TRUE(Get(Global("Point"), x, &r));
   EXPECT_EQ(r, VelaSmall(3));
   EXPECT_EQ(Send(Global("Point"), "Answer", {}), VelaSmall(42));
   /* Object methods are inherited through the class chain. */
