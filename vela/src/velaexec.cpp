@@ -273,6 +273,13 @@ static void ClearedFrame(VelaInterpreter *in, uint32_t n) {
   VelaMakeBlockFrame(in, (int32_t)n);
 }
 
+/* The results of LT, LE, EQ, NE, GE and GT (three bits each, in opcode
+** order) when l - r is negative, zero and positive. */
+static constexpr uint32_t kOrderBits = 01 | 03 << 3 | 02 << 6 | 05 << 9 | 06 << 12 | 04 << 15;
+static_assert(VOP_LE == VOP_LT + 1 && VOP_EQ == VOP_LT + 2 && VOP_NE == VOP_LT + 3 && VOP_GE == VOP_LT + 4 &&
+                  VOP_GT == VOP_LT + 5,
+              "orderings are consecutive opcodes");
+
 /* The slots of the two innermost environments (a function's own and,
 ** inside a block, the block's), for EREF and ESET at depth 0 and 1: top[d]
 ** is one past the last value and max[d] the largest offset inside it.
@@ -360,20 +367,26 @@ void VelaExecute(VelaInterpreter *in) {
   VelaValue val, *sp, *fp, *lits;
   EnvCache envs;
   uint32_t n; /* argument words of a CALL or SEND */
+  const uint8_t *q = nullptr; /* a fused expression's second operand */
+  VelaValue pl = 0, pr = 0; /* and its two operand values */
   RELOAD();
   VelaValue *const stackBase = in->stackBase;
   /* Symbols live outside the heap: nil and true never move. */
   const VelaValue nil = in->nil, truth = in->trueValue;
 #define TRUTH(b) ((b) ? truth : nil)
+/* The fused paths are the common case; the fallbacks they leave to are
+** laid out of the way. */
+#define LIKELY(x) __builtin_expect(!!(x), 1)
+#define UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define NEXT() goto *handlers[*pc++]
 /* n temporaries lie above sp, inside the innermost frame. */
 #define NEED(n)                                            \
   do {                                                     \
-    if ((size_t)(fp - sp) < (size_t)(n)) RAISE(StackEmpty(in)); \
+    if (UNLIKELY((size_t)(fp - sp) < (size_t)(n))) RAISE(StackEmpty(in)); \
   } while (0)
 #define ROOM(n)                                                           \
   do {                                                                    \
-    if ((size_t)(sp - stackBase) < (size_t)(n)) RAISE(VelaStackOverflow(in)); \
+    if (UNLIKELY((size_t)(sp - stackBase) < (size_t)(n))) RAISE(VelaStackOverflow(in)); \
   } while (0)
 #define PUSH(v)   \
   do {            \
@@ -482,12 +495,7 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_LIT:
     val = lits[bo_get_le16(pc)];
     pc += 2;
-    /* A literal operand is pushed next: push it here, saving a dispatch. */
-    if (*pc == VOP_PUSH) {
-      pc++;
-      PUSH(val);
-    }
-    NEXT();
+    goto loaded;
   op_VOP_GREF: {
     VelaValue sym = lits[bo_get_le16(pc)], v;
     pc += 2;
@@ -659,12 +667,17 @@ void VelaExecute(VelaInterpreter *in) {
   }
   op_VOP_EREF: {
     VelaValue *slot = CACHED_SLOT(pc);
-    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1])); /* returns unless the address is bad */
+    if (UNLIKELY(!slot)) RAISE(slot = LocalSlot(in, pc[0], pc[1])); /* returns unless the address is bad */
     val = *slot;
     pc += 2;
-    /* An operand is loaded and pushed: push it here, saving a dispatch,
-    ** or, when an operator on it and a local or literal follows, run the
-    ** whole expression here. */
+    goto loaded;
+  }
+  /*
+  ** An operand is in val, pc after the instruction that loaded it.  When
+  ** it is pushed, push it here, saving a dispatch, or, when an operator on
+  ** it and a local or literal follows, run the whole expression here.
+  */
+  loaded:
     if (*pc == VOP_PUSH) {
       if (pc[1] == VOP_EREF || pc[1] == VOP_LIT) goto pair;
       pc++;
@@ -674,75 +687,80 @@ void VelaExecute(VelaInterpreter *in) {
       goto op_VOP_INC;
     }
     NEXT();
-  }
   /*
   ** val is the left operand of an operator, pc at the PUSH that would put
   ** it on the stack; the right operand is a local (EREF) or a literal
   ** (LIT), the operator after it.  For small integers (and a vector
   ** element) the four instructions run here without touching the stack,
   ** leaving every register as they would; anything else (including a PUSH
-  ** that would overflow) runs them one by one from the PUSH.
+  ** that would overflow) runs them one by one from the PUSH.  The labels
+  ** pair_vref and pair_push enter with pl, pr and q set, pc still at the
+  ** PUSH.
   */
   pair: {
-    const uint8_t *q = pc + 1;
-    VelaValue l = val, r;
+    q = pc + 1;
+    pl = val;
     if (*q == VOP_EREF) {
       VelaValue *s2 = CACHED_SLOT(q + 1);
-      if (!s2) goto unpaired;
-      r = *s2;
+      if (UNLIKELY(!s2)) goto unpaired;
+      pr = *s2;
     } else {
-      r = lits[bo_get_le16(q + 1)];
+      pr = lits[bo_get_le16(q + 1)];
     }
-    if (sp <= stackBase) goto unpaired;
+    if (UNLIKELY(sp <= stackBase)) goto unpaired;
     uint8_t op = q[3];
-    if (op == VOP_VREF) {
-      VelaValue *e = ElementSlot(l, r);
-      if (!e) goto unpaired;
-      val = *e;
+    if ((unsigned)(op - VOP_LT) <= VOP_GT - VOP_LT) {
+      if (UNLIKELY(!(pl & pr & 1))) goto unpaired;
+      /* Tagged small integers order as their values do.  Bit c + 1 of
+      ** an ordering's three (c the sign of l - r) is its result. */
+      intptr_t lw = (intptr_t)pl, rw = (intptr_t)pr;
+      int c = (lw > rw) - (lw < rw);
+      bool b = (kOrderBits >> (3 * (op - VOP_LT) + c + 1)) & 1;
+      val = TRUTH(b);
       pc = (uint8_t *)q + 4;
-      if (*pc == VOP_BRT || *pc == VOP_BRF)
-        pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
+      BRANCH_ON(b);
       NEXT();
     }
-    /* v[i] = nil or true: both pushes, the constant and the store. */
-    if (op == VOP_PUSH) {
-      if ((q[4] != VOP_NIL && q[4] != VOP_T) || q[5] != VOP_VSET) goto unpaired;
-      VelaValue *e = ElementSlot(l, r);
-      if (!e || sp - stackBase < 2) goto unpaired;
+    if (op == VOP_PUSH) goto pair_push;
+    if (op == VOP_VREF) goto pair_vref;
+    if (UNLIKELY(!(pl & pr & 1))) goto unpaired;
+    int64_t x = VelaSmallValue(pl), y = VelaSmallValue(pr), z;
+    if (op == VOP_ADD) z = x + y;
+    else if (op == VOP_SUB) z = x - y;
+    else if (op == VOP_BAND) z = x & y;
+    else goto unpaired;
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto unpaired;
+    val = VelaSmall((int32_t)z);
+    pc = (uint8_t *)q + 4;
+    goto arith_done;
+  }
+  pair_vref: {
+    VelaValue *e = ElementSlot(pl, pr);
+    if (UNLIKELY(!e)) goto unpaired;
+    val = *e;
+    pc = (uint8_t *)q + 4;
+    if (*pc == VOP_BRT || *pc == VOP_BRF)
+      pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
+    NEXT();
+  }
+  /* The right operand is pushed in turn.  v[i] = nil or true: both
+  ** pushes, the constant and the store.  Otherwise the left operand goes
+  ** on the stack and the right one, loaded, may start an expression of
+  ** its own. */
+  pair_push:
+    if ((q[4] == VOP_NIL || q[4] == VOP_T) && q[5] == VOP_VSET) {
+      VelaValue *e = ElementSlot(pl, pr);
+      if (UNLIKELY(!e || sp - stackBase < 2)) goto unpaired;
       val = q[4] == VOP_NIL ? nil : truth;
       *e = val;
       pc = (uint8_t *)q + 6;
       if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
       NEXT();
     }
-    if (!(l & r & 1)) goto unpaired;
-    intptr_t lw = (intptr_t)l, rw = (intptr_t)r;
-    bool b;
-    /* Tagged small integers order as their values do. */
-    switch (op) {
-      case VOP_LT: b = lw < rw; break;
-      case VOP_LE: b = lw <= rw; break;
-      case VOP_GT: b = lw > rw; break;
-      case VOP_GE: b = lw >= rw; break;
-      case VOP_EQ: b = lw == rw; break;
-      case VOP_NE: b = lw != rw; break;
-      default: {
-        int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z;
-        if (op == VOP_ADD) z = x + y;
-        else if (op == VOP_SUB) z = x - y;
-        else if (op == VOP_BAND) z = x & y;
-        else goto unpaired;
-        if (z < VELA_SMALL_MIN || z > VELA_SMALL_MAX) goto unpaired;
-        val = VelaSmall((int32_t)z);
-        pc = (uint8_t *)q + 4;
-        goto arith_done;
-      }
-    }
-    val = TRUTH(b);
-    pc = (uint8_t *)q + 4;
-    BRANCH_ON(b);
-    NEXT();
-  }
+    *--sp = pl;
+    val = pr;
+    pc = (uint8_t *)q + 3;
+    goto loaded;
   unpaired:
     pc++;
     PUSH(val);
@@ -753,36 +771,32 @@ void VelaExecute(VelaInterpreter *in) {
   ** it to what the stack holds) run here, saving their dispatches.
   */
   arith_done:
-    switch (*pc) {
-      case VOP_ESET:
-        if (VelaValue *slot = CACHED_SLOT(pc + 1)) {
-          *slot = val;
-          pc += 3;
-          if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
-        }
-        break;
-      case VOP_PUSH:
-        if (sp > stackBase) {
+    if (*pc == VOP_ESET) {
+      if (VelaValue *slot = CACHED_SLOT(pc + 1); LIKELY(slot)) {
+        *slot = val;
+        pc += 3;
+        if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+      }
+    } else if (*pc == VOP_ADD) {
+      if (fp - sp >= 1 && (sp[0] & val & 1)) {
+        int64_t z = (int64_t)VelaSmallValue(sp[0]) + VelaSmallValue(val);
+        if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {
+          sp++;
+          val = VelaSmall((int32_t)z);
           pc++;
-          *--sp = val;
+          goto arith_done;
         }
-        break;
-      case VOP_ADD:
-        if (fp - sp >= 1 && (sp[0] & val & 1)) {
-          int64_t z = (int64_t)VelaSmallValue(sp[0]) + VelaSmallValue(val);
-          if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {
-            sp++;
-            val = VelaSmall((int32_t)z);
-            pc++;
-            goto arith_done;
-          }
-        }
-        break;
+      }
+    } else if (*pc == VOP_PUSH) {
+      if (sp > stackBase) {
+        pc++;
+        *--sp = val;
+      }
     }
     NEXT();
   op_VOP_ESET: {
     VelaValue *slot = CACHED_SLOT(pc);
-    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1]));
+    if (UNLIKELY(!slot)) RAISE(slot = LocalSlot(in, pc[0], pc[1]));
     *slot = val;
     pc += 2;
     /* The end of a loop body: take the jump back here. */
@@ -867,3 +881,17 @@ void VelaExecute(VelaInterpreter *in) {
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
     RAISE(VelaBadOpcode(in, pc[-1]));
 }
+
+#undef SYNC
+#undef RELOAD
+#undef OUTOFLINE
+#undef RAISE
+#undef TRUTH
+#undef LIKELY
+#undef UNLIKELY
+#undef NEXT
+#undef NEED
+#undef ROOM
+#undef PUSH
+#undef CACHED_SLOT
+#undef BRANCH_ON
