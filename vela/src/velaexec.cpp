@@ -14,6 +14,10 @@
 #include <platform/byteorder.h>
 #include <platform/wrap32.h>
 
+#include <new>
+#include <unordered_map>
+#include <vector>
+
 #include "velaexec.h"
 #include "velaint.h"
 #include "velaopcodes.h"
@@ -311,6 +315,132 @@ __attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCach
 }
 
 /*
+** Decoded forms.  A code object that runs gets, beside its byte code, a
+** table with one handler address per byte offset: the handler of the
+** opcode at that offset or, where one of the common sequences below
+** starts, a handler that runs the whole sequence without looking at its
+** opcodes again.  Dispatch goes through the table.  pc still points into
+** the byte code, so errors, traces, frames and collections see exactly the
+** addresses they saw before, and the stored bytes are never changed.
+**
+** A sequence handler either runs every instruction of its sequence or,
+** before changing anything, leaves for the opcode's own handler, which
+** runs them one by one (checked, raising as always).  Offsets past the end
+** get the handler of the terminating zero byte (an invalid opcode).
+**
+** A table is found by the address of the byte code and the count of
+** collections: between two collections no code moves and no memory is
+** reused, and after one every table is dropped at the next look-up.  Code
+** objects are not reachable from scripts, so their bytes do not change.
+*/
+namespace velaexec {
+namespace {
+
+/* The sequences, by the offset of each opcode from the first EREF:
+**   cmpbr  EREF a b, PUSH, EREF c d | LIT k, LT..GT, BRT | BRF t
+**   arith  EREF a b, PUSH, EREF c d | LIT k, ADD | SUB | BAND
+**   vtest  EREF a b, PUSH, EREF c d, VREF, BRT | BRF t
+**   vstore EREF a b, PUSH, EREF c d, PUSH, NIL | T, VSET
+**   step   EREF a b, INC | DEC, ESET c d, DEC | INC (x++ or x-- alone) */
+struct Labels {
+  void *const *plain; /* by opcode */
+  void *cmpbr[2], *arith[2][3], *vtest, *vstore, *inc, *dec;
+};
+
+constexpr size_t kPadEntries = 16;
+
+struct FormEntry {
+  const uint8_t *cbase;
+  uint32_t epoch;
+  void *const *table;
+};
+
+constexpr size_t kFrontEntries = 64;
+
+struct DecodedForms {
+  FormEntry front[kFrontEntries] = {};
+  std::unordered_map<const uint8_t *, std::vector<void *>> tables;
+  uint32_t epoch = 0;
+};
+
+int ArithIndex(uint8_t op) { return op == VOP_ADD ? 0 : op == VOP_SUB ? 1 : op == VOP_BAND ? 2 : -1; }
+
+/* The sequence handler for offset o of b (len bytes), or null. */
+void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
+  auto at = [&](size_t k) -> uint8_t { return o + k < len ? b[o + k] : 0; };
+  if (b[o] != VOP_EREF) return nullptr;
+  uint8_t b3 = at(3), b4 = at(4), b7 = at(7), b8 = at(8);
+  bool branch = b8 == VOP_BRT || b8 == VOP_BRF;
+  if (b3 == VOP_PUSH && (b4 == VOP_EREF || b4 == VOP_LIT)) {
+    int lit = b4 == VOP_LIT;
+    if (b7 >= VOP_LT && b7 <= VOP_GT && branch && o + 11 <= len) return l.cmpbr[lit];
+    if (ArithIndex(b7) >= 0 && o + 8 <= len) return l.arith[lit][ArithIndex(b7)];
+    if (!lit && b7 == VOP_VREF && branch && o + 11 <= len) return l.vtest;
+    if (!lit && b7 == VOP_PUSH && (b8 == VOP_NIL || b8 == VOP_T) && at(9) == VOP_VSET && o + 10 <= len)
+      return l.vstore;
+    return nullptr;
+  }
+  if (b4 == VOP_ESET && o + 8 <= len) {
+    if (b3 == VOP_INC && b7 == VOP_DEC) return l.inc;
+    if (b3 == VOP_DEC && b7 == VOP_INC) return l.dec;
+  }
+  return nullptr;
+}
+
+void Decode(const uint8_t *b, size_t len, const Labels &l, std::vector<void *> *t) {
+  t->assign(len + kPadEntries, l.plain[0]);
+  for (size_t o = 0; o < len; o++) {
+    void *h = SequenceAt(b, len, o, l);
+    (*t)[o] = h ? h : l.plain[b[o]];
+  }
+}
+
+inline FormEntry &FrontEntry(DecodedForms *f, const uint8_t *cb) {
+  return f->front[((uintptr_t)cb >> 3) % kFrontEntries];
+}
+
+/* The table of the running code object (in->code, in->cbase), when the
+** front cache does not have it. */
+__attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const Labels &l) {
+  auto *f = static_cast<DecodedForms *>(in->decodedForms);
+  const uint8_t *cb = in->cbase;
+  try {
+    if (!f) in->decodedForms = f = new DecodedForms();
+    if (f->epoch != in->collections) {
+      f->tables.clear();
+      f->epoch = in->collections;
+    }
+    std::vector<void *> &t = f->tables[cb];
+    if (t.empty()) {
+      VelaValue bytecode = VelaCodeElement(in->code, 0);
+      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), l, &t);
+    }
+    FrontEntry(f, cb) = {cb, in->collections, t.data()};
+    return t.data();
+  } catch (const std::bad_alloc &) {
+    VelaInsufficientMemory(in);
+  }
+}
+
+/* Calls and returns between functions look here: the front cache,
+** inline. */
+inline void *const *FindForm(VelaInterpreter *in, const Labels &l) {
+  if (auto *f = static_cast<DecodedForms *>(in->decodedForms)) {
+    const FormEntry &e = FrontEntry(f, in->cbase);
+    if (e.cbase == in->cbase && e.epoch == in->collections) return e.table;
+  }
+  return FindFormSlow(in, l);
+}
+
+}  // namespace
+}  // namespace velaexec
+
+void VelaFreeDecodedForms(VelaInterpreter *in) {
+  delete static_cast<velaexec::DecodedForms *>(in->decodedForms);
+  in->decodedForms = nullptr;
+}
+
+/*
 ** The registers live in locals while instructions run: pc, val and sp are
 ** the running copies; fp, env, cbase and the literals change only in the
 ** calls below, which take them from the record afterwards.
@@ -331,7 +461,23 @@ __attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCach
     fp = in->fp;                                               \
     cbase = in->cbase;                                         \
     lits = in->code ? VelaAsBasic(in->code)->values : nullptr; \
+    if (cbase != formBase || in->collections != formEpoch)     \
+      LOAD_FORM();                                             \
     LoadEnv(in->env, &envs);                                   \
+  } while (0)
+/* The decoded form of the running code, biased so that the entry of the
+** instruction at pc is at dtb + pc * sizeof(void *).  Without code (no
+** instruction runs), the next RELOAD looks again. */
+#define LOAD_FORM()                                                                         \
+  do {                                                                                      \
+    formEpoch = in->collections;                                                            \
+    formBase = cbase;                                                                       \
+    if (in->code) {                                                                         \
+      dtb = (uintptr_t)velaexec::FindForm(in, labels) - (uintptr_t)cbase * sizeof(void *); \
+    } else {                                                                                \
+      dtb = 0;                                                                              \
+      formEpoch--;                                                                          \
+    }                                                                                       \
   } while (0)
 #define OUTOFLINE(call) \
   do {                  \
@@ -363,7 +509,20 @@ void VelaExecute(VelaInterpreter *in) {
     H(VOP_PUSHSCOPE), H(VOP_LINE), H(VOP_THROW);
 #undef H
   }
+  static velaexec::Labels labels;
+  if (!labels.plain) {
+    labels = {handlers,
+              {&&f_cmpbr_e, &&f_cmpbr_l},
+              {{&&f_add_e, &&f_sub_e, &&f_band_e}, {&&f_add_l, &&f_sub_l, &&f_band_l}},
+              &&f_vtest,
+              &&f_vstore,
+              &&f_inc,
+              &&f_dec};
+  }
   uint8_t *pc, *cbase;
+  const uint8_t *formBase = nullptr; /* the code dtb was made for */
+  uint32_t formEpoch = in->collections + 1; /* and the count of collections then */
+  uintptr_t dtb = 0;
   VelaValue val, *sp, *fp, *lits;
   EnvCache envs;
   uint32_t n; /* argument words of a CALL or SEND */
@@ -378,7 +537,12 @@ void VelaExecute(VelaInterpreter *in) {
 ** laid out of the way. */
 #define LIKELY(x) __builtin_expect(!!(x), 1)
 #define UNLIKELY(x) __builtin_expect(!!(x), 0)
-#define NEXT() goto *handlers[*pc++]
+#define NEXT()                                                          \
+  do {                                                                  \
+    void *h_ = *(void *const *)(dtb + (uintptr_t)pc * sizeof(void *)); \
+    pc++;                                                               \
+    goto *h_;                                                           \
+  } while (0)
 /* n temporaries lie above sp, inside the innermost frame. */
 #define NEED(n)                                            \
   do {                                                     \
@@ -878,6 +1042,103 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   op_VOP_LINE: pc += 2; NEXT();
   op_VOP_THROW: NEXT();
+
+  /*
+  ** The sequences of the decoded forms (see SequenceAt).  Each enters with
+  ** pc after its first opcode, the EREF, and leaves for op_VOP_EREF, with
+  ** nothing changed, whenever an operand is not what it takes: a slot
+  ** outside the cached environments, a value that is not a small integer
+  ** (or a Vector and index inside it), a result that does not fit, or a
+  ** push that would overflow the stack.  Offsets of the operands below
+  ** are from that pc.
+  */
+#define SEQ_LEFT()                                \
+  VelaValue *s1 = CACHED_SLOT(pc);                \
+  if (UNLIKELY(!s1)) goto op_VOP_EREF;
+#define SEQ_RIGHT_E()                             \
+  VelaValue *s2 = CACHED_SLOT(pc + 4);            \
+  if (UNLIKELY(!s2)) goto op_VOP_EREF;            \
+  VelaValue r = *s2;
+#define SEQ_RIGHT_L() VelaValue r = lits[bo_get_le16(pc + 4)];
+  /* Tagged small integers order as their values do. */
+#define SEQ_CMPBR(NAME, RIGHT)                                                 \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    VelaValue l = *s1;                                                         \
+    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
+    int c = ((intptr_t)l > (intptr_t)r) - ((intptr_t)l < (intptr_t)r);         \
+    bool b = (kOrderBits >> (3 * (pc[6] - VOP_LT) + c + 1)) & 1;               \
+    val = TRUTH(b);                                                            \
+    pc = (pc[7] == VOP_BRT) == b ? cbase + bo_get_le16(pc + 8) : pc + 10;      \
+    NEXT();                                                                    \
+  }
+  SEQ_CMPBR(f_cmpbr_e, SEQ_RIGHT_E)
+  SEQ_CMPBR(f_cmpbr_l, SEQ_RIGHT_L)
+#undef SEQ_CMPBR
+  /* Small operands are 31-bit: every result below fits in 64 bits. */
+#define SEQ_ARITH(NAME, RIGHT, EXPR)                                           \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    VelaValue l = *s1;                                                         \
+    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
+    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);          \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto op_VOP_EREF;  \
+    val = VelaSmall((int32_t)z);                                               \
+    pc += 7;                                                                   \
+    goto arith_done;                                                           \
+  }
+  SEQ_ARITH(f_add_e, SEQ_RIGHT_E, x + y)
+  SEQ_ARITH(f_sub_e, SEQ_RIGHT_E, x - y)
+  SEQ_ARITH(f_band_e, SEQ_RIGHT_E, x & y)
+  SEQ_ARITH(f_add_l, SEQ_RIGHT_L, x + y)
+  SEQ_ARITH(f_sub_l, SEQ_RIGHT_L, x - y)
+  SEQ_ARITH(f_band_l, SEQ_RIGHT_L, x & y)
+#undef SEQ_ARITH
+  f_vtest: {
+    SEQ_LEFT()
+    SEQ_RIGHT_E()
+    VelaValue *e = ElementSlot(*s1, r);
+    if (UNLIKELY(!e || sp <= stackBase)) goto op_VOP_EREF;
+    val = *e;
+    pc = (pc[7] == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 8) : pc + 10;
+    NEXT();
+  }
+  f_vstore: {
+    SEQ_LEFT()
+    SEQ_RIGHT_E()
+    VelaValue *e = ElementSlot(*s1, r);
+    if (UNLIKELY(!e || sp - stackBase < 2)) goto op_VOP_EREF;
+    val = pc[7] == VOP_NIL ? nil : truth;
+    *e = val;
+    pc += 9;
+    /* The end of a loop body: take the jump back here. */
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+    NEXT();
+  }
+  /* x++ or x-- as a statement: the old value is left in val. */
+#define SEQ_STEP(NAME, DELTA)                                                  \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    VelaValue *s2 = CACHED_SLOT(pc + 4);                                       \
+    VelaValue v = *s1;                                                         \
+    if (UNLIKELY(!s2 || !(v & 1))) goto op_VOP_EREF;                           \
+    int32_t z = VelaSmallValue(v) + (DELTA);                                   \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto op_VOP_EREF;                         \
+    *s2 = VelaSmall(z);                                                        \
+    val = v;                                                                   \
+    pc += 7;                                                                   \
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);                       \
+    NEXT();                                                                    \
+  }
+  SEQ_STEP(f_inc, 1)
+  SEQ_STEP(f_dec, -1)
+#undef SEQ_STEP
+#undef SEQ_LEFT
+#undef SEQ_RIGHT_E
+#undef SEQ_RIGHT_L
+
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
     RAISE(VelaBadOpcode(in, pc[-1]));
 }
@@ -895,3 +1156,4 @@ void VelaExecute(VelaInterpreter *in) {
 #undef PUSH
 #undef CACHED_SLOT
 #undef BRANCH_ON
+#undef LOAD_FORM
