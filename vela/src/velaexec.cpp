@@ -292,6 +292,10 @@ static_assert(VOP_LE == VOP_LT + 1 && VOP_EQ == VOP_LT + 2 && VOP_NE == VOP_LT +
 struct EnvCache {
   VelaValue *top[2];
   uint32_t max[2];
+  /* The environment whose parent level 1 still has to be taken from, or
+  ** 0: level 1 is loaded on its first use (see LoadUpLevel), as most
+  ** calls never address it. */
+  VelaValue pending;
 };
 
 static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d) {
@@ -308,7 +312,15 @@ static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d) {
 
 __attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCache *c) {
   LoadEnvLevel(env, c, 0);
-  VelaValue up = c->max[0] ? VelaAsBasic(env)->values[0] : 0;
+  c->top[1] = nullptr;
+  c->max[1] = 0;
+  c->pending = c->max[0] ? env : 0;
+}
+
+/* Level 1, when an access missed the cache while it was pending. */
+static void LoadUpLevel(EnvCache *c) {
+  VelaValue up = VelaAsBasic(c->pending)->values[0];
+  c->pending = 0;
   if (up && !VelaIsSmall(up) && ((VelaHeader *)up)->type == &VelaMovedEnvironmentDispatch)
     up = VelaAsBasic(up)->values[0];
   LoadEnvLevel(up, c, 1);
@@ -344,7 +356,7 @@ namespace {
 **   step   EREF a b, INC | DEC, ESET c d, DEC | INC (x++ or x-- alone) */
 struct Labels {
   void *const *plain; /* by opcode */
-  void *cmpbr[2], *arith[2][3], *vtest, *vstore, *inc, *dec;
+  void *cmpbr[2][6], *arith[2][3], *vtest, *vstore, *inc, *dec; /* [LIT][operator] */
 };
 
 constexpr size_t kPadEntries = 16;
@@ -373,7 +385,7 @@ void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
   bool branch = b8 == VOP_BRT || b8 == VOP_BRF;
   if (b3 == VOP_PUSH && (b4 == VOP_EREF || b4 == VOP_LIT)) {
     int lit = b4 == VOP_LIT;
-    if (b7 >= VOP_LT && b7 <= VOP_GT && branch && o + 11 <= len) return l.cmpbr[lit];
+    if (b7 >= VOP_LT && b7 <= VOP_GT && branch && o + 11 <= len) return l.cmpbr[lit][b7 - VOP_LT];
     if (ArithIndex(b7) >= 0 && o + 8 <= len) return l.arith[lit][ArithIndex(b7)];
     if (!lit && b7 == VOP_VREF && branch && o + 11 <= len) return l.vtest;
     if (!lit && b7 == VOP_PUSH && (b8 == VOP_NIL || b8 == VOP_T) && at(9) == VOP_VSET && o + 10 <= len)
@@ -512,7 +524,8 @@ void VelaExecute(VelaInterpreter *in) {
   static velaexec::Labels labels;
   if (!labels.plain) {
     labels = {handlers,
-              {&&f_cmpbr_e, &&f_cmpbr_l},
+              {{&&f_lt_e, &&f_le_e, &&f_eq_e, &&f_ne_e, &&f_ge_e, &&f_gt_e},
+               {&&f_lt_l, &&f_le_l, &&f_eq_l, &&f_ne_l, &&f_ge_l, &&f_gt_l}},
               {{&&f_add_e, &&f_sub_e, &&f_band_e}, {&&f_add_l, &&f_sub_l, &&f_band_l}},
               &&f_vtest,
               &&f_vstore,
@@ -561,6 +574,20 @@ void VelaExecute(VelaInterpreter *in) {
 ** one of the two cached environments, else null. */
 #define CACHED_SLOT(p) \
   ((p)[0] < 2 && (uint32_t)((p)[1] - 1) < envs.max[(p)[0]] ? envs.top[(p)[0]] - (p)[1] : nullptr)
+/* An EREF or ESET at p whose slot is not cached: level 1 is loaded if it
+** was pending, and the checked walk (which raises for a bad address)
+** takes what the cache still does not hold.  A statement expression, as
+** RAISE must be able to leave the loop. */
+#define MISSED_SLOT(p)                                              \
+  ({                                                                \
+    VelaValue *s_ = nullptr;                                        \
+    if (envs.pending) {                                             \
+      LoadUpLevel(&envs);                                           \
+      s_ = CACHED_SLOT(p);                                          \
+    }                                                               \
+    if (!s_) RAISE(s_ = LocalSlot(in, (p)[0], (p)[1]));             \
+    s_;                                                             \
+  })
 /* A test branches next: take the branch here, saving a dispatch (val is
 ** set all the same). */
 #define BRANCH_ON(b)                                                        \
@@ -831,7 +858,7 @@ void VelaExecute(VelaInterpreter *in) {
   }
   op_VOP_EREF: {
     VelaValue *slot = CACHED_SLOT(pc);
-    if (UNLIKELY(!slot)) RAISE(slot = LocalSlot(in, pc[0], pc[1])); /* returns unless the address is bad */
+    if (UNLIKELY(!slot)) slot = MISSED_SLOT(pc); /* returns unless the address is bad */
     val = *slot;
     pc += 2;
     goto loaded;
@@ -960,7 +987,7 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   op_VOP_ESET: {
     VelaValue *slot = CACHED_SLOT(pc);
-    if (UNLIKELY(!slot)) RAISE(slot = LocalSlot(in, pc[0], pc[1]));
+    if (UNLIKELY(!slot)) slot = MISSED_SLOT(pc);
     *slot = val;
     pc += 2;
     /* The end of a loop body: take the jump back here. */
@@ -1061,20 +1088,29 @@ void VelaExecute(VelaInterpreter *in) {
   VelaValue r = *s2;
 #define SEQ_RIGHT_L() VelaValue r = lits[bo_get_le16(pc + 4)];
   /* Tagged small integers order as their values do. */
-#define SEQ_CMPBR(NAME, RIGHT)                                                 \
+#define SEQ_CMPBR(NAME, RIGHT, CMP)                                            \
   NAME : {                                                                     \
     SEQ_LEFT()                                                                 \
     RIGHT()                                                                    \
     VelaValue l = *s1;                                                         \
     if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
-    int c = ((intptr_t)l > (intptr_t)r) - ((intptr_t)l < (intptr_t)r);         \
-    bool b = (kOrderBits >> (3 * (pc[6] - VOP_LT) + c + 1)) & 1;               \
+    bool b = (intptr_t)l CMP (intptr_t)r;                                      \
     val = TRUTH(b);                                                            \
     pc = (pc[7] == VOP_BRT) == b ? cbase + bo_get_le16(pc + 8) : pc + 10;      \
     NEXT();                                                                    \
   }
-  SEQ_CMPBR(f_cmpbr_e, SEQ_RIGHT_E)
-  SEQ_CMPBR(f_cmpbr_l, SEQ_RIGHT_L)
+  SEQ_CMPBR(f_lt_e, SEQ_RIGHT_E, <)
+  SEQ_CMPBR(f_le_e, SEQ_RIGHT_E, <=)
+  SEQ_CMPBR(f_eq_e, SEQ_RIGHT_E, ==)
+  SEQ_CMPBR(f_ne_e, SEQ_RIGHT_E, !=)
+  SEQ_CMPBR(f_ge_e, SEQ_RIGHT_E, >=)
+  SEQ_CMPBR(f_gt_e, SEQ_RIGHT_E, >)
+  SEQ_CMPBR(f_lt_l, SEQ_RIGHT_L, <)
+  SEQ_CMPBR(f_le_l, SEQ_RIGHT_L, <=)
+  SEQ_CMPBR(f_eq_l, SEQ_RIGHT_L, ==)
+  SEQ_CMPBR(f_ne_l, SEQ_RIGHT_L, !=)
+  SEQ_CMPBR(f_ge_l, SEQ_RIGHT_L, >=)
+  SEQ_CMPBR(f_gt_l, SEQ_RIGHT_L, >)
 #undef SEQ_CMPBR
   /* Small operands are 31-bit: every result below fits in 64 bits. */
 #define SEQ_ARITH(NAME, RIGHT, EXPR)                                           \
@@ -1155,5 +1191,6 @@ void VelaExecute(VelaInterpreter *in) {
 #undef ROOM
 #undef PUSH
 #undef CACHED_SLOT
+#undef MISSED_SLOT
 #undef BRANCH_ON
 #undef LOAD_FORM
