@@ -317,6 +317,17 @@ __attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCach
   c->pending = c->max[0] ? env : 0;
 }
 
+/* The slot of the depth and offset bytes at p, when it lies in one of the
+** cached levels, else null.  Taken as one number, depth * 256 + offset,
+** each level's range is one comparison: offsets of level 0 run from 1 to
+** max[0] <= 255, those of level 1 from 257 to 256 + max[1]. */
+static inline VelaValue *CachedSlot(const EnvCache *c, const uint8_t *p) {
+  uint32_t k = (uint32_t)p[0] << 8 | p[1];
+  if (__builtin_expect(k - 1 < c->max[0], 1)) return c->top[0] - k;
+  if (k - 257 < c->max[1]) return c->top[1] - (k - 256);
+  return nullptr;
+}
+
 /* Level 1, when an access missed the cache while it was pending. */
 static void LoadUpLevel(EnvCache *c) {
   VelaValue up = VelaAsBasic(c->pending)->values[0];
@@ -572,8 +583,7 @@ void VelaExecute(VelaInterpreter *in) {
   } while (0)
 /* The environment slot an EREF or ESET at p addresses, when it lies in
 ** one of the two cached environments, else null. */
-#define CACHED_SLOT(p) \
-  ((p)[0] < 2 && (uint32_t)((p)[1] - 1) < envs.max[(p)[0]] ? envs.top[(p)[0]] - (p)[1] : nullptr)
+#define CACHED_SLOT(p) CachedSlot(&envs, p)
 /* An EREF or ESET at p whose slot is not cached: level 1 is loaded if it
 ** was pending, and the checked walk (which raises for a bad address)
 ** takes what the cache still does not hold.  A statement expression, as
