@@ -364,10 +364,14 @@ namespace {
 **   arith  EREF a b, PUSH, EREF c d | LIT k, ADD | SUB | BAND
 **   vtest  EREF a b, PUSH, EREF c d, VREF, BRT | BRF t
 **   vstore EREF a b, PUSH, EREF c d, PUSH, NIL | T, VSET
-**   step   EREF a b, INC | DEC, ESET c d, DEC | INC (x++ or x-- alone) */
+**   step   EREF a b, INC | DEC, ESET c d, DEC | INC (x++ or x-- alone)
+** and the steps of a loop: an arith with ADD or a step, then ESET c d
+** (arith only) and BR to a cmpbr whose left operand is EREF c d, the
+** local just stored.  The loop step runs the test at the target too. */
 struct Labels {
   void *const *plain; /* by opcode */
   void *cmpbr[2][6], *arith[2][3], *vtest, *vstore, *inc, *dec; /* [LIT][operator] */
+  void *addLoop[2], *incLoop, *decLoop;                          /* [LIT] */
 };
 
 constexpr size_t kPadEntries = 16;
@@ -388,6 +392,14 @@ struct DecodedForms {
 
 int ArithIndex(uint8_t op) { return op == VOP_ADD ? 0 : op == VOP_SUB ? 1 : op == VOP_BAND ? 2 : -1; }
 
+/* A cmpbr at t (of len bytes) whose left operand is the local named by
+** the two bytes at local. */
+bool TestsLocal(const uint8_t *b, size_t len, size_t t, const uint8_t *local) {
+  return t + 11 <= len && b[t] == VOP_EREF && b[t + 1] == local[0] && b[t + 2] == local[1] &&
+         b[t + 3] == VOP_PUSH && (b[t + 4] == VOP_EREF || b[t + 4] == VOP_LIT) && b[t + 7] >= VOP_LT &&
+         b[t + 7] <= VOP_GT && (b[t + 8] == VOP_BRT || b[t + 8] == VOP_BRF);
+}
+
 /* The sequence handler for offset o of b (len bytes), or null. */
 void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
   auto at = [&](size_t k) -> uint8_t { return o + k < len ? b[o + k] : 0; };
@@ -397,6 +409,9 @@ void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
   if (b3 == VOP_PUSH && (b4 == VOP_EREF || b4 == VOP_LIT)) {
     int lit = b4 == VOP_LIT;
     if (b7 >= VOP_LT && b7 <= VOP_GT && branch && o + 11 <= len) return l.cmpbr[lit][b7 - VOP_LT];
+    if (b7 == VOP_ADD && at(8) == VOP_ESET && at(11) == VOP_BR && o + 14 <= len &&
+        TestsLocal(b, len, bo_get_le16(b + o + 12), b + o + 9))
+      return l.addLoop[lit];
     if (ArithIndex(b7) >= 0 && o + 8 <= len) return l.arith[lit][ArithIndex(b7)];
     if (!lit && b7 == VOP_VREF && branch && o + 11 <= len) return l.vtest;
     if (!lit && b7 == VOP_PUSH && (b8 == VOP_NIL || b8 == VOP_T) && at(9) == VOP_VSET && o + 10 <= len)
@@ -404,8 +419,9 @@ void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
     return nullptr;
   }
   if (b4 == VOP_ESET && o + 8 <= len) {
-    if (b3 == VOP_INC && b7 == VOP_DEC) return l.inc;
-    if (b3 == VOP_DEC && b7 == VOP_INC) return l.dec;
+    bool loop = b8 == VOP_BR && o + 11 <= len && TestsLocal(b, len, bo_get_le16(b + o + 9), b + o + 5);
+    if (b3 == VOP_INC && b7 == VOP_DEC) return loop ? l.incLoop : l.inc;
+    if (b3 == VOP_DEC && b7 == VOP_INC) return loop ? l.decLoop : l.dec;
   }
   return nullptr;
 }
@@ -541,7 +557,10 @@ void VelaExecute(VelaInterpreter *in) {
               &&f_vtest,
               &&f_vstore,
               &&f_inc,
-              &&f_dec};
+              &&f_dec,
+              {&&f_addloop_e, &&f_addloop_l},
+              &&f_incloop,
+              &&f_decloop};
   }
   uint8_t *pc, *cbase;
   const uint8_t *formBase = nullptr; /* the code dtb was made for */
@@ -1149,6 +1168,8 @@ void VelaExecute(VelaInterpreter *in) {
     if (UNLIKELY(!e || sp <= stackBase)) goto op_VOP_EREF;
     val = *e;
     pc = (pc[7] == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 8) : pc + 10;
+    /* A test skipping a loop body lands on the jump back: taken here. */
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
     NEXT();
   }
   f_vstore: {
@@ -1181,6 +1202,59 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_STEP(f_inc, 1)
   SEQ_STEP(f_dec, -1)
 #undef SEQ_STEP
+  /* The step of a loop: as the arith or step above, then ESET and BR; pl
+  ** is the new value, pc at the test.  Nothing is left to undo: the test
+  ** either runs here or is dispatched as it stands. */
+#define SEQ_ADDLOOP(NAME, RIGHT)                                               \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    VelaValue l = *s1;                                                         \
+    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
+    int64_t z = (int64_t)VelaSmallValue(l) + VelaSmallValue(r);                \
+    VelaValue *s3 = CACHED_SLOT(pc + 8);                                       \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX || !s3)) goto op_VOP_EREF; \
+    val = pl = *s3 = VelaSmall((int32_t)z);                                    \
+    pc = cbase + bo_get_le16(pc + 11);                                         \
+    goto loop_test;                                                            \
+  }
+  SEQ_ADDLOOP(f_addloop_e, SEQ_RIGHT_E)
+  SEQ_ADDLOOP(f_addloop_l, SEQ_RIGHT_L)
+#undef SEQ_ADDLOOP
+#define SEQ_STEPLOOP(NAME, DELTA)                                              \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    VelaValue *s2 = CACHED_SLOT(pc + 4);                                       \
+    VelaValue v = *s1;                                                         \
+    if (UNLIKELY(!s2 || !(v & 1))) goto op_VOP_EREF;                           \
+    int32_t z = VelaSmallValue(v) + (DELTA);                                   \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto op_VOP_EREF;                         \
+    pl = *s2 = VelaSmall(z);                                                   \
+    val = v;                                                                   \
+    pc = cbase + bo_get_le16(pc + 8);                                          \
+    goto loop_test;                                                            \
+  }
+  SEQ_STEPLOOP(f_incloop, 1)
+  SEQ_STEPLOOP(f_decloop, -1)
+#undef SEQ_STEPLOOP
+  /* pc at the EREF of a loop's test, pl the value of that local, a small
+  ** integer.  Tagged small integers order as their values do. */
+  loop_test: {
+    VelaValue r;
+    if (pc[4] == VOP_EREF) {
+      VelaValue *s = CACHED_SLOT(pc + 5);
+      if (UNLIKELY(!s)) NEXT();
+      r = *s;
+    } else {
+      r = lits[bo_get_le16(pc + 5)];
+    }
+    if (UNLIKELY(!(r & 1) || sp <= stackBase)) NEXT();
+    int c = ((intptr_t)pl > (intptr_t)r) - ((intptr_t)pl < (intptr_t)r);
+    bool b = (kOrderBits >> (3 * (pc[7] - VOP_LT) + c + 1)) & 1;
+    val = TRUTH(b);
+    pc = (pc[8] == VOP_BRT) == b ? cbase + bo_get_le16(pc + 9) : pc + 11;
+    NEXT();
+  }
 #undef SEQ_LEFT
 #undef SEQ_RIGHT_E
 #undef SEQ_RIGHT_L

@@ -313,7 +313,8 @@ TEST_F(ExecTest, OperatorsOnLocalsMatchTheGeneralPath) {
 
 // The sequences that run as one step of a decoded code object (a local
 // and a local or literal, an operator, then a branch or a store; a vector
-// element tested or cleared; x++ and x-- as statements), and every value
+// element tested or cleared; x++ and x-- as statements; the step of a loop
+// with the test it jumps back to), and every value
 // and error they can meet, must come out as when their locals lie two
 // blocks out, where the step cannot take them and each instruction runs
 // on its own.  The body stands on line 2 of the function either way.
@@ -333,6 +334,10 @@ TEST_F(ExecTest, DecodedSequencesMatchTheGeneralPath) {
       "a[b] = true; return a;",           "a++; return a;",
       "a--; return a;",                   "b = 0; while (b < 3) { a[b] = true; b++; } return a;",
       "local s = 0, n = 0; while (n < 4) { s = s + (a & 3); a = a + b; n++; } return s;",
+      "for (b = 0; b < a; b++) if (b > 4) return b; return b;",
+      "for (b = 9; b > a; b--) if (b < 4) return b; return b;",
+      "for (b = 0; b < a; b += 2) if (b > 4) return b; return b;",
+      "for (b = 0; b <= 5; b += a) if (b < -4 || b > 4) return b; return b;",
   };
   const char *args[] = {"1, 2",          "2, 1",          "3, 3",           "1073741823, 1", "-1073741824, 1",
                         "1.5, 1",        "\"a\", \"b\"", "1, \"b\"",       "nil, 0",        "\\[nil, 1], 1",
