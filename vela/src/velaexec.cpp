@@ -314,7 +314,17 @@ __attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCach
   LoadEnvLevel(env, c, 0);
   c->top[1] = nullptr;
   c->max[1] = 0;
-  c->pending = c->max[0] ? env : 0;
+  c->pending = c->top[0] ? env : 0;
+}
+
+/* LoadEnv for the environment of a call frame just built: plain, with
+** the t argument words after its two. */
+static inline void LoadFrameEnv(VelaValue env, uint32_t t, EnvCache *c) {
+  c->top[0] = &VelaAsBasic(env)->values[t + 2];
+  c->max[0] = t > 255 ? 255 : t;
+  c->top[1] = nullptr;
+  c->max[1] = 0;
+  c->pending = env;
 }
 
 /* The slot of the depth and offset bytes at p, when it lies in one of the
@@ -878,7 +888,14 @@ void VelaExecute(VelaInterpreter *in) {
         in->cbase = VelaCodeBytes(m->code);
         in->pc = in->cbase + 3;
         in->val = val;
-        RELOAD();
+        /* RELOAD, from what is known here: the new environment is the
+        ** frame's own, a plain one of t + 2 words. */
+        pc = in->pc;
+        sp = fp = frame;
+        cbase = in->cbase;
+        lits = VelaAsBasic(m->code)->values;
+        if (cbase != formBase || in->collections != formEpoch) LOAD_FORM();
+        LoadFrameEnv(in->env, t, &envs);
         NEXT();
       }
     }
