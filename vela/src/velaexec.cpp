@@ -375,13 +375,15 @@ namespace {
 **   vtest  EREF a b, PUSH, EREF c d, VREF, BRT | BRF t
 **   vstore EREF a b, PUSH, EREF c d, PUSH, NIL | T, VSET
 **   step   EREF a b, INC | DEC, ESET c d, DEC | INC (x++ or x-- alone)
+**   getp   EREF a b, PUSH, LIT k, GETP (a property of a local object)
+**   push2  EREF a b, PUSH, EREF c d | LIT k, PUSH (anything else after)
 ** and the steps of a loop: an arith with ADD or a step, then ESET c d
 ** (arith only) and BR to a cmpbr whose left operand is EREF c d, the
 ** local just stored.  The loop step runs the test at the target too. */
 struct Labels {
   void *const *plain; /* by opcode */
   void *cmpbr[2][6], *arith[2][3], *vtest, *vstore, *inc, *dec; /* [LIT][operator] */
-  void *addLoop[2], *incLoop, *decLoop;                          /* [LIT] */
+  void *addLoop[2], *incLoop, *decLoop, *push2[2], *getp;      /* [LIT] */
 };
 
 constexpr size_t kPadEntries = 16;
@@ -426,6 +428,8 @@ void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
     if (!lit && b7 == VOP_VREF && branch && o + 11 <= len) return l.vtest;
     if (!lit && b7 == VOP_PUSH && (b8 == VOP_NIL || b8 == VOP_T) && at(9) == VOP_VSET && o + 10 <= len)
       return l.vstore;
+    if (lit && b7 == VOP_GETP && o + 8 <= len) return l.getp;
+    if (b7 == VOP_PUSH && o + 8 <= len) return l.push2[lit];
     return nullptr;
   }
   if (b4 == VOP_ESET && o + 8 <= len) {
@@ -570,7 +574,9 @@ void VelaExecute(VelaInterpreter *in) {
               &&f_dec,
               {&&f_addloop_e, &&f_addloop_l},
               &&f_incloop,
-              &&f_decloop};
+              &&f_decloop,
+              {&&f_push2_e, &&f_push2_l},
+              &&f_getp};
   }
   uint8_t *pc, *cbase;
   const uint8_t *formBase = nullptr; /* the code dtb was made for */
@@ -1254,6 +1260,36 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_STEPLOOP(f_incloop, 1)
   SEQ_STEPLOOP(f_decloop, -1)
 #undef SEQ_STEPLOOP
+  /* Two operands pushed: val is the second, as PUSH leaves it. */
+#define SEQ_PUSH2(NAME, RIGHT)                                                 \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    if (UNLIKELY(sp - stackBase < 2)) goto op_VOP_EREF;                        \
+    sp[-1] = *s1;                                                              \
+    sp[-2] = val = r;                                                          \
+    sp -= 2;                                                                   \
+    pc += 7;                                                                   \
+    NEXT();                                                                    \
+  }
+  SEQ_PUSH2(f_push2_e, SEQ_RIGHT_E)
+  SEQ_PUSH2(f_push2_l, SEQ_RIGHT_L)
+#undef SEQ_PUSH2
+  /* As GETP finds it inline: a Symbol key along plain Objects. */
+  f_getp: {
+    SEQ_LEFT()
+    VelaValue obj = *s1, key = lits[bo_get_le16(pc + 4)], p;
+    if (UNLIKELY(sp <= stackBase || !IsSymbol(key) || !IsPlainObject(obj) ||
+                 !(p = FindSymbolProperty(obj, key, nil))))
+      goto op_VOP_EREF;
+    val = VelaAsProperty(p)->value;
+    pc += 7;
+    if (*pc == VOP_PUSH) {
+      pc++;
+      PUSH(val);
+    }
+    NEXT();
+  }
   /* pc at the EREF of a loop's test, pl the value of that local, a small
   ** integer.  Tagged small integers order as their values do. */
   loop_test: {

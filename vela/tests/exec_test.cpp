@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 
 #include "testsupport/testsupport.h"
@@ -314,7 +315,8 @@ TEST_F(ExecTest, OperatorsOnLocalsMatchTheGeneralPath) {
 // The sequences that run as one step of a decoded code object (a local
 // and a local or literal, an operator, then a branch or a store; a vector
 // element tested or cleared; x++ and x-- as statements; the step of a loop
-// with the test it jumps back to), and every value
+// with the test it jumps back to; a property of a local object; two
+// operands pushed), and every value
 // and error they can meet, must come out as when their locals lie two
 // blocks out, where the step cannot take them and each instruction runs
 // on its own.  The body stands on line 2 of the function either way.
@@ -338,10 +340,16 @@ TEST_F(ExecTest, DecodedSequencesMatchTheGeneralPath) {
       "for (b = 9; b > a; b--) if (b < 4) return b; return b;",
       "for (b = 0; b < a; b += 2) if (b > 4) return b; return b;",
       "for (b = 0; b <= 5; b += a) if (b < -4 || b > 4) return b; return b;",
+      "return a.x;",
+      "return a.x + b;",
+      "return \\[a, b];",
+      "return \\[a, 1];",
   };
   const char *args[] = {"1, 2",          "2, 1",          "3, 3",           "1073741823, 1", "-1073741824, 1",
                         "1.5, 1",        "\"a\", \"b\"", "1, \"b\"",       "nil, 0",        "\\[nil, 1], 1",
-                        "\\[nil, 1], 0", "\\[1], 3",      "\\[1], -1",      "\\[1, 2], 1.0", "new Vector(5), 2"};
+                        "\\[nil, 1], 0", "\\[1], 3",      "\\[1], -1",      "\\[1, 2], 1.0", "new Vector(5), 2",
+                        "P, 1",          "Q, 2"};
+  Eval("P = new Object; P.x = 5; Q = new P;");
   for (const char *body : bodies) {
     for (const char *a : args) {
       std::string got[2][3];
@@ -353,6 +361,8 @@ TEST_F(ExecTest, DecodedSequencesMatchTheGeneralPath) {
         got[k][1] = TakeErr();
         got[k][2] = TakeOut();
         got[k][2] = got[k][2].substr(0, got[k][2].find("<CompiledCode-"));
+        // objects print with their address, which collections change
+        for (std::string &g : got[k]) g = std::regex_replace(g, std::regex("<Object-[0-9a-f]+>"), "<Object>");
       }
       for (int i = 0; i < 3; i++) EXPECT_EQ(got[0][i], got[1][i]) << body << " with " << a;
     }
