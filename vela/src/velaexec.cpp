@@ -1,10 +1,15 @@
 /*
-** The execution loop: one opcode byte at a time, dispatched by a switch
-** the compiler turns into a table.
+** The execution loop.  Each instruction jumps straight to the handler of
+** the next one, found in the decoded form of the running code object (a
+** handler per byte offset, where common sequences of instructions get one
+** handler for the whole sequence; see "Decoded forms" below).  The byte
+** code itself is read as it is stored and never changed.
 **
-** Registers stay in the interpreter record, because any allocation may
-** run a collection, which moves the running code and recomputes cbase and
-** pc there.  Operands are read before anything that can allocate.
+** The registers live in locals while instructions run and go back to the
+** interpreter record before anything that may allocate or raise, because
+** a collection moves the running code and recomputes cbase and pc there
+** (see SYNC and RELOAD).  Operands are read before anything that can
+** allocate.
 **
 ** Temporaries lie between sp and the innermost frame fp.  Every pop and
 ** every instruction that takes words from the stack checks that they lie
@@ -586,7 +591,7 @@ void VelaExecute(VelaInterpreter *in) {
   EnvCache envs;
   uint32_t n; /* argument words of a CALL or SEND */
   const uint8_t *q = nullptr; /* a fused expression's second operand */
-  VelaValue pl = 0, pr = 0; /* and its two operand values */
+  VelaValue pl = 0, pr = 0;   /* and its two operand values; pl: a loop's local */
   RELOAD();
   VelaValue *const stackBase = in->stackBase;
   /* Symbols live outside the heap: nil and true never move. */
