@@ -220,6 +220,7 @@ struct VelaInterpreter : VelaScope {
   bool gcStress;                     /* collect before every allocation */
   int32_t printDepth;                /* nesting of VelaPrint, bounded */
   uint32_t collections;              /* count of collections run */
+  void *decodedForms;                /* the execution loop's own (velaexec.cpp) */
 };
 
 /* ---- interpreter and scopes -------------------------------------------- */

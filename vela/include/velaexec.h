@@ -25,6 +25,10 @@
 /* ---- the loop and calls ------------------------------------------------ */
 
 void VelaExecute(VelaInterpreter *in);
+/* Releases the loop's decoded forms of code objects (made as code first
+** runs, dropped after each collection; the byte code itself is never
+** changed). */
+void VelaFreeDecodedForms(VelaInterpreter *in);
 /* Prepares the call of the function n words above sp (n counts this, _next
 ** and the arguments).  True when a native method has already run (its
 ** result in val, its words gone); false when a compiled function has been

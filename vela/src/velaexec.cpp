@@ -1,10 +1,15 @@
 /*
-** The execution loop: one opcode byte at a time, dispatched by a switch
-** the compiler turns into a table.
+** The execution loop.  Each instruction jumps straight to the handler of
+** the next one, found in the decoded form of the running code object (a
+** handler per byte offset, where common sequences of instructions get one
+** handler for the whole sequence; see "Decoded forms" below).  The byte
+** code itself is read as it is stored and never changed.
 **
-** Registers stay in the interpreter record, because any allocation may
-** run a collection, which moves the running code and recomputes cbase and
-** pc there.  Operands are read before anything that can allocate.
+** The registers live in locals while instructions run and go back to the
+** interpreter record before anything that may allocate or raise, because
+** a collection moves the running code and recomputes cbase and pc there
+** (see SYNC and RELOAD).  Operands are read before anything that can
+** allocate.
 **
 ** Temporaries lie between sp and the innermost frame fp.  Every pop and
 ** every instruction that takes words from the stack checks that they lie
@@ -13,6 +18,10 @@
 */
 #include <platform/byteorder.h>
 #include <platform/wrap32.h>
+
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "velaexec.h"
 #include "velaint.h"
@@ -273,6 +282,13 @@ static void ClearedFrame(VelaInterpreter *in, uint32_t n) {
   VelaMakeBlockFrame(in, (int32_t)n);
 }
 
+/* The results of LT, LE, EQ, NE, GE and GT (three bits each, in opcode
+** order) when l - r is negative, zero and positive. */
+static constexpr uint32_t kOrderBits = 01 | 03 << 3 | 02 << 6 | 05 << 9 | 06 << 12 | 04 << 15;
+static_assert(VOP_LE == VOP_LT + 1 && VOP_EQ == VOP_LT + 2 && VOP_NE == VOP_LT + 3 && VOP_GE == VOP_LT + 4 &&
+                  VOP_GT == VOP_LT + 5,
+              "orderings are consecutive opcodes");
+
 /* The slots of the two innermost environments (a function's own and,
 ** inside a block, the block's), for EREF and ESET at depth 0 and 1: top[d]
 ** is one past the last value and max[d] the largest offset inside it.
@@ -281,6 +297,10 @@ static void ClearedFrame(VelaInterpreter *in, uint32_t n) {
 struct EnvCache {
   VelaValue *top[2];
   uint32_t max[2];
+  /* The environment whose parent level 1 still has to be taken from, or
+  ** 0: level 1 is loaded on its first use (see LoadUpLevel), as most
+  ** calls never address it. */
+  VelaValue pending;
 };
 
 static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d) {
@@ -297,10 +317,185 @@ static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d) {
 
 __attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCache *c) {
   LoadEnvLevel(env, c, 0);
-  VelaValue up = c->max[0] ? VelaAsBasic(env)->values[0] : 0;
+  c->top[1] = nullptr;
+  c->max[1] = 0;
+  c->pending = c->top[0] ? env : 0;
+}
+
+/* LoadEnv for the environment of a call frame just built: plain, with
+** the t argument words after its two. */
+static inline void LoadFrameEnv(VelaValue env, uint32_t t, EnvCache *c) {
+  c->top[0] = &VelaAsBasic(env)->values[t + 2];
+  c->max[0] = t > 255 ? 255 : t;
+  c->top[1] = nullptr;
+  c->max[1] = 0;
+  c->pending = env;
+}
+
+/* The slot of the depth and offset bytes at p, when it lies in one of the
+** cached levels, else null.  Taken as one number, depth * 256 + offset,
+** each level's range is one comparison: offsets of level 0 run from 1 to
+** max[0] <= 255, those of level 1 from 257 to 256 + max[1]. */
+static inline VelaValue *CachedSlot(const EnvCache *c, const uint8_t *p) {
+  uint32_t k = (uint32_t)p[0] << 8 | p[1];
+  if (__builtin_expect(k - 1 < c->max[0], 1)) return c->top[0] - k;
+  if (k - 257 < c->max[1]) return c->top[1] - (k - 256);
+  return nullptr;
+}
+
+/* Level 1, when an access missed the cache while it was pending. */
+static void LoadUpLevel(EnvCache *c) {
+  VelaValue up = VelaAsBasic(c->pending)->values[0];
+  c->pending = 0;
   if (up && !VelaIsSmall(up) && ((VelaHeader *)up)->type == &VelaMovedEnvironmentDispatch)
     up = VelaAsBasic(up)->values[0];
   LoadEnvLevel(up, c, 1);
+}
+
+/*
+** Decoded forms.  A code object that runs gets, beside its byte code, a
+** table with one handler address per byte offset: the handler of the
+** opcode at that offset or, where one of the common sequences below
+** starts, a handler that runs the whole sequence without looking at its
+** opcodes again.  Dispatch goes through the table.  pc still points into
+** the byte code, so errors, traces, frames and collections see exactly the
+** addresses they saw before, and the stored bytes are never changed.
+**
+** A sequence handler either runs every instruction of its sequence or,
+** before changing anything, leaves for the opcode's own handler, which
+** runs them one by one (checked, raising as always).  Offsets past the end
+** get the handler of the terminating zero byte (an invalid opcode).
+**
+** A table is found by the address of the byte code and the count of
+** collections: between two collections no code moves and no memory is
+** reused, and after one every table is dropped at the next look-up.  Code
+** objects are not reachable from scripts, so their bytes do not change.
+*/
+namespace velaexec {
+namespace {
+
+/* The sequences, by the offset of each opcode from the first EREF:
+**   cmpbr  EREF a b, PUSH, EREF c d | LIT k, LT..GT, BRT | BRF t
+**   arith  EREF a b, PUSH, EREF c d | LIT k, ADD | SUB | BAND
+**   vtest  EREF a b, PUSH, EREF c d, VREF, BRT | BRF t
+**   vstore EREF a b, PUSH, EREF c d, PUSH, NIL | T, VSET
+**   step   EREF a b, INC | DEC, ESET c d, DEC | INC (x++ or x-- alone)
+**   getp   EREF a b, PUSH, LIT k, GETP (a property of a local object)
+**   push2  EREF a b, PUSH, EREF c d | LIT k, PUSH (anything else after)
+** and the steps of a loop: an arith with ADD or a step, then ESET c d
+** (arith only) and BR to a cmpbr whose left operand is EREF c d, the
+** local just stored.  The loop step runs the test at the target too. */
+struct Labels {
+  void *const *plain; /* by opcode */
+  void *cmpbr[2][6], *arith[2][3], *vtest, *vstore, *inc, *dec; /* [LIT][operator] */
+  void *addLoop[2], *incLoop, *decLoop, *push2[2], *getp;      /* [LIT] */
+};
+
+constexpr size_t kPadEntries = 16;
+
+struct FormEntry {
+  const uint8_t *cbase;
+  uint32_t epoch;
+  void *const *table;
+};
+
+constexpr size_t kFrontEntries = 64;
+
+struct DecodedForms {
+  FormEntry front[kFrontEntries] = {};
+  std::unordered_map<const uint8_t *, std::vector<void *>> tables;
+  uint32_t epoch = 0;
+};
+
+int ArithIndex(uint8_t op) { return op == VOP_ADD ? 0 : op == VOP_SUB ? 1 : op == VOP_BAND ? 2 : -1; }
+
+/* A cmpbr at t (of len bytes) whose left operand is the local named by
+** the two bytes at local. */
+bool TestsLocal(const uint8_t *b, size_t len, size_t t, const uint8_t *local) {
+  return t + 11 <= len && b[t] == VOP_EREF && b[t + 1] == local[0] && b[t + 2] == local[1] &&
+         b[t + 3] == VOP_PUSH && (b[t + 4] == VOP_EREF || b[t + 4] == VOP_LIT) && b[t + 7] >= VOP_LT &&
+         b[t + 7] <= VOP_GT && (b[t + 8] == VOP_BRT || b[t + 8] == VOP_BRF);
+}
+
+/* The sequence handler for offset o of b (len bytes), or null. */
+void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
+  auto at = [&](size_t k) -> uint8_t { return o + k < len ? b[o + k] : 0; };
+  if (b[o] != VOP_EREF) return nullptr;
+  uint8_t b3 = at(3), b4 = at(4), b7 = at(7), b8 = at(8);
+  bool branch = b8 == VOP_BRT || b8 == VOP_BRF;
+  if (b3 == VOP_PUSH && (b4 == VOP_EREF || b4 == VOP_LIT)) {
+    int lit = b4 == VOP_LIT;
+    if (b7 >= VOP_LT && b7 <= VOP_GT && branch && o + 11 <= len) return l.cmpbr[lit][b7 - VOP_LT];
+    if (b7 == VOP_ADD && at(8) == VOP_ESET && at(11) == VOP_BR && o + 14 <= len &&
+        TestsLocal(b, len, bo_get_le16(b + o + 12), b + o + 9))
+      return l.addLoop[lit];
+    if (ArithIndex(b7) >= 0 && o + 8 <= len) return l.arith[lit][ArithIndex(b7)];
+    if (!lit && b7 == VOP_VREF && branch && o + 11 <= len) return l.vtest;
+    if (!lit && b7 == VOP_PUSH && (b8 == VOP_NIL || b8 == VOP_T) && at(9) == VOP_VSET && o + 10 <= len)
+      return l.vstore;
+    if (lit && b7 == VOP_GETP && o + 8 <= len) return l.getp;
+    if (b7 == VOP_PUSH && o + 8 <= len) return l.push2[lit];
+    return nullptr;
+  }
+  if (b4 == VOP_ESET && o + 8 <= len) {
+    bool loop = b8 == VOP_BR && o + 11 <= len && TestsLocal(b, len, bo_get_le16(b + o + 9), b + o + 5);
+    if (b3 == VOP_INC && b7 == VOP_DEC) return loop ? l.incLoop : l.inc;
+    if (b3 == VOP_DEC && b7 == VOP_INC) return loop ? l.decLoop : l.dec;
+  }
+  return nullptr;
+}
+
+void Decode(const uint8_t *b, size_t len, const Labels &l, std::vector<void *> *t) {
+  t->assign(len + kPadEntries, l.plain[0]);
+  for (size_t o = 0; o < len; o++) {
+    void *h = SequenceAt(b, len, o, l);
+    (*t)[o] = h ? h : l.plain[b[o]];
+  }
+}
+
+inline FormEntry &FrontEntry(DecodedForms *f, const uint8_t *cb) {
+  return f->front[((uintptr_t)cb >> 3) % kFrontEntries];
+}
+
+/* The table of the running code object (in->code, in->cbase), when the
+** front cache does not have it. */
+__attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const Labels &l) {
+  auto *f = static_cast<DecodedForms *>(in->decodedForms);
+  const uint8_t *cb = in->cbase;
+  try {
+    if (!f) in->decodedForms = f = new DecodedForms();
+    if (f->epoch != in->collections) {
+      f->tables.clear();
+      f->epoch = in->collections;
+    }
+    std::vector<void *> &t = f->tables[cb];
+    if (t.empty()) {
+      VelaValue bytecode = VelaCodeElement(in->code, 0);
+      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), l, &t);
+    }
+    FrontEntry(f, cb) = {cb, in->collections, t.data()};
+    return t.data();
+  } catch (const std::bad_alloc &) {
+    VelaInsufficientMemory(in);
+  }
+}
+
+/* Calls and returns between functions look here: the front cache,
+** inline. */
+inline void *const *FindForm(VelaInterpreter *in, const Labels &l) {
+  if (auto *f = static_cast<DecodedForms *>(in->decodedForms)) {
+    const FormEntry &e = FrontEntry(f, in->cbase);
+    if (e.cbase == in->cbase && e.epoch == in->collections) return e.table;
+  }
+  return FindFormSlow(in, l);
+}
+
+}  // namespace
+}  // namespace velaexec
+
+void VelaFreeDecodedForms(VelaInterpreter *in) {
+  delete static_cast<velaexec::DecodedForms *>(in->decodedForms);
+  in->decodedForms = nullptr;
 }
 
 /*
@@ -324,7 +519,23 @@ __attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCach
     fp = in->fp;                                               \
     cbase = in->cbase;                                         \
     lits = in->code ? VelaAsBasic(in->code)->values : nullptr; \
+    if (cbase != formBase || in->collections != formEpoch)     \
+      LOAD_FORM();                                             \
     LoadEnv(in->env, &envs);                                   \
+  } while (0)
+/* The decoded form of the running code, biased so that the entry of the
+** instruction at pc is at dtb + pc * sizeof(void *).  Without code (no
+** instruction runs), the next RELOAD looks again. */
+#define LOAD_FORM()                                                                         \
+  do {                                                                                      \
+    formEpoch = in->collections;                                                            \
+    formBase = cbase;                                                                       \
+    if (in->code) {                                                                         \
+      dtb = (uintptr_t)velaexec::FindForm(in, labels) - (uintptr_t)cbase * sizeof(void *); \
+    } else {                                                                                \
+      dtb = 0;                                                                              \
+      formEpoch--;                                                                          \
+    }                                                                                       \
   } while (0)
 #define OUTOFLINE(call) \
   do {                  \
@@ -356,24 +567,54 @@ void VelaExecute(VelaInterpreter *in) {
     H(VOP_PUSHSCOPE), H(VOP_LINE), H(VOP_THROW);
 #undef H
   }
+  static velaexec::Labels labels;
+  if (!labels.plain) {
+    labels = {handlers,
+              {{&&f_lt_e, &&f_le_e, &&f_eq_e, &&f_ne_e, &&f_ge_e, &&f_gt_e},
+               {&&f_lt_l, &&f_le_l, &&f_eq_l, &&f_ne_l, &&f_ge_l, &&f_gt_l}},
+              {{&&f_add_e, &&f_sub_e, &&f_band_e}, {&&f_add_l, &&f_sub_l, &&f_band_l}},
+              &&f_vtest,
+              &&f_vstore,
+              &&f_inc,
+              &&f_dec,
+              {&&f_addloop_e, &&f_addloop_l},
+              &&f_incloop,
+              &&f_decloop,
+              {&&f_push2_e, &&f_push2_l},
+              &&f_getp};
+  }
   uint8_t *pc, *cbase;
+  const uint8_t *formBase = nullptr; /* the code dtb was made for */
+  uint32_t formEpoch = in->collections + 1; /* and the count of collections then */
+  uintptr_t dtb = 0;
   VelaValue val, *sp, *fp, *lits;
   EnvCache envs;
   uint32_t n; /* argument words of a CALL or SEND */
+  const uint8_t *q = nullptr; /* a fused expression's second operand */
+  VelaValue pl = 0, pr = 0;   /* and its two operand values; pl: a loop's local */
   RELOAD();
   VelaValue *const stackBase = in->stackBase;
   /* Symbols live outside the heap: nil and true never move. */
   const VelaValue nil = in->nil, truth = in->trueValue;
 #define TRUTH(b) ((b) ? truth : nil)
-#define NEXT() goto *handlers[*pc++]
+/* The fused paths are the common case; the fallbacks they leave to are
+** laid out of the way. */
+#define LIKELY(x) __builtin_expect(!!(x), 1)
+#define UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define NEXT()                                                          \
+  do {                                                                  \
+    void *h_ = *(void *const *)(dtb + (uintptr_t)pc * sizeof(void *)); \
+    pc++;                                                               \
+    goto *h_;                                                           \
+  } while (0)
 /* n temporaries lie above sp, inside the innermost frame. */
 #define NEED(n)                                            \
   do {                                                     \
-    if ((size_t)(fp - sp) < (size_t)(n)) RAISE(StackEmpty(in)); \
+    if (UNLIKELY((size_t)(fp - sp) < (size_t)(n))) RAISE(StackEmpty(in)); \
   } while (0)
 #define ROOM(n)                                                           \
   do {                                                                    \
-    if ((size_t)(sp - stackBase) < (size_t)(n)) RAISE(VelaStackOverflow(in)); \
+    if (UNLIKELY((size_t)(sp - stackBase) < (size_t)(n))) RAISE(VelaStackOverflow(in)); \
   } while (0)
 #define PUSH(v)   \
   do {            \
@@ -382,8 +623,21 @@ void VelaExecute(VelaInterpreter *in) {
   } while (0)
 /* The environment slot an EREF or ESET at p addresses, when it lies in
 ** one of the two cached environments, else null. */
-#define CACHED_SLOT(p) \
-  ((p)[0] < 2 && (uint32_t)((p)[1] - 1) < envs.max[(p)[0]] ? envs.top[(p)[0]] - (p)[1] : nullptr)
+#define CACHED_SLOT(p) CachedSlot(&envs, p)
+/* An EREF or ESET at p whose slot is not cached: level 1 is loaded if it
+** was pending, and the checked walk (which raises for a bad address)
+** takes what the cache still does not hold.  A statement expression, as
+** RAISE must be able to leave the loop. */
+#define MISSED_SLOT(p)                                              \
+  ({                                                                \
+    VelaValue *s_ = nullptr;                                        \
+    if (envs.pending) {                                             \
+      LoadUpLevel(&envs);                                           \
+      s_ = CACHED_SLOT(p);                                          \
+    }                                                               \
+    if (!s_) RAISE(s_ = LocalSlot(in, (p)[0], (p)[1]));             \
+    s_;                                                             \
+  })
 /* A test branches next: take the branch here, saving a dispatch (val is
 ** set all the same). */
 #define BRANCH_ON(b)                                                        \
@@ -482,12 +736,7 @@ void VelaExecute(VelaInterpreter *in) {
   op_VOP_LIT:
     val = lits[bo_get_le16(pc)];
     pc += 2;
-    /* A literal operand is pushed next: push it here, saving a dispatch. */
-    if (*pc == VOP_PUSH) {
-      pc++;
-      PUSH(val);
-    }
-    NEXT();
+    goto loaded;
   op_VOP_GREF: {
     VelaValue sym = lits[bo_get_le16(pc)], v;
     pc += 2;
@@ -650,7 +899,14 @@ void VelaExecute(VelaInterpreter *in) {
         in->cbase = VelaCodeBytes(m->code);
         in->pc = in->cbase + 3;
         in->val = val;
-        RELOAD();
+        /* RELOAD, from what is known here: the new environment is the
+        ** frame's own, a plain one of t + 2 words. */
+        pc = in->pc;
+        sp = fp = frame;
+        cbase = in->cbase;
+        lits = VelaAsBasic(m->code)->values;
+        if (cbase != formBase || in->collections != formEpoch) LOAD_FORM();
+        LoadFrameEnv(in->env, t, &envs);
         NEXT();
       }
     }
@@ -659,12 +915,17 @@ void VelaExecute(VelaInterpreter *in) {
   }
   op_VOP_EREF: {
     VelaValue *slot = CACHED_SLOT(pc);
-    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1])); /* returns unless the address is bad */
+    if (UNLIKELY(!slot)) slot = MISSED_SLOT(pc); /* returns unless the address is bad */
     val = *slot;
     pc += 2;
-    /* An operand is loaded and pushed: push it here, saving a dispatch,
-    ** or, when an operator on it and a local or literal follows, run the
-    ** whole expression here. */
+    goto loaded;
+  }
+  /*
+  ** An operand is in val, pc after the instruction that loaded it.  When
+  ** it is pushed, push it here, saving a dispatch, or, when an operator on
+  ** it and a local or literal follows, run the whole expression here.
+  */
+  loaded:
     if (*pc == VOP_PUSH) {
       if (pc[1] == VOP_EREF || pc[1] == VOP_LIT) goto pair;
       pc++;
@@ -674,75 +935,80 @@ void VelaExecute(VelaInterpreter *in) {
       goto op_VOP_INC;
     }
     NEXT();
-  }
   /*
   ** val is the left operand of an operator, pc at the PUSH that would put
   ** it on the stack; the right operand is a local (EREF) or a literal
   ** (LIT), the operator after it.  For small integers (and a vector
   ** element) the four instructions run here without touching the stack,
   ** leaving every register as they would; anything else (including a PUSH
-  ** that would overflow) runs them one by one from the PUSH.
+  ** that would overflow) runs them one by one from the PUSH.  The labels
+  ** pair_vref and pair_push enter with pl, pr and q set, pc still at the
+  ** PUSH.
   */
   pair: {
-    const uint8_t *q = pc + 1;
-    VelaValue l = val, r;
+    q = pc + 1;
+    pl = val;
     if (*q == VOP_EREF) {
       VelaValue *s2 = CACHED_SLOT(q + 1);
-      if (!s2) goto unpaired;
-      r = *s2;
+      if (UNLIKELY(!s2)) goto unpaired;
+      pr = *s2;
     } else {
-      r = lits[bo_get_le16(q + 1)];
+      pr = lits[bo_get_le16(q + 1)];
     }
-    if (sp <= stackBase) goto unpaired;
+    if (UNLIKELY(sp <= stackBase)) goto unpaired;
     uint8_t op = q[3];
-    if (op == VOP_VREF) {
-      VelaValue *e = ElementSlot(l, r);
-      if (!e) goto unpaired;
-      val = *e;
+    if ((unsigned)(op - VOP_LT) <= VOP_GT - VOP_LT) {
+      if (UNLIKELY(!(pl & pr & 1))) goto unpaired;
+      /* Tagged small integers order as their values do.  Bit c + 1 of
+      ** an ordering's three (c the sign of l - r) is its result. */
+      intptr_t lw = (intptr_t)pl, rw = (intptr_t)pr;
+      int c = (lw > rw) - (lw < rw);
+      bool b = (kOrderBits >> (3 * (op - VOP_LT) + c + 1)) & 1;
+      val = TRUTH(b);
       pc = (uint8_t *)q + 4;
-      if (*pc == VOP_BRT || *pc == VOP_BRF)
-        pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
+      BRANCH_ON(b);
       NEXT();
     }
-    /* v[i] = nil or true: both pushes, the constant and the store. */
-    if (op == VOP_PUSH) {
-      if ((q[4] != VOP_NIL && q[4] != VOP_T) || q[5] != VOP_VSET) goto unpaired;
-      VelaValue *e = ElementSlot(l, r);
-      if (!e || sp - stackBase < 2) goto unpaired;
+    if (op == VOP_PUSH) goto pair_push;
+    if (op == VOP_VREF) goto pair_vref;
+    if (UNLIKELY(!(pl & pr & 1))) goto unpaired;
+    int64_t x = VelaSmallValue(pl), y = VelaSmallValue(pr), z;
+    if (op == VOP_ADD) z = x + y;
+    else if (op == VOP_SUB) z = x - y;
+    else if (op == VOP_BAND) z = x & y;
+    else goto unpaired;
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto unpaired;
+    val = VelaSmall((int32_t)z);
+    pc = (uint8_t *)q + 4;
+    goto arith_done;
+  }
+  pair_vref: {
+    VelaValue *e = ElementSlot(pl, pr);
+    if (UNLIKELY(!e)) goto unpaired;
+    val = *e;
+    pc = (uint8_t *)q + 4;
+    if (*pc == VOP_BRT || *pc == VOP_BRF)
+      pc = (*pc == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 1) : pc + 3;
+    NEXT();
+  }
+  /* The right operand is pushed in turn.  v[i] = nil or true: both
+  ** pushes, the constant and the store.  Otherwise the left operand goes
+  ** on the stack and the right one, loaded, may start an expression of
+  ** its own. */
+  pair_push:
+    if ((q[4] == VOP_NIL || q[4] == VOP_T) && q[5] == VOP_VSET) {
+      VelaValue *e = ElementSlot(pl, pr);
+      if (UNLIKELY(!e || sp - stackBase < 2)) goto unpaired;
       val = q[4] == VOP_NIL ? nil : truth;
       *e = val;
       pc = (uint8_t *)q + 6;
       if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
       NEXT();
     }
-    if (!(l & r & 1)) goto unpaired;
-    intptr_t lw = (intptr_t)l, rw = (intptr_t)r;
-    bool b;
-    /* Tagged small integers order as their values do. */
-    switch (op) {
-      case VOP_LT: b = lw < rw; break;
-      case VOP_LE: b = lw <= rw; break;
-      case VOP_GT: b = lw > rw; break;
-      case VOP_GE: b = lw >= rw; break;
-      case VOP_EQ: b = lw == rw; break;
-      case VOP_NE: b = lw != rw; break;
-      default: {
-        int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z;
-        if (op == VOP_ADD) z = x + y;
-        else if (op == VOP_SUB) z = x - y;
-        else if (op == VOP_BAND) z = x & y;
-        else goto unpaired;
-        if (z < VELA_SMALL_MIN || z > VELA_SMALL_MAX) goto unpaired;
-        val = VelaSmall((int32_t)z);
-        pc = (uint8_t *)q + 4;
-        goto arith_done;
-      }
-    }
-    val = TRUTH(b);
-    pc = (uint8_t *)q + 4;
-    BRANCH_ON(b);
-    NEXT();
-  }
+    *--sp = pl;
+    val = pr;
+    pc = (uint8_t *)q + 3;
+    goto loaded;
   unpaired:
     pc++;
     PUSH(val);
@@ -753,36 +1019,32 @@ void VelaExecute(VelaInterpreter *in) {
   ** it to what the stack holds) run here, saving their dispatches.
   */
   arith_done:
-    switch (*pc) {
-      case VOP_ESET:
-        if (VelaValue *slot = CACHED_SLOT(pc + 1)) {
-          *slot = val;
-          pc += 3;
-          if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
-        }
-        break;
-      case VOP_PUSH:
-        if (sp > stackBase) {
+    if (*pc == VOP_ESET) {
+      if (VelaValue *slot = CACHED_SLOT(pc + 1); LIKELY(slot)) {
+        *slot = val;
+        pc += 3;
+        if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+      }
+    } else if (*pc == VOP_ADD) {
+      if (fp - sp >= 1 && (sp[0] & val & 1)) {
+        int64_t z = (int64_t)VelaSmallValue(sp[0]) + VelaSmallValue(val);
+        if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {
+          sp++;
+          val = VelaSmall((int32_t)z);
           pc++;
-          *--sp = val;
+          goto arith_done;
         }
-        break;
-      case VOP_ADD:
-        if (fp - sp >= 1 && (sp[0] & val & 1)) {
-          int64_t z = (int64_t)VelaSmallValue(sp[0]) + VelaSmallValue(val);
-          if (z >= VELA_SMALL_MIN && z <= VELA_SMALL_MAX) {
-            sp++;
-            val = VelaSmall((int32_t)z);
-            pc++;
-            goto arith_done;
-          }
-        }
-        break;
+      }
+    } else if (*pc == VOP_PUSH) {
+      if (sp > stackBase) {
+        pc++;
+        *--sp = val;
+      }
     }
     NEXT();
   op_VOP_ESET: {
     VelaValue *slot = CACHED_SLOT(pc);
-    if (!slot) RAISE(slot = LocalSlot(in, pc[0], pc[1]));
+    if (UNLIKELY(!slot)) slot = MISSED_SLOT(pc);
     *slot = val;
     pc += 2;
     /* The end of a loop body: take the jump back here. */
@@ -864,6 +1126,213 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   op_VOP_LINE: pc += 2; NEXT();
   op_VOP_THROW: NEXT();
+
+  /*
+  ** The sequences of the decoded forms (see SequenceAt).  Each enters with
+  ** pc after its first opcode, the EREF, and leaves for op_VOP_EREF, with
+  ** nothing changed, whenever an operand is not what it takes: a slot
+  ** outside the cached environments, a value that is not a small integer
+  ** (or a Vector and index inside it), a result that does not fit, or a
+  ** push that would overflow the stack.  Offsets of the operands below
+  ** are from that pc.
+  */
+#define SEQ_LEFT()                                \
+  VelaValue *s1 = CACHED_SLOT(pc);                \
+  if (UNLIKELY(!s1)) goto op_VOP_EREF;
+#define SEQ_RIGHT_E()                             \
+  VelaValue *s2 = CACHED_SLOT(pc + 4);            \
+  if (UNLIKELY(!s2)) goto op_VOP_EREF;            \
+  VelaValue r = *s2;
+#define SEQ_RIGHT_L() VelaValue r = lits[bo_get_le16(pc + 4)];
+  /* Tagged small integers order as their values do. */
+#define SEQ_CMPBR(NAME, RIGHT, CMP)                                            \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    VelaValue l = *s1;                                                         \
+    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
+    bool b = (intptr_t)l CMP (intptr_t)r;                                      \
+    val = TRUTH(b);                                                            \
+    pc = (pc[7] == VOP_BRT) == b ? cbase + bo_get_le16(pc + 8) : pc + 10;      \
+    NEXT();                                                                    \
+  }
+  SEQ_CMPBR(f_lt_e, SEQ_RIGHT_E, <)
+  SEQ_CMPBR(f_le_e, SEQ_RIGHT_E, <=)
+  SEQ_CMPBR(f_eq_e, SEQ_RIGHT_E, ==)
+  SEQ_CMPBR(f_ne_e, SEQ_RIGHT_E, !=)
+  SEQ_CMPBR(f_ge_e, SEQ_RIGHT_E, >=)
+  SEQ_CMPBR(f_gt_e, SEQ_RIGHT_E, >)
+  SEQ_CMPBR(f_lt_l, SEQ_RIGHT_L, <)
+  SEQ_CMPBR(f_le_l, SEQ_RIGHT_L, <=)
+  SEQ_CMPBR(f_eq_l, SEQ_RIGHT_L, ==)
+  SEQ_CMPBR(f_ne_l, SEQ_RIGHT_L, !=)
+  SEQ_CMPBR(f_ge_l, SEQ_RIGHT_L, >=)
+  SEQ_CMPBR(f_gt_l, SEQ_RIGHT_L, >)
+#undef SEQ_CMPBR
+  /* Small operands are 31-bit: every result below fits in 64 bits. */
+#define SEQ_ARITH(NAME, RIGHT, EXPR)                                           \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    VelaValue l = *s1;                                                         \
+    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
+    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);          \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto op_VOP_EREF;  \
+    val = VelaSmall((int32_t)z);                                               \
+    pc += 7;                                                                   \
+    goto arith_done;                                                           \
+  }
+  SEQ_ARITH(f_add_e, SEQ_RIGHT_E, x + y)
+  SEQ_ARITH(f_sub_e, SEQ_RIGHT_E, x - y)
+  SEQ_ARITH(f_band_e, SEQ_RIGHT_E, x & y)
+  SEQ_ARITH(f_add_l, SEQ_RIGHT_L, x + y)
+  SEQ_ARITH(f_sub_l, SEQ_RIGHT_L, x - y)
+  SEQ_ARITH(f_band_l, SEQ_RIGHT_L, x & y)
+#undef SEQ_ARITH
+  f_vtest: {
+    SEQ_LEFT()
+    SEQ_RIGHT_E()
+    VelaValue *e = ElementSlot(*s1, r);
+    if (UNLIKELY(!e || sp <= stackBase)) goto op_VOP_EREF;
+    val = *e;
+    pc = (pc[7] == VOP_BRT) == (val != nil) ? cbase + bo_get_le16(pc + 8) : pc + 10;
+    /* A test skipping a loop body lands on the jump back: taken here. */
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+    NEXT();
+  }
+  f_vstore: {
+    SEQ_LEFT()
+    SEQ_RIGHT_E()
+    VelaValue *e = ElementSlot(*s1, r);
+    if (UNLIKELY(!e || sp - stackBase < 2)) goto op_VOP_EREF;
+    val = pc[7] == VOP_NIL ? nil : truth;
+    *e = val;
+    pc += 9;
+    /* The end of a loop body: take the jump back here. */
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+    NEXT();
+  }
+  /* x++ or x-- as a statement: the old value is left in val. */
+#define SEQ_STEP(NAME, DELTA)                                                  \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    VelaValue *s2 = CACHED_SLOT(pc + 4);                                       \
+    VelaValue v = *s1;                                                         \
+    if (UNLIKELY(!s2 || !(v & 1))) goto op_VOP_EREF;                           \
+    int32_t z = VelaSmallValue(v) + (DELTA);                                   \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto op_VOP_EREF;                         \
+    *s2 = VelaSmall(z);                                                        \
+    val = v;                                                                   \
+    pc += 7;                                                                   \
+    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);                       \
+    NEXT();                                                                    \
+  }
+  SEQ_STEP(f_inc, 1)
+  SEQ_STEP(f_dec, -1)
+#undef SEQ_STEP
+  /* The step of a loop: as the arith or step above, then ESET and BR; pl
+  ** is the new value, pc at the test.  Nothing is left to undo: the test
+  ** either runs here or is dispatched as it stands. */
+#define SEQ_ADDLOOP(NAME, RIGHT)                                               \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    VelaValue l = *s1;                                                         \
+    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
+    int64_t z = (int64_t)VelaSmallValue(l) + VelaSmallValue(r);                \
+    VelaValue *s3 = CACHED_SLOT(pc + 8);                                       \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX || !s3)) goto op_VOP_EREF; \
+    val = pl = *s3 = VelaSmall((int32_t)z);                                    \
+    pc = cbase + bo_get_le16(pc + 11);                                         \
+    goto loop_test;                                                            \
+  }
+  SEQ_ADDLOOP(f_addloop_e, SEQ_RIGHT_E)
+  SEQ_ADDLOOP(f_addloop_l, SEQ_RIGHT_L)
+#undef SEQ_ADDLOOP
+#define SEQ_STEPLOOP(NAME, DELTA)                                              \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    VelaValue *s2 = CACHED_SLOT(pc + 4);                                       \
+    VelaValue v = *s1;                                                         \
+    if (UNLIKELY(!s2 || !(v & 1))) goto op_VOP_EREF;                           \
+    int32_t z = VelaSmallValue(v) + (DELTA);                                   \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto op_VOP_EREF;                         \
+    pl = *s2 = VelaSmall(z);                                                   \
+    val = v;                                                                   \
+    pc = cbase + bo_get_le16(pc + 8);                                          \
+    goto loop_test;                                                            \
+  }
+  SEQ_STEPLOOP(f_incloop, 1)
+  SEQ_STEPLOOP(f_decloop, -1)
+#undef SEQ_STEPLOOP
+  /* Two operands pushed: val is the second, as PUSH leaves it. */
+#define SEQ_PUSH2(NAME, RIGHT)                                                 \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    if (UNLIKELY(sp - stackBase < 2)) goto op_VOP_EREF;                        \
+    sp[-1] = *s1;                                                              \
+    sp[-2] = val = r;                                                          \
+    sp -= 2;                                                                   \
+    pc += 7;                                                                   \
+    NEXT();                                                                    \
+  }
+  SEQ_PUSH2(f_push2_e, SEQ_RIGHT_E)
+  SEQ_PUSH2(f_push2_l, SEQ_RIGHT_L)
+#undef SEQ_PUSH2
+  /* As GETP finds it inline: a Symbol key along plain Objects. */
+  f_getp: {
+    SEQ_LEFT()
+    VelaValue obj = *s1, key = lits[bo_get_le16(pc + 4)], p;
+    if (UNLIKELY(sp <= stackBase || !IsSymbol(key) || !IsPlainObject(obj) ||
+                 !(p = FindSymbolProperty(obj, key, nil))))
+      goto op_VOP_EREF;
+    val = VelaAsProperty(p)->value;
+    pc += 7;
+    if (*pc == VOP_PUSH) {
+      pc++;
+      PUSH(val);
+    }
+    NEXT();
+  }
+  /* pc at the EREF of a loop's test, pl the value of that local, a small
+  ** integer.  Tagged small integers order as their values do. */
+  loop_test: {
+    VelaValue r;
+    if (pc[4] == VOP_EREF) {
+      VelaValue *s = CACHED_SLOT(pc + 5);
+      if (UNLIKELY(!s)) NEXT();
+      r = *s;
+    } else {
+      r = lits[bo_get_le16(pc + 5)];
+    }
+    if (UNLIKELY(!(r & 1) || sp <= stackBase)) NEXT();
+    int c = ((intptr_t)pl > (intptr_t)r) - ((intptr_t)pl < (intptr_t)r);
+    bool b = (kOrderBits >> (3 * (pc[7] - VOP_LT) + c + 1)) & 1;
+    val = TRUTH(b);
+    pc = (pc[8] == VOP_BRT) == b ? cbase + bo_get_le16(pc + 9) : pc + 11;
+    NEXT();
+  }
+#undef SEQ_LEFT
+#undef SEQ_RIGHT_E
+#undef SEQ_RIGHT_L
+
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
     RAISE(VelaBadOpcode(in, pc[-1]));
 }
+
+#undef SYNC
+#undef RELOAD
+#undef OUTOFLINE
+#undef RAISE
+#undef TRUTH
+#undef LIKELY
+#undef UNLIKELY
+#undef NEXT
+#undef NEED
+#undef ROOM
+#undef PUSH
+#undef CACHED_SLOT
+#undef MISSED_SLOT
+#undef BRANCH_ON
+#undef LOAD_FORM

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "vela.h"
+#include "velaexec.h"
 #include "velaint.h"
 
 static bool StressRequested() {
@@ -38,6 +39,7 @@ static void Release(VelaInterpreter *in) {
     in->runtimeTypes = t->next;
     VelaFree(in, t);
   }
+  VelaFreeDecodedForms(in);
   delete in;
 }
 

@@ -148,12 +148,38 @@ VelaValue VelaResizeVector(VelaInterpreter *in, VelaValue vector, uint32_t n) {
 /* The receiver as it is now: the argument words are collector roots. */
 static VelaValue Self(VelaInterpreter *in) { return in->argv[-1]; }
 
+/* `new Vector(n)` makes an empty Vector and sizes it here.  When that
+** Vector is still the last object of its memory space (nothing was
+** allocated since), it grows in place to the capacity a move would give
+** it, so that it never becomes a MovedVector whose link every element
+** access would follow until the next collection.  Nothing is allocated,
+** so no collection can happen here; the result is the same Vector as a
+** move gives, at the same address as before. */
+static bool GrowLastInPlace(VelaInterpreter *in, VelaValue self, uint32_t n) {
+  if (((VelaHeader *)self)->type != &VelaVectorDispatch) return false;
+  VelaVector *v = (VelaVector *)self;
+  if (v->size != 0 || v->capacity != 0 || n == 0) return false;
+  size_t cap = n < 8 ? 8 : n;
+  uint8_t *end = (uint8_t *)v + VectorSize(self);
+  size_t extra = VelaObjectBytes(3 + cap, 0) - VelaObjectBytes(3, 0);
+  for (VelaMemorySpace *ms = in->active; ms; ms = ms->next) {
+    if (ms->free != end) continue;
+    if ((size_t)(ms->top - ms->free) < extra) return false;
+    ms->free += extra;
+    v->capacity = cap;
+    v->size = n;
+    for (uint32_t i = 0; i < n; i++) v->elements[i] = in->nil;
+    return true;
+  }
+  return false;
+}
+
 static VelaValue VectorInitialize(VelaInterpreter *in) {
   VelaValue self;
   int32_t size = 0;
   VelaParseArguments(in, "V=*|i", &self, &VelaVectorDispatch, &size);
   if (size < 0) VelaRaiseValue(in, VELA_ERR_INDEX, VelaMakeInteger(in, size));
-  VelaResizeVector(in, self, (uint32_t)size);
+  if (!GrowLastInPlace(in, self, (uint32_t)size)) VelaResizeVector(in, self, (uint32_t)size);
   return Self(in);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 
 #include "testsupport/testsupport.h"
@@ -309,6 +310,99 @@ TEST_F(ExecTest, OperatorsOnLocalsMatchTheGeneralPath) {
   EXPECT_EQ(Value("f(0, 10);"), "13");
   Eval("define f(a, b) { local i; for (i = 0; i < b; i++) a[i] = true; return a; }");
   EXPECT_EQ(Value("f(new Vector(3), 3);"), "[true,true,true]");
+}
+
+// The sequences that run as one step of a decoded code object (a local
+// and a local or literal, an operator, then a branch or a store; a vector
+// element tested or cleared; x++ and x-- as statements; the step of a loop
+// with the test it jumps back to; a property of a local object; two
+// operands pushed), and every value
+// and error they can meet, must come out as when their locals lie two
+// blocks out, where the step cannot take them and each instruction runs
+// on its own.  The body stands on line 2 of the function either way.
+TEST_F(ExecTest, DecodedSequencesMatchTheGeneralPath) {
+  const char *bodies[] = {
+      "if (a < b) return 1; return 2;",   "if (a <= b) return 1; return 2;",
+      "if (a == b) return 1; return 2;",  "if (a != b) return 1; return 2;",
+      "if (a >= b) return 1; return 2;",  "if (a > b) return 1; return 2;",
+      "if (a < 1) return 1; return 2;",   "if (a <= 1) return 1; return 2;",
+      "if (a == 1) return 1; return 2;",  "if (a != 1) return 1; return 2;",
+      "if (a >= 1) return 1; return 2;",  "if (a > 1) return 1; return 2;",
+      "return a + b;",                    "return a - b;",
+      "return a & b;",                    "return a + 1;",
+      "return a - 1;",                    "return a & 7;",
+      "local c = a - b; return c;",       "b = a + 1; return b;",
+      "if (a[b]) return 1; return 2;",    "a[b] = nil; return a;",
+      "a[b] = true; return a;",           "a++; return a;",
+      "a--; return a;",                   "b = 0; while (b < 3) { a[b] = true; b++; } return a;",
+      "local s = 0, n = 0; while (n < 4) { s = s + (a & 3); a = a + b; n++; } return s;",
+      "for (b = 0; b < a; b++) if (b > 4) return b; return b;",
+      "for (b = 9; b > a; b--) if (b < 4) return b; return b;",
+      "for (b = 0; b < a; b += 2) if (b > 4) return b; return b;",
+      "for (b = 0; b <= 5; b += a) if (b < -4 || b > 4) return b; return b;",
+      "return a.x;",
+      "return a.x + b;",
+      "return \\[a, b];",
+      "return \\[a, 1];",
+  };
+  const char *args[] = {"1, 2",          "2, 1",          "3, 3",           "1073741823, 1", "-1073741824, 1",
+                        "1.5, 1",        "\"a\", \"b\"", "1, \"b\"",       "nil, 0",        "\\[nil, 1], 1",
+                        "\\[nil, 1], 0", "\\[1], 3",      "\\[1], -1",      "\\[1, 2], 1.0", "new Vector(5), 2",
+                        "P, 1",          "Q, 2"};
+  Eval("P = new Object; P.x = 5; Q = new P;");
+  for (const char *body : bodies) {
+    for (const char *a : args) {
+      std::string got[2][3];
+      for (int k = 0; k < 2; k++) {
+        Eval(k ? std::string("define f(a0, b0) { local a = a0, b = b0; { local p; { local q;\n") + body + "\n} } }"
+               : std::string("define f(a, b) {\n") + body + "\n}");
+        TakeOut();
+        got[k][0] = Value(std::string("f(") + a + ");");
+        got[k][1] = TakeErr();
+        got[k][2] = TakeOut();
+        got[k][2] = got[k][2].substr(0, got[k][2].find("<CompiledCode-"));
+        // objects print with their address, which collections change
+        for (std::string &g : got[k]) g = std::regex_replace(g, std::regex("<Object-[0-9a-f]+>"), "<Object>");
+      }
+      for (int i = 0; i < 3; i++) EXPECT_EQ(got[0][i], got[1][i]) << body << " with " << a;
+    }
+  }
+}
+
+// Running code leaves its byte code as it was; the decoded forms made for
+// it are dropped at each collection (which moves the code) and made again.
+TEST_F(ExecTest, DecodedFormsLeaveTheByteCodeAndFollowCollections) {
+  Eval("define f(n) { local i, s = 0, v = new Vector(n); for (i = 0; i < n; i++) { v[i] = true; s = s + 1073741823; "
+       "if (i == 2) gc(); } for (i = 0; i < n; i++) if (v[i]) s = s - 1; return s; }");
+  VelaValue f = 0;
+  ASSERT_EQ(Run([&] { ASSERT_TRUE(VelaFindVariable(in, VelaInternCString(in, "f"), &f)); }), 0);
+  VelaValue bytecode = VelaCodeElement(VelaAsMethod(f)->code, 0);
+  std::string before((const char *)VelaStringBytes(bytecode), VelaStringLength(bytecode));
+  for (int round = 0; round < 3; round++) {
+    EXPECT_EQ(Value("f(5);"), "1073741814");
+    EXPECT_EQ(Value("gc(); f(4);"), "-8");
+  }
+  TakeErr();
+  ASSERT_EQ(Run([&] { ASSERT_TRUE(VelaFindVariable(in, VelaInternCString(in, "f"), &f)); }), 0);
+  bytecode = VelaCodeElement(VelaAsMethod(f)->code, 0);
+  EXPECT_EQ(std::string((const char *)VelaStringBytes(bytecode), VelaStringLength(bytecode)), before);
+}
+
+// A step that would push past the end of the value stack raises the
+// overflow as the single instructions do, in the same function.
+TEST_F(ExecTest, DecodedStepsOverflowTheStackAsTheGeneralPath) {
+  std::string got[2];
+  const char *defs[] = {"define r(n) { if (n < 0) return 0; return r(n + 1) + 1; }",
+                        "define r(n0) { local n = n0; { local p; { local q; if (n < 0) return 0; return r(n + 1) + 1; } } }"};
+  for (int k = 0; k < 2; k++) {
+    Eval(defs[k]);
+    TakeOut();
+    EXPECT_EQ(Value("r(0);"), "error");
+    got[k] = TakeErr();
+    std::string trace = TakeOut();
+    EXPECT_NE(trace.find("r"), std::string::npos);
+  }
+  EXPECT_EQ(got[0], got[1]);
 }
 
 }  // namespace

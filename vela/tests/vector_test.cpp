@@ -1,4 +1,6 @@
 /* Vectors: indexing, growth, MovedVector chains, methods and the size property. */
+#include <algorithm>
+
 #include "velatest.h"
 
 namespace vector_test {
@@ -26,6 +28,33 @@ TEST_F(Vectors, GrowthRules) {
     EXPECT_EQ(Capacity(v), c.capacity) << c.size;
     EXPECT_EQ(VelaVectorSize(v), c.size + 1);
     EXPECT_EQ(VelaVectorRef(v, c.size), VelaSmall(1));
+  }
+}
+
+// `new Vector(n)` sizes the empty Vector that was just made: it grows in
+// place, keeping its address and type, with the capacity a move would
+// give; a Vector with something made after it moves as before.
+TEST_F(Vectors, InitializeGrowsTheNewestVectorInPlace) {
+  struct Case { uint32_t size; uint32_t capacity; } cases[] = {{5, 8}, {8, 8}, {20, 20}, {0, 0}};
+  static VelaValue v, other;
+  static bool registered = VelaProtectPointer(in, &v) && VelaProtectPointer(in, &other);
+  (void)registered;
+  for (auto c : cases) {
+    for (int later : {0, 1}) {
+      v = VelaMakeVector(in, 0);
+      if (later) other = VelaMakeVector(in, 1);
+      VelaValue self = v;
+      EXPECT_EQ(Send(v, "initialize", {VelaSmall((int32_t)c.size)}), v);
+      bool inPlace = !later && c.size > 0;
+      EXPECT_EQ(VelaTypeOf(v), inPlace || c.size == 0 ? &VelaVectorDispatch : &VelaMovedVectorDispatch) << c.size;
+      if (inPlace) EXPECT_EQ(v, self);
+      EXPECT_STREQ(VelaTypeName(v), "Vector");
+      EXPECT_EQ(VelaVectorSize(v), c.size);
+      EXPECT_EQ(Capacity(v), c.size ? std::max<uint32_t>(c.capacity, 8) : 0u) << c.size;
+      for (uint32_t i = 0; i < c.size; i++) EXPECT_EQ(VelaVectorRef(v, i), in->nil);
+      Send(v, "Push", {VelaSmall(7)});
+      EXPECT_EQ(VelaVectorRef(v, c.size), VelaSmall(7));
+    }
   }
 }
 
