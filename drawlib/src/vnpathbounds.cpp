@@ -122,6 +122,16 @@ void path_cubic_bounds(const vnPoint c[4], vnRect *r) {
 
 const vnFixed kFastLimit = 0x10000000;
 
+/* The helpers below are small and called from few places; left to itself
+** the compiler keeps several out of line in a unity build, and passing
+** their arrays and splits through memory then costs a third of the
+** time. */
+#if defined(__GNUC__)
+#define FB_INLINE inline __attribute__((always_inline))
+#else
+#define FB_INLINE inline
+#endif
+
 /* The range a set of values spans on one axis. */
 struct Span {
   vnFixed lo, hi;
@@ -133,7 +143,7 @@ struct Span {
 };
 
 /* vnFixedInterp for |b - a| < 2^31: no wrap, and t * (b - a) / 2^16 fits. */
-inline vnFixed fb_lerp(vnFixed a, vnFixed b, vnFixed t) {
+FB_INLINE vnFixed fb_lerp(vnFixed a, vnFixed b, vnFixed t) {
   return a + (vnFixed)(((int64_t)t * (b - a) + 0x8000) >> 16);
 }
 
@@ -142,13 +152,13 @@ inline vnFixed fb_lerp(vnFixed a, vnFixed b, vnFixed t) {
 ** a quotient that is not a whole number lies at least 1/d (over 2^-31)
 ** from the next one, far beyond the rounding of a quotient below 2^17
 ** (2^-36), so truncating the rounded quotient gives the exact floor. */
-inline vnFixed fb_unit_quotient(vnFixed n, vnFixed d) {
-  return (vnFixed)(((double)n * 65536.0 + (double)(d >> 1)) / (double)d);
+FB_INLINE vnFixed fb_unit_quotient(vnFixed n, vnFixed d) {
+  return (vnFixed)((double)(((int64_t)n << 16) + (d >> 1)) / (double)d);
 }
 
 /* vnValidUnitDivide for a numerator other than 0x80000000 (all that the
 ** range of this path produces). */
-inline int fb_unit_divide(vnFixed numer, vnFixed denom, vnFixed *out) {
+FB_INLINE int fb_unit_divide(vnFixed numer, vnFixed denom, vnFixed *out) {
   if (numer < 0) {
     numer = w32_neg(numer);
     denom = w32_neg(denom);
@@ -162,10 +172,10 @@ inline int fb_unit_divide(vnFixed numer, vnFixed denom, vnFixed *out) {
 
 /* Floor of the square root of v < 2^63, held to 0x7FFFFFFF (the root of
 ** vnFindUnitQuadRoots); the estimate is corrected to the exact integer. */
-inline int32_t fb_sqrt(uint64_t v) {
-  uint64_t q = (uint64_t)std::sqrt((double)v);
-  while (q * q > v) q--;
-  while ((q + 1) * (q + 1) <= v) q++;
+FB_INLINE int32_t fb_sqrt(uint64_t v) {
+  uint64_t q = (uint64_t)std::sqrt((double)(int64_t)v);
+  /* At most one of the two holds. */
+  q = q - (q * q > v) + ((q + 1) * (q + 1) <= v);
   return q >= 0x80000000u ? 0x7FFFFFFF : (int32_t)q;
 }
 
@@ -173,7 +183,7 @@ inline int32_t fb_sqrt(uint64_t v) {
 ** 2^31 in magnitude (|a|, |b| <= 8 * (2^28 - 1), |c| < 2^29), the
 ** discriminant below 2^63, and the two-word products of vnWide are exact:
 ** the same arithmetic in plain 64 bits. */
-int fb_extrema(const vnFixed z[4], vnFixed t[2]) {
+FB_INLINE int fb_extrema(const vnFixed z[4], vnFixed t[2]) {
   vnFixed z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3];
   if ((z0 <= z1 && z1 <= z2 && z2 <= z3) || (z0 >= z1 && z1 >= z2 && z2 >= z3)) return 0;
   vnFixed A2 = z0 + 3 * (z2 - z1) - z3;
@@ -206,7 +216,7 @@ struct Split {
   vnFixed ab, bc, cd, abc, bcd, abcd;
 };
 
-inline Split fb_split(const vnFixed z[4], vnFixed t) {
+FB_INLINE Split fb_split(const vnFixed z[4], vnFixed t) {
   Split s;
   s.ab = fb_lerp(z[0], z[1], t);
   s.bc = fb_lerp(z[1], z[2], t);
@@ -219,7 +229,7 @@ inline Split fb_split(const vnFixed z[4], vnFixed t) {
 
 /* The value the chopper shares at a split on its own axis (see
 ** cub_flat_value in vncubic.cpp). */
-inline vnFixed fb_flat(const Split &s) {
+FB_INLINE vnFixed fb_flat(const Split &s) {
   vnFixed flat = s.abc;
   if ((int64_t)s.ab + s.cd < 2 * (int64_t)flat) {
     if (s.ab > flat) flat = s.ab;
@@ -232,12 +242,12 @@ inline vnFixed fb_flat(const Split &s) {
 }
 
 /* The parameter of the second split, on the rest left by the first. */
-inline vnFixed fb_second_t(const vnFixed t[2]) { return fb_unit_quotient(t[1] - t[0], 0x10000 - t[0]); }
+FB_INLINE vnFixed fb_second_t(const vnFixed t[2]) { return fb_unit_quotient(t[1] - t[0], 0x10000 - t[0]); }
 
 /* The shared values where the chopper splits the cubic z at its own
 ** extrema t (n of them): the first split's flat value, then the second
 ** split's, which is made on the rest (flat, flat, cd, z3). */
-void fb_chop_flats(const vnFixed z[4], const Split &first, const vnFixed t[2], int n, Span *span) {
+FB_INLINE void fb_chop_flats(const vnFixed z[4], const Split &first, const vnFixed t[2], int n, Span *span) {
   vnFixed flat = fb_flat(first);
   span->Take(flat);
   if (n == 2) {
@@ -249,7 +259,7 @@ void fb_chop_flats(const vnFixed z[4], const Split &first, const vnFixed t[2], i
 /* The x extent the chopper adds for one piece of the y chop: its flat
 ** values at its own x extrema.  Those lie within the piece's controls, so a
 ** piece whose controls are already covered adds nothing. */
-void fb_piece_flats(const vnFixed p[4], Span *span) {
+FB_INLINE void fb_piece_flats(const vnFixed p[4], Span *span) {
   if (span->Holds(p[1]) && span->Holds(p[2])) return;
   vnFixed t[2];
   int n = fb_extrema(p, t);
@@ -257,18 +267,18 @@ void fb_piece_flats(const vnFixed p[4], Span *span) {
 }
 
 /* The split hull of one axis at a root: abc, abcd and bcd. */
-inline void fb_take_hull(const Split &s, Span *span) {
+FB_INLINE void fb_take_hull(const Split &s, Span *span) {
   span->Take(s.abc);
   span->Take(s.abcd);
   span->Take(s.bcd);
 }
 
-inline bool fb_in_box(const vnFixed z[4]) {
+FB_INLINE bool fb_in_box(const vnFixed z[4]) {
   vnFixed lo = z[0] < z[3] ? z[0] : z[3], hi = z[0] < z[3] ? z[3] : z[0];
   return lo <= z[1] && z[1] <= hi && lo <= z[2] && z[2] <= hi;
 }
 
-inline bool fb_fits(const vnFixed z[4]) {
+FB_INLINE bool fb_fits(const vnFixed z[4]) {
   for (int i = 0; i < 4; i++)
     if (z[i] <= -kFastLimit || z[i] >= kFastLimit) return false;
   return true;
@@ -277,7 +287,7 @@ inline bool fb_fits(const vnFixed z[4]) {
 /* The y extent beyond the ends: the split hulls at the y extrema and the
 ** chopper's flat values there.  When y has no extrema the pieces are the
 ** whole, unclamped curve, and the y of its x split points count too. */
-void fb_y_extent(const vnFixed y[4], const vnFixed ty[2], int ny, const vnFixed tx[2], int nx, Span *span) {
+FB_INLINE void fb_y_extent(const vnFixed y[4], const vnFixed ty[2], int ny, const vnFixed tx[2], int nx, Span *span) {
   if (ny > 0) {
     Split s0 = fb_split(y, ty[0]);
     fb_take_hull(s0, span);
@@ -296,7 +306,7 @@ void fb_y_extent(const vnFixed y[4], const vnFixed ty[2], int ny, const vnFixed 
 
 /* The x extent beyond the ends: the split hulls at the x extrema, the x of
 ** the y split points, and the flat values of each y piece's x chop. */
-void fb_x_extent(const vnFixed x[4], const vnFixed ty[2], int ny, const vnFixed tx[2], int nx, Span *span) {
+FB_INLINE void fb_x_extent(const vnFixed x[4], const vnFixed ty[2], int ny, const vnFixed tx[2], int nx, Span *span) {
   Split h0;
   if (nx > 0) {
     h0 = fb_split(x, tx[0]);
@@ -346,7 +356,7 @@ void path_cubic_bounds_fast(const vnPoint c[4], vnRect *r) {
     int ny = fb_extrema(y, ty);
     /* x's roots serve the x extent, and the y extent of a curve without y
     ** extrema. */
-    int nx = (!inX || ny == 0) ? fb_extrema(x, tx) : 0;
+    int nx = fb_extrema(x, tx);
     if (!inY) fb_y_extent(y, ty, ny, tx, nx, &sy);
     if (!inX) fb_x_extent(x, ty, ny, tx, nx, &sx);
   }
@@ -355,6 +365,8 @@ void path_cubic_bounds_fast(const vnPoint c[4], vnRect *r) {
 
 }  // namespace
 }  // namespace vnpathbounds
+
+#undef FB_INLINE
 
 /* The exact form walks the verbs as vnPath::Iter does without forced
 ** closes: a segment starts at the last point ((0, 0) before any move), a
