@@ -288,10 +288,11 @@ class CurveSource {
   uint64_t Bits() { return e_(); }
   /* Uniform enough in [lo, hi]. */
   int64_t In(int64_t lo, int64_t hi) { return lo + (int64_t)(Bits() % (uint64_t)(hi - lo + 1)); }
-  /* A coordinate in [-s, s], never the not-a-number pattern 0x80000000. */
+  static vnFixed NotNaN(vnFixed v) { return v == INT32_MIN ? INT32_MIN + 1 : v == INT32_MAX ? INT32_MAX - 1 : v; }
+  /* A coordinate in [-s, s] (within the valid range). */
   vnFixed Coord(int64_t s) {
     int64_t v = In(-s, s);
-    return v <= INT32_MIN ? INT32_MIN + 1 : v > INT32_MAX ? INT32_MAX : (vnFixed)v;
+    return v <= INT32_MIN ? INT32_MIN + 1 : v >= INT32_MAX ? INT32_MAX - 1 : (vnFixed)v;
   }
   vnPoint Pt(int64_t s) {
     vnPoint p;
@@ -313,8 +314,6 @@ class CurveSource {
         for (int i = 0; i < 4; i++) {
           int64_t k = In(-4, 4);
           c[i].Set((vnFixed)w32_add(o.fX, w32_mul((int32_t)k, d.fX)), (vnFixed)w32_add(o.fY, w32_mul((int32_t)k, d.fY)));
-          if (c[i].fX == INT32_MIN) c[i].fX++;
-          if (c[i].fY == INT32_MIN) c[i].fY++;
         }
         break;
       }
@@ -362,6 +361,12 @@ class CurveSource {
       default:
         for (int i = 0; i < 4; i++) c[i] = Pt(s);
         break;
+    }
+    /* 0x80000000 and 0x7FFFFFFF are the not-a-number patterns the path
+    ** builders refuse. */
+    for (int i = 0; i < 4; i++) {
+      c[i].fX = NotNaN(c[i].fX);
+      c[i].fY = NotNaN(c[i].fY);
     }
   }
 
