@@ -139,7 +139,7 @@ struct Span {
     if (v < lo) lo = v;
     if (v > hi) hi = v;
   }
-  bool Holds(vnFixed v) const { return lo <= v && v <= hi; }
+  bool Holds(vnFixed v) const { return (lo <= v) & (v <= hi); }
 };
 
 /* vnFixedInterp for |b - a| < 2^31: no wrap, and t * (b - a) / 2^16 fits. */
@@ -163,9 +163,9 @@ FB_INLINE int fb_unit_divide(vnFixed numer, vnFixed denom, vnFixed *out) {
     numer = w32_neg(numer);
     denom = w32_neg(denom);
   }
-  if (denom <= numer || numer == 0) return 0;
+  if ((denom <= numer) | (numer == 0)) return 0;
   vnFixed r = fb_unit_quotient(numer, denom);
-  if (r < 1 || r >= 0x10000) return 0;
+  if ((uint32_t)r - 1 >= 0xFFFFu) return 0; /* outside 1 .. 0xFFFF */
   *out = r;
   return 1;
 }
@@ -185,7 +185,8 @@ FB_INLINE int32_t fb_sqrt(uint64_t v) {
 ** the same arithmetic in plain 64 bits. */
 FB_INLINE int fb_extrema(const vnFixed z[4], vnFixed t[2]) {
   vnFixed z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3];
-  if ((z0 <= z1 && z1 <= z2 && z2 <= z3) || (z0 >= z1 && z1 >= z2 && z2 >= z3)) return 0;
+  bool up = (z0 <= z1) & (z1 <= z2) & (z2 <= z3), down = (z0 >= z1) & (z1 >= z2) & (z2 >= z3);
+  if (up | down) return 0;
   vnFixed A2 = z0 + 3 * (z2 - z1) - z3;
   vnFixed A1 = 2 * (2 * z1 - z0 - z2);
   vnFixed A0 = z0 - z1;
@@ -194,7 +195,8 @@ FB_INLINE int fb_extrema(const vnFixed z[4], vnFixed t[2]) {
   if (disc < 0) return 0;
   int32_t s = fb_sqrt((uint64_t)disc);
   if (s == 0) return fb_unit_divide(-A1, w32_shl(A2, 1), t);
-  int64_t q = (A1 < 0) ? -(((int64_t)A1 - s) >> 1) : -(((int64_t)A1 + s) >> 1);
+  int64_t signedS = A1 < 0 ? -(int64_t)s : (int64_t)s;
+  int64_t q = -(((int64_t)A1 + signedS) >> 1);
   vnFixed Q = (vnFixed)(uint32_t)q;
   if (Q == 0) return 0;
   int n = fb_unit_divide(Q, A2, t);
@@ -231,14 +233,12 @@ FB_INLINE Split fb_split(const vnFixed z[4], vnFixed t) {
 ** cub_flat_value in vncubic.cpp). */
 FB_INLINE vnFixed fb_flat(const Split &s) {
   vnFixed flat = s.abc;
-  if ((int64_t)s.ab + s.cd < 2 * (int64_t)flat) {
-    if (s.ab > flat) flat = s.ab;
-    if (s.cd > flat) flat = s.cd;
-  } else {
-    if (s.ab < flat) flat = s.ab;
-    if (s.cd < flat) flat = s.cd;
-  }
-  return flat;
+  vnFixed up = flat, down = flat;
+  up = s.ab > up ? s.ab : up;
+  up = s.cd > up ? s.cd : up;
+  down = s.ab < down ? s.ab : down;
+  down = s.cd < down ? s.cd : down;
+  return (int64_t)s.ab + s.cd < 2 * (int64_t)flat ? up : down;
 }
 
 /* The parameter of the second split, on the rest left by the first. */
@@ -275,13 +275,14 @@ FB_INLINE void fb_take_hull(const Split &s, Span *span) {
 
 FB_INLINE bool fb_in_box(const vnFixed z[4]) {
   vnFixed lo = z[0] < z[3] ? z[0] : z[3], hi = z[0] < z[3] ? z[3] : z[0];
-  return lo <= z[1] && z[1] <= hi && lo <= z[2] && z[2] <= hi;
+  return (lo <= z[1]) & (z[1] <= hi) & (lo <= z[2]) & (z[2] <= hi);
 }
 
+/* |z| < kFastLimit for all four, as one test on offset values. */
 FB_INLINE bool fb_fits(const vnFixed z[4]) {
-  for (int i = 0; i < 4; i++)
-    if (z[i] <= -kFastLimit || z[i] >= kFastLimit) return false;
-  return true;
+  const uint32_t off = (uint32_t)kFastLimit - 1, span = 2 * (uint32_t)kFastLimit - 1;
+  return ((uint32_t)z[0] + off < span) & ((uint32_t)z[1] + off < span) & ((uint32_t)z[2] + off < span) &
+         ((uint32_t)z[3] + off < span);
 }
 
 /* The y extent beyond the ends: the split hulls at the y extrema and the
@@ -341,7 +342,7 @@ FB_INLINE void fb_x_extent(const vnFixed x[4], const vnFixed ty[2], int ny, cons
 void path_cubic_bounds_fast(const vnPoint c[4], vnRect *r) {
   vnFixed x[4] = {c[0].fX, c[1].fX, c[2].fX, c[3].fX};
   vnFixed y[4] = {c[0].fY, c[1].fY, c[2].fY, c[3].fY};
-  if (!fb_fits(x) || !fb_fits(y)) {
+  if (!(fb_fits(x) & fb_fits(y))) {
     path_cubic_bounds(c, r);
     return;
   }
