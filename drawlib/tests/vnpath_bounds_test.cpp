@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byteorder.h"
 #include "platform/wrap32.h"
 #include "testsupport/testsupport.h"
 #include "vncubic.h"
@@ -435,7 +436,59 @@ class QuietDebug {
   vnDebugSink old_;
 };
 
+/* A path as stored: points, verbs, the pending move, no open contour. */
+vnPath StoredPath(const std::vector<vnPoint> &pts, const std::vector<uint8_t> &verbs) {
+  std::vector<uint8_t> buf(8 + 8 * pts.size() + verbs.size() + 16);
+  uint8_t *p = buf.data();
+  bo_put_le32(p, (uint32_t)pts.size());
+  bo_put_le32(p + 4, (uint32_t)verbs.size());
+  p += 8;
+  for (const vnPoint &q : pts) {
+    bo_put_le32(p, (uint32_t)q.fX);
+    bo_put_le32(p + 4, (uint32_t)q.fY);
+    p += 8;
+  }
+  for (uint8_t v : verbs) *p++ = v;
+  vnPath path;
+  const uint8_t *cursor = buf.data();
+  path.Unflatten(&cursor);
+  return path;
+}
+
 }  // namespace
+
+/* Paths read from storage need not be well formed: the walk never reads
+** past the stored points, and every rectangle is set. */
+TEST(PathBoundsFormer, StoredPathsOutOfShape) {
+  const int one = 0x10000;
+  vnPoint a, b;
+  a.Set(5 * one, -2 * one);
+  b.Set(-3 * one, 7 * one);
+  struct Case {
+    std::vector<vnPoint> pts;
+    std::vector<uint8_t> verbs;
+    vnFixed l, t, r, bt;
+  } cases[] = {
+      /* a cubic short of two points: only the move counts */
+      {{a}, {kvnPathMove, kvnPathCubic}, a.fX, a.fY, a.fX, a.fY},
+      /* a segment before any move starts at (0, 0) */
+      {{a}, {kvnPathLine}, 0, -2 * one, a.fX, 0},
+      /* a close before anything: (0, 0), then the move */
+      {{b}, {kvnPathClose, kvnPathMove}, b.fX, 0, 0, b.fY},
+      /* points but no verbs */
+      {{a, b}, {}, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    vnPath path = StoredPath(c.pts, c.verbs);
+    vnRect r;
+    r.Set(111, 222, 333, 444);
+    path.ComputeBounds(&r, true);
+    EXPECT_EQ(r.fLeft, c.l);
+    EXPECT_EQ(r.fTop, c.t);
+    EXPECT_EQ(r.fRight, c.r);
+    EXPECT_EQ(r.fBottom, c.bt);
+  }
+}
 
 TEST(PathBoundsFormer, CubicsMatchExactly) {
   QuietDebug quiet;
