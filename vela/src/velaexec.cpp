@@ -69,14 +69,6 @@ static VelaValue *EnvSlot(VelaInterpreter *in, uint32_t depth, uint32_t offset) 
   return &env->values[env->count - offset];
 }
 
-/* The environment whose header sits in a frame: after a closure moved it,
-** the heap copy in its slot 0. */
-static inline VelaValue Unmoved(VelaValue env) {
-  if (env && !VelaIsSmall(env) && ((VelaHeader *)env)->type == &VelaMovedEnvironmentDispatch)
-    return VelaAsBasic(env)->values[0];
-  return env;
-}
-
 /* RETURN and UNFRAME: leave the innermost frame.  True when it was the
 ** native-call frame of this activation of the loop. */
 static bool LeaveFrame(VelaInterpreter *in) {
@@ -180,12 +172,6 @@ static void Close(VelaInterpreter *in) {
   if (!VelaIsExactly(in->val, &VelaCompiledCodeDispatch)) VelaTypeError(in, in->val);
   in->env = VelaMoveEnvironments(in, in->env);
   in->val = VelaMakeMethod(in, in->val, in->env, in->object);
-}
-
-/* Pushes without a call: the check the value stack needs, inline. */
-static inline void Push(VelaInterpreter *in, VelaValue v) {
-  if (in->sp <= in->stackBase) VelaStackOverflow(in);
-  *--in->sp = v;
 }
 
 /* EREF and ESET in environments that are plainly well formed (on the
@@ -817,7 +803,7 @@ void VelaExecute(VelaInterpreter *in) {
       VelaValue *f = fp;
       in->fp = (VelaValue *)f[VELA_CF_FP];
       in->object = f[VELA_CF_SCOPE];
-      in->env = Unmoved(f[VELA_CF_ENV]);
+      in->env = VelaUnmovedEnv(f[VELA_CF_ENV]);
       in->code = f[VELA_CF_CODE];
       in->cbase = VelaCodeBytes(in->code);
       in->pc = in->cbase + (ptrdiff_t)f[VELA_CF_PC];
@@ -1062,7 +1048,7 @@ void VelaExecute(VelaInterpreter *in) {
     OUTOFLINE(ClearedFrame(in, n));
     NEXT();
   }
-#define UNARY(OP, EXPR, UNDO)                                              \
+#define UNARY(OP, EXPR, FUSE, UNDO)                                            \
   op_##OP : {                                                             \
     if (VelaIsSmall(val)) {                                               \
       int32_t x = VelaSmallValue(val), z = EXPR;                          \
@@ -1070,7 +1056,7 @@ void VelaExecute(VelaInterpreter *in) {
         val = VelaSmall(z);                                               \
         /* i++ as a statement: INC, ESET i, DEC (the old value, unused    \
         ** but left in val): stored and undone here. */                   \
-        if (pc[0] == VOP_ESET && pc[3] == UNDO) {                         \
+        if (FUSE && pc[0] == VOP_ESET && pc[3] == UNDO) {                    \
           if (VelaValue *slot = CACHED_SLOT(pc + 1)) {                    \
             *slot = val;                                                  \
             val = VelaSmall(x);                                           \
@@ -1084,9 +1070,9 @@ void VelaExecute(VelaInterpreter *in) {
     OUTOFLINE(VelaUnaryOp(in, OP));                                       \
     NEXT();                                                               \
   }
-  UNARY(VOP_NEG, -x, -1)
-  UNARY(VOP_INC, x + 1, VOP_DEC)
-  UNARY(VOP_DEC, x - 1, VOP_INC)
+  UNARY(VOP_NEG, -x, false, 0)
+  UNARY(VOP_INC, x + 1, true, VOP_DEC)
+  UNARY(VOP_DEC, x - 1, true, VOP_INC)
 #undef UNARY
   op_VOP_DUP2: {
     NEED(1);

@@ -9,14 +9,6 @@
 
 static VelaValue *FrameAt(VelaValue w) { return (VelaValue *)w; }
 
-/* The environment whose header sits at `header`: after a closure moved it,
-** the heap copy in its slot 0. */
-static VelaValue Unmoved(VelaValue env) {
-  if (env && !VelaIsSmall(env) && VelaIsExactly(env, &VelaMovedEnvironmentDispatch))
-    return VelaAsBasic(env)->values[0];
-  return env;
-}
-
 static void ScanSlots(VelaInterpreter *in, VelaValue *header) {
   VelaBasicVector *env = (VelaBasicVector *)header;
   if (env->type == &VelaStackEnvironmentDispatch) {
@@ -40,7 +32,7 @@ static void LeaveFunction(VelaInterpreter *in) {
   size_t s = f[VELA_CF_ENVSIZE];
   in->fp = FrameAt(f[VELA_CF_FP]);
   in->object = f[VELA_CF_SCOPE];
-  in->env = Unmoved(f[VELA_CF_ENV]);
+  in->env = VelaUnmovedEnv(f[VELA_CF_ENV]);
   in->code = f[VELA_CF_CODE];
   if (in->code) {
     in->cbase = VelaCodeBytes(in->code);
@@ -69,7 +61,7 @@ static void BlockFrameRestore(VelaInterpreter *in) {
   VelaValue *f = in->fp;
   size_t s = f[VELA_BF_ENVSIZE];
   in->fp = FrameAt(f[VELA_BF_FP]);
-  in->env = Unmoved(f[VELA_BF_ENV]);
+  in->env = VelaUnmovedEnv(f[VELA_BF_ENV]);
   in->sp = f + VELA_BF_SLOTS + s;
 }
 

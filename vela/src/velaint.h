@@ -21,6 +21,14 @@ size_t VelaSlotsSize3(VelaValue obj);
 ** overflow": a Vector that holds itself must not exhaust the native stack. */
 #define VELA_PRINT_DEPTH 100
 
+/* The environment whose header sits in a frame: after a closure moved it,
+** the heap copy in its slot 0. */
+inline VelaValue VelaUnmovedEnv(VelaValue env) {
+  if (env && !VelaIsSmall(env) && VelaIsExactly(env, &VelaMovedEnvironmentDispatch))
+    return VelaAsBasic(env)->values[0];
+  return env;
+}
+
 /* Compact initialiser of a static record with defaults for the rest. */
 #define VELA_STATIC_RECORD(var, name, ident, get, set, make, print, size, copy, scan, hash) \
   VelaDispatch var = {name, ident, get, set, make, print, size, copy, scan, hash, 0, 0, nullptr, nullptr, nullptr}
