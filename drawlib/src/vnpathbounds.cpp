@@ -342,7 +342,7 @@ FB_INLINE void fb_x_extent(const vnFixed x[4], const vnFixed ty[2], int ny, cons
 void path_cubic_bounds_fast(const vnPoint c[4], vnRect *r) {
   vnFixed x[4] = {c[0].fX, c[1].fX, c[2].fX, c[3].fX};
   vnFixed y[4] = {c[0].fY, c[1].fY, c[2].fY, c[3].fY};
-  if (!(fb_fits(x) & fb_fits(y))) {
+  if (!((int)fb_fits(x) & (int)fb_fits(y))) {
     path_cubic_bounds(c, r);
     return;
   }

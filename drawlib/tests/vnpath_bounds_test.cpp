@@ -279,8 +279,10 @@ void OldComputeBounds(const vnPath &path, vnRect *rect) {
 
 /* ---- curves ------------------------------------------------------------- */
 
-/* Draws from a 64-bit engine with mappings of our own, so that a fixed
-** seed gives the same curves with every standard library. */
+/* Draws from a 64-bit engine with mappings of our own, one draw to a
+** declarator and y before x, so that a fixed seed gives the same curves
+** with every standard library and compiler (arguments of a call are
+** evaluated in no fixed order). */
 template <class Engine>
 class CurveSource {
  public:
@@ -297,7 +299,8 @@ class CurveSource {
   }
   vnPoint Pt(int64_t s) {
     vnPoint p;
-    p.Set(Coord(s), Coord(s));
+    vnFixed y = Coord(s), x = Coord(s);
+    p.Set(x, y);
     return p;
   }
 
@@ -330,17 +333,22 @@ class CurveSource {
         int64_t k = In(1, 64) << In(0, 16);
         vnPoint o = Pt(s / 2);
         c[0] = o;
-        c[1].Set(w32_add(o.fX, (int32_t)(k + In(-2, 2))), w32_add(o.fY, (int32_t)(k + In(-2, 2))));
-        c[2].Set(w32_sub(o.fX, (int32_t)(k + In(-2, 2))), w32_add(o.fY, (int32_t)(k + In(-2, 2))));
-        c[3].Set(w32_add(o.fX, (int32_t)In(-3, 3)), w32_add(o.fY, (int32_t)In(-3, 3)));
+        int32_t y1 = (int32_t)(k + In(-2, 2)), x1 = (int32_t)(k + In(-2, 2));
+        int32_t y2 = (int32_t)(k + In(-2, 2)), x2 = (int32_t)(k + In(-2, 2));
+        int32_t y3 = (int32_t)In(-3, 3), x3 = (int32_t)In(-3, 3);
+        c[1].Set(w32_add(o.fX, x1), w32_add(o.fY, y1));
+        c[2].Set(w32_sub(o.fX, x2), w32_add(o.fY, y2));
+        c[3].Set(w32_add(o.fX, x3), w32_add(o.fY, y3));
         break;
       }
       case 4: { /* a cusp: (0,0) (1,1) (0,1) (1,0) scaled, bent slightly */
         int64_t k = In(1, 64) << In(0, 20);
         vnPoint o = Pt(s / 2);
         const int u[4][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
-        for (int i = 0; i < 4; i++)
-          c[i].Set(w32_add(o.fX, (int32_t)(u[i][0] * k + In(-1, 1))), w32_add(o.fY, (int32_t)(u[i][1] * k + In(-1, 1))));
+        for (int i = 0; i < 4; i++) {
+          int32_t y = (int32_t)(u[i][1] * k + In(-1, 1)), x = (int32_t)(u[i][0] * k + In(-1, 1));
+          c[i].Set(w32_add(o.fX, x), w32_add(o.fY, y));
+        }
         break;
       }
       case 5: /* controls on the ends */
@@ -350,7 +358,10 @@ class CurveSource {
         c[2] = (Bits() & 1) ? c[3] : Pt(s);
         break;
       case 6: /* small integers, where ties are common */
-        for (int i = 0; i < 4; i++) c[i].Set((vnFixed)In(-3, 3) << In(0, 27), (vnFixed)In(-3, 3) << In(0, 27));
+        for (int i = 0; i < 4; i++) {
+          vnFixed y = (vnFixed)In(-3, 3) << In(0, 27), x = (vnFixed)In(-3, 3) << In(0, 27);
+          c[i].Set(x, y);
+        }
         break;
       case 7: /* one axis constant */
         for (int i = 0; i < 4; i++) c[i] = Pt(s);

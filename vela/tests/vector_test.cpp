@@ -47,7 +47,9 @@ TEST_F(Vectors, InitializeGrowsTheNewestVectorInPlace) {
       EXPECT_EQ(Send(v, "initialize", {VelaSmall((int32_t)c.size)}), v);
       bool inPlace = !later && c.size > 0;
       EXPECT_EQ(VelaTypeOf(v), inPlace || c.size == 0 ? &VelaVectorDispatch : &VelaMovedVectorDispatch) << c.size;
-      if (inPlace) EXPECT_EQ(v, self);
+      if (inPlace) {
+        EXPECT_EQ(v, self);
+      }
       EXPECT_STREQ(VelaTypeName(v), "Vector");
       EXPECT_EQ(VelaVectorSize(v), c.size);
       EXPECT_EQ(Capacity(v), c.size ? std::max<uint32_t>(c.capacity, 8) : 0u) << c.size;
