@@ -147,6 +147,7 @@ void VelaRun(benchmark::State &state, const char *name) {
   VelaInterpreter *in = VelaSetUp();
   long result = -1;
   for (auto _ : state) {
+    result = -1;
     VelaTry(in, [&] {
       VelaValue f;
       if (!VelaFindVariable(in, VelaInternCString(in, name), &f)) return;
@@ -169,6 +170,7 @@ void LuaRun(benchmark::State &state, const char *name) {
   }
   long result = -1;
   for (auto _ : state) {
+    result = -1;
     lua_getglobal(L, name);
     lua_call(L, 0, 1);
     result = (long)lua_tointeger(L, -1);

@@ -554,9 +554,10 @@ TEST(PathBoundsFormer, MixedPathsMatchExactly) {
   }
 }
 
-/* The former library's own results, folded into one number for a fixed
-** set of curves (fixed seed, whatever KIT_SEED says): a check on the copy
-** above as much as on the library. */
+/* The former library's results for a fixed set of curves (fixed seed,
+** whatever KIT_SEED says), folded into one number when the copy above was
+** made: the library must still give them, which checks the copy as much
+** as the library. */
 TEST(PathBoundsFormer, DigestOfFormerResults) {
   QuietDebug quiet;
   std::mt19937_64 eng(4242);

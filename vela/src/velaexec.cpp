@@ -354,8 +354,10 @@ static void LoadUpLevel(EnvCache *c) {
 **
 ** A table is found by the address of the byte code and the count of
 ** collections: between two collections no code moves and no memory is
-** reused, and after one every table is dropped at the next look-up.  Code
-** objects are not reachable from scripts, so their bytes do not change.
+** reused, and after one every table and the front cache are dropped at
+** the next look-up.  No script can reach the byte code of a code object
+** (no instruction names element 0; loading refuses code that does), so its
+** bytes do not change while a table describes them.
 */
 namespace velaexec {
 namespace {
@@ -451,7 +453,10 @@ __attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const L
   try {
     if (!f) in->decodedForms = f = new DecodedForms();
     if (f->epoch != in->collections) {
+      /* The front cache goes too: after 2^32 collections an epoch would
+      ** match again. */
       f->tables.clear();
+      for (FormEntry &e : f->front) e = {};
       f->epoch = in->collections;
     }
     std::vector<void *> &t = f->tables[cb];

@@ -67,11 +67,15 @@ const char *VelaCheckCode(VelaValue code) {
     const VelaOpInfo *op = VelaOpLookup(b[pos]);
     if (!op) continue;
     if (op->format == 3 && b[pos] != VOP_LINE && !target(pos + 1)) return "branch target outside the byte code";
+    /* Element 0 is the byte code itself: handed to a script, it could be
+    ** rewritten while it runs (the compiler never names it). */
+    if (op->format == 4 && bo_get_le16(b + pos + 1) == 0) return "literal number names the byte code";
     if (op->format == 4 && bo_get_le16(b + pos + 1) >= count) return "literal number outside the code object";
     if ((b[pos] == VOP_CALL || b[pos] == VOP_SEND) && b[pos + 1] < 2) return "call without this and _next";
     if (op->format == 5) {
       size_t k = bo_get_le16(b + pos + 1);
       for (size_t i = 0; i < k; i++) {
+        if (bo_get_le16(b + pos + 3 + 4 * i) == 0) return "case literal names the byte code";
         if (bo_get_le16(b + pos + 3 + 4 * i) >= count) return "case literal outside the code object";
         if (!target(pos + 5 + 4 * i)) return "case target outside the byte code";
       }

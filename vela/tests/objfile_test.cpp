@@ -165,6 +165,12 @@ TEST_F(ObjFileTest, HostileCodeIsRefused) {
       {Enc().Code(Ops({VOP_RETURN})).b, "function without AFRAME"},
       {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_LIT, 2})).b, "instruction cut off by the end of the byte code"},
       {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_LIT, 2, 0, VOP_RETURN})).b, "literal number outside the code object"},
+      // element 0 is the running byte code: a script that held it could
+      // rewrite a branch under the running loop
+      {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_LIT, 0, 0, VOP_RETURN})).b, "literal number names the byte code"},
+      {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_GREF, 0, 0, VOP_RETURN})).b, "literal number names the byte code"},
+      {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_SWITCH, 1, 0, 0, 0, 3, 0, 3, 0, VOP_RETURN})).b,
+       "case literal names the byte code"},
       {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_BR, 0x40, 0, VOP_RETURN})).b, "branch target outside the byte code"},
       {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_BR, 4, 0, VOP_RETURN})).b, "branch target outside the byte code"},
       {Enc().Code(Ops({VOP_AFRAME, 2, 0, VOP_SWITCH, 1, 0, 1, 0, 3, 0, 99, 0, VOP_RETURN})).b,

@@ -15,14 +15,19 @@ class Vectors : public VelaTest {
     return r;
   }
   uint32_t Capacity(VelaValue v) { return (uint32_t)VelaVectorTarget(v)->capacity; }
+  /* Roots of the test's own interpreter: they outlive it, so a collection
+  ** at any allocation (stress mode) sees them. */
+  void Protect(VelaValue *p) {
+    *p = 0;
+    ASSERT_TRUE(VelaProtectPointer(in, p));
+  }
+  VelaValue v = 0, other = 0;
 };
 
 TEST_F(Vectors, GrowthRules) {
   struct Case { uint32_t size; uint32_t capacity; } cases[] = {{3, 11}, {300, 428}, {0, 8}, {40, 60}};
+  Protect(&v);
   for (auto c : cases) {
-    static VelaValue v;
-    static bool registered = VelaProtectPointer(in, &v);
-    (void)registered;
     v = VelaMakeVector(in, c.size);
     Send(v, "Push", {VelaSmall(1)});
     EXPECT_EQ(Capacity(v), c.capacity) << c.size;
@@ -36,9 +41,8 @@ TEST_F(Vectors, GrowthRules) {
 // give; a Vector with something made after it moves as before.
 TEST_F(Vectors, InitializeGrowsTheNewestVectorInPlace) {
   struct Case { uint32_t size; uint32_t capacity; } cases[] = {{5, 8}, {8, 8}, {20, 20}, {0, 0}};
-  static VelaValue v, other;
-  static bool registered = VelaProtectPointer(in, &v) && VelaProtectPointer(in, &other);
-  (void)registered;
+  Protect(&v);
+  Protect(&other);
   for (auto c : cases) {
     for (int later : {0, 1}) {
       v = VelaMakeVector(in, 0);
