@@ -1203,8 +1203,9 @@ void VelaExecute(VelaInterpreter *in) {
     if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
     NEXT();
   }
-  /* x++ or x-- as a statement: the old value is left in val. */
-#define SEQ_STEP(NAME, DELTA)                                                  \
+  /* x++ or x-- as a statement: the new value stored, the old one left in
+  ** val; then TAIL. */
+#define SEQ_STEP(NAME, DELTA, TAIL)                                            \
   NAME : {                                                                     \
     SEQ_LEFT()                                                                 \
     VelaValue *s2 = CACHED_SLOT(pc + 4);                                       \
@@ -1214,13 +1215,15 @@ void VelaExecute(VelaInterpreter *in) {
     if (UNLIKELY(!VelaFitsSmall(z))) goto op_VOP_EREF;                         \
     *s2 = VelaSmall(z);                                                        \
     val = v;                                                                   \
-    pc += 7;                                                                   \
-    if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);                       \
-    NEXT();                                                                    \
+    TAIL()                                                                     \
   }
-  SEQ_STEP(f_inc, 1)
-  SEQ_STEP(f_dec, -1)
-#undef SEQ_STEP
+#define STEP_NEXT()                                        \
+  pc += 7;                                                 \
+  if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);     \
+  NEXT();
+  SEQ_STEP(f_inc, 1, STEP_NEXT)
+  SEQ_STEP(f_dec, -1, STEP_NEXT)
+#undef STEP_NEXT
   /* The step of a loop: as the arith or step above, then ESET and BR; pl
   ** is the new value, pc at the test.  Nothing is left to undo: the test
   ** either runs here or is dispatched as it stands. */
@@ -1240,22 +1243,15 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_ADDLOOP(f_addloop_e, SEQ_RIGHT_E)
   SEQ_ADDLOOP(f_addloop_l, SEQ_RIGHT_L)
 #undef SEQ_ADDLOOP
-#define SEQ_STEPLOOP(NAME, DELTA)                                              \
-  NAME : {                                                                     \
-    SEQ_LEFT()                                                                 \
-    VelaValue *s2 = CACHED_SLOT(pc + 4);                                       \
-    VelaValue v = *s1;                                                         \
-    if (UNLIKELY(!s2 || !(v & 1))) goto op_VOP_EREF;                           \
-    int32_t z = VelaSmallValue(v) + (DELTA);                                   \
-    if (UNLIKELY(!VelaFitsSmall(z))) goto op_VOP_EREF;                         \
-    pl = *s2 = VelaSmall(z);                                                   \
-    val = v;                                                                   \
-    pc = cbase + bo_get_le16(pc + 8);                                          \
-    goto loop_test;                                                            \
-  }
-  SEQ_STEPLOOP(f_incloop, 1)
-  SEQ_STEPLOOP(f_decloop, -1)
-#undef SEQ_STEPLOOP
+  /* The step of a loop as a statement, then BR to the test. */
+#define STEP_LOOP()                                       \
+  pl = *s2;                                               \
+  pc = cbase + bo_get_le16(pc + 8);                       \
+  goto loop_test;
+  SEQ_STEP(f_incloop, 1, STEP_LOOP)
+  SEQ_STEP(f_decloop, -1, STEP_LOOP)
+#undef STEP_LOOP
+#undef SEQ_STEP
   /* Two operands pushed: val is the second, as PUSH leaves it. */
 #define SEQ_PUSH2(NAME, RIGHT)                                                 \
   NAME : {                                                                     \
