@@ -33,6 +33,20 @@ int vnValidUnitDivide(vnFixed numer, vnFixed denom, vnFixed *out);
 ** 0, 1 or 2.  Uses the cancellation-free form (roots Q/A2 and A0/Q) with a
 ** 64-bit discriminant. */
 int vnFindUnitQuadRoots(vnFixed A2, vnFixed A1, vnFixed A0, vnFixed roots[2]);
+/* n (0..2) roots in ascending order, a double root counted once: the
+** count left. */
+inline int vnOrderUnitRoots(vnFixed roots[2], int n) {
+  if (n == 2) {
+    if (roots[0] > roots[1]) {
+      vnFixed tmp = roots[0];
+      roots[0] = roots[1];
+      roots[1] = tmp;
+    } else if (roots[0] == roots[1]) {
+      n = 1;
+    }
+  }
+  return n;
+}
 
 /* Parameters where one coordinate of a cubic has a zero derivative. */
 int vnFindCubicExtrema(vnFixed z0, vnFixed z1, vnFixed z2, vnFixed z3, vnFixed t[2]);

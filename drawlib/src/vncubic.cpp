@@ -57,16 +57,7 @@ int vnFindUnitQuadRoots(vnFixed A2, vnFixed A1, vnFixed A0, vnFixed roots[2]) {
   if (Q == 0) return 0;
   int n = vnValidUnitDivide(Q, A2, roots);
   n += vnValidUnitDivide(A0, Q, roots + n);
-  if (n == 2) {
-    if (roots[0] > roots[1]) {
-      vnFixed tmp = roots[0];
-      roots[0] = roots[1];
-      roots[1] = tmp;
-    } else if (roots[0] == roots[1]) {
-      n = 1;
-    }
-  }
-  return n;
+  return vnOrderUnitRoots(roots, n);
 }
 
 int vnFindCubicExtrema(vnFixed z0, vnFixed z1, vnFixed z2, vnFixed z3, vnFixed t[2]) {

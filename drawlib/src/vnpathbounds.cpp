@@ -201,16 +201,7 @@ FB_INLINE int fb_extrema(const vnFixed z[4], vnFixed t[2]) {
   if (Q == 0) return 0;
   int n = fb_unit_divide(Q, A2, t);
   n += fb_unit_divide(A0, Q, t + n);
-  if (n == 2) {
-    if (t[0] > t[1]) {
-      vnFixed tmp = t[0];
-      t[0] = t[1];
-      t[1] = tmp;
-    } else if (t[0] == t[1]) {
-      n = 1;
-    }
-  }
-  return n;
+  return vnOrderUnitRoots(t, n);
 }
 
 /* One axis of a de Casteljau split at t. */
