@@ -42,41 +42,45 @@ class vnGBitmapBlitter : public vnGRasterBlitter {
   vnGBitmap fSource;
 };
 
-class Perspective_Dst16_Blitter : public vnGBitmapBlitter {
+/* What the three direct blitters share: the checked 32-bit source
+** ("pixelSize mismatch" unless 32-bit and not empty), whether it is
+** premultiplied, the paint scale (256 opaque) and the inverse matrix. */
+class vnGDirectDst16Blitter : public vnGBitmapBlitter {
+ public:
+  int32_t fSrcHasAlpha;
+  int32_t fAlphaScale;
+  vnMatrix fInverse;
+  int32_t fInverseType;
+
+ protected:
+  vnGDirectDst16Blitter(const vnGBitmap *device, const vnGBitmap *source, const vnMatrix *inverse,
+                        int32_t alphaScale);
+};
+
+class Perspective_Dst16_Blitter : public vnGDirectDst16Blitter {
  public:
   Perspective_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source, const vnMatrix *inverse, bool filter,
-                            int32_t alphaScale);
+                            int32_t alphaScale)
+      : vnGDirectDst16Blitter(device, source, inverse, alphaScale), fFilter(filter) {}
   void BlitH(int32_t y, int32_t x, int32_t count) override;
 
   int32_t fFilter;
-  int32_t fSrcHasAlpha;
-  int32_t fAlphaScale;
-  vnMatrix fInverse;
-  int32_t fInverseType;
 };
 
-class Linear_Nofilter_Dst16_Blitter : public vnGBitmapBlitter {
+class Linear_Nofilter_Dst16_Blitter : public vnGDirectDst16Blitter {
  public:
   Linear_Nofilter_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source, const vnMatrix *inverse,
-                                int32_t alphaScale);
+                                int32_t alphaScale)
+      : vnGDirectDst16Blitter(device, source, inverse, alphaScale) {}
   void BlitH(int32_t y, int32_t x, int32_t count) override;
-
-  int32_t fSrcHasAlpha;
-  int32_t fAlphaScale;
-  vnMatrix fInverse;
-  int32_t fInverseType;
 };
 
-class Linear_Filter_Dst16_Blitter : public vnGBitmapBlitter {
+class Linear_Filter_Dst16_Blitter : public vnGDirectDst16Blitter {
  public:
   Linear_Filter_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source, const vnMatrix *inverse,
-                              int32_t alphaScale);
+                              int32_t alphaScale)
+      : vnGDirectDst16Blitter(device, source, inverse, alphaScale) {}
   void BlitH(int32_t y, int32_t x, int32_t count) override;
-
-  int32_t fSrcHasAlpha;
-  int32_t fAlphaScale;
-  vnMatrix fInverse;
-  int32_t fInverseType;
 };
 
 class BitmapXfer_16_Blitter : public vnGBitmapBlitter {

@@ -121,6 +121,10 @@ class Sprite_S32_XferMode_Blitter : public vnGSpriteBlitter {
  public:
   /* Row conversion: n source pixels to colours; may answer src itself. */
   typedef const vnGColor32 *(*RowProc)(const uint32_t *src, int32_t n, int32_t alphaScale, vnGColor32 *buffer);
+  /* The conversion for a premultiplied (else opaque) source at the paint
+  ** scale; only a premultiplied source at 256 answers src itself.  The
+  ** index sprite blitter converts its runs with the same procs. */
+  static RowProc ChooseRowProc(bool premultiplied, int32_t alphaScale);
 
   /* "need xferMode" without a mode; the mode is referenced and told that
   ** the source is not opaque. */

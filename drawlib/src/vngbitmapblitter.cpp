@@ -166,10 +166,10 @@ vnGBlitter *vnGBitmapBlitter::Choose(const vnGBitmap *device, uint8_t, const vnG
 
 /* ---- Direct blitters ------------------------------------------------------------------ */
 
-Perspective_Dst16_Blitter::Perspective_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source,
-                                                     const vnMatrix *inverse, bool filter, int32_t alphaScale)
-    : vnGBitmapBlitter(device, source), fFilter(filter), fSrcHasAlpha(source->fConfig == kConfig_32Alpha),
-      fAlphaScale(alphaScale), fInverse(*inverse), fInverseType(inverse->GetType()) {
+vnGDirectDst16Blitter::vnGDirectDst16Blitter(const vnGBitmap *device, const vnGBitmap *source,
+                                             const vnMatrix *inverse, int32_t alphaScale)
+    : vnGBitmapBlitter(device, source), fSrcHasAlpha(source->fConfig == kConfig_32Alpha), fAlphaScale(alphaScale),
+      fInverse(*inverse), fInverseType(inverse->GetType()) {
   vbb::CheckDirectSource(source);
 }
 
@@ -183,13 +183,6 @@ void Perspective_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
   }
 }
 
-Linear_Nofilter_Dst16_Blitter::Linear_Nofilter_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source,
-                                                             const vnMatrix *inverse, int32_t alphaScale)
-    : vnGBitmapBlitter(device, source), fSrcHasAlpha(source->fConfig == kConfig_32Alpha), fAlphaScale(alphaScale),
-      fInverse(*inverse), fInverseType(inverse->GetType()) {
-  vbb::CheckDirectSource(source);
-}
-
 void Linear_Nofilter_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
   vnASSERT(count >= 1, "bad count");
   uint16_t *d = fDevice.GetAddr16(x, y);
@@ -201,13 +194,6 @@ void Linear_Nofilter_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {
     u = w32_add(u, du);
     v = w32_add(v, dv);
   }
-}
-
-Linear_Filter_Dst16_Blitter::Linear_Filter_Dst16_Blitter(const vnGBitmap *device, const vnGBitmap *source,
-                                                         const vnMatrix *inverse, int32_t alphaScale)
-    : vnGBitmapBlitter(device, source), fSrcHasAlpha(source->fConfig == kConfig_32Alpha), fAlphaScale(alphaScale),
-      fInverse(*inverse), fInverseType(inverse->GetType()) {
-  vbb::CheckDirectSource(source);
 }
 
 void Linear_Filter_Dst16_Blitter::BlitH(int32_t y, int32_t x, int32_t count) {

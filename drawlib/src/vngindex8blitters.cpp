@@ -219,19 +219,12 @@ void TAVO8_Sprite_S32_Blitter::BlitH(int32_t y, int32_t x, int32_t width) {
     fXferMode->XferIndex8(width, reinterpret_cast<const vnGColor32 *>(s), d, table, nullptr);
     return;
   }
+  /* Any other run is converted a buffer at a time by the procs of the
+  ** transfer-mode sprite blitter. */
+  Sprite_S32_XferMode_Blitter::RowProc convert = Sprite_S32_XferMode_Blitter::ChooseRowProc(premul, A);
   while (width > 0) {
     int32_t n = width < kBufferCount ? width : kBufferCount;
-    for (int32_t i = 0; i < n; i++) {
-      uint32_t p = s[i];
-      if (A == 256) {
-        fBuffer[i] = p | 0xFF000000u;
-        continue;
-      }
-      uint32_t a = premul ? p >> 24 : 255;
-      fBuffer[i].SetARGB((uint8_t)((a * A) >> 8), (uint8_t)(((p >> 16 & 0xFF) * A) >> 8),
-                         (uint8_t)(((p >> 8 & 0xFF) * A) >> 8), (uint8_t)(((p & 0xFF) * A) >> 8));
-    }
-    fXferMode->XferIndex8(n, fBuffer, d, table, nullptr);
+    fXferMode->XferIndex8(n, convert(s, n, A, fBuffer), d, table, nullptr);
     s += n;
     d += n;
     width -= n;

@@ -230,11 +230,13 @@ Sprite_S32_XferMode_Blitter::Sprite_S32_XferMode_Blitter(const vnGBitmap *device
   fXferMode = xfer;
   xfer->Ref();
   xfer->SetSourceOpaque(false);
-  bool alpha = source->fConfig == kConfig_32Alpha;
-  if (alphaScale >= 256)
-    fRowProc = alpha ? vsb::ConvertAlphaOpaque : vsb::ConvertOpaque;
-  else
-    fRowProc = alpha ? vsb::ConvertAlphaScaled : vsb::ConvertOpaqueScaled;
+  fRowProc = ChooseRowProc(source->fConfig == kConfig_32Alpha, alphaScale);
+}
+
+Sprite_S32_XferMode_Blitter::RowProc Sprite_S32_XferMode_Blitter::ChooseRowProc(bool premultiplied,
+                                                                                 int32_t alphaScale) {
+  if (alphaScale >= 256) return premultiplied ? vsb::ConvertAlphaOpaque : vsb::ConvertOpaque;
+  return premultiplied ? vsb::ConvertAlphaScaled : vsb::ConvertOpaqueScaled;
 }
 
 Sprite_S32_XferMode_Blitter::~Sprite_S32_XferMode_Blitter() {
