@@ -76,7 +76,7 @@ void D16_Opaque_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");
   uint16_t pixel = fPixel;
-  vnWalkBitMask(*mask, clip, [&](int32_t y) { return fDevice.GetAddr16(mask->fBounds.fLeft, y); },
+  vnWalkBitMask(*mask, clip, [&](int32_t x, int32_t y) { return fDevice.GetAddr16(x, y); },
                 [&](uint16_t *dst, int32_t i) { dst[i] = pixel; });
 }
 
@@ -181,7 +181,6 @@ void D16_Blend_Blitter::BlitRect(int32_t y, int32_t x, int32_t width, int32_t he
 
 void D16_Blend_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
-  const vnIntRect &b = mask->fBounds;
   if (mask->fFormat == kMaskFormat_A8) {
     vnWalkA8Mask(*mask, clip, [&](int32_t y, int32_t l, const uint8_t *coverage, int32_t n) {
       CoverageRow(fDevice.GetAddr16(l, y), coverage, n);
@@ -195,18 +194,8 @@ void D16_Blend_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
     *p = (uint16_t)((vnLerp8(r6, (int32_t)(d >> 10), s) << 10) | (vnLerp8(g5, (int32_t)((d >> 5) & 31), s) << 5) |
                     vnLerp8(b5, (int32_t)(d & 31), s));
   };
-  vnIntRect r = b;
-  if (clip) {
-    vnASSERT(vnIntRect::Intersects(clip->Bounds(), b), "mask doesn't intersect clip");
-    r.Intersect(clip->Bounds());
-  }
-  for (int32_t y = r.fTop; y < r.fBottom; y++) {
-    const uint8_t *row = mask->fImage + (ptrdiff_t)(y - b.fTop) * mask->fRowBytes;
-    uint16_t *dst = fDevice.GetAddr16(b.fLeft, y);
-    vnForEachClipSpan(clip, y, b.fLeft, b.fRight, [&](int32_t l, int32_t rt) {
-      vnWalkBits(row, l - b.fLeft, rt - b.fLeft, [&](int32_t i) { blend(dst + i); });
-    });
-  }
+  vnWalkBitMaskSpans(*mask, clip, [&](int32_t x, int32_t y) { return fDevice.GetAddr16(x, y); },
+                     [&](uint16_t *dst, int32_t i) { blend(dst + i); });
 }
 
 const uint8_t *vnLCDTable() {

@@ -90,7 +90,7 @@ void TAVO8_Opaque_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");
   uint8_t index = fIndex;
-  vnWalkBitMask(*mask, clip, [&](int32_t y) { return fDevice.GetAddr8(mask->fBounds.fLeft, y); },
+  vnWalkBitMask(*mask, clip, [&](int32_t x, int32_t y) { return fDevice.GetAddr8(x, y); },
                 [&](uint8_t *dst, int32_t i) { dst[i] = index; });
 }
 
@@ -188,7 +188,6 @@ void TAVO8_Blend_Blitter::BlitRect(int32_t y, int32_t x, int32_t width, int32_t 
 
 void TAVO8_Blend_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
-  const vnIntRect &b = mask->fBounds;
   if (mask->fFormat == kMaskFormat_A8) {
     vnWalkA8Mask(*mask, clip, [&](int32_t y, int32_t l, const uint8_t *coverage, int32_t n) {
       CoverageRow(fDevice.GetAddr8(l, y), coverage, n);
@@ -197,18 +196,8 @@ void TAVO8_Blend_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   }
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");
   int32_t k = (int32_t)fColor.Alpha() + 1;
-  vnIntRect r = b;
-  if (clip) {
-    vnASSERT(vnIntRect::Intersects(clip->Bounds(), b), "mask doesn't intersect clip");
-    r.Intersect(clip->Bounds());
-  }
-  for (int32_t y = r.fTop; y < r.fBottom; y++) {
-    const uint8_t *row = mask->fImage + (ptrdiff_t)(y - b.fTop) * mask->fRowBytes;
-    uint8_t *dst = fDevice.GetAddr8(b.fLeft, y);
-    vnForEachClipSpan(clip, y, b.fLeft, b.fRight, [&](int32_t l, int32_t rt) {
-      vnWalkBits(row, l - b.fLeft, rt - b.fLeft, [&](int32_t i) { dst[i] = BlendIndex(dst[i], k); });
-    });
-  }
+  vnWalkBitMaskSpans(*mask, clip, [&](int32_t x, int32_t y) { return fDevice.GetAddr8(x, y); },
+                     [&](uint8_t *dst, int32_t i) { dst[i] = BlendIndex(dst[i], k); });
 }
 
 void TAVO8_Blend_Blitter::BlitLCDMask(const vnGMask *mask, const vnRegion *clip, int32_t offset) {

@@ -18,31 +18,6 @@ namespace {
 
 inline uint8_t PaintAlpha(const vnGColor &c) { return (uint8_t)(c.fA >> 8); }
 
-/* The rows of a bit mask, limited to the clip; "mask doesn't intersect
-** clip" when the clip's bounds miss the mask.  f(dst, i) for each set bit
-** i of a row, dst being the pixel at the mask's left edge. */
-template <class F>
-void WalkBitsA8(const vnGBitmap &device, const vnGMask *mask, const vnRegion *clip, F f) {
-  const vnIntRect &b = mask->fBounds;
-  vnIntRect r = b;
-  if (clip) {
-    vnASSERT(vnIntRect::Intersects(clip->Bounds(), b), "mask doesn't intersect clip");
-    r.Intersect(clip->Bounds());
-  }
-  for (int32_t y = r.fTop; y < r.fBottom; y++) {
-    const uint8_t *row = mask->fImage + (ptrdiff_t)(y - b.fTop) * mask->fRowBytes;
-    if (clip == nullptr) {
-      uint8_t *dst = device.GetAddr8(b.fLeft, y);
-      vnWalkBits(row, 0, mask->Width(), [&](int32_t i) { f(dst, i); });
-      continue;
-    }
-    vnForEachClipSpan(clip, y, b.fLeft, b.fRight, [&](int32_t l, int32_t rt) {
-      uint8_t *dst = device.GetAddr8(l, y) - (l - b.fLeft);
-      vnWalkBits(row, l - b.fLeft, rt - b.fLeft, [&](int32_t i) { f(dst, i); });
-    });
-  }
-}
-
 }  // namespace
 }  // namespace vngmaskblittersA8
 
@@ -95,7 +70,7 @@ void DA_SrcOver_Opaque_Blitter::BlitRect(int32_t y, int32_t x, int32_t width, in
 void DA_SrcOver_Opaque_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   vnThrowIfNilParam(mask);
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");
-  vngmaskblittersA8::WalkBitsA8(fDevice, mask, clip, [](uint8_t *dst, int32_t i) { dst[i] = 255; });
+  vnWalkBitMaskSpans(*mask, clip, [&](int32_t x, int32_t y) { return fDevice.GetAddr8(x, y); }, [](uint8_t *dst, int32_t i) { dst[i] = 255; });
 }
 
 /* ---- Source-over blend -------------------------------------------------- */
@@ -150,8 +125,8 @@ void DA_SrcOver_Blitter::BlitMask(const vnGMask *mask, const vnRegion *clip) {
   }
   vnASSERT(mask->fFormat == kMaskFormat_Bit, "bad masktype");
   int32_t a = fAlpha;
-  vngmaskblittersA8::WalkBitsA8(fDevice, mask, clip,
-                                [a](uint8_t *dst, int32_t i) { dst[i] = (uint8_t)vnLerp8(a, dst[i], a + 1); });
+  vnWalkBitMaskSpans(*mask, clip, [&](int32_t x, int32_t y) { return fDevice.GetAddr8(x, y); },
+                     [a](uint8_t *dst, int32_t i) { dst[i] = (uint8_t)vnLerp8(a, dst[i], a + 1); });
 }
 
 /* ---- Shader ------------------------------------------------------------- */

@@ -1,7 +1,8 @@
 /*
 ** Walkers shared by the mask blitters: the set bits of a one-bit mask row
-** between two pixel offsets, the spans of a row inside a clip region, and
-** the clipped spans of an eight-bit mask.
+** between two pixel offsets, the set bits of a clipped one-bit mask, the
+** spans of a row inside a clip region, and the clipped spans of an
+** eight-bit mask.
 */
 #ifndef VNGMASKWALK_H
 #define VNGMASKWALK_H
@@ -29,17 +30,19 @@ inline void vnWalkBits(const uint8_t *row, int32_t o, int32_t w, F f) {
   }
 }
 
-/* Calls f(row, i) for every set bit of a one-bit mask inside the clip
-** (the whole mask without one), where row(y) is the destination pixel at
-** the mask's left edge on row y.  Only the mask's width is walked: bits
-** past it never reach pixels outside the mask bounds. */
-template <class Row, class F>
-inline void vnWalkBitMask(const vnGMask &mask, const vnRegion *clip, Row row, F f) {
+/* Calls f(dst, i) for every set bit of a one-bit mask inside the clip
+** (the whole mask without one), where dst = addr(x, y) is the destination
+** pixel at the first column x walked on row y and i counts from it.  Only
+** the mask's width is walked: bits past it never reach pixels outside the
+** mask bounds; a mask reaching past the device asks addr only for pixels
+** inside the clip. */
+template <class Addr, class F>
+inline void vnWalkBitMask(const vnGMask &mask, const vnRegion *clip, Addr addr, F f) {
   const vnIntRect &b = mask.fBounds;
   if (clip == nullptr) {
     const uint8_t *bits = mask.fImage;
     for (int32_t y = b.fTop; y < b.fBottom; y++, bits += mask.fRowBytes) {
-      auto dst = row(y);
+      auto dst = addr(b.fLeft, y);
       vnWalkBits(bits, 0, mask.Width(), [&](int32_t i) { f(dst, i); });
     }
     return;
@@ -50,8 +53,8 @@ inline void vnWalkBitMask(const vnGMask &mask, const vnRegion *clip, Row row, F 
     if (w > mask.Width()) w = mask.Width();
     for (int32_t y = r.fTop; y < r.fBottom; y++) {
       const uint8_t *bits = mask.fImage + (ptrdiff_t)(y - b.fTop) * mask.fRowBytes;
-      auto dst = row(y);
-      vnWalkBits(bits, o, w, [&](int32_t i) { f(dst, i); });
+      auto dst = addr(r.fLeft, y);
+      vnWalkBits(bits, o, w, [&](int32_t i) { f(dst, i - o); });
     }
   }
 }
@@ -86,6 +89,26 @@ inline bool vnClipMaskBounds(const vnIntRect &bounds, const vnRegion **clip, vnI
     if (!r->Intersect(cb)) return false;
   }
   return !r->IsEmpty();
+}
+
+/* vnWalkBitMask through the spans of each row: "mask doesn't intersect
+** clip" when the clip's bounds miss the mask. */
+template <class Addr, class F>
+inline void vnWalkBitMaskSpans(const vnGMask &mask, const vnRegion *clip, Addr addr, F f) {
+  const vnIntRect &b = mask.fBounds;
+  vnIntRect r = b;
+  if (clip) {
+    vnASSERT(vnIntRect::Intersects(clip->Bounds(), b), "mask doesn't intersect clip");
+    r.Intersect(clip->Bounds());
+  }
+  for (int32_t y = r.fTop; y < r.fBottom; y++) {
+    const uint8_t *row = mask.fImage + (ptrdiff_t)(y - b.fTop) * mask.fRowBytes;
+    vnForEachClipSpan(clip, y, b.fLeft, b.fRight, [&](int32_t l, int32_t rt) {
+      auto dst = addr(l, y);
+      int32_t o = l - b.fLeft;
+      vnWalkBits(row, o, rt - b.fLeft, [&](int32_t i) { f(dst, i - o); });
+    });
+  }
 }
 
 /* Calls f(y, left, coverage, count) for every span of an eight-bit mask

@@ -236,6 +236,28 @@ TEST(D16Masks, ComplexClipAndOutsideClips) {
   EXPECT_TRUE(IsAssertLine(lines.lines().back(), "bad masktype"));
 }
 
+/* A bit mask from column -3 (a glyph hanging off the left edge) under
+** the device's clip, plain and complex: only columns inside are drawn. */
+TEST(D16Masks, MaskPastTheLeftEdge) {
+  vnGMask bits;
+  MakeMask(&bits, kMaskFormat_Bit, {-3, 0, 5, 2}, 1, {0xFF, 0xFF});
+  vnRegion plain(vnIntRect{0, 0, 8, 2}), split;
+  split.UnionRects(vnIntRect{0, 0, 2, 2}, vnIntRect{3, 0, 8, 2});
+  vnGColor opaque = Col(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
+  vnGColor half = Col(0x8000, 0xFFFF, 0xFFFF, 0xFFFF);
+  for (int which = 0; which < 4; which++) {
+    OwnedBitmap dev(kConfig_16, 8, 2);
+    vnGRasterBlitter *b = which < 2 ? (vnGRasterBlitter *)new D16_Opaque_Blitter(&dev.bitmap, &opaque)
+                                    : (vnGRasterBlitter *)new D16_Blend_Blitter(&dev.bitmap, &half);
+    bool complex = which & 1;
+    b->BlitMask(&bits, complex ? &split : &plain);
+    for (int32_t y = 0; y < 2; y++)
+      for (int32_t x = 0; x < 8; x++)
+        EXPECT_EQ(dev.At16(x, y) != 0, x < 5 && !(complex && x == 2)) << which << " " << x;
+    b->UnRef();
+  }
+}
+
 TEST(D16Masks, CoverageMaskThroughComplexClip) {
   vnGMask a8;
   std::vector<uint8_t> cov(10);

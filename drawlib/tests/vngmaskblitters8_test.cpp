@@ -217,6 +217,28 @@ TEST(TAVO8Masks, OutsideClips) {
   for (int32_t x = 0; x < 40; x++) EXPECT_EQ(dev.At(x, 0) != 0, (x >= 8 && x < 12) || (x >= 20 && x < 24)) << x;
 }
 
+/* A bit mask from column -3 (a glyph hanging off the left edge) under
+** the device's clip, plain and complex: only columns inside are drawn. */
+TEST(TAVO8Masks, MaskPastTheLeftEdge) {
+  vnGMask bits;
+  MakeMask(&bits, kMaskFormat_Bit, {-3, 0, 5, 2}, 1, {0xFF, 0xFF});
+  vnRegion plain(vnIntRect{0, 0, 8, 2}), split;
+  split.UnionRects(vnIntRect{0, 0, 2, 2}, vnIntRect{3, 0, 8, 2});
+  vnGColor opaque = Col(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
+  vnGColor half = Col(0x8000, 0xFFFF, 0xFFFF, 0xFFFF);
+  for (int which = 0; which < 4; which++) {
+    Dev8 dev(8, 2);
+    vnGRasterBlitter *b = which < 2 ? (vnGRasterBlitter *)new TAVO8_Opaque_Blitter(dev.bm(), &opaque, -1)
+                                    : (vnGRasterBlitter *)new TAVO8_Blend_Blitter(dev.bm(), &half);
+    bool complex = which & 1;
+    b->BlitMask(&bits, complex ? &split : &plain);
+    for (int32_t y = 0; y < 2; y++)
+      for (int32_t x = 0; x < 8; x++)
+        EXPECT_EQ(dev.At(x, y) != 0, x < 5 && !(complex && x == 2)) << which << " " << x;
+    b->UnRef();
+  }
+}
+
 TEST(TAVO8Blend, LcdMask) {
   Dev8 dev(3, 1, 215); /* white */
   std::vector<uint8_t> rows = {9, 9, 0, 0, 0, 31, 31, 31, 0xFF, 0xFF, 0xFF};
