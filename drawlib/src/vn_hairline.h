@@ -1,10 +1,10 @@
 /*
-** The hairline stepping family: one loop per major axis, instantiated
-** for three ways of writing a pixel (through BlitH, 16-bit and 8-bit
-** stores).  The major axis covers every column (row) from the one holding
-** the start point to the last one the segment enters; the minor
-** coordinate is the floor of the line's value at each column (row)
-** centre.
+** The hairline stepping family: one loop along the major axis (a y-major
+** line runs it with the axes exchanged), instantiated for three ways of
+** writing a pixel (through BlitH, 16-bit and 8-bit stores).  The major
+** axis covers every column (row) from the one holding the start point to
+** the last one the segment enters; the minor coordinate is the floor of
+** the line's value at each column (row) centre.
 */
 #ifndef VN_HAIRLINE_H
 #define VN_HAIRLINE_H
