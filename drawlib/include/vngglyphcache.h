@@ -74,7 +74,8 @@ class vnGGlyphStrike {
   bool DoesKerning() const { return fDoesKerning != 0; }
   int32_t GetMaskFormat() const { return fMaskFormat; }
   int32_t GetEncoding() const { return fEncoding; }
-  bool Is16Bit() const { return fIs16Bit != 0; }
+  /* A list strike: one without the 256-slot table. */
+  bool Is16Bit() const { return fTable == nullptr; }
   /* The 'TRec' record of the descriptor ("need kRecord_FontScalerDesc"). */
   const vnGScalerRecord *GetScalerRecord() const;
   /* Records made so far (256 for a table strike). */
@@ -83,7 +84,6 @@ class vnGGlyphStrike {
   int32_t fRefCnt;
   vnGGlyphStrike *fNext, *fPrev;
   uint16_t fPurgeWanted;
-  uint16_t fIs16Bit;
   vnChunkAllocator fImages;
   vnGGlyph *fTable;             /* 256 records, or nil */
   vnAppender *fList;            /* owning records of a list strike */

@@ -41,6 +41,20 @@ struct vnRawDraw {
   VNScanHandler *fBounder;  /* head of the notifier chain; nil = none */
 };
 
+/* Holds the reference a chosen blitter comes with and releases it at the
+** end of the scope; a failing release is not passed on from there. */
+class vnGBlitterHold {
+ public:
+  explicit vnGBlitterHold(vnGBlitter *b) : fBlitter(b) {}
+  ~vnGBlitterHold();
+  vnGBlitterHold(const vnGBlitterHold &) = delete;
+  vnGBlitterHold &operator=(const vnGBlitterHold &) = delete;
+  vnGBlitter *Get() const { return fBlitter; }
+
+ private:
+  vnGBlitter *fBlitter;
+};
+
 /* ---- called by the raster device's hooks ---- */
 void RawDrawPaint(const vnRawDraw *draw);
 void RawDrawLine(const vnRawDraw *draw, const vnPoint *p0, const vnPoint *p1);

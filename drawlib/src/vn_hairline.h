@@ -1,10 +1,10 @@
 /*
-** The hairline stepping family: one loop per major axis, instantiated
-** for three ways of writing a pixel (through BlitH, 16-bit and 8-bit
-** stores).  The major axis covers every column (row) from the one holding
-** the start point to the last one the segment enters; the minor
-** coordinate is the floor of the line's value at each column (row)
-** centre.
+** The hairline stepping family: one loop along the major axis (a y-major
+** line runs it with the axes exchanged), instantiated for three ways of
+** writing a pixel (through BlitH, 16-bit and 8-bit stores).  The major
+** axis covers every column (row) from the one holding the start point to
+** the last one the segment enters; the minor coordinate is the floor of
+** the line's value at each column (row) centre.
 */
 #ifndef VN_HAIRLINE_H
 #define VN_HAIRLINE_H
@@ -35,23 +35,18 @@ inline void vnHairStepX(vnFixed x0, vnFixed y0, vnFixed x1, vnFixed y1, Write &w
   }
 }
 
-/* y-major: write(column, row) for each row. */
+/* y-major: write(column, row) for each row; the x-major loop with the
+** axes exchanged. */
+template <class Write>
+struct vnHairTranspose {
+  Write &write;
+  void operator()(int32_t row, int32_t column) { write(column, row); }
+};
+
 template <class Write>
 inline void vnHairStepY(vnFixed x0, vnFixed y0, vnFixed x1, vnFixed y1, Write &write) {
-  if (y0 > y1) {
-    std::swap(x0, x1);
-    std::swap(y0, y1);
-  }
-  vnFixed slope = vnFixDiv(w32_sub(x1, x0), w32_sub(y1, y0));
-  int32_t r = y0 >> 16;
-  int32_t stop = (int32_t)(((int64_t)y1 + 0xFFFF) >> 16);
-  if (r >= stop) return;
-  vnFixed fy = (vnFixed)(((uint32_t)y0 & 0xFFFF0000u) + 0x8000u);
-  vnFixed fx = w32_add(vnFixMul(slope, w32_sub(fy, y0)), x0);
-  for (; r < stop; r++) {
-    write(fx >> 16, r);
-    fx = w32_add(fx, slope);
-  }
+  vnHairTranspose<Write> t{write};
+  vnHairStepX(y0, x0, y1, x1, t);
 }
 
 /* The three pixel writers.  The direct stores skip pixels outside the

@@ -59,7 +59,7 @@ int32_t ImageChunkSize(const vnGScalerRecord &rec) {
 /* ---- vnGGlyphStrike --------------------------------------------------------- */
 
 vnGGlyphStrike::vnGGlyphStrike(const vnDescriptor *desc)
-    : fRefCnt(1), fNext(nullptr), fPrev(nullptr), fPurgeWanted(0), fIs16Bit(0), fImages(4096), fTable(nullptr),
+    : fRefCnt(1), fNext(nullptr), fPrev(nullptr), fPurgeWanted(0), fImages(4096), fTable(nullptr),
       fList(nullptr), fPaths(nullptr), fScaler(nullptr), fAscent{0, 0}, fDescent{0, 0}, fBaseline{0, 0},
       fDesc(nullptr), fDoesKerning(0), fMaskFormat(0), fEncoding(0) {
   fDesc = vnDescriptor::Copy(desc, nullptr);
@@ -79,7 +79,6 @@ vnGGlyphStrike::vnGGlyphStrike(const vnDescriptor *desc)
       fTable = new vnGGlyph[256];
       for (int i = 0; i < 256; i++) vngglyphcache::EmptySlot(&fTable[i]);
     } else {
-      fIs16Bit = 1;
       fList = new vnAppender(sizeof(vnGGlyph), 16);
     }
   } catch (...) {
@@ -138,17 +137,17 @@ void vnGGlyphStrike::MakeGlyph(vnGGlyph *into, uint16_t code) {
 }
 
 vnGGlyph *vnGGlyphStrike::GetGlyphTable() {
-  vnASSERT(fIs16Bit == 0, "Cache is not 8bit");
+  vnASSERT(!Is16Bit(), "Cache is not 8bit");
   return fTable;
 }
 
 void vnGGlyphStrike::FillGlyph(vnGGlyph *slot, uint16_t code) {
-  vnASSERT(fIs16Bit == 0, "Cache is not 8bit");
+  vnASSERT(!Is16Bit(), "Cache is not 8bit");
   if (slot->fCharCode != code) MakeGlyph(slot, code);
 }
 
 vnGGlyph *vnGGlyphStrike::FindInList(uint16_t code) {
-  vnASSERT(fIs16Bit != 0, "cache is not 16bit");
+  vnASSERT(Is16Bit(), "cache is not 16bit");
   vnGGlyph **p = fListIndex.Begin();
   for (int32_t i = 0, n = fListIndex.Count(); i < n; i++)
     if (p[i]->fCharCode == code) return p[i];
@@ -160,7 +159,7 @@ vnGGlyph *vnGGlyphStrike::FindInList(uint16_t code) {
 }
 
 vnGGlyph *vnGGlyphStrike::GetGlyph(uint16_t code) {
-  if (fIs16Bit) return FindInList(code);
+  if (Is16Bit()) return FindInList(code);
   vnGGlyph *slot = &GetGlyphTable()[code & 0xFF];
   if (slot->fCharCode != code) MakeGlyph(slot, code);
   return slot;

@@ -20,13 +20,6 @@
 namespace vngmaskfilter {
 namespace {
 
-/* Releases a blitter however the paint ends. */
-struct BlitterRef {
-  vnGBlitter *b;
-  explicit BlitterRef(vnGBlitter *blitter) : b(blitter) {}
-  ~BlitterRef() { vnSafeUnRef(b); }
-};
-
 vnGMaskFilter *AsMaskFilter(vnFlattenable *f) {
   vnGMaskFilter *m = dynamic_cast<vnGMaskFilter *>(f);
   vnThrowIfNilParam(m);
@@ -81,8 +74,8 @@ void vnGMaskFilter::FilterPath(const vnRawDraw *draw, const vnPath *devPath, con
   FilterMask(matrix, &src, &dst);
   /* A filter that made nothing paints nothing. */
   if (dst.fImage == nullptr || dst.fBounds.IsEmpty()) return;
-  vngmaskfilter::BlitterRef b(attribute->ChooseBlitter(draw->fBitmap, dst.fFormat, draw->fMatrix));
-  vnGRowBlitter *rows = dynamic_cast<vnGRowBlitter *>(b.b);
+  vnGBlitterHold b(attribute->ChooseBlitter(draw->fBitmap, dst.fFormat, draw->fMatrix));
+  vnGRowBlitter *rows = dynamic_cast<vnGRowBlitter *>(b.Get());
   vnASSERT(rows != nullptr, "blitter takes no masks");
   rows->BlitMask(&dst, draw->fClip);
 }

@@ -328,6 +328,8 @@ bool vnGSBitContext::LoadGlyph(uint32_t g, vnSBitMetrics *m, vnSBitLocation *loc
   if (!FindGlyph(g, loc)) return false;
   int32_t head = MetricsBytes(loc->fImageFormat);
   if (loc->fLength < (uint32_t)head) return false;
+  /* A format 5 image holds no metrics: without the index's, it has none to read. */
+  if (head == 0 && !loc->fMetricsInIndex) return false;
   uint8_t *bytes = Grow(&gGlyphBuffer, loc->fLength);
   fFont->ReadDataSelf(loc->fOffset, loc->fLength, bytes);
   if (loc->fMetricsInIndex)

@@ -22,9 +22,8 @@ int32_t CountUnits(int32_t encoding, int32_t byteLength, const void *text) {
   return byteLength;
 }
 
-/* Decodes into codes (room for CountUnits); answers the codes stored. */
-int32_t Decode(int32_t encoding, int32_t byteLength, const void *text, uint16_t *codes) {
-  int32_t n = CountUnits(encoding, byteLength, text);
+/* Decodes the n = CountUnits characters into codes; answers the codes stored. */
+int32_t Decode(int32_t encoding, int32_t byteLength, const void *text, int32_t n, uint16_t *codes) {
   if (n == 0) return 0;
   if (encoding == 1) return vnUTF8_ToUTF16(byteLength, (const char *)text, codes);
   if (encoding == 2) {
@@ -77,7 +76,7 @@ int32_t vnGTextContext::SetText(int32_t byteLength, const void *text) {
   fGlyphs = (vnGGlyph *)(void *)block;
   fPositions = (vnPoint *)(void *)(block + (size_t)n * sizeof(vnGGlyph));
   fCodes = (uint16_t *)(void *)(block + (size_t)n * sizeof(vnGGlyph) + ((size_t)n + 1) * sizeof(vnPoint));
-  fCount = (uint32_t)vngtextcontext::Decode(fEncoding, byteLength, text, fCodes);
+  fCount = (uint32_t)vngtextcontext::Decode(fEncoding, byteLength, text, n, fCodes);
   return (int32_t)fCount;
 }
 
@@ -127,7 +126,7 @@ int32_t vnGTextContext::GetAdvances(int32_t byteLength, const void *text, const 
   if (n == 0) return 0;
   vnTArray<uint16_t> codes;
   codes.SetCount(n);
-  n = vngtextcontext::Decode(fEncoding, byteLength, text, codes.Begin());
+  n = vngtextcontext::Decode(fEncoding, byteLength, text, n, codes.Begin());
   if (n == 0) return 0;
   vnTArray<vnFixed> adv;
   adv.SetCount(n);

@@ -34,19 +34,6 @@
 namespace vnrawdraw {
 namespace {
 
-/* Releases the chosen blitter's reference however the procedure ends. */
-class BlitterHold {
- public:
-  explicit BlitterHold(vnGBlitter *b) : fBlitter(b) {}
-  ~BlitterHold() { vnSafeUnRef(fBlitter); }
-  BlitterHold(const BlitterHold &) = delete;
-  BlitterHold &operator=(const BlitterHold &) = delete;
-  vnGBlitter *get() const { return fBlitter; }
-
- private:
-  vnGBlitter *fBlitter;
-};
-
 void CheckDraw(const vnRawDraw *d) {
   vnThrowIfNilParam(d);
   vnThrowIfNilParam(d->fBitmap);
@@ -65,6 +52,13 @@ vnFixed HalfWidth(vnFixed w) { return w >> 1; }
 }  // namespace
 }  // namespace vnrawdraw
 
+vnGBlitterHold::~vnGBlitterHold() {
+  try {
+    vnSafeUnRef(fBlitter);
+  } catch (...) {
+  }
+}
+
 void RawDrawPaint(const vnRawDraw *draw) {
   vnrawdraw::CheckDraw(draw);
   vnRect r;
@@ -72,8 +66,8 @@ void RawDrawPaint(const vnRawDraw *draw) {
   vnGAttribute *a = draw->fAttribute;
   if (draw->fBounder && draw->fBounder->HandleFixedRect(&r, draw->fMatrix, draw->fClip, a->GetMaskFilter(), false))
     return;
-  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
-  VNScan::FillRect(&r, draw->fClip, b.get(), (a->GetFlags() & kAttrFlag_WidenEmptyRect) != 0);
+  vnGBlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
+  VNScan::FillRect(&r, draw->fClip, b.Get(), (a->GetFlags() & kAttrFlag_WidenEmptyRect) != 0);
 }
 
 bool RawLineQuad(const vnPoint *p0, const vnPoint *p1, vnFixed h, uint32_t cap, vnPoint quad[4]) {
@@ -118,8 +112,8 @@ void RawDrawLine(const vnRawDraw *draw, const vnPoint *p0, const vnPoint *p1) {
             std::max(pts[0].fY, pts[1].fY));
       if (draw->fBounder->HandleFixedRect(&r, draw->fMatrix, draw->fClip, a->GetMaskFilter(), true)) return;
     }
-    vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
-    VNScan::HairLine(&pts[0], &pts[1], draw->fClip, b.get());
+    vnGBlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
+    VNScan::HairLine(&pts[0], &pts[1], draw->fClip, b.Get());
     return;
   }
   if (a->GetCapType() != 1) {
@@ -178,16 +172,16 @@ void RawDrawRect(const vnRawDraw *draw, const vnRect *rect) {
 
 void RawFillDeviceRect(const vnRawDraw *draw, const vnRect *rect, uint32_t flags, vnFixed w) {
   vnGAttribute *a = draw->fAttribute;
-  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
+  vnGBlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
   if (!(flags & kAttrFlag_Frame)) {
-    VNScan::FillRect(rect, draw->fClip, b.get(), (a->GetFlags() & kAttrFlag_WidenEmptyRect) != 0);
+    VNScan::FillRect(rect, draw->fClip, b.Get(), (a->GetFlags() & kAttrFlag_WidenEmptyRect) != 0);
   } else if (w < 1) {
-    VNScan::HairRect(rect, draw->fClip, b.get());
+    VNScan::HairRect(rect, draw->fClip, b.Get());
   } else {
     vnPoint v;
     v.Set(w, w);
     draw->fMatrix->MapVectors(1, &v, &v);
-    VNScan::FrameRect(rect, std::abs(v.fX), std::abs(v.fY), draw->fClip, b.get());
+    VNScan::FrameRect(rect, std::abs(v.fX), std::abs(v.fY), draw->fClip, b.Get());
   }
 }
 
@@ -242,16 +236,16 @@ void RawFillPath(const vnRawDraw *draw, const vnPath *path, uint32_t flags) {
     return;
   }
   if (hair) {
-    vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
-    VNScan::HairPath(dev, draw->fClip, b.get());
+    vnGBlitterHold b(vnrawdraw::Choose(draw, kMaskFormat_Bit));
+    VNScan::HairPath(dev, draw->fClip, b.Get());
   } else if (vnGMaskFilter *filter = a->GetMaskFilter()) {
     vnGMaskFilterDrawPath(filter, draw, dev, draw->fMatrix, a);
   } else {
-    vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, maskFormat));
+    vnGBlitterHold b(vnrawdraw::Choose(draw, maskFormat));
     if (maskFormat == kMaskFormat_A8)
-      VNScan::AntiFillPath(dev, draw->fClip, b.get());
+      VNScan::AntiFillPath(dev, draw->fClip, b.Get());
     else
-      VNScan::FillPath(dev, draw->fClip, b.get());
+      VNScan::FillPath(dev, draw->fClip, b.Get());
   }
 }
 
@@ -270,11 +264,11 @@ void RawFillQuad(const vnRawDraw *draw, const vnPoint quad[4]) {
       return;
     }
   }
-  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, maskFormat));
+  vnGBlitterHold b(vnrawdraw::Choose(draw, maskFormat));
   if (maskFormat == kMaskFormat_A8)
-    VNScan::AntiFillQuadralateral(pts, draw->fClip, b.get());
+    VNScan::AntiFillQuadralateral(pts, draw->fClip, b.Get());
   else
-    VNScan::FillQuadralateral(pts, draw->fClip, b.get());
+    VNScan::FillQuadralateral(pts, draw->fClip, b.Get());
 }
 
 void RawDrawMask(const vnRawDraw *draw, const vnGMask *mask) {
@@ -289,8 +283,8 @@ void RawDrawMask(const vnRawDraw *draw, const vnGMask *mask) {
     m = &filtered;
   }
   if (draw->fBounder && draw->fBounder->HandleRect(&m->fBounds, draw->fClip)) return;
-  vnrawdraw::BlitterHold b(vnrawdraw::Choose(draw, m->fFormat));
-  vnGRowBlitter *rows = dynamic_cast<vnGRowBlitter *>(b.get());
+  vnGBlitterHold b(vnrawdraw::Choose(draw, m->fFormat));
+  vnGRowBlitter *rows = dynamic_cast<vnGRowBlitter *>(b.Get());
   vnASSERT(rows != nullptr, "blitter takes no masks");
   rows->BlitMask(m, draw->fClip);
 }
@@ -346,8 +340,8 @@ void RawDrawBitmap(const vnRawDraw *draw, const vnGBitmap *src, vnFixed x, vnFix
     m.MapRect(&r, &r);
     if (draw->fBounder && draw->fBounder->HandleFixedRect(&r, nullptr, draw->fClip, nullptr, false)) return;
   }
-  vnrawdraw::BlitterHold b(draw->fAttribute->ChooseBitmapBlitter(draw->fBitmap, 0, src, &m));
-  RawFillBitmapShape(draw, kind, &r, quad, b.get());
+  vnGBlitterHold b(draw->fAttribute->ChooseBitmapBlitter(draw->fBitmap, 0, src, &m));
+  RawFillBitmapShape(draw, kind, &r, quad, b.Get());
 }
 
 void RawErase(const vnRawDraw *draw, const vnGColor *color) {

@@ -62,24 +62,6 @@ class FlagsSaver {
   bool fChanged;
 };
 
-/* Releases a chosen blitter at scope end. */
-class BlitterHolder {
- public:
-  explicit BlitterHolder(vnGBlitter *b) : fBlitter(b) {}
-  ~BlitterHolder() {
-    try {
-      vnSafeUnRef(fBlitter);
-    } catch (...) {
-    }
-  }
-  BlitterHolder(const BlitterHolder &) = delete;
-  BlitterHolder &operator=(const BlitterHolder &) = delete;
-  vnGBlitter *Get() const { return fBlitter; }
-
- private:
-  vnGBlitter *fBlitter;
-};
-
 /* Glyph masks go to blitters that take masks; the device blitters all do. */
 vnGRowBlitter *AsRows(vnGBlitter *b) {
   if (!b) return nullptr;
@@ -233,7 +215,7 @@ void RawDrawText(const vnRawDraw *draw, int32_t byteLength, const void *text, vn
   draw->fMatrix->MapPoints(1, &p, &p);
   vnFixed x0 = vnrt::RoundFixed(w32_sub(p.fX, vnFixMul(pos[n].fX, align)));
   vnFixed y0 = vnrt::RoundFixed(w32_sub(p.fY, vnFixMul(pos[n].fY, align)));
-  vnrt::BlitterHolder blitter(attribute->ChooseBlitter(draw->fBitmap, tc->GetMaskFormat(), draw->fMatrix));
+  vnGBlitterHold blitter(attribute->ChooseBlitter(draw->fBitmap, tc->GetMaskFormat(), draw->fMatrix));
   vnrt::GlyphBlit ctx(tc.Get(), draw, blitter.Get());
   x0 = w32_add(x0, 0x8000);
   y0 = w32_add(y0, 0x8000);
@@ -260,7 +242,7 @@ void RawDrawPosText(const vnRawDraw *draw, int32_t byteLength, const void *text,
   vnTArray<vnPoint> dev;
   dev.SetCount(n);
   draw->fMatrix->MapPoints(n, positions, dev.Begin());
-  vnrt::BlitterHolder blitter(attribute->ChooseBlitter(draw->fBitmap, tc->GetMaskFormat(), draw->fMatrix));
+  vnGBlitterHold blitter(attribute->ChooseBlitter(draw->fBitmap, tc->GetMaskFormat(), draw->fMatrix));
   vnrt::GlyphBlit ctx(tc.Get(), draw, blitter.Get());
   vnGTextContextHolder rotated(nullptr);
   for (int32_t i = 0; i < n; i++) {
@@ -298,7 +280,7 @@ void DrawFastText(const vnRawDraw *draw, int32_t count, const uint8_t *bytes, vn
   vnFixed x = w32_add(pen->fX, 0x8000), y = pen->fY;
   vnMatrix identity;
   identity.Reset();
-  vnrt::BlitterHolder blitter(attribute->ChooseBlitter(draw->fBitmap, maskFormat, &identity));
+  vnGBlitterHold blitter(attribute->ChooseBlitter(draw->fBitmap, maskFormat, &identity));
   vnGRowBlitter *rows = vnrt::AsRows(blitter.Get());
   vnGGlyphStrikeRef strike(attribute->FindSimpleStrike());
   vnGGlyph *table = strike.Get()->GetGlyphTable();
@@ -325,7 +307,7 @@ void DrawFastText(const vnRawDraw *draw, int32_t count, const uint8_t *bytes, vn
     r.Set(pen->fX, w32_add(pen->fY, underline[0]), w32_sub(x, 0x8000),
           w32_add(w32_add(pen->fY, underline[0]), underline[1]));
     if (!draw->fBounder || !draw->fBounder->HandleFixedRect(&r, nullptr, draw->fClip, nullptr, false)) {
-      vnrt::BlitterHolder ub(attribute->ChooseBlitter(draw->fBitmap, kMaskFormat_Bit, &identity));
+      vnGBlitterHold ub(attribute->ChooseBlitter(draw->fBitmap, kMaskFormat_Bit, &identity));
       if (ub.Get()) VNScan::FillRect(&r, draw->fClip, ub.Get(), true);
     }
   }

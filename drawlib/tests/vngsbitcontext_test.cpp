@@ -380,6 +380,21 @@ TEST(SBitContext, CorruptOffsetsGiveAbsentGlyphs) {
   }
 }
 
+/* A format 5 image (no metrics of its own) under an index without metrics
+** is absent: its one data byte is not read as five bytes of metrics. */
+TEST(SBitContext, BitAlignedImageWithoutMetricsIsAbsent) {
+  SBitFont font({Strike{16, 10, -3, {{1, 5, {G{40, 1, 1, 0, 1, 1, {0x80}}}}, {2, 5, {G{41, 1, 1, 0, 1, 1, {0x80}}}}}}});
+  vnFreeRegisteredBuffers(); /* the glyph buffer is allocated for this glyph alone */
+  Ctx c(font.id, 16 << 16);
+  vnGGlyph g = c.Metrics(40);
+  EXPECT_EQ(g.fWidth, 0);
+  EXPECT_EQ(g.fHeight, 0);
+  EXPECT_EQ(g.fAdvanceX, 0);
+  g = c.Metrics(41);
+  EXPECT_EQ(g.fWidth, 1);
+  EXPECT_EQ(c.Image(g), Bytes{0x80});
+}
+
 TEST(SBitContext, MissingTablesAndBufferRegistry) {
   Bytes font = MakeSfnt({{"cmap", MakeCmap({{1, 0, MakeFormat0(0)}})}});
   uint8_t *owned = (uint8_t *)vnMemory::NewCopy((int32_t)font.size(), font.data());
