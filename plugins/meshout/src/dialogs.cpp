@@ -8,6 +8,7 @@
 #include "meshout/dialogs.h"
 #include "meshout/meshout.h"
 #include "meshout/texts.h"
+#include "texenc/options.h"
 
 namespace meshout {
 
@@ -309,17 +310,17 @@ int32_t dialog_key_component(int32_t v) { return v >= 0 && v <= 255 ? v : 0; }
 
 void SetupTextureParams(MeshExporter &ex) {
   TextureParams &p = ex.textureParams;
-  if (ex.rgb) p.colourMode = 0;
-  if (ex.ycrcb) p.colourMode = 1;
+  if (ex.rgb) p.colourMode = TEX_COLOUR_GRB;
+  if (ex.ycrcb) p.colourMode = TEX_COLOUR_YCRCB;
   p.transparent = ex.transparent ? 1 : 0;
   p.transparentRed = dialog_key_component(ex.red);
   p.transparentGreen = dialog_key_component(ex.green);
   p.transparentBlue = dialog_key_component(ex.blue);
   /* A later match wins. */
-  if (ex.depth4) p.depthMode = 1;
-  if (ex.depth8) p.depthMode = 3;
-  if (ex.depth16) p.depthMode = 2;
-  if (ex.adaptive) p.depthMode = 7;
+  if (ex.depth4) p.depthMode = TEX_DEPTH_4BIT;
+  if (ex.depth8) p.depthMode = TEX_DEPTH_8BIT;
+  if (ex.depth16) p.depthMode = TEX_DEPTH_16BIT;
+  if (ex.adaptive) p.depthMode = TEX_DEPTH_ADAPTIVE;
   if (ex.stopMipmap) {
     p.mipWidth = ex.stopSize;
     p.mipHeight = 1;

@@ -43,24 +43,6 @@ void edProgress(exporthost::Host *host, int32_t percent) {
   if (host) host->ProgressUpdate(percent, 1, nullptr);
 }
 
-/* Pre-order over the root's children (the root itself is not visited). */
-template <class Fn>
-void edWalk(exporthost::Node *root, Fn visit) {
-  std::vector<std::pair<exporthost::Node *, int32_t>> stack;
-  stack.emplace_back(root, 0);
-  while (!stack.empty()) {
-    auto &top = stack.back();
-    if (top.second >= top.first->NumberOfChildren()) {
-      stack.pop_back();
-      continue;
-    }
-    exporthost::Node *child = top.first->GetChildNode(top.second++);
-    if (!child) continue;
-    visit(child);
-    stack.emplace_back(child, 0);
-  }
-}
-
 bool edAllocObjects(MeshExporter &ex) {
   for (ExportObject &o : ex.objects) {
     int64_t n = o.polygonCount;
@@ -200,7 +182,7 @@ int32_t CountSceneObjects(MeshExporter &ex, exporthost::Node *node, int32_t pass
     }
   };
   if (node != ex.host->GetRootNode()) visit(node);
-  exportdriver::edWalk(node, visit);
+  WalkNodeTree(node, visit);
   return 1;
 }
 

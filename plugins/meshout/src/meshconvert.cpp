@@ -3,8 +3,6 @@
 */
 #include "meshconvert.h"
 
-#include <utility>
-
 namespace meshout {
 namespace meshconvert {
 namespace {
@@ -151,24 +149,12 @@ void ConvertNodeMesh(MeshExporter &ex, ConvertContext &ctx, exporthost::Node *no
 }
 
 int32_t ExportNodeTree(MeshExporter &ex, ConvertContext &ctx, exporthost::Node *node) {
-  /* Pre-order: a node, then its children in index order. */
-  std::vector<std::pair<exporthost::Node *, int32_t>> stack;
-  stack.emplace_back(node, -1);
-  while (!stack.empty()) {
-    auto &top = stack.back();
-    exporthost::Node *at = top.first;
-    if (top.second < 0) {
-      exporthost::Object *obj = at->EvalWorldState(0).obj;
-      if (obj && obj->SuperClassID() == exporthost::kGeomObjectSuperClass) ConvertNodeMesh(ex, ctx, at);
-      top.second = 0;
-    }
-    if (top.second >= at->NumberOfChildren()) {
-      stack.pop_back();
-      continue;
-    }
-    exporthost::Node *child = at->GetChildNode(top.second++);
-    if (child) stack.emplace_back(child, -1);
-  }
+  auto convert = [&](exporthost::Node *n) {
+    exporthost::Object *obj = n->EvalWorldState(0).obj;
+    if (obj && obj->SuperClassID() == exporthost::kGeomObjectSuperClass) ConvertNodeMesh(ex, ctx, n);
+  };
+  convert(node);
+  WalkNodeTree(node, convert);
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #define MESHOUT_MESHCONVERT_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "exporthost/exporthost.h"
@@ -47,8 +48,30 @@ void PrepareTransform(MeshExporter &ex, ConvertContext &ctx);
 ** tells whether the caller must delete it (a conversion made it). */
 exporthost::TriObject *GetTriObjectFromNode(exporthost::Node *node, exporthost::TimeValue t, bool *mustDelete);
 
+/* Calls visit(n) for every node n below `node` (not `node` itself) in
+** pre-order, children in index order, without recursion: deep trees are
+** fine.  A null child is passed over.  The counting walks and the
+** conversion walk are this one walk, so they meet the nodes in the same
+** order. */
+template <class Fn>
+void WalkNodeTree(exporthost::Node *node, Fn visit) {
+  std::vector<std::pair<exporthost::Node *, int32_t>> stack;
+  stack.emplace_back(node, 0);
+  while (!stack.empty()) {
+    auto &top = stack.back();
+    if (top.second >= top.first->NumberOfChildren()) {
+      stack.pop_back();
+      continue;
+    }
+    exporthost::Node *child = top.first->GetChildNode(top.second++);
+    if (!child) continue;
+    visit(child);
+    stack.emplace_back(child, 0);
+  }
+}
+
 /* Converts the node when it holds a geometric object, then its children
-** in index order, depth first (without recursion: deep trees are fine). */
+** in index order, depth first (WalkNodeTree). */
 int32_t ExportNodeTree(MeshExporter &ex, ConvertContext &ctx, exporthost::Node *node);
 
 /* Converts one node into ex.objects[ex.currentObject]. */

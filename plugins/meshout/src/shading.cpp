@@ -3,9 +3,8 @@
 ** with its material's diffuse colour or the node's wire colour; mesh
 ** vertex colours colour the corners on top of either.
 */
-#include <cmath>
-
 #include "meshout/meshout.h"
+#include "weld.h"
 
 namespace meshout {
 
@@ -25,16 +24,6 @@ uint8_t shade_colour_byte(float c) {
   double v = (double)c * 255.0;
   if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
   return (uint8_t)(uint32_t)(int32_t)v;
-}
-
-/* A texture coordinate in 16.16, truncated toward zero; values no 32-bit
-** number holds are kept at its ends, NaN gives 0. */
-int32_t shade_fixed(float f) {
-  double v = (double)f * 65536.0;
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return (int32_t)v;
 }
 
 /* With Bilinear on, coordinates close to 0 or to one whole texture land
@@ -94,8 +83,9 @@ void shade_uvs(const MeshExporter &ex, xh::Material *mtl, xh::BitmapTex *map, xh
   for (int k = 0; k < 3; k++) {
     const xh::Point3 &p = pts[(uint32_t)corner[k] % 3];
     xh::Point2 q = xh::Point2(p.x, p.y) * m;
-    poly.u[k] = shade_fixed(q.x);
-    poly.v[k] = shade_fixed(q.y);
+    /* Limited values are counted by the export from the result. */
+    poly.u[k] = weldToFixed(q.x, nullptr);
+    poly.v[k] = weldToFixed(q.y, nullptr);
     if (snap) {
       poly.u[k] = shade_snap(poly.u[k]);
       poly.v[k] = shade_snap(poly.v[k]);

@@ -57,21 +57,21 @@ bool texReadBitmap(const exporthost::Bitmap &bitmap, std::vector<uint8_t> *image
   uint8_t *d = image->data();
   for (int32_t y = h - 1; y >= 0; y--)
     for (int32_t x = 0; x < w; x++, d += 4) {
+      /* A palette entry and a pixel both hold 16-bit components; the
+      ** image keeps their high bytes. */
+      exporthost::Color48 c;
       if (paletted) {
         uint8_t index = 0;
-        exporthost::Color48 c;
         bitmap.GetIndexPixels(x, y, 1, &index);
         bitmap.GetPalette(index, 1, &c);
-        d[0] = (uint8_t)(c.b >> 8);
-        d[1] = (uint8_t)(c.g >> 8);
-        d[2] = (uint8_t)(c.r >> 8);
       } else {
-        exporthost::Color64 c;
-        bitmap.GetPixels(x, y, 1, &c);
-        d[0] = (uint8_t)(c.b >> 8);
-        d[1] = (uint8_t)(c.g >> 8);
-        d[2] = (uint8_t)(c.r >> 8);
+        exporthost::Color64 p;
+        bitmap.GetPixels(x, y, 1, &p);
+        c.r = p.r, c.g = p.g, c.b = p.b;
       }
+      d[0] = (uint8_t)(c.b >> 8);
+      d[1] = (uint8_t)(c.g >> 8);
+      d[2] = (uint8_t)(c.r >> 8);
     }
   return true;
 }

@@ -193,9 +193,10 @@ class VertexWelder {
   std::unordered_map<WeldCell, std::vector<int32_t>, WeldCellHash> cells_;
 };
 
-/* A component in scene units (or a normal component) as 16.16, truncated
-** toward zero.  Values the 32-bit field cannot hold saturate to its ends
-** and NaN becomes 0; both set *clamped (when given). */
+/* A component in scene units (or a normal component, or a texture
+** coordinate) as 16.16, truncated toward zero.  Values the 32-bit field
+** cannot hold saturate to its ends and NaN becomes 0; both set *clamped
+** (when given). */
 int32_t weldToFixed(double units, bool *clamped);
 
 }  // namespace meshout

@@ -62,6 +62,8 @@ TEST(Tfn2Ztx, MalformedListsAreIncorrect) {
       "FILE=\nTEXNUM=1\n0,sky.ZTX\n",         /* no output name */
       "FILE=x\nTEXNUM=3\n0,sky.ZTX\n1,wall0.ZTX\n", /* shorter than TEXNUM */
       "FILE=x\nTEXNUM=1\nsky.ZTX\n",          /* texture line without number */
+      "FILE=x\nTEXNUM=1\n0,\n",               /* texture line without name */
+      "FILE=x\nTEXNUM=99999999999999999999\n0,sky.ZTX\n", /* count beyond 64 bits */
       "",                                     /* empty */
   };
   for (const char *list : lists) {
@@ -75,6 +77,23 @@ TEST(Tfn2Ztx, MalformedListsAreIncorrect) {
     EXPECT_EQ(tt::AfterBanner(out), "-Error : Incorrect TFN file!\n") << list;
     EXPECT_FALSE(fs::exists(dir / "x.ZTX")) << list;
   }
+}
+
+TEST(Tfn2Ztx, CountsAContainerCannotHoldAreIncorrect) {
+  /* Every one of the lines is there and names a file that opens: only
+  ** the count, one more than a container records, is refused. */
+  ts::TempDir dir;
+  Inputs in;
+  in.Write(dir.path());
+  const long n = kTfnTexturesMax + 1;
+  std::string list = "FILE=x\nTEXNUM=" + std::to_string(n) + "\n";
+  for (long i = 0; i < n; i++) list += "0,sky.ZTX\n";
+  ts::WriteFile(dir / "l.TFN", list);
+  int status = -1;
+  std::string out = tt::Run("tfn2ztx", dir.path(), "l", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error : Incorrect TFN file!\n");
+  EXPECT_FALSE(fs::exists(dir / "x.ZTX"));
 }
 
 TEST(Tfn2Ztx, LongLinesAreReadWholeOrRefused) {
