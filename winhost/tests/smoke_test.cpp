@@ -34,11 +34,6 @@ using ts::VirtualDisplay;
 
 std::string Program() { return ts::BuiltProgram("winhost/pagepeek").string(); }
 
-std::vector<std::string> GuiEnv(const std::string &display) {
-  return {"DISPLAY=" + display, "WAYLAND_DISPLAY",          "GDK_BACKEND=x11",
-          "NO_AT_BRIDGE=1",      "GSETTINGS_BACKEND=memory", "GTK_A11Y=none"};
-}
-
 /* pagepeek running on its own virtual display, with both windows found. */
 class PagepeekOnXvfb : public ::testing::Test {
  protected:
@@ -47,7 +42,7 @@ class PagepeekOnXvfb : public ::testing::Test {
     xvfb = std::make_unique<VirtualDisplay>();
     if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb->log();
 
-    app = std::make_unique<Child>(std::vector<std::string>{Program()}, GuiEnv(xvfb->display()));
+    app = std::make_unique<Child>(std::vector<std::string>{Program()}, xvfb->GtkEnv());
     ASSERT_TRUE(app->started());
     dpy = XOpenDisplay(xvfb->display().c_str());
     ASSERT_NE(dpy, nullptr);

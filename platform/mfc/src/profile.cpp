@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 #include "mfc/profile.h"
 
@@ -35,9 +36,23 @@ bool Profile::WriteInt(const std::string &section, const std::string &key, int32
   return WriteString(section, key, std::to_string(value));
 }
 
+namespace {
+
+/* Whether the INI form reads the three back as written: no line breaks
+** anywhere (a trailing CR would be taken for a CR LF line end), and a key
+** without '=' that does not look like a comment or a section header. */
+bool Storable(const std::string &section, const std::string &key, const std::string &value) {
+  for (const std::string *s : {&section, &key, &value})
+    if (s->find_first_of("\r\n") != std::string::npos) return false;
+  if (key.find('=') != std::string::npos) return false;
+  return key.empty() || (key[0] != ';' && key[0] != '[');
+}
+
+}  // namespace
+
 bool Profile::WriteString(const std::string &section, const std::string &key,
                           const std::string &value) {
-  if (value.find('\n') != std::string::npos || key.find('=') != std::string::npos) return false;
+  if (!Storable(section, key, value)) return false;
   values_[{section, key}] = value;
   return Save();
 }

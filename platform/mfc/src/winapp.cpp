@@ -106,7 +106,7 @@ bool CMDIFrameWnd::Create(wnd::Backend *backend) {
   wnd::FrameSpec spec;
   spec.title = title;
   spec.menus = CurrentMenus();
-  for (const ToolbarButton &t : toolbar) spec.toolbar.push_back({t.id, t.icon, t.tip});
+  spec.toolbar = toolbar;
   if (!backend->CreateFrameWindow(spec)) return false;
   created_ = true;
   if (OnCreate() == -1) {

@@ -53,6 +53,14 @@ TEST(MfcProfile, IniFileKeepsSectionsAndValues) {
     EXPECT_TRUE(p.WriteInt("Export Options", "C/C++ Export Options", -14));
     EXPECT_FALSE(p.WriteString("S", "a=b", "x"));
     EXPECT_FALSE(p.WriteString("S", "k", "two\nlines"));
+    /* Nothing is stored that would read back otherwise. */
+    EXPECT_FALSE(p.WriteString("S", "k", "C:\\LIST.LST\r"));
+    EXPECT_FALSE(p.WriteString("S", "k\r", "x"));
+    EXPECT_FALSE(p.WriteString("S\nT", "k", "x"));
+    EXPECT_FALSE(p.WriteString("S", ";k", "x"));
+    EXPECT_FALSE(p.WriteString("S", "[k", "x]"));
+    EXPECT_FALSE(p.Has("S", "k"));
+    EXPECT_TRUE(p.WriteString("S", "k", " a;b [c] = d\t"));
   }
   mfc::IniProfile q(path);
   EXPECT_EQ(q.GetInt("User Preferences", "Blocksize", 0), 1024);
@@ -60,6 +68,7 @@ TEST(MfcProfile, IniFileKeepsSectionsAndValues) {
   EXPECT_EQ(q.GetInt("Export Options", "C/C++ Export Options", 0), -14);
   EXPECT_EQ(q.GetInt("Export Options", "Asm Export Options", 14), 14);
   EXPECT_EQ(q.GetString("User Preferences", "Font-Name2", "d"), "d");
+  EXPECT_EQ(q.GetString("S", "k", ""), " a;b [c] = d\t");
   q.WriteString("X", "n", "99999999999");
   EXPECT_EQ(q.GetInt("X", "n", 7), 7); /* out of range counts as missing */
 }

@@ -117,6 +117,11 @@ VirtualDisplay::~VirtualDisplay() {
   if (server_) server_->Terminate();
 }
 
+std::vector<std::string> VirtualDisplay::GtkEnv() const {
+  return {"DISPLAY=" + display_, "WAYLAND_DISPLAY",          "GDK_BACKEND=x11",
+          "NO_AT_BRIDGE=1",       "GSETTINGS_BACKEND=memory", "GTK_A11Y=none"};
+}
+
 bool VirtualDisplay::Installed() {
   return access("/usr/bin/Xvfb", X_OK) == 0 || system("command -v Xvfb >/dev/null 2>&1") == 0;
 }

@@ -21,7 +21,9 @@ class Profile {
   int32_t GetInt(const std::string &section, const std::string &key, int32_t def) const;
   std::string GetString(const std::string &section, const std::string &key,
                         const std::string &def) const;
-  /* False when the value could not be stored. */
+  /* False when the value could not be stored, or would not read back
+  ** as written: a line break in any of the three, a key holding '=' or
+  ** starting with ';' or '['. */
   bool WriteInt(const std::string &section, const std::string &key, int32_t value);
   bool WriteString(const std::string &section, const std::string &key, const std::string &value);
   bool Has(const std::string &section, const std::string &key) const;

@@ -56,12 +56,8 @@ struct AccelEntry {
   uint32_t id;
 };
 
-/* One toolbar button; id 0 is a separator. */
-struct ToolbarButton {
-  uint32_t id = 0;
-  std::string icon; /* a themed icon name */
-  std::string tip;
-};
+/* One toolbar button (id 0 is a separator), as the backend shows it. */
+using ToolbarButton = wnd::ToolItem;
 
 class CMDIFrameWnd;
 class CMDIChildWnd;
@@ -127,7 +123,7 @@ class CMDIFrameWnd : public CCmdTarget {
   std::vector<std::string> status_panes;
   std::string title;
   /* The status-line prompt of a command ("" for none). */
-  std::function<std::string(uint32_t)> prompts;
+  wnd::CommandPrompts prompts;
 
   /* Makes the window (OnCreate decides about the bars); false when the
   ** backend has no frame windows or OnCreate fails. */

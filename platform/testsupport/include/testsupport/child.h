@@ -66,6 +66,9 @@ class VirtualDisplay {
   /* Whether an Xvfb program can be found at all. */
   static bool Installed();
   const std::string &display() const { return display_; }
+  /* The environment settings (for Child) that run a GTK program on this
+  ** display alone: X11 only, no accessibility bus, settings in memory. */
+  std::vector<std::string> GtkEnv() const;
   /* What the server wrote so far. */
   std::string log() { return server_ ? server_->Output() : ""; }
 

@@ -231,12 +231,20 @@ void OnDropData(GtkWidget *, GdkDragContext *ctx, gint x, gint y, GtkSelectionDa
   if (!e.files.empty()) fr->Post(std::move(e));
 }
 
-void OnMenuItem(GtkMenuItem *item, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
+/* The command a menu item or toolbar button stands for (0 for none). */
+void SetCommand(gpointer widget, uint32_t id) {
+  g_object_set_data(G_OBJECT(widget), "wnd-command", GUINT_TO_POINTER(id));
+}
+uint32_t CommandOf(gpointer widget) {
+  return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), "wnd-command"));
+}
+
+/* A menu item's "activate" and a toolbar button's "clicked". */
+void OnCommandWidget(GtkWidget *w, gpointer data) {
   FrameEvent e;
   e.kind = FrameEvent::Kind::Command;
-  e.code = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "wnd-command"));
-  fr->Post(e);
+  e.code = CommandOf(w);
+  static_cast<FS *>(data)->Post(e);
 }
 
 /* Before a menu opens its items take the state the program gives them. */
@@ -245,7 +253,7 @@ void OnMenuShow(GtkWidget *menu, gpointer data) {
   if (!fr->updater) return;
   GList *kids = gtk_container_get_children(GTK_CONTAINER(menu));
   for (GList *k = kids; k; k = k->next) {
-    uint32_t id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(k->data), "wnd-command"));
+    uint32_t id = CommandOf(k->data);
     if (!id) continue;
     bool enabled = true, checked = false;
     fr->updater(id, &enabled, &checked);
@@ -258,21 +266,13 @@ void OnMenuShow(GtkWidget *menu, gpointer data) {
 void OnItemSelect(GtkMenuItem *item, gpointer data) {
   auto *fr = static_cast<FS *>(data);
   if (!fr->status || !fr->prompts) return;
-  uint32_t id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "wnd-command"));
+  uint32_t id = CommandOf(item);
   gtk_label_set_text(GTK_LABEL(fr->status), fr->prompts(id).c_str());
 }
 
 void OnItemDeselect(GtkMenuItem *, gpointer data) {
   auto *fr = static_cast<FS *>(data);
   if (fr->status) gtk_label_set_text(GTK_LABEL(fr->status), "Ready");
-}
-
-void OnToolClicked(GtkToolButton *button, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  FrameEvent e;
-  e.kind = FrameEvent::Kind::Command;
-  e.code = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(button), "wnd-command"));
-  fr->Post(e);
 }
 
 /* Toolbar buttons follow the commands' state, looked at while idle. */
@@ -300,7 +300,7 @@ GtkWidget *MakeItem(FS *fr, const MenuItem &mi, bool checked, GCallback on_activ
   GtkWidget *item = checked ? gtk_check_menu_item_new_with_mnemonic(GtkMnemonic(label).c_str())
                             : gtk_menu_item_new_with_mnemonic(GtkMnemonic(label).c_str());
   if (checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
-  g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(mi.id));
+  SetCommand(item, mi.id);
   g_signal_connect(item, "activate", on_activate, fr);
   g_signal_connect(item, "select", G_CALLBACK(OnItemSelect), fr);
   g_signal_connect(item, "deselect", G_CALLBACK(OnItemDeselect), fr);
@@ -321,7 +321,7 @@ void BuildMenus(FS *fr) {
     GtkWidget *sub = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(sub), fr->accel);
     for (const MenuItem &mi : m.items)
-      gtk_menu_shell_append(GTK_MENU_SHELL(sub), MakeItem(fr, mi, false, G_CALLBACK(OnMenuItem)));
+      gtk_menu_shell_append(GTK_MENU_SHELL(sub), MakeItem(fr, mi, false, G_CALLBACK(OnCommandWidget)));
     g_signal_connect(sub, "show", G_CALLBACK(OnMenuShow), fr);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
     gtk_menu_shell_append(GTK_MENU_SHELL(fr->menubar), top);
@@ -359,8 +359,8 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
         item = gtk_tool_button_new(nullptr, t.tip.c_str());
         gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(item), t.icon.c_str());
         gtk_tool_item_set_tooltip_text(item, t.tip.c_str());
-        g_object_set_data(G_OBJECT(item), "wnd-command", GUINT_TO_POINTER(t.id));
-        g_signal_connect(item, "clicked", G_CALLBACK(gtkframe::OnToolClicked), fr);
+        gtkframe::SetCommand(item, t.id);
+        g_signal_connect(item, "clicked", G_CALLBACK(gtkframe::OnCommandWidget), fr);
         fr->tools.push_back({GTK_WIDGET(item), t.id});
       }
       gtk_toolbar_insert(GTK_TOOLBAR(fr->toolbar), item, -1);
@@ -499,7 +499,7 @@ struct PopupRun {
 void OnPopupItem(GtkMenuItem *item, gpointer data) {
   auto *run = static_cast<PopupRun *>(g_object_get_data(G_OBJECT(item), "wnd-run"));
   (void)data;
-  if (run) run->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "wnd-command"));
+  if (run) run->chosen = CommandOf(item);
 }
 
 void OnPopupDone(GtkMenuShell *, gpointer data) {

@@ -35,12 +35,6 @@ using ts::VirtualDisplay;
 
 std::string Program() { return ts::BuiltProgram("tools/sectorpack/app/sectorpack").string(); }
 
-std::vector<std::string> GuiEnv(const std::string &display, const std::string &config) {
-  return {"DISPLAY=" + display,      "WAYLAND_DISPLAY",  "GDK_BACKEND=x11",
-          "NO_AT_BRIDGE=1",           "GSETTINGS_BACKEND=memory", "GTK_A11Y=none",
-          "XDG_CONFIG_HOME=" + config};
-}
-
 const char kMainTitle[] = "Sectorpack - TAVO Data File";
 
 class SectorpackOnXvfb : public ::testing::Test {
@@ -55,7 +49,9 @@ class SectorpackOnXvfb : public ::testing::Test {
   }
   void Launch(std::vector<std::string> args) {
     args.insert(args.begin(), Program());
-    app = std::make_unique<Child>(args, GuiEnv(xvfb->display(), tmp.path().string()));
+    std::vector<std::string> env = xvfb->GtkEnv();
+    env.push_back("XDG_CONFIG_HOME=" + tmp.path().string());
+    app = std::make_unique<Child>(args, env);
     ASSERT_TRUE(app->started());
     main = ts::WaitForWindow(dpy, kMainTitle);
     ASSERT_NE(main, 0u) << app->Output();

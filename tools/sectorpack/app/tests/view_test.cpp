@@ -236,6 +236,7 @@ TEST_F(SpView, ARefreshThatFailsOffersToRemoveTheEntry) {
 }
 
 TEST_F(SpView, SearchAndReplaceRefusesNamesThatWouldNotFit) {
+  static_assert(sp::kMaxNameBytes == 243);
   /* Neither file exists and both sizes are already 0, so the refresh
   ** that follows a replacement leaves them as they are. */
   Doc()->List().AddEntry("C:\\OLD\\A.BIN", 1, 0, 0);

@@ -19,9 +19,9 @@
 
 namespace sp {
 
-/* The longest name an entry may hold: the list file's field of 244
-** bytes keeps a terminator. */
-constexpr size_t kMaxNameBytes = 243;
+/* The longest name an entry may hold (243 bytes): the list file's name
+** field keeps a terminator. */
+constexpr size_t kMaxNameBytes = kListNameField - 1;
 
 /* A file found by a folder walk. */
 struct FoundFile {
