@@ -201,8 +201,8 @@ static inline VelaValue *ElementSlot(VelaValue obj, VelaValue key) {
   if (VelaIsSmall(obj) || !VelaIsSmall(key)) return nullptr;
   VelaDispatch *t = ((VelaHeader *)obj)->type;
   if (t == &VelaMovedVectorDispatch) {
-    /* A Vector made by `new Vector(n)` has grown once: one link, followed
-    ** here; a longer chain is walked (and shortened) by VelaVectorTarget. */
+    /* A Vector that has grown once: one link, followed here; a longer
+    ** chain is walked (and shortened) by VelaVectorTarget. */
     obj = ((VelaMovedVector *)obj)->target;
     t = ((VelaHeader *)obj)->type;
     if (t == &VelaMovedVectorDispatch) obj = (VelaValue)VelaVectorTarget(obj), t = &VelaVectorDispatch;
@@ -331,10 +331,8 @@ static inline VelaValue *CachedSlot(const EnvCache *c, const uint8_t *p) {
 
 /* Level 1, when an access missed the cache while it was pending. */
 static void LoadUpLevel(EnvCache *c) {
-  VelaValue up = VelaAsBasic(c->pending)->values[0];
+  VelaValue up = VelaUnmovedEnv(VelaAsBasic(c->pending)->values[0]);
   c->pending = 0;
-  if (up && !VelaIsSmall(up) && ((VelaHeader *)up)->type == &VelaMovedEnvironmentDispatch)
-    up = VelaAsBasic(up)->values[0];
   LoadEnvLevel(up, c, 1);
 }
 

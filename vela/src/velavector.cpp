@@ -107,16 +107,22 @@ VelaValue VelaCloneVector(VelaInterpreter *in, VelaValue vector) {
   return c;
 }
 
+/* The capacity a Vector of size elements gets when it must hold n > its
+** capacity: half again (8 to 128 more), at least n. */
+static uint64_t GrownCapacity(uint32_t size, uint32_t n) {
+  uint32_t half = size / 2;
+  if (half < 8) half = 8;
+  if (half > 128) half = 128;
+  uint64_t cap = (uint64_t)size + half;
+  return cap < n ? n : cap;
+}
+
 VelaValue VelaResizeVector(VelaInterpreter *in, VelaValue vector, uint32_t n) {
   VelaVector *v = VelaVectorTarget(vector);
   uint32_t size = (uint32_t)v->size;
   if (n == size) return vector;
   if (n > v->capacity) {
-    uint32_t half = size / 2;
-    if (half < 8) half = 8;
-    if (half > 128) half = 128;
-    uint64_t cap = (uint64_t)size + half;
-    if (cap < n) cap = n;
+    uint64_t cap = GrownCapacity(size, n);
     if (cap > UINT32_MAX) VelaInsufficientMemory(in);
     VelaCheckStack(in, 2);
     VelaPushUnchecked(in, vector);
@@ -159,7 +165,7 @@ static bool GrowLastInPlace(VelaInterpreter *in, VelaValue self, uint32_t n) {
   if (((VelaHeader *)self)->type != &VelaVectorDispatch) return false;
   VelaVector *v = (VelaVector *)self;
   if (v->size != 0 || v->capacity != 0 || n == 0) return false;
-  size_t cap = n < 8 ? 8 : n;
+  uint64_t cap = GrownCapacity(0, n);
   uint8_t *end = (uint8_t *)v + VectorSize(self);
   size_t extra = VelaObjectBytes(3 + cap, 0) - VelaObjectBytes(3, 0);
   for (VelaMemorySpace *ms = in->active; ms; ms = ms->next) {
