@@ -47,6 +47,7 @@ TEST_F(GlyphCache, FortyFiveCharactersTakeThreeFirings) {
   ASSERT_EQ(text.size(), 45u);
   ASSERT_TRUE(GlyphCacheQueueText(&style, text.data(), (int32_t)text.size()));
   EXPECT_EQ(TimerRemaining(GlyphCacheTimer()), 10u);
+  PurgeGlyphCache();  // so the firing has glyphs to render
   int32_t before = vnGGlyphCache::GetByteCount();
   EXPECT_EQ(Fire(), "Caching 'abcdefghijklmnopqrst'\n");
   EXPECT_GT(vnGGlyphCache::GetByteCount(), before);  // glyphs were rendered
