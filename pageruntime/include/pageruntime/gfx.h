@@ -1,0 +1,182 @@
+/*
+** The drawing glue: the only way the page runtime draws.  It owns the
+** emulated screen (a raster device whose pixels are in the target's format:
+** 8-bit palette indexes or 16-bit Y6:Cr5:Cb5 words), the notifier that
+** collects the rectangle each drawing call touches, the named colour tables
+** (CLUT files) and the font files, each in a cache that lives as long as
+** the program, and the translation of the runtime's colour words and text
+** styles into the graphics library's drawing attribute.
+**
+** Colour words: on the 8-bit screen a palette index, drawn as a forced
+** index; on the 16-bit screen a YCrCb word (Y bits 31-24, Cr 23-16, Cb
+** 15-8) whose three bytes travel through the library's red, green and
+** blue channels.
+**
+** Every drawing call ends with GfxFlushScreen: only the touched rectangle
+** is converted and shown by the host; a call that touched nothing shows the
+** whole screen.
+*/
+#ifndef PAGERUNTIME_GFX_H
+#define PAGERUNTIME_GFX_H
+
+#include <cstdint>
+
+#include "vngbitmap.h"
+#include "vngcolor.h"
+#include "vngrasterdevice.h"
+#include "vnscan.h"
+
+class vnGAttribute;
+class vnGColorTable;
+
+/* A rectangle of the runtime: corner and size in pixels. */
+struct PekRect {
+  int32_t x, y, w, h;
+};
+
+/* A font file held in memory, made into a font of the library's font list.
+** The entry, the name and the file's bytes are one allocation. */
+struct FontCacheEntry {
+  FontCacheEntry *next;
+  char *name;
+  uint32_t fontId;
+  uint32_t size;
+  uint8_t *bytes;
+};
+
+/* Text style flag bits. */
+enum {
+  TEXTSTYLE_BACKGROUND = 1, /* fill the run's box with bgColor first */
+  TEXTSTYLE_UNDERLINE = 2,  /* carried, not drawn */
+  TEXTSTYLE_ANTIALIAS = 4,
+  TEXTSTYLE_GRIDFIT = 8
+};
+
+/* How text is drawn.  A style without a font draws in the library's
+** default font. */
+struct TextStyle {
+  FontCacheEntry *font;
+  uint32_t flags;
+  uint32_t color;      /* colour word */
+  int32_t horScale;    /* 16.16; 0x10000 leaves the face alone */
+  int32_t letterExtra; /* 16.16 pixels after each letter */
+  int32_t spaceExtra;  /* 16.16 pixels after each space */
+  uint16_t size;       /* pixels */
+  uint16_t encoding;   /* 0 one byte per character, 1 UTF-8, 2 16-bit units */
+  uint32_t bgColor;    /* colour word of the background box */
+};
+
+/* A colour table: named (loaded from a CLUT file, cached and shared for
+** the life of the program) or an image's own (no name, freed with the
+** image).  Record, words, converted colours and name are one allocation. */
+struct Clut {
+  char *name;                /* null for an image's own table */
+  uint32_t count;            /* entries, at most 256 */
+  uint32_t *words;           /* YCrCb words in host order */
+  Clut *next;                /* link of the CLUT cache */
+  vnGColorTable *colorTable; /* one reference, holding the converted colours */
+  vnGColor32 *converted;
+};
+
+enum { CLUT_MAX_FILE_ENTRIES = 240, CLUT_TRANSPARENT_ENTRY = 237 };
+
+/* Standard colour codes of GfxStandardColor. */
+enum { GFX_BLACK = 1, GFX_WHITE = 2, GFX_TRANSPARENT = 3 };
+
+/* The notifier of the screen: unites the device rectangles of every
+** drawing operation since the last reset. */
+class TavoBounder : public VNScanHandler {
+ public:
+  TavoBounder();
+  ~TavoBounder() override;
+  /* Never stops the draw (false). */
+  bool HandleRect(const vnIntRect *bounds, const vnRegion *clip) override;
+  void Reset() { fEmpty = 1; }
+  /* Copies the rectangle; false (out untouched) when nothing was drawn. */
+  bool GetBounds(vnIntRect *out) const;
+
+  int32_t fLeft, fTop, fRight, fBottom;
+  uint8_t fEmpty;
+};
+
+class TavoRasterBase : public vnGRasterDevice {
+ public:
+  TavoRasterBase() {}
+  ~TavoRasterBase() override;
+};
+
+/* The emulated screen. */
+class TavoRaster : public TavoRasterBase {
+ public:
+  TavoRaster(int32_t width, int32_t height, int32_t depth);
+  ~TavoRaster() override;
+
+  /* 8 or 16: a fresh zeroed buffer in that format.  False for another
+  ** depth, or after "Out of memory\n" (the old buffer stays). */
+  bool SetDepth(int32_t depth);
+  /* At depth 8 only: the bitmap drawn into gets this table; true when
+  ** that changed it. */
+  bool SetColorTable(vnGColorTable *table);
+  int32_t GetDepth() const { return fDepth; }
+  vnGColorTable *GetColorTable() const { return fColorTable; }
+  /* Shows what was drawn since the last flush (or everything). */
+  void Flush();
+
+  int32_t fWidth, fHeight;
+  int32_t fDepth;  /* 0 until the first SetDepth */
+  uint8_t *fPixels;
+  vnGBitmap fBitmap;
+  vnGColorTable *fColorTable; /* the library's default 256 colours */
+  TavoBounder *fBounder;
+};
+
+/* ---- screen ---- */
+void GfxOpenScreen(int32_t width, int32_t height, int32_t depth);
+/* Tests only: destroys the screen device and the host's frame buffer. */
+void GfxCloseScreen();
+TavoRaster *GfxScreen();
+int32_t GfxScreenDepth();
+bool GfxSetScreenDepth(int32_t depth);
+void GfxFlushScreen();
+uint32_t GfxStandardColor(int32_t code);
+void GfxFillRect(const PekRect *r, uint32_t color);
+/* Draws the part src of an 8-bit image (pixels rows of stride bytes,
+** width x height) with its top-left corner at (x, y).  src is clipped to
+** the image first.  The image's own table is used when it has one,
+** otherwise at depth 8 the screen's default table; at depth 16 an image
+** without a table is not drawn. */
+void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
+                  const PekRect *src, int32_t x, int32_t y);
+
+/* ---- colour tables ---- */
+vnGColor32 GfxColorFromWord(uint32_t word);
+/* A Clut of count entries (at most 256) with a new colour table; name is
+** copied when given.  Null when memory is short. */
+Clut *GfxMakeCLUT(const char *name, uint32_t count);
+/* Brings the words to host order (from big-endian when bigEndian) and
+** fills the colour table from them. */
+void GfxSetCLUTColors(Clut *clut, bool bigEndian);
+void GfxFreeCLUT(Clut *clut);
+/* A named table from the CLUT cache (names compared without regard to
+** case) or from the file; null after "Can't find: %s\n". */
+Clut *GfxLoadCLUT(const char *name);
+/* Makes the table the screen's; the host palette follows when it changed. */
+void GfxSelectCLUT(Clut *clut);
+
+/* ---- fonts and text ---- */
+/* A font file from the font cache or the file; null, silently, when it
+** cannot be read or is not a font. */
+FontCacheEntry *GfxLoadFontFile(const char *name);
+void GfxStyleToAttribute(vnGAttribute *attribute, const TextStyle *style);
+void GfxSetTextStyle(const TextStyle *style);
+const TextStyle *GfxCurrentTextStyle();
+void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent);
+void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, int32_t *width, int32_t *height,
+                    int32_t *ascent);
+/* A run in the current text style, baseline origin at (x, y). */
+void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y);
+
+/* 16.16 to whole pixels, to nearest: (v + 0x8000) >> 16. */
+int32_t GfxRoundFixed(int64_t v);
+
+#endif

@@ -1,0 +1,94 @@
+/*
+** Page files (.tvk): a tree of objects with named, typed attributes, read
+** in place.  Every reader walks the page bytes; strings, scripts, tables
+** and objects are handed out as pointers into them, valid while the bytes
+** are.  All numbers are big-endian and may sit at any offset.
+**
+** Every offset and count is checked against the page size before it is
+** followed, and a string must end inside the page: a bad one prints
+** "Bad offset %08x in page file\n" once and reads as absent (false or
+** null).  A wrong type code prints the reader's own message.
+*/
+#ifndef PAGERUNTIME_PAGE_H
+#define PAGERUNTIME_PAGE_H
+
+#include <cstdint>
+
+enum {
+  PAGE_HEADER_SIZE = 16,
+  PAGE_VERSION = 0x200,
+  PAGE_FLAG_INDEXED = 1, /* header flags bit 0: the 8-bit indexed screen */
+  PAGE_OBJECT_HEAD = 12,
+  PAGE_ATTRIBUTE_SIZE = 8
+};
+
+/* Attribute type codes. */
+enum {
+  PAGE_INTEGER = 1,
+  PAGE_BOOLEAN = 2,
+  PAGE_COLOR = 3,
+  PAGE_STRING = 4,
+  PAGE_SCRIPT = 5,
+  PAGE_OBJECT = 6,
+  PAGE_TABLE = 7
+};
+
+/* The bytes of a loaded page. */
+struct Page {
+  const uint8_t *bytes;
+  uint32_t size;
+};
+
+/* The x, y, width and height of an object. */
+struct PageObjectBox {
+  uint16_t x, y, w, h;
+};
+
+/* The header's magic and version; false after "Not a page file\n" or
+** "Outdated page file: ...". */
+bool PageFileCheckHeader(const uint8_t *bytes, uint32_t size);
+uint32_t PageFlags(const Page *page);
+/* The root object, or null. */
+const uint8_t *PageRoot(const Page *page);
+/* The object's box; false for an object outside the page. */
+bool PageObjectBounds(const Page *page, const uint8_t *object, PageObjectBox *box);
+
+/* The first attribute of that name in file order (case-sensitive), or
+** null without a message. */
+const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const char *name);
+uint32_t PageAttributeType(const uint8_t *attribute);
+
+/* By name: false, silently, when absent. */
+bool PageGetInteger(const Page *page, const uint8_t *object, const char *name, int32_t *out);
+bool PageGetColor(const Page *page, const uint8_t *object, const char *name, uint32_t *out);
+bool PageGetBoolean(const Page *page, const uint8_t *object, const char *name, bool *out);
+bool PageGetString(const Page *page, const uint8_t *object, const char *name, const char **out);
+bool PageGetObject(const Page *page, const uint8_t *object, const char *name, const uint8_t **out);
+bool PageGetTable(const Page *page, const uint8_t *object, const char *name, const uint8_t **out);
+bool PageGetScript(const Page *page, const uint8_t *object, const char *name, const uint8_t **out);
+
+/* On a found attribute. */
+bool PageAttrInteger(const Page *page, const uint8_t *attribute, int32_t *out);
+bool PageAttrColor(const Page *page, const uint8_t *attribute, uint32_t *out);
+bool PageAttrBoolean(const Page *page, const uint8_t *attribute, bool *out);
+bool PageAttrString(const Page *page, const uint8_t *attribute, const char **out);
+bool PageAttrObject(const Page *page, const uint8_t *attribute, const uint8_t **out);
+bool PageAttrTable(const Page *page, const uint8_t *attribute, const uint8_t **out);
+bool PageAttrScript(const Page *page, const uint8_t *attribute, const uint8_t **out);
+
+/* Tables: the element count (bits 23-0 of the first word) and element i
+** as an object or a string (null, after the message, when it points
+** outside). */
+uint32_t PageTableCount(const uint8_t *table);
+const uint8_t *PageTableObject(const Page *page, const uint8_t *table, uint32_t i);
+const char *PageTableString(const Page *page, const uint8_t *table, uint32_t i);
+/* A script block's code and length. */
+void PageScriptCode(const uint8_t *script, const uint8_t **code, uint32_t *length);
+
+/* The leading decimal integer of a string: white space, one sign, digits
+** (wrapping in 32 bits); 0 without digits. */
+int32_t PageStringToInteger(const char *s);
+/* Exactly "true", "yes" or "1". */
+bool PageStringToBoolean(const char *s);
+
+#endif

@@ -1,0 +1,26 @@
+/*
+** The page runtime's heap.  Every record of the runtime comes from
+** PekAlloc and goes back through PekFree; PekAlloc answers null when memory
+** is short and every caller fails softly (false or null, no exit).
+**
+** Tests make memory "short" on purpose with PekAllocFailAfter: after n more
+** successful allocations every further one fails, until the limit is
+** lifted again with a negative n.
+*/
+#ifndef PAGERUNTIME_PEKALLOC_H
+#define PAGERUNTIME_PEKALLOC_H
+
+#include <cstddef>
+#include <cstdint>
+
+/* size bytes, not cleared; null when memory is short or size is 0. */
+void *PekAlloc(size_t size);
+/* size bytes, all zero; null as PekAlloc. */
+void *PekAllocZero(size_t size);
+/* Nothing for null. */
+void PekFree(void *block);
+
+/* Test hook: fail every allocation after n more (n < 0: never fail). */
+void PekAllocFailAfter(int32_t n);
+
+#endif

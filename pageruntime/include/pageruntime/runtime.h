@@ -1,0 +1,19 @@
+/*
+** The page runtime's entry points for the host: start-up once, then one
+** tick per loop turn, and controller events.
+*/
+#ifndef PAGERUNTIME_RUNTIME_H
+#define PAGERUNTIME_RUNTIME_H
+
+#include <cstdint>
+
+enum { PEK_SCREEN_WIDTH = 720, PEK_SCREEN_HEIGHT = 480, PEK_ARENA_SIZE = 0x80000 };
+
+/* Opens the 720 x 480 8-bit screen, runs the host's start-up hook and sets
+** up the event lists and the glyph pre-cache; false when a set-up fails
+** (the host goes on regardless). */
+bool PekInit(void *arena, uint32_t arenaSize);
+/* One loop turn's work: due timers fire. */
+void PekTick();
+
+#endif

@@ -1,0 +1,170 @@
+/*
+** Fonts and text: the font-file cache, text styles turned into drawing
+** attributes, metrics rounded to whole pixels, and text runs with their
+** optional background box.
+**
+** The glue keeps one drawing attribute for text and a copy of the style
+** last set; callers' styles are never referenced after a call returns.
+*/
+#include <strings.h>
+
+#include <cstring>
+
+#include "gfxlocal.h"
+#include "pageruntime/gfx.h"
+#include "pageruntime/pekalloc.h"
+#include "vnfontregistry.h"
+#include "vngattribute.h"
+#include "winhost/hostfile.h"
+
+/* Most recently loaded first; never emptied (fonts point into the bytes). */
+static FontCacheEntry *gfxFontCache = nullptr;
+static TextStyle gfxTextStyle;
+
+/* Made once and kept for the whole run: it may hold strikes of the glyph
+** cache, which must not be released after the cache itself at exit. */
+static vnGAttribute *GfxTextAttribute() {
+  static vnGAttribute *attr = new vnGAttribute(0);
+  return attr;
+}
+
+int32_t GfxRoundFixed(int64_t v) { return (int32_t)((v + 0x8000) >> 16); }
+
+FontCacheEntry *GfxLoadFontFile(const char *name) {
+  if (!name) return nullptr;
+  for (FontCacheEntry *e = gfxFontCache; e; e = e->next)
+    if (strcasecmp(e->name, name) == 0) return e;
+  HostFile *f = HostFileOpen(name);
+  if (!f) return nullptr;
+  int32_t size = HostFileSize(f);
+  size_t nameBytes = std::strlen(name) + 1;
+  uint8_t *block = size > 0 ? (uint8_t *)PekAlloc(sizeof(FontCacheEntry) + (size_t)size + nameBytes) : nullptr;
+  if (!block) {
+    HostFileClose(f);
+    return nullptr;
+  }
+  FontCacheEntry *e = (FontCacheEntry *)block;
+  e->bytes = block + sizeof(FontCacheEntry);
+  e->size = (uint32_t)size;
+  e->name = (char *)(e->bytes + size);
+  std::memcpy(e->name, name, nameBytes);
+  uint32_t got = HostFileRead(f, e->bytes, (uint32_t)size);
+  HostFileClose(f);
+  if (got != (uint32_t)size) {
+    PekFree(block);
+    return nullptr;
+  }
+  uint32_t id = 0;
+  try {
+    /* The bytes belong to the cache entry (one block with it), so the
+    ** font must not free them. */
+    id = vnGFontList::AddMemoryFont(e->size, e->bytes, false, 0);
+  } catch (const vnException &) {
+    id = 0;
+  }
+  if (!id) {
+    PekFree(block);
+    return nullptr;
+  }
+  e->fontId = id;
+  e->next = gfxFontCache;
+  gfxFontCache = e;
+  return e;
+}
+
+void GfxStyleToAttribute(vnGAttribute *attr, const TextStyle *style) {
+  uint32_t flags = attr->GetFlags();
+  if (style->flags & TEXTSTYLE_ANTIALIAS)
+    flags |= kAttrFlag_AntiAlias;
+  else
+    flags &= ~(uint32_t)kAttrFlag_AntiAlias;
+  if (style->flags & TEXTSTYLE_GRIDFIT)
+    flags &= ~0xC0u;
+  else
+    flags |= 0xC0u;
+  attr->SetFlags(flags);
+  attr->SetTextFont(style->font ? style->font->fontId : 0);
+  attr->SetTextEncoding(style->encoding);
+  vnGTextSpacing spacing;
+  attr->GetTextSpacing(&spacing);
+  spacing.fSpaceExtra = style->spaceExtra;
+  spacing.fLetterExtra = style->letterExtra;
+  attr->SetTextSpacing(&spacing);
+  if (style->horScale != 0x10000) {
+    vnGTextFace face;
+    attr->GetTextFace(&face);
+    face.fHorizScale = style->horScale;
+    attr->SetTextFace(&face);
+  }
+  attr->SetTextSize((vnFixed)((uint32_t)style->size << 16));
+}
+
+void GfxSetTextStyle(const TextStyle *style) {
+  if (!style) return;
+  vnGAttribute *attr = GfxTextAttribute();
+  GfxStyleToAttribute(attr, style);
+  if (GfxScreenDepth() == 8) {
+    attr->SetColorIndex((int32_t)(style->color & 0xFF));
+  } else {
+    vnGColor c;
+    c.SetColor32(GfxColorFromWord(style->color));
+    attr->SetColor(&c);
+    attr->SetColorIndex(-1);
+  }
+  gfxTextStyle = *style;
+}
+
+const TextStyle *GfxCurrentTextStyle() { return &gfxTextStyle; }
+
+/* The font's top (negative) and bottom extents; advance of the run. */
+static vnFixed GfxMeasure(vnGAttribute *attr, const void *text, int32_t length, vnPoint *top, vnPoint *bottom) {
+  top->Set(0, 0);
+  bottom->Set(0, 0);
+  try {
+    return attr->MeasureText(length, text, top, bottom);
+  } catch (const vnException &) {
+    top->Set(0, 0);
+    bottom->Set(0, 0);
+    return 0;
+  }
+}
+
+void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent) {
+  vnGAttribute attr(0);
+  attr.SetTextFont(style->font ? style->font->fontId : 0);
+  attr.SetTextSize((vnFixed)((uint32_t)style->size << 16));
+  vnPoint top, bottom;
+  GfxMeasure(&attr, "", 0, &top, &bottom);
+  if (ascent) *ascent = -GfxRoundFixed(top.fY);
+  if (descent) *descent = GfxRoundFixed(bottom.fY);
+}
+
+void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, int32_t *width, int32_t *height,
+                    int32_t *ascent) {
+  vnGAttribute attr(0);
+  GfxStyleToAttribute(&attr, style);
+  vnPoint top, bottom;
+  vnFixed advance = GfxMeasure(&attr, text, length, &top, &bottom);
+  if (width) *width = GfxRoundFixed(advance);
+  if (height) *height = GfxRoundFixed((int64_t)bottom.fY - top.fY);
+  if (ascent) *ascent = -GfxRoundFixed(top.fY);
+}
+
+void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y) {
+  TavoRaster *screen = GfxScreen();
+  if (!screen || !text || length <= 0) return;
+  vnGAttribute *attr = GfxTextAttribute();
+  if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return;
+  vnFixed fx = (vnFixed)(x * 65536), fy = (vnFixed)(y * 65536);
+  if (gfxTextStyle.flags & TEXTSTYLE_BACKGROUND) {
+    vnPoint top, bottom;
+    vnFixed advance = GfxMeasure(attr, text, length, &top, &bottom);
+    GfxFillBox(GfxClampFixed((int64_t)fx), GfxClampFixed((int64_t)fy + top.fY),
+               GfxClampFixed((int64_t)fx + advance), GfxClampFixed((int64_t)fy + bottom.fY), gfxTextStyle.bgColor);
+  }
+  try {
+    screen->DrawText(length, text, fx, fy, attr);
+  } catch (const vnException &) {
+  }
+  GfxFlushScreen();
+}

@@ -1,0 +1,29 @@
+/*
+** The runtime heap over the C library, with the failure hook the tests
+** use to reach the "memory is short" paths.
+*/
+#include "pageruntime/pekalloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+/* Allocations still allowed before they start failing; -1 = unlimited. */
+static int32_t pekAllocBudget = -1;
+
+void PekAllocFailAfter(int32_t n) { pekAllocBudget = n < 0 ? -1 : n; }
+
+void *PekAlloc(size_t size) {
+  if (size == 0) return nullptr;
+  if (pekAllocBudget == 0) return nullptr;
+  void *p = std::malloc(size);
+  if (p && pekAllocBudget > 0) pekAllocBudget--;
+  return p;
+}
+
+void *PekAllocZero(size_t size) {
+  void *p = PekAlloc(size);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+void PekFree(void *block) { std::free(block); }

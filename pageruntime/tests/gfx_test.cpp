@@ -1,0 +1,407 @@
+// The drawing glue: the screen device at both depths, the dirty-rectangle
+// notifier, CLUT files and their cache, standard colours and text with its
+// background box.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pageruntime/gfx.h"
+#include "pageruntime/pekalloc.h"
+#include "testsupport/testsupport.h"
+#include "vngattribute.h"
+#include "vngcolortable.h"
+#include "winhost/color.h"
+#include "winhost/screen.h"
+
+namespace gfx_test {
+namespace {
+
+const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class Gfx : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenShutdown();
+    GfxOpenScreen(720, 480, 8);
+    ASSERT_NE(GfxScreen(), nullptr);
+  }
+  void TearDown() override {
+    PekAllocFailAfter(-1);
+    GfxCloseScreen();
+  }
+  uint8_t Pixel8(int x, int y) { return GfxScreen()->fPixels[y * 720 + x]; }
+  uint16_t Pixel16(int x, int y) {
+    uint16_t v;
+    std::memcpy(&v, GfxScreen()->fPixels + (y * 720 + x) * 2, 2);
+    return v;
+  }
+  // A CLUT file whose entry i is (i+1) << 24 | i << 16 | 0x80 << 8 (count words), then extra bytes.
+  std::string WriteClut(const std::string &name, size_t bytes) {
+    std::vector<uint8_t> b(bytes);
+    for (size_t i = 0; i + 5 <= bytes; i += 4) {
+      uint32_t k = (uint32_t)(i / 4);
+      uint32_t w = ((k + 16) & 0xFF) << 24 | (k & 0xFF) << 16 | 0x80 << 8;
+      b[i + 1] = (uint8_t)(w >> 24);
+      b[i + 2] = (uint8_t)(w >> 16);
+      b[i + 3] = (uint8_t)(w >> 8);
+      b[i + 4] = 0;
+    }
+    std::string path = (dir / name).string();
+    ts::WriteFile(path, b);
+    return path;
+  }
+  ts::TempDir dir;
+};
+
+TEST_F(Gfx, FillRectAtDepth8WritesTheIndexInsideOnly) {
+  std::string path = WriteClut("pal.clt", 961);
+  Clut *clut = GfxLoadCLUT(path.c_str());
+  ASSERT_NE(clut, nullptr);
+  GfxSelectCLUT(clut);
+  PekRect r = {10, 20, 30, 5};
+  GfxFillRect(&r, 7);
+  for (int y = 18; y < 27; y++)
+    for (int x = 8; x < 42; x++) {
+      bool inside = x >= 10 && x < 40 && y >= 20 && y < 25;
+      EXPECT_EQ(Pixel8(x, y), inside ? 7 : 0) << x << "," << y;
+    }
+  // the frame buffer shows the palette colour of index 7
+  EXPECT_EQ(ScreenFrameBuffer()[22 * 720 + 15], YcrcbToRgb(clut->words[7]));
+  EXPECT_EQ(ScreenFrameBuffer()[22 * 720 + 15], ScreenPaletteEntry(7));
+  EXPECT_EQ(clut->words[7], 0x17078000u);
+}
+
+TEST_F(Gfx, BounderUnitesAndResets) {
+  TavoBounder *b = new TavoBounder();
+  vnIntRect r, out;
+  EXPECT_FALSE(b->GetBounds(&out));
+  r.Set(5, 5, 5, 9);  // empty: ignored
+  EXPECT_FALSE(b->HandleRect(&r, nullptr));
+  EXPECT_FALSE(b->GetBounds(&out));
+  r.Set(10, 20, 30, 40);
+  EXPECT_FALSE(b->HandleRect(&r, nullptr));
+  r.Set(0, 25, 15, 50);
+  b->HandleRect(&r, nullptr);
+  ASSERT_TRUE(b->GetBounds(&out));
+  EXPECT_EQ(out.fLeft, 0);
+  EXPECT_EQ(out.fTop, 20);
+  EXPECT_EQ(out.fRight, 30);
+  EXPECT_EQ(out.fBottom, 50);
+  b->Reset();
+  EXPECT_FALSE(b->GetBounds(&out));
+  b->UnRef();
+
+  // drawing through the device reports the touched rectangle, and the
+  // flush resets the notifier
+  TavoRaster *s = GfxScreen();
+  s->fBounder->Reset();
+  vnGAttribute attr(0);
+  attr.SetColorIndex(3);
+  vnPath path;
+  vnRect box;
+  box.Set(4 << 16, 6 << 16, 9 << 16, 8 << 16);
+  path.AddRect(&box);
+  s->DrawPath(&path, &attr);
+  ASSERT_TRUE(s->fBounder->GetBounds(&out));
+  EXPECT_LE(out.fLeft, 4);
+  EXPECT_GE(out.fRight, 9);
+  s->Flush();
+  EXPECT_FALSE(s->fBounder->GetBounds(&out));
+}
+
+TEST_F(Gfx, FlushWithNothingDrawnShowsTheWholeScreen) {
+  ScreenSetPalette(std::vector<uint32_t>{0xEB808000}.data(), 1);  // index 0 white
+  GfxScreen()->fBounder->Reset();
+  PekRect off = {800, 10, 20, 20};  // clipped away entirely
+  GfxFillRect(&off, 1);
+  EXPECT_EQ(ScreenFrameBuffer()[479 * 720 + 719], YcrcbToRgb(0xEB808000));
+  EXPECT_EQ(ScreenFrameBuffer()[0], YcrcbToRgb(0xEB808000));
+}
+
+TEST_F(Gfx, ClutFileSizesGiveTheirCounts) {
+  struct Case {
+    size_t bytes;
+    uint32_t count;
+  } cases[] = {{961, 240}, {1001, 240}, {41, 10}, {0, 240}, {1, 0}, {5, 1}, {8, 1}};
+  int k = 0;
+  for (const Case &c : cases) {
+    std::string path = WriteClut("c" + std::to_string(k++) + ".clt", c.bytes);
+    Clut *clut = GfxLoadCLUT(path.c_str());
+    ASSERT_NE(clut, nullptr) << c.bytes;
+    EXPECT_EQ(clut->count, c.count) << c.bytes;
+    EXPECT_EQ(clut->colorTable->Count(), c.count) << c.bytes;
+    // entries the file did not supply are 0 (the empty file's 240 too)
+    uint32_t supplied = c.bytes > 1 ? (uint32_t)((c.bytes - 1) / 4) : 0;
+    for (uint32_t i = supplied; i < clut->count; i++) EXPECT_EQ(clut->words[i], 0u) << c.bytes << " " << i;
+  }
+}
+
+TEST_F(Gfx, ClutEntry237IsTransparentAndWordsConvert) {
+  std::string path = WriteClut("t.clt", 961);
+  Clut *clut = GfxLoadCLUT(path.c_str());
+  ASSERT_NE(clut, nullptr);
+  EXPECT_EQ(clut->words[236], ((236u + 16) & 0xFF) << 24 | 236u << 16 | 0x8000);
+  EXPECT_EQ(clut->words[237], 0u);
+  EXPECT_EQ(clut->words[238], ((238u + 16) & 0xFF) << 24 | 238u << 16 | 0x8000);
+  EXPECT_EQ((uint32_t)*clut->colorTable->IndexToColor(2), 0xFF120280u);
+  EXPECT_EQ((uint32_t)GfxColorFromWord(0x12345678), 0xFF123456u);
+  // a table of 237 entries or fewer keeps its last entry
+  Clut *small = GfxLoadCLUT(WriteClut("s.clt", 1 + 4 * 237).c_str());
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->count, 237u);
+  EXPECT_NE(small->words[236], 0u);
+}
+
+TEST_F(Gfx, ClutNamesAreCachedWithoutRegardToCase) {
+  std::string path = WriteClut("Case.CLT", 41);
+  std::string other = (dir / "case.clt").string();
+  ts::CaptureFd err(2);
+  Clut *a = GfxLoadCLUT(path.c_str());
+  Clut *b = GfxLoadCLUT(other.c_str());
+  std::string log = err.Stop();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(log, "Loading CLUT '" + path + "'\n");
+}
+
+TEST_F(Gfx, MissingClutFileIsReported) {
+  std::string path = (dir / "none.clt").string();
+  ts::CaptureFd err(2);
+  EXPECT_EQ(GfxLoadCLUT(path.c_str()), nullptr);
+  EXPECT_EQ(err.Stop(), "Loading CLUT '" + path + "'\nCan't find: " + path + "\n");
+}
+
+TEST_F(Gfx, MakeClutFromHostWordsAndFree) {
+  Clut *c = GfxMakeCLUT(nullptr, 3);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->name, nullptr);
+  c->words[0] = 0x10808000;
+  c->words[1] = 0xEB808000;
+  c->words[2] = 0x51F05A00;
+  GfxSetCLUTColors(c, false);
+  EXPECT_EQ(c->words[2], 0x51F05A00u);
+  EXPECT_EQ((uint32_t)*c->colorTable->IndexToColor(1), 0xFFEB8080u);
+  GfxFreeCLUT(c);
+  EXPECT_EQ(GfxMakeCLUT("big", 257), nullptr);
+  PekAllocFailAfter(0);
+  EXPECT_EQ(GfxMakeCLUT("x", 4), nullptr);
+}
+
+TEST_F(Gfx, DepthSwitchGivesFreshZeroedBuffers) {
+  TavoRaster *s = GfxScreen();
+  EXPECT_EQ(s->GetDepth(), 8);
+  PekRect r = {0, 0, 4, 4};
+  GfxFillRect(&r, 9);
+  EXPECT_EQ(Pixel8(1, 1), 9);
+  Clut *clut = GfxLoadCLUT(WriteClut("d.clt", 41).c_str());
+  ASSERT_NE(clut, nullptr);
+  GfxSelectCLUT(clut);
+
+  ASSERT_TRUE(GfxSetScreenDepth(16));
+  EXPECT_EQ(GfxScreenDepth(), 16);
+  EXPECT_EQ(ScreenDepth(), 16);
+  EXPECT_EQ(Pixel16(1, 1), 0);
+  EXPECT_EQ(s->fBitmap.Config(), kConfig_16);
+  // the clut only applies at depth 8
+  EXPECT_FALSE(s->SetColorTable(clut->colorTable));
+  GfxFillRect(&r, 0xEB808000);  // white: Y 0xEB>>2, Cr 0x80>>3, Cb 0x80>>3
+  EXPECT_EQ(Pixel16(1, 1), (0xEB >> 2) << 10 | (0x80 >> 3) << 5 | (0x80 >> 3));
+  EXPECT_EQ(Pixel16(5, 1), 0);
+
+  ASSERT_TRUE(GfxSetScreenDepth(8));
+  EXPECT_EQ(Pixel8(1, 1), 0);
+  EXPECT_EQ(s->fBitmap.Config(), kConfig_Index8);
+  vnGBitmap current;
+  s->GetBitmap(&current, false);
+  EXPECT_EQ(current.GetColorTable(), s->GetColorTable());
+  EXPECT_EQ(s->GetColorTable()->Count(), 256u);
+  EXPECT_FALSE(GfxSetScreenDepth(32));
+  EXPECT_EQ(GfxScreenDepth(), 8);
+}
+
+TEST_F(Gfx, DepthSwitchWithoutMemoryKeepsTheOldBuffer) {
+  TavoRaster *s = GfxScreen();
+  uint8_t *old = s->fPixels;
+  PekAllocFailAfter(0);
+  ts::CaptureFd err(2);
+  EXPECT_FALSE(GfxSetScreenDepth(16));
+  EXPECT_EQ(err.Stop(), "Out of memory\n");
+  EXPECT_EQ(s->fPixels, old);
+  EXPECT_EQ(GfxScreenDepth(), 8);
+}
+
+TEST_F(Gfx, SelectClutChangesPaletteOnlyWhenTheTableChanges) {
+  Clut *clut = GfxLoadCLUT(WriteClut("p.clt", 41).c_str());
+  ASSERT_NE(clut, nullptr);
+  TavoRaster *s = GfxScreen();
+  EXPECT_TRUE(s->SetColorTable(clut->colorTable));
+  EXPECT_FALSE(s->SetColorTable(clut->colorTable));
+  EXPECT_TRUE(s->SetColorTable(s->GetColorTable()));
+  GfxSelectCLUT(clut);
+  EXPECT_EQ(ScreenPaletteEntry(3), YcrcbToRgb(clut->words[3]));
+}
+
+TEST_F(Gfx, StandardColors) {
+  struct Case {
+    int depth, code;
+    uint32_t word;
+  } cases[] = {{8, 1, 235},         {8, 2, 236},         {8, 3, 237}, {8, 0, 0},  {8, 4, 0},
+               {16, 1, 0x10808000}, {16, 2, 0xEB808000}, {16, 3, 0},  {16, 9, 0}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(GfxSetScreenDepth(c.depth));
+    EXPECT_EQ(GfxStandardColor(c.code), c.word) << c.depth << " " << c.code;
+  }
+}
+
+TEST_F(Gfx, DrawImageClipsToTheImageAndUsesItsTable) {
+  std::vector<uint8_t> img(8 * 4);
+  for (size_t i = 0; i < img.size(); i++) img[i] = (uint8_t)(i + 1);
+  PekRect src = {2, 1, 100, 100};
+  GfxDrawImage(img.data(), 8, 4, 8, nullptr, &src, 50, 60);
+  EXPECT_EQ(Pixel8(50, 60), img[1 * 8 + 2]);
+  EXPECT_EQ(Pixel8(55, 62), img[3 * 8 + 7]);
+  EXPECT_EQ(Pixel8(56, 62), 0);
+  EXPECT_EQ(Pixel8(50, 63), 0);
+  // at depth 16 an image without its own table is not drawn
+  ASSERT_TRUE(GfxSetScreenDepth(16));
+  GfxDrawImage(img.data(), 8, 4, 8, nullptr, &src, 0, 0);
+  EXPECT_EQ(Pixel16(0, 0), 0);
+  Clut *c = GfxMakeCLUT(nullptr, 256);
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 256; i++) c->words[i] = 0xEB808000;
+  GfxSetCLUTColors(c, false);
+  GfxDrawImage(img.data(), 8, 4, 8, c, &src, 0, 0);
+  EXPECT_EQ(Pixel16(0, 0), (0xEB >> 2) << 10 | (0x80 >> 3) << 5 | (0x80 >> 3));
+  GfxFreeCLUT(c);
+}
+
+TEST_F(Gfx, FontFilesAreCachedAndBadOnesRefused) {
+  FontCacheEntry *f = GfxLoadFontFile(kFont);
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->fontId, 0u);
+  std::string upper = kFont;
+  EXPECT_EQ(GfxLoadFontFile(upper.c_str()), f);
+  ts::WriteFile(dir / "empty.ttf", std::string());
+  EXPECT_EQ(GfxLoadFontFile((dir / "empty.ttf").string().c_str()), nullptr);
+  EXPECT_EQ(GfxLoadFontFile((dir / "none.ttf").string().c_str()), nullptr);
+}
+
+TEST_F(Gfx, StyleToAttributeCopiesTheStyle) {
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(st.font, nullptr);
+  st.flags = TEXTSTYLE_ANTIALIAS;
+  st.size = 20;
+  st.encoding = 1;
+  st.horScale = 0x8000 + 0x10000;
+  st.letterExtra = 3 << 16;
+  st.spaceExtra = 5 << 16;
+  vnGAttribute attr(0x40);
+  GfxStyleToAttribute(&attr, &st);
+  EXPECT_EQ(attr.GetFlags() & 0xC1u, 0xC1u);  // anti-alias, no grid fit
+  EXPECT_EQ(attr.GetTextFont(), st.font->fontId);
+  EXPECT_EQ(attr.GetTextSize(), 20 << 16);
+  EXPECT_EQ(attr.GetTextEncoding(), 1);
+  vnGTextSpacing sp;
+  ASSERT_TRUE(attr.GetTextSpacing(&sp));
+  EXPECT_EQ(sp.fSpaceExtra, 5 << 16);
+  EXPECT_EQ(sp.fLetterExtra, 3 << 16);
+  vnGTextFace face;
+  ASSERT_TRUE(attr.GetTextFace(&face));
+  EXPECT_EQ(face.fHorizScale, 0x18000);
+  st.flags = TEXTSTYLE_GRIDFIT;
+  st.horScale = 0x10000;  // leaves the face as it is
+  GfxStyleToAttribute(&attr, &st);
+  EXPECT_EQ(attr.GetFlags() & 0xC1u, 0u);
+  ASSERT_TRUE(attr.GetTextFace(&face));
+  EXPECT_EQ(face.fHorizScale, 0x18000);
+}
+
+TEST_F(Gfx, MetricsRoundToWholePixels) {
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(st.font, nullptr);
+  st.size = 30;
+  st.horScale = 0x10000;
+  st.flags = TEXTSTYLE_GRIDFIT;
+  vnGAttribute attr(0);
+  attr.SetTextFont(st.font->fontId);
+  attr.SetTextSize(30 << 16);
+  vnPoint top, bottom;
+  vnFixed adv = attr.MeasureText(2, "Hi", &top, &bottom);
+  int32_t ascent, descent;
+  GfxTextMetrics(&st, &ascent, &descent);
+  EXPECT_EQ(ascent, -((top.fY + 0x8000) >> 16));
+  EXPECT_EQ(descent, (bottom.fY + 0x8000) >> 16);
+  EXPECT_GT(ascent, 20);
+  EXPECT_GT(descent, 3);
+  int32_t w, h, a;
+  GfxMeasureText(&st, "Hi", 2, &w, &h, &a);
+  EXPECT_EQ(a, ascent);
+  EXPECT_EQ(h, (bottom.fY - top.fY + 0x8000) >> 16);
+  EXPECT_GT(w, 20);
+  (void)adv;
+  EXPECT_EQ(GfxRoundFixed(0x18000), 2);
+  EXPECT_EQ(GfxRoundFixed(0x17FFF), 1);
+  EXPECT_EQ(GfxRoundFixed(-0x18000), -1);
+}
+
+TEST_F(Gfx, TextWithBackgroundFillsFromAscentToDescent) {
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(st.font, nullptr);
+  st.size = 24;
+  st.horScale = 0x10000;
+  st.flags = TEXTSTYLE_BACKGROUND | TEXTSTYLE_GRIDFIT;
+  st.color = 5;
+  st.bgColor = 9;
+  GfxSetTextStyle(&st);
+  EXPECT_EQ(GfxCurrentTextStyle()->bgColor, 9u);
+  int32_t ascent, descent, w, h;
+  GfxMeasureText(&st, "Ab", 2, &w, &h, &ascent);
+  GfxTextMetrics(&st, &ascent, &descent);
+  const int x = 100, y = 200;
+  GfxDrawText("Ab", 2, x, y);
+  // the box corners carry the background, just outside them nothing
+  EXPECT_EQ(Pixel8(x, y - ascent + 1), 9);
+  EXPECT_EQ(Pixel8(x + w - 2, y + descent - 2), 9);
+  EXPECT_EQ(Pixel8(x, y - ascent - 2), 0);
+  EXPECT_EQ(Pixel8(x, y + descent + 1), 0);
+  EXPECT_EQ(Pixel8(x - 1, y), 0);
+  EXPECT_EQ(Pixel8(x + w + 1, y), 0);
+  // the glyphs are in the text colour
+  int ink = 0;
+  for (int yy = y - ascent; yy < y + descent; yy++)
+    for (int xx = x; xx < x + w; xx++) ink += Pixel8(xx, yy) == 5;
+  EXPECT_GT(ink, 20);
+
+  // without the flag no box
+  st.flags = TEXTSTYLE_GRIDFIT;
+  GfxSetTextStyle(&st);
+  GfxDrawText("Ab", 2, x, y + 100);
+  EXPECT_EQ(Pixel8(x, y + 100 - ascent + 1), 0);
+}
+
+TEST_F(Gfx, TextColourAtDepth16) {
+  ASSERT_TRUE(GfxSetScreenDepth(16));
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  st.size = 24;
+  st.horScale = 0x10000;
+  st.flags = TEXTSTYLE_BACKGROUND | TEXTSTYLE_GRIDFIT;
+  st.color = 0xEB808000;
+  st.bgColor = 0x10808000;
+  GfxSetTextStyle(&st);
+  int32_t ascent, descent;
+  GfxTextMetrics(&st, &ascent, &descent);
+  GfxDrawText("I", 1, 10, 100);
+  EXPECT_EQ(Pixel16(10, 100 - ascent + 1), (0x10 >> 2) << 10 | (0x80 >> 3) << 5 | (0x80 >> 3));
+  int white = 0;
+  for (int xx = 10; xx < 30; xx++) white += Pixel16(xx, 95) == ((0xEB >> 2) << 10 | (0x80 >> 3) << 5 | (0x80 >> 3));
+  EXPECT_GT(white, 0);
+}
+
+}  // namespace
+}  // namespace gfx_test
