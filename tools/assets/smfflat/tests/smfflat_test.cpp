@@ -155,7 +155,7 @@ TEST(SmfflatRun, UnwritableOutputLeavesNoFile) {
   r = Smf(dir, "in.mid sub");
   EXPECT_EQ(r.status, 10);
   EXPECT_EQ(r.err.rfind("sub: Error writing file.\nsmfflat error: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("\nRemoving incomplete output file '.smfflat-"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nRemoving incomplete output file 'sub'\n"), std::string::npos) << r.err;
   EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid", "sub"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
 }
