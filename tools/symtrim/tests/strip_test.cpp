@@ -364,6 +364,20 @@ TEST_F(SymtrimTest, InputErrors) {
   EXPECT_NE(r.err.find("everything after "), std::string::npos);
 }
 
+TEST_F(SymtrimTest, FailedWriteRemovesNeitherALinkNorADevice) {
+  std::string i = in(sample());
+  fs::path link = dir / "full.o";
+  fs::create_symlink("/dev/full", link);
+  for (const std::string &o : {link.string(), std::string("/dev/full")}) {
+    SCOPED_TRACE(o);
+    Result r = runStrip({"-o", o, i});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+}
+
 }  // namespace
 
 }  // namespace strip_test
