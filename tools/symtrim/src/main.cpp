@@ -118,6 +118,7 @@ struct Run {
     }
     if (rc != LOAD_OK) return 1;
     std::unique_ptr<coff> obj(raw);
+    if (!checkInput(obj.get(), input)) return 1;
     if (o.retainReloc) markReferredSymbols(obj.get());
     else clearReloc(obj.get());
     if (o.retainLnrec) markLineFunctions(obj.get());
@@ -127,7 +128,7 @@ struct Run {
       return 1;
     }
     if (o.convertReloc) convertReloc(obj.get());
-    if (!checkKeptReferences(obj.get(), o)) return 1;
+    if (!checkKeptDefinitions(obj.get(), input) || !checkKeptReferences(obj.get(), o)) return 1;
     std::vector<uint8_t> bytes;
     /* objEmit hands the object to the link, which frees it. */
     if (!objEmit(obj.release(), o, &bytes)) return 1;
