@@ -55,8 +55,13 @@ mode_t ofMode(const char *path) {
   return 0666 & ~mask;
 }
 
+/* A regular file reached in place is standard output redirected by the
+** shell, which has truncated it already for > and wants appending for >>:
+** it is appended to either way. */
 bool ofOpenInPlace(of_File *f, int *sysErr) {
-  int fd = open(f->path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  struct stat st;
+  bool regular = stat(f->path, &st) == 0 && S_ISREG(st.st_mode);
+  int fd = open(f->path, O_WRONLY | O_CLOEXEC | (regular ? O_APPEND : 0));
   if (fd < 0 || !(f->fp = fdopen(fd, "wb"))) {
     *sysErr = errno;
     if (fd >= 0) close(fd);
@@ -112,7 +117,12 @@ bool of_Open(of_File *f, const char *name, int *sysErr) {
   bool exists = lstat(name, &st) == 0;
   std::string target = name;
   bool inPlace = false;
-  if (exists && S_ISLNK(st.st_mode)) {
+  /* /dev/stdout and its kin name open files, not places: written in
+  ** place even when they lead to a regular file. */
+  bool special = strncmp(name, "/dev/", 5) == 0 || strncmp(name, "/proc/", 6) == 0;
+  if (exists && special) {
+    inPlace = true;
+  } else if (exists && S_ISLNK(st.st_mode)) {
     std::string linked = ofLinkedFile(name);
     /* A dangling link is replaced like a missing file. */
     if (!linked.empty()) target = linked;

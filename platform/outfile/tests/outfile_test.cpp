@@ -84,6 +84,27 @@ TEST(OutFile, FailedWriteThroughLinkToDeviceRemovesNothing) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+/* Standard output redirected to a file, named as /dev/stdout: written in
+** place, so the shell's file gets the bytes (and an append stays one). */
+TEST(OutFile, DevStdoutIsWrittenInPlace) {
+  ts::TempDir dir;
+  fs::path target = dir / "log";
+  ts::WriteFile(target, std::string("old,"));
+  int saved = dup(1);
+  FILE *f = fopen(target.c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  fflush(stdout);
+  dup2(fileno(f), 1);
+  int err;
+  bool ok = WriteThrough("/dev/stdout", "new", &err);
+  dup2(saved, 1);
+  close(saved);
+  fclose(f);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Slurp(target), "old,new");
+  EXPECT_EQ(EntryCount(dir.path()), 1u);
+}
+
 TEST(OutFile, LinkToRegularFileReplacesTheTargetAndKeepsTheLink) {
   ts::TempDir dir;
   fs::create_directory(dir / "real");

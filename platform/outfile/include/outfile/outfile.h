@@ -12,8 +12,9 @@
 **   new file gets the mode of the file it replaces (else 0666 less the
 **   umask).
 ** - Anything else that exists (a device such as /dev/full or a terminal,
-**   a FIFO, standard output through /dev/stdout or /proc/self/fd) is
-**   written in place and never removed, whatever happens.
+**   a FIFO), and any existing name under /dev or /proc (standard output
+**   through /dev/stdout, even when it leads to a regular file), is written
+**   in place and never removed, whatever happens.
 **
 ** An existing output the user may not write is refused, as a plain open
 ** would refuse it, although the rename could replace it.
