@@ -7,11 +7,15 @@
 ** filter, after filtering the whole layer.  Drawing inside a layer uses
 ** the 32-bit blitters of vnglayerblitters.h.
 **
-** A layer whose mapped bounds miss the clip can show nothing (compositing
-** is limited by the clip): it is opened with no pixels at the bounds'
-** corner rather than at the bounds' size, so far-away or huge bounds never
-** ask for a huge block.  A layer larger than a 32-bit block holds is
-** refused with "bad param" {4, 0} before anything changes.
+** A layer whose mapped bounds miss the clip keeps the mapped size, though
+** compositing, limited by the clip, shows none of it.  A layer larger than
+** a 32-bit block holds is refused with "bad param" {4, 0} before anything
+** changes.
+**
+** Compositing goes through the cursor guard and the draw notifiers like
+** every drawing operation: a shown cursor is hidden where the layer lands
+** and shown again after, and a notifier hears of the area (and may cancel
+** the composite).
 */
 #ifndef VNGLAYER_H
 #define VNGLAYER_H
@@ -58,6 +62,23 @@ class SpriteBlit_S32_DA8 : public vnGSpriteBlitter {
 ** (nil as well). */
 vnGSpriteBlitter *ChooseLayerSpriteBlitter(const vnGBitmap *device, const vnGBitmap *source, int32_t x, int32_t y,
                                            const vnGColor *color, vnGXferMode *xfer);
+
+/* A layer takes every source the device takes: a 16-bit or indexed
+** source drawn into a 32-bit premultiplied target is drawn as a 32-bit
+** copy (16-bit pixels opaque, indexed ones through the colour table, the
+** transparent index clear).  The copy's pixels live as long as it does. */
+struct vnGLayerSource {
+  vnGBitmap fBitmap{kConfig_32Alpha};
+  vnGLayerSource() = default;
+  ~vnGLayerSource();
+  vnGLayerSource(const vnGLayerSource &) = delete;
+  vnGLayerSource &operator=(const vnGLayerSource &) = delete;
+  /* The bitmap to draw for src on target: src itself unless the target
+  ** is 32-bit premultiplied and src is 16-bit or indexed, then the copy.
+  ** Nil when there is nothing to draw (an indexed source without colour
+  ** table). */
+  const vnGBitmap *For(const vnGBitmap *target, const vnGBitmap *src);
+};
 
 /* The depth of open layers (for tests and checks). */
 int32_t vnGCountLayers(const vnGRasterDevice *device);

@@ -17,10 +17,9 @@
 ** change they depend on and cleared only by UpdateDrawState.
 **
 ** Layers (SaveLayer, Restore, ApplyImageFilter, DeleteLayers, the
-** image-filter layer) and the cursor services are provided by the layer
-** and overlay-sprite families; vngdevice_standins.cpp holds weak defaults
-** (a layer is a plain saved state, a cursor is never shown) that their
-** definitions replace at link time.
+** image-filter layer) live in vnglayer.cpp and the cursor services in the
+** overlay-sprite family (vngoverlaysprite.cpp).  A nil bitmap leaves the
+** device with no pixels and no bounds: every draw does nothing.
 */
 #ifndef VNGRASTERDEVICE_H
 #define VNGRASTERDEVICE_H
@@ -108,7 +107,7 @@ class vnGRasterDevice : public vnGDevice {
 
   void UpdateDrawState();
 
-  /* ---- layer family (weak stand-ins here; see the file comment) ---- */
+  /* ---- layer family (vnglayer.cpp) ---- */
   bool ApplyImageFilter(vnGImageFilter *filter, const vnGBitmap *src, vnGBitmap *dst);
   /* Deletes every open layer without compositing (destructor). */
   void DeleteLayers();

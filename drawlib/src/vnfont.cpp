@@ -204,13 +204,15 @@ bool vnGSfntFont::NameEquals(int kind, const char *text) {
   return vnSfnt::NameEquals(name, len, nameID, 1, 0, 0, (uint32_t)std::strlen(text), text);
 }
 
+/* A font without a (1,0) cmap, or with one that cannot be read, has no
+** glyph for any code: glyph 0, which every context draws as absent. */
 uint16_t vnGSfntFont::MacGlyphIndex(uint8_t code) {
   uint32_t len;
   const uint8_t *cmap = GetTable(kTagCmap, nullptr, &len);
-  vnASSERT(cmap != nullptr, "need cmap");
+  if (!cmap) return 0;
   uint32_t avail = 0;
   const uint8_t *sub = vnSfnt::FindCmapSubtable(cmap, len, 1, 0, nullptr, &avail);
-  vnASSERT(sub != nullptr, "platform/script not found");
+  if (!sub) return 0;
   uint16_t glyph = 0;
   vnSfnt::MapChars(sub, avail, &code, 1, false, &glyph);
   return glyph;

@@ -3,6 +3,7 @@
 ** classes.
 */
 #include "vngbitmapblitter.h"
+#include "vnglayerblitters.h"
 
 #include "vngattribute.h"
 #include "vngbitmapshader.h"
@@ -110,6 +111,29 @@ namespace vbb = vngbitmapblitter;
 
 /* ---- Choice ---------------------------------------------------------------------- */
 
+namespace vngbitmapblitter {
+
+vnGBlitter *ChooseLayerBlitter(const vnGBitmap *device, const vnGBitmap *source, vnGAttribute *attribute,
+                               const vnMatrix *matrix) {
+  if (source->fConfig == kConfig_Index8 && source->fColorTable == nullptr) return new vnGNullRasterBlitter(device);
+  vnMatrix inverse;
+  if (!vnInvertForSampling(matrix, &inverse)) return new vnGNullRasterBlitter(device);
+  vnGColor color = attribute->GetColor();
+  vnGBitmapCoreShader *worker = ChooseBitmapShaderWorker(source, attribute, matrix, kTileMode_Clamp);
+  vnGRasterBlitter *blitter = nullptr;
+  try {
+    worker->SetContext(device, attribute, matrix);
+    blitter = ChooseMaskBlitter32(device, worker, attribute->GetXferMode(), &color, kMaskFormat_Bit);
+  } catch (...) {
+    worker->UnRef();
+    throw;
+  }
+  worker->UnRef();
+  return blitter;
+}
+
+}  // namespace vngbitmapblitter
+
 vnGBlitter *vnGBitmapBlitter::Choose(const vnGBitmap *device, uint8_t, const vnGBitmap *source,
                                      vnGAttribute *attribute, const vnMatrix *matrix) {
   vnMatrix identity;
@@ -128,6 +152,9 @@ vnGBlitter *vnGBitmapBlitter::Choose(const vnGBitmap *device, uint8_t, const vnG
     return sprite;
   }
   if (device->fPixelSize == 8) return ChooseIndex8Blitter(device, attribute, matrix, source);
+  /* A layer: the source (32-bit by now, see vnGLayerSource) through a
+  ** bitmap shader into the 32-bit colour blitter. */
+  if (device->fConfig == kConfig_32Alpha) return vngbitmapblitter::ChooseLayerBlitter(device, source, attribute, matrix);
 
   vnMatrix inverse;
   if (!vnInvertForSampling(matrix, &inverse)) {

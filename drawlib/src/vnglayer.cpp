@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vngattribute.h"
+#include "vngcolortable.h"
 #include "vnglayerblitters.h"
 #include "vngxfermode.h"
 #include "vnmemory.h"
@@ -27,6 +28,20 @@ struct PixelsHolder {
   ~PixelsHolder() { vnMemory::Delete(p); }
 };
 
+/* Tells the draw's notifiers of the area a composite at `at` covers
+** inside the clip; true when one of them cancels the drawing (or there is
+** nothing inside the clip). */
+bool Cancelled(vnRawDraw *draw, vnGIntPoint at, const vnGBitmap *src) {
+  if (draw->fBounder == nullptr) return false;
+  vnIntRect touched = {at.fX, at.fY, w32_add(at.fX, src->fWidth), w32_add(at.fY, src->fHeight)};
+  if (draw->fClip) {
+    vnIntRect cb;
+    draw->fClip->GetBounds(&cb);
+    if (draw->fClip->IsEmpty() || !touched.Intersect(cb)) return true;
+  }
+  return draw->fBounder->HandleRect(&touched, draw->fClip);
+}
+
 }  // namespace
 }  // namespace vnglayer
 
@@ -37,6 +52,41 @@ vnGRasterLayer::~vnGRasterLayer() {
     vnSafeUnRef(fAttribute);
   } catch (...) {
   }
+}
+
+/* ---- sources of other depths --------------------------------------------- */
+
+vnGLayerSource::~vnGLayerSource() {
+  vnMemory::Delete(fBitmap.fImage);
+  fBitmap.fImage = nullptr;
+}
+
+const vnGBitmap *vnGLayerSource::For(const vnGBitmap *target, const vnGBitmap *src) {
+  if (target->Config() != kConfig_32Alpha) return src;
+  if (src->Config() != kConfig_16 && src->Config() != kConfig_Index8) return src;
+  if (src->Config() == kConfig_Index8 && src->GetColorTable() == nullptr) return nullptr;
+  int64_t w = src->fWidth, h = src->fHeight;
+  vnThrowIfBadParam(w < 0 || h < 0 || w * 4 > INT32_MAX || w * h * 4 > INT32_MAX);
+  fBitmap.fWidth = (int32_t)w;
+  fBitmap.fHeight = (int32_t)h;
+  fBitmap.fRowBytes = (int32_t)(w * 4);
+  fBitmap.fImage = (uint8_t *)vnMemory::New((int32_t)(w * h * 4));
+  const vnGColorTable *table = src->GetColorTable();
+  int32_t clear = (src->GetFlags() & kBitmapFlag_TransparentIndex) ? src->GetTransparentIndex() : -1;
+  for (int32_t y = 0; y < src->fHeight; y++) {
+    uint32_t *d = fBitmap.GetAddr32(0, y);
+    for (int32_t x = 0; x < src->fWidth; x++) {
+      if (src->Config() == kConfig_Index8) {
+        int32_t i = *src->GetAddr8(x, y);
+        d[x] = i == clear ? 0 : (table->IndexToColor((uint32_t)i)->fValue | 0xFF000000u);
+      } else {
+        uint32_t p = *src->GetAddr16(x, y);
+        uint32_t r = (p >> 10) & 63, g = (p >> 5) & 31, b = p & 31;
+        d[x] = 0xFF000000u | (r << 2 | r >> 4) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+      }
+    }
+  }
+  return &fBitmap;
 }
 
 /* ---- composite blitters --------------------------------------------------- */
@@ -85,11 +135,10 @@ void vnGRasterDevice::SaveLayer(const vnRect *bounds, vnGAttribute *attribute) {
     vnRect mapped;
     m.MapRect(bounds, &mapped);
     mapped.RoundOut(&r);
+    /* Bounds wholly outside the clip keep their mapped size (compositing
+    ** is still limited by the clip); the size limit below applies. */
     vnIntRect cut = r;
-    if (cut.Intersect(clip))
-      r = cut;
-    else
-      r.Set(r.fLeft, r.fTop, r.fLeft, r.fTop); /* nothing of it can show */
+    if (cut.Intersect(clip)) r = cut;
   }
   int64_t w = (int64_t)r.fRight - r.fLeft, h = (int64_t)r.fBottom - r.fTop;
   if (w < 0) w = 0;
@@ -148,9 +197,14 @@ void vnGRasterDevice::Restore() {
       }
     }
     vnGColor color = paint->GetColor();
+    /* Compositing is a drawing operation like any other: the cursor is
+    ** hidden where it lands and the notifiers hear of the area first. */
+    vnGTmpCursorHandler cursorGuard(fCursor, &fDraw);
     const vnRegion *clip = GetClipRegion();
-    blitter = ChooseLayerSpriteBlitter(fDraw.fBitmap, src, 0, 0, &color, paint->GetXferMode());
-    BlitSprite(fDraw.fBitmap, src, layer->fOffset.fX, layer->fOffset.fY, &color, paint->GetXferMode(), clip, blitter);
+    if (!vnglayer::Cancelled(&fDraw, layer->fOffset, src)) {
+      blitter = ChooseLayerSpriteBlitter(fDraw.fBitmap, src, 0, 0, &color, paint->GetXferMode());
+      BlitSprite(fDraw.fBitmap, src, layer->fOffset.fX, layer->fOffset.fY, &color, paint->GetXferMode(), clip, blitter);
+    }
   } catch (...) {
     vnSafeUnRef(blitter);
     vnSafeUnRef(scratch);

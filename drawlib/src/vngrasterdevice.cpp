@@ -8,6 +8,7 @@
 
 #include "vngattribute.h"
 #include "vngcolortable.h"
+#include "vnglayer.h"
 #include "vnmemory.h"
 #include "vnrawdraw_seams.h"
 
@@ -161,7 +162,11 @@ void vnGRasterDevice::GetOrigin(int32_t *x, int32_t *y) const {
 void vnGRasterDevice::SetBitmap(const vnGBitmap *bitmap) {
   FreeOwnedPixels();
   if (!bitmap) {
+    /* No pixels: no bounds either, so the clip is empty and every draw
+    ** does nothing rather than write through a nil image. */
     fDeviceBitmap.fImage = nullptr;
+    fDeviceBitmap.fWidth = fDeviceBitmap.fHeight = fDeviceBitmap.fRowBytes = 0;
+    fClipDirty = true;
     return;
   }
   if (bitmap->fWidth != fDeviceBitmap.fWidth || bitmap->fHeight != fDeviceBitmap.fHeight) fClipDirty = true;
@@ -260,6 +265,9 @@ void vnGRasterDevice::DrawSprite(const vnGBitmap *bitmap, int32_t x, int32_t y, 
   vnThrowIfNilParam(attribute);
   vnGTmpCursorHandler cursorGuard(fCursor, &fDraw);
   UpdateDrawState();
+  vnGLayerSource layerSource;
+  bitmap = layerSource.For(fDraw.fBitmap, bitmap);
+  if (bitmap == nullptr) return;
   vnGColor color = attribute->GetColor();
   BlitSprite(fDraw.fBitmap, bitmap, w32_sub(w32_sub(x, fOrigin.fX), fLayerOffset.fX),
              w32_sub(w32_sub(y, fOrigin.fY), fLayerOffset.fY), &color, attribute->GetXferMode(), fDraw.fClip,

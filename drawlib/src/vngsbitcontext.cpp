@@ -199,7 +199,6 @@ vnGSBitContext::vnGSBitContext(const vnDescriptor *desc)
   uint64_t count = fLocLength >= 8 ? bo_get_be32(table + 4) : 0;
   uint64_t room = fLocLength >= 8 ? (fLocLength - 8) / kSizeTableBytes : 0;
   if (count > room) count = room;
-  vnASSERT(count >= 1, "count is 0");
   const uint8_t *best = nullptr;
   int32_t bestDistance = 0;
   for (uint64_t i = 0; i < count; i++) {
@@ -210,6 +209,12 @@ vnGSBitContext::vnGSBitContext(const vnDescriptor *desc)
       best = rec;
       bestDistance = d;
     }
+  }
+  /* No strike: no index subtables, so every glyph is absent. */
+  if (best == nullptr) {
+    fStrikeMatrix = M;
+    fMaskFormat = (fRec.fFlags & kScalerFlag_AntiAlias) ? kMaskFormat_A8 : kMaskFormat_Bit;
+    return;
   }
   fIndexArrayOffset = bo_get_be32(best);
   fIndexTablesSize = bo_get_be32(best + 4);

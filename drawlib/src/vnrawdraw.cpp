@@ -19,6 +19,7 @@
 #include "vngattribute.h"
 #include "vngbitmap.h"
 #include "vngblitter.h"
+#include "vnglayer.h"
 #include "vngmask.h"
 #include "vngmaskfilter.h"
 #include "vngpatheffect.h"
@@ -318,6 +319,10 @@ void RawDrawBitmap(const vnRawDraw *draw, const vnGBitmap *src, vnFixed x, vnFix
   vnrawdraw::CheckDraw(draw);
   vnThrowIfNilParam(src);
   if (!src->fImage || src->fWidth == 0 || src->fHeight == 0) return;
+  /* A layer's 32-bit blitters take 32-bit sources only. */
+  vnGLayerSource layerSource;
+  src = layerSource.For(draw->fBitmap, src);
+  if (src == nullptr) return;
   int32_t type = draw->fMatrix->GetType();
   vnMatrix m;
   m.SetTranslate(x, y);

@@ -191,7 +191,9 @@ int32_t MapChars(const uint8_t *subtable, uint32_t available, const void *text, 
   vnASSERT(subtable != nullptr, "nil param");
   vnASSERT(!is16 || (length & 1) == 0, "odd length for unicode text");
   uint16_t format = available >= 2 ? Get16(subtable, 0) : 0xFFFF;
-  if (format == 0) vnASSERT(available >= 4 && Get16(subtable, 2) == 0x106, "bad length");
+  /* A format 0 table is always 262 bytes; any other length is a broken
+  ** font, whose codes map to nothing. */
+  if (format == 0 && !(available >= 4 && Get16(subtable, 2) == 0x106)) return 0;
   bool usable = format == 0 || format == 4 || format == 6 || (format == 2 && is16);
   if (!usable) return 0;
   uint32_t count = is16 ? length / 2 : length;

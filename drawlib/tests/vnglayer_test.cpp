@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "vngattribute.h"
+#include "vngcolortable.h"
+#include "vngoverlaysprite.h"
 #include "vnglayerblitters.h"
 #include "vngtest_bitmap.h"
 #include "vngxfermode.h"
@@ -138,17 +140,24 @@ TEST(RasterLayer, SpritesDrawnInsideALayer) {
   layered->UnRef();
 }
 
-TEST(RasterLayer, BoundsOutsideTheClipAskForNothing) {
+TEST(RasterLayer, BoundsOutsideTheClipKeepTheirMappedSize) {
   vnGRasterDevice *dev = Device(kConfig_16), *ref = Device(kConfig_16);
   vnGAttribute *paint = Paint(255, 0, 255, 0);
-  vnRect far = R(10000, 10000, 32000, 32000);
+  vnRect far = R(1000, 2000, 1100, 2050);
   dev->SaveLayer(&far, nullptr);
-  EXPECT_EQ(dev->fLayers->fBitmap.fWidth, 0);
-  EXPECT_EQ(dev->fLayers->fBitmap.fHeight, 0);
+  EXPECT_EQ(dev->fLayers->fBitmap.fWidth, 100);
+  EXPECT_EQ(dev->fLayers->fBitmap.fHeight, 50);
+  EXPECT_EQ(dev->fLayers->fOffset.fX, 1000);
   vnRect all = R(0, 0, 24, 20);
   dev->DrawRect(&all, paint);
   dev->Restore();
+  /* Compositing is limited by the clip: nothing shows. */
   EXPECT_EQ(Pixels(dev), Pixels(ref));
+  /* Outside the clip and past what a 32-bit block holds: refused before
+  ** anything changes. */
+  vnRect vast = R(-30000, -30000, -1000, -1000);
+  EXPECT_EQ(ThrownBy([&] { dev->SaveLayer(&vast, nullptr); }), (vnException{4, 0}));
+  EXPECT_EQ(vnGCountLayers(dev), 0);
   /* Huge bounds that meet the clip are cut to it. */
   vnRect huge = R(-30000, -30000, 30000, 30000);
   dev->SaveLayer(&huge, nullptr);
@@ -310,6 +319,128 @@ TEST(RasterLayer, ThirtyTwoBitBlittersAndCompositeBlitters) {
   EXPECT_EQ(ChooseLayerSpriteBlitter(&d32.bitmap, &src.bitmap, 0, 0, &clear, nullptr), nullptr);
   OwnedBitmap d16(kConfig_16, 2, 2);
   EXPECT_EQ(ChooseLayerSpriteBlitter(&d16.bitmap, &src.bitmap, 0, 0, &opaque, nullptr), nullptr);
+}
+
+/* Records the rectangles it hears of; cancels when asked to. */
+class AreaRecorder : public VNScanHandler {
+ public:
+  explicit AreaRecorder(bool cancel) : fCancel(cancel) {}
+  bool HandleRect(const vnIntRect *bounds, const vnRegion *) override {
+    rects.push_back(*bounds);
+    return fCancel;
+  }
+  std::vector<vnIntRect> rects;
+  bool fCancel;
+};
+
+/* Compositing hides a shown cursor where the layer lands (the save-under
+** then holds the composite, not the pixels before it) and tells the
+** notifiers of the area, which may cancel it. */
+TEST(RasterLayer, CompositingGoesThroughTheCursorGuardAndTheNotifiers) {
+  vnGRasterDevice *dev = new vnGRasterDevice(20, 20, kConfig_16, nullptr);
+  std::memset(dev->fDeviceBitmap.fImage, 0, (size_t)dev->fDeviceBitmap.ImageSize());
+  vnGCursorHandler *c = new vnGCursorHandler(&dev->fDeviceBitmap);
+  OwnedBitmap img(kConfig_32, 2, 2, 0, 0xFF);
+  c->SetImage(&img.bitmap, 0, 0);
+  c->MoveTo(5, 5);
+  c->Show();
+  dev->SetCursor(c);
+  vnGAttribute *paint = Paint(255, 255, 0, 0);
+  vnRect r = R(0, 0, 10, 10);
+  dev->SaveLayer(nullptr, nullptr);
+  dev->DrawRect(&r, paint);
+  dev->Restore();
+  uint16_t *p = (uint16_t *)dev->fDeviceBitmap.fImage;
+  EXPECT_NE(p[0], 0);
+  EXPECT_EQ(p[5 * 20 + 5], 0xFFFF); /* the cursor, drawn again over the composite */
+  c->Hide();
+  EXPECT_EQ(p[5 * 20 + 5], p[0]); /* the save-under holds the composite */
+  dev->SetCursor(nullptr);
+
+  AreaRecorder *rec = new AreaRecorder(false);
+  dev->SetBounder(rec);
+  vnRect part = R(2, 3, 8, 9);
+  dev->SaveLayer(&part, nullptr);
+  dev->DrawRect(&r, paint);
+  size_t drawn = rec->rects.size();
+  dev->Restore();
+  ASSERT_EQ(rec->rects.size(), drawn + 1);
+  EXPECT_EQ(rec->rects.back(), (vnIntRect{2, 3, 8, 9}));
+  std::memset(dev->fDeviceBitmap.fImage, 0, (size_t)dev->fDeviceBitmap.ImageSize());
+  dev->SaveLayer(&part, nullptr);
+  dev->DrawRect(&r, paint);
+  rec->fCancel = true;
+  dev->Restore();
+  EXPECT_EQ(p[4 * 20 + 4], 0); /* cancelled: nothing composited */
+  dev->SetBounder(nullptr);
+  rec->UnRef();
+  paint->UnRef();
+  c->UnRef();
+  dev->UnRef();
+}
+
+/* Whatever the device draws, it draws into a layer: 16-bit and indexed
+** bitmaps and sprites land as they would directly, and a transformed
+** bitmap is drawn too. */
+TEST(RasterLayer, EveryBitmapDrawsIntoALayer) {
+  OwnedBitmap b16(kConfig_16, 5, 4);
+  for (int32_t y = 0; y < 4; y++)
+    for (int32_t x = 0; x < 5; x++) b16.At16(x, y) = (uint16_t)(0x1234 + 0x0421 * (x + 5 * y));
+  OwnedBitmap b8(kConfig_Index8, 5, 4);
+  vnGColorTable *table = new vnGColorTable;
+  table->SetCount(4);
+  vnGColor32 colors[4] = {0xFF102030u, 0xFFF0E0D0u, 0xFF00FF00u, 0xFF0000FFu};
+  table->SetColors(0, 4, colors);
+  b8.bitmap.SetColorTable(table);
+  table->UnRef();
+  for (int32_t y = 0; y < 4; y++)
+    for (int32_t x = 0; x < 5; x++) b8.At8(x, y) = (uint8_t)((x + y) & 3);
+  vnGAttribute *paint = Paint(255, 0, 0, 0);
+  for (const vnGBitmap *src : {&b16.bitmap, &b8.bitmap}) {
+    SCOPED_TRACE((int)src->Config());
+    vnGRasterDevice *direct = Device(kConfig_16), *layered = Device(kConfig_16);
+    direct->DrawBitmap(src, 3 << 16, 2 << 16, paint);
+    direct->DrawSprite(src, 12, 9, paint);
+    layered->SaveLayer(nullptr, nullptr);
+    EXPECT_EQ(ThrownBy([&] {
+                layered->DrawBitmap(src, 3 << 16, 2 << 16, paint);
+                layered->DrawSprite(src, 12, 9, paint);
+              }),
+              (vnException{-1, -1}));
+    layered->Restore();
+    EXPECT_EQ(Pixels(layered), Pixels(direct));
+    /* Scaled: drawn, not thrown. */
+    vnGRasterDevice *scaled = Device(kConfig_16), *before = Device(kConfig_16);
+    scaled->SaveLayer(nullptr, nullptr);
+    scaled->Scale(2 << 16, 2 << 16);
+    EXPECT_EQ(ThrownBy([&] { scaled->DrawBitmap(src, 1 << 16, 1 << 16, paint); }), (vnException{-1, -1}));
+    scaled->Restore();
+    EXPECT_NE(Pixels(scaled), Pixels(before));
+    for (vnGRasterDevice *d : {direct, layered, scaled, before}) d->UnRef();
+  }
+  paint->UnRef();
+}
+
+/* A device without a bitmap has no bounds: drawing does nothing. */
+TEST(RasterLayer, DeviceWithoutBitmapDrawsNothing) {
+  vnGRasterDevice *dev = Device(kConfig_16);
+  dev->SetBitmap(nullptr);
+  vnIntRect bounds;
+  dev->GetBounds(&bounds);
+  EXPECT_EQ(bounds, (vnIntRect{0, 0, 0, 0}));
+  vnGAttribute *paint = Paint(255, 255, 255, 255);
+  vnRect r = R(0, 0, 24, 20);
+  EXPECT_EQ(ThrownBy([&] {
+              dev->DrawRect(&r, paint);
+              dev->DrawPaint(paint);
+              dev->SaveLayer(nullptr, nullptr);
+              dev->DrawRect(&r, paint);
+              dev->Restore();
+            }),
+            (vnException{-1, -1}));
+  EXPECT_EQ(dev->fDeviceBitmap.fImage, nullptr);
+  paint->UnRef();
+  dev->UnRef();
 }
 
 }  // namespace

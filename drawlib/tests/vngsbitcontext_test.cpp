@@ -10,6 +10,12 @@
 #include "platform/byteorder.h"
 
 #include "vnfont.h"
+#include "vngattribute.h"
+#include "vngglyphcache.h"
+#include "vngtest_bitmap.h"
+#include "vnmatrix.h"
+#include "vnrawdraw.h"
+#include "vnregion.h"
 #include "vnfontregistry.h"
 #include "vnmemory.h"
 #include "vnoutlinecontext.h"
@@ -370,13 +376,68 @@ TEST(SBitContext, CorruptOffsetsGiveAbsentGlyphs) {
     Ctx c(font.id, 16 << 16);
     EXPECT_EQ(c.Metrics(40).fWidth, 11);
   }
+  /* No strike at all: every glyph is absent. */
   bo_put_be32(l.data() + 4, 0);
   {
     SBitFont font(l, ebdt);
+    Ctx c(font.id, 16 << 16);
+    vnGGlyph g = c.Metrics(40);
+    EXPECT_EQ(g.fWidth, 0);
+    EXPECT_EQ(g.fAdvanceX, 0);
+  }
+}
+
+/* Fonts that cannot map a code or have no strike: measuring and drawing
+** text give nothing, and nothing is thrown. */
+TEST(SBitContext, UnmappableFontsMeasureAndDrawNothing) {
+  std::vector<Strike> strikes = {Strike{16, 10, -3, {{1, 1, {Glyph(65), Glyph(66)}}}}};
+  Bytes eblc, ebdt;
+  MakeTables(strikes, &eblc, &ebdt);
+  Bytes noStrike = eblc;
+  bo_put_be32(noStrike.data() + 4, 0);
+  Bytes shortFormat0 = MakeFormat0(0);
+  Set16(shortFormat0, 2, 0x100);
+  Bytes format4 = MakeFormat4({{65, 66, 0, {}}, {0xFFFF, 0xFFFF, 1, {}}});
+  struct Case {
+    const char *what;
+    std::vector<std::pair<const char *, Bytes>> tables;
+  } cases[] = {
+      {"no cmap", {{"EBDT", ebdt}, {"EBLC", eblc}}},
+      {"no (1,0) cmap", {{"EBDT", ebdt}, {"EBLC", eblc}, {"cmap", MakeCmap({{3, 1, format4}})}}},
+      {"format 0 of another length", {{"EBDT", ebdt}, {"EBLC", eblc}, {"cmap", MakeCmap({{1, 0, shortFormat0}})}}},
+      {"no strikes", {{"EBDT", ebdt}, {"EBLC", noStrike}, {"cmap", MakeCmap({{1, 0, MakeFormat0(0)}})}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PurgeGlyphCache();
+    Bytes font = MakeSfnt(c.tables);
+    uint8_t *owned = (uint8_t *)vnMemory::NewCopy((int32_t)font.size(), font.data());
+    uint32_t id = vnGFontList::AddMemoryFont((uint32_t)font.size(), owned, true, kvnFontFormat_Dummy);
+    vnGAttribute *attr = new vnGAttribute(1);
+    attr->SetTextFont(id);
+    attr->SetTextSize(16 << 16);
+    OwnedBitmap bm(kConfig_16, 40, 30);
+    vnMatrix matrix;
+    matrix.Reset();
+    vnRegion clip;
+    clip.SetRectLTRB(0, 0, 40, 30);
+    vnRawDraw draw;
+    draw.fBitmap = &bm.bitmap;
+    draw.fMatrix = &matrix;
+    draw.fAttribute = attr;
+    draw.fClip = &clip;
+    draw.fBounder = nullptr;
     ReportLines lines;
-    DescHolder desc(MakeStrikeDesc(&vnGCreateEmbeddedBitmapContext, PlainRecord(font.id, 16 << 16, 0)));
-    EXPECT_EQ(ThrownBy([&] { delete new vnGSBitContext(desc.d); }), (vnException{1, 0}));
-    EXPECT_TRUE(IsAssertLine(lines.lines().back(), "count is 0"));
+    EXPECT_EQ(ThrownBy([&] { EXPECT_EQ(attr->MeasureText(2, "AB"), 0); }), (vnException{-1, -1}));
+    EXPECT_EQ(ThrownBy([&] { RawDrawText(&draw, 2, "AB", 5 << 16, 20 << 16); }), (vnException{-1, -1}));
+    EXPECT_EQ(bm.bitmap.fImage[0], 0);
+    bool blank = true;
+    for (int y = 0; y < 30; y++)
+      for (int x = 0; x < 40; x++) blank &= bm.At16(x, y) == 0;
+    EXPECT_TRUE(blank);
+    attr->UnRef();
+    PurgeGlyphCache();
+    vnGFontList::RemoveFont(id);
   }
 }
 

@@ -112,10 +112,11 @@ TEST(SfntCmap, MapCharsCountsAndTextWidths) {
   EXPECT_EQ(ThrownBy([&] { vnSfnt::MapChars(f6.data(), (uint32_t)f6.size(), "abc", 3, true, glyphs); }),
             (vnException{1, 0}));
   EXPECT_TRUE(lines.Saw("odd length for unicode text"));
+  /* A format 0 table of any length but 262 is broken: nothing maps. */
   Set16(f0, 2, 261);
-  EXPECT_EQ(ThrownBy([&] { vnSfnt::MapChars(f0.data(), (uint32_t)f0.size(), "a", 1, false, glyphs); }),
-            (vnException{1, 0}));
-  EXPECT_TRUE(lines.Saw("bad length"));
+  glyphs[0] = 77;
+  EXPECT_EQ(vnSfnt::MapChars(f0.data(), (uint32_t)f0.size(), "a", 1, false, glyphs), 0);
+  EXPECT_EQ(glyphs[0], 77);
 }
 
 TEST(SfntCmap, ArraysOutsideTheSubtableMapToZero) {

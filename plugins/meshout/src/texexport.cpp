@@ -39,6 +39,16 @@ std::string texSizeMessage(const std::string &file, const TexResult &r) {
   return text;
 }
 
+/* Each working buffer of the encoder has its own message: the adaptive
+** trial's two, and the palette's for any other. */
+const char *texMemoryMessage(TexBuffer which) {
+  switch (which) {
+    case TEX_BUFFER_ADAPT_BITS: return "M_ADAPT: aBitmapBits buffer could not be allocated\n";
+    case TEX_BUFFER_ADAPT_COLORS: return "M_ADAPT: Color buffer could not be allocated\n";
+    default: return "TBuffer could not be allocated\n";
+  }
+}
+
 }  // namespace
 }  // namespace texexport
 
@@ -119,7 +129,7 @@ int32_t WriteZtxTexture(const std::string &name, const exporthost::Bitmap &bitma
   switch (r.status) {
     case TEX_OK: return 1;
     case TEX_ERR_SIZE: texexport::texShowError(host, texexport::texSizeMessage(file, r)); return 0;
-    case TEX_ERR_MEMORY: texexport::texShowError(host, "TBuffer could not be allocated\n"); return 0;
+    case TEX_ERR_MEMORY: texexport::texShowError(host, texexport::texMemoryMessage(r.buffer)); return 0;
     default: return 0;  /* quantizer, creation and write failures are not shown here */
   }
 }

@@ -240,7 +240,7 @@ TEST(MeshoutConvert, IndexedListsEqualPlainScanOnMeshes) {
     n->SetObjectTM(exporthost::RotateZMatrix(0.3f) * exporthost::TransMatrix3(Point3(1.5f, -2, 0.25f)));
     ConvertNodeMesh(f.ex, f.ctx, n);
 
-    /* The Part's own scan over the same corners. */
+    /* The weld scan written out plainly, over the same corners. */
     std::vector<ExportPoint> list(4 * (size_t)nf);
     int32_t count = 0, removed = 0;
     for (int32_t i = 0; i < nf; i++) {

@@ -13,6 +13,7 @@
 #include "../../../tools/assets/pixconv/tests/picfixtures.h"
 #include "../src/texexport.h"
 #include "bmp2ztx/bmp2ztx.h"
+#include "texenc/texenc.h"
 #include "exporthost/host.h"
 #include "testsupport/testsupport.h"
 #include "ztx/ztxfile.h"
@@ -140,6 +141,32 @@ TEST(MeshoutTexExport, PalettedBitmapReadsThroughItsPalette) {
   EXPECT_EQ(mats[0].flags & 7, 1);  /* 4-bit */
   ASSERT_GT(mats[0].levels.size(), 1u);
   for (const ZtxLevelData &l : mats[0].levels) EXPECT_FALSE(l.clut.empty());
+}
+
+/* Each encoder buffer that cannot be had has a message of its own. */
+TEST(MeshoutTexExport, AllocationFailuresNameTheirBuffer) {
+  struct Case {
+    TexBuffer which;
+    const char *text;
+  } cases[] = {
+      {TEX_BUFFER_ADAPT_BITS, "M_ADAPT: aBitmapBits buffer could not be allocated\n"},
+      {TEX_BUFFER_ADAPT_COLORS, "M_ADAPT: Color buffer could not be allocated\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ts::TempDir dir;
+    ts::InDir in(dir.path());
+    exporthost::ScopedUiRecord ui;
+    exporthost::Host host;
+    Params params; /* adaptive depth: the trial runs */
+    Bitmap bm = rgbBitmap(32, 32, gradient);
+    TexScopedAllocFailure fail(c.which);
+    EXPECT_EQ(WriteZtxTexture("t", bm, &host, params), 0);
+    ASSERT_EQ(exporthost::MessageBoxes().size(), 1u);
+    EXPECT_EQ(exporthost::MessageBoxes()[0].text, c.text);
+    EXPECT_EQ(exporthost::MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.ztx"));
+  }
 }
 
 TEST(MeshoutTexExport, SizeProblemsGoIntoOneMessage) {

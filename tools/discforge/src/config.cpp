@@ -245,6 +245,12 @@ int cdParseLine(cdConfig &c, const std::string &raw) {
   return setKey(c, k, value, line);
 }
 
+FILE *cdOpenRegular(const std::string &path) {
+  struct stat sb;
+  if (stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return nullptr;
+  return fopen(path.c_str(), "rb");
+}
+
 int cdCloseEntry(cdConfig &c) {
   if (!c.inEntry) return 0;
   cdEntry &e = c.entries.back();
@@ -256,7 +262,7 @@ int cdCloseEntry(cdConfig &c) {
   } else {
     cdDiag(c, "---opening %s\n", e.path.c_str());
     struct stat sb;
-    FILE *fp = fopen(e.path.c_str(), "rb");
+    FILE *fp = cdOpenRegular(e.path);
     bool ok = fp && fstat(fileno(fp), &sb) == 0 && S_ISREG(sb.st_mode);
     if (fp) fclose(fp);
     if (!ok) {

@@ -2,7 +2,9 @@
 ** Writing the disc image: the kept entries' data in a buffer of 0xFF
 ** bytes, the directory over its start, then (with IncludeBIOS) the BIOS
 ** region in front of it in the file.  The BIOS is checked before the
-** output is created, so a bad BIOS leaves no output behind.
+** output is created, so a bad BIOS leaves no output behind; the output
+** goes through the kit's output files, so a failed write removes only
+** what the run created.
 */
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "discimage/discimage.h"
+#include "outfile/outfile.h"
 #include "platform/byteorder.h"
 
 namespace {
@@ -35,7 +38,7 @@ uint32_t keptCount(cdConfig &c) {
 }
 
 bool loadFile(cdConfig &c, cdEntry &e, uint8_t *at) {
-  FILE *fp = fopen(e.path.c_str(), "rb");
+  FILE *fp = cdOpenRegular(e.path);
   if (!fp) {
     printf("Couldn't open %s\n", e.path.c_str());
     return false;
@@ -65,10 +68,16 @@ bool writeAll(FILE *fp, const uint8_t *p, size_t n) { return n == 0 || fwrite(p,
 
 /* The BIOS region: the file, then 0xFF up to the region's size.  Read
 ** and checked before the output exists. */
-int readBios(cdConfig &c, std::vector<uint8_t> *region) {
+int readBios(cdConfig &c, size_t imageSize, std::vector<uint8_t> *region) {
   uint32_t size = c.dirLocation + 0x10000000u; /* mod 2^32 */
   cdDiag(c, "---Prepend BIOS %s\n", c.biosPath.c_str());
-  FILE *fp = fopen(c.biosPath.c_str(), "rb");
+  /* The region comes from a location, not from data: a directory near the
+  ** top of the range would ask for nearly 4 GiB. */
+  if ((uint64_t)size + imageSize > CD_IMAGE_LIMIT) {
+    cdError(c, "BIOS region of 0x%x bytes takes the image beyond the size limit\n", (unsigned)size);
+    return 1;
+  }
+  FILE *fp = cdOpenRegular(c.biosPath);
   if (!fp) {
     cdError(c, "Failed to open BIOS image '%s'\n", c.biosPath.c_str());
     return 1;
@@ -159,17 +168,16 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
   uint32_t count;
   if (!cdAssemble(c, &img, &count)) return 1;
   std::vector<uint8_t> bios;
-  if (c.includeBios && (rc = readBios(c, &bios)) != 0) return rc;
-  FILE *fp = fopen(c.output.c_str(), "wb");
-  if (!fp) {
+  if (c.includeBios && (rc = readBios(c, img.size(), &bios)) != 0) return rc;
+  of_File out;
+  int err;
+  if (!of_Open(&out, c.output.c_str(), &err)) {
     cdError(c, "Failed to create output file '%s'\n", c.output.c_str());
     return 1;
   }
-  bool ok = writeAll(fp, bios.data(), bios.size()) && writeAll(fp, img.data(), img.size());
-  if (fclose(fp) != 0) ok = false;
-  if (!ok) {
+  writeAll(out.fp, bios.data(), bios.size()) && writeAll(out.fp, img.data(), img.size());
+  if (!of_Commit(&out, &err)) {
     printf("Failed to write output file '%s'\n", c.output.c_str());
-    remove(c.output.c_str());
     return 1;
   }
   return 0;

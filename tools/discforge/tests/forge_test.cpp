@@ -5,6 +5,8 @@
 */
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "discimage/discimage.h"
@@ -298,6 +300,43 @@ TEST_F(DiscforgeTest, OverwritePromptReadsTheAnswer) {
       EXPECT_EQ(ts::ReadFile(dir / "TAVO.CD"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     }
   }
+}
+
+TEST_F(DiscforgeTest, HostileOutputAndDataFiles) {
+  ts::WriteFile(dir / "ui.dat", std::string("u"));
+  fs::create_symlink("/dev/full", dir / "full.cd");
+  for (const char *out : {"full.cd", "/dev/full"}) {
+    SCOPED_TRACE(out);
+    Result r = forge({"-o", out, "ui.dat"}, nullptr, "y");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Failed to write output file '" + std::string(out) + "'\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir / "full.cd"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+  /* A FIFO as a data file or as the BIOS: refused, not waited on. */
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  Result r = forge({"pipe"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Couldn't open pipe\n"), std::string::npos) << r.out;
+  std::vector<std::string> lines = forgeConfig;
+  lines.insert(lines.begin() + 1, "IncludeBIOS=1");
+  lines.insert(lines.begin() + 1, "BIOSPath=pipe");
+  r = forge({"-v", "ui.dat"}, &lines);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Failed to open BIOS image 'pipe'\n"), std::string::npos) << r.out;
+  /* A directory near the top of the range: the region would be nearly
+  ** 4 GiB, beyond the image size limit, and is refused before it is
+  ** allocated. */
+  lines = forgeConfig;
+  lines.insert(lines.begin() + 1, "IncludeBIOS=1");
+  lines.insert(lines.begin() + 1, "DirLocation=EFFF0000");
+  ts::WriteFile(dir / "rom.bin", bytes(0x10, 0x5A));
+  lines.insert(lines.begin() + 1, "BIOSPath=rom.bin");
+  r = forge({"-v", "ui.dat"}, &lines);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("BIOS region of 0xffff0000 bytes takes the image beyond the size limit\n"),
+            std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
 }
 
 /* The program itself with no terminal: an empty standard input is a no. */

@@ -4,6 +4,8 @@
 */
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "discimage/images.h"
@@ -121,6 +123,26 @@ TEST_F(DiscmintTest, AnswerNoWritesNothing) {
   r = mint({}, nullptr, "y");
   EXPECT_EQ(r.status, 0);
   EXPECT_GT(fs::file_size(dir / "TAVO.CD"), 256u);
+}
+
+/* A failed write removes neither the link named as the output nor what it
+** points at; a FIFO as the program is refused without waiting for a
+** writer. */
+TEST_F(DiscmintTest, HostileOutputAndDataFiles) {
+  ts::WriteFile(dir / "cd_app.cof", std::string("app"));
+  fs::create_symlink("/dev/full", dir / "TAVO.CD");
+  Result r = mint({}, nullptr, "y");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Failed to write output file 'TAVO.CD'\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_symlink(dir / "TAVO.CD"));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  fs::remove(dir / "TAVO.CD");
+  fs::remove(dir / "cd_app.cof");
+  ASSERT_EQ(mkfifo((dir / "cd_app.cof").c_str(), 0600), 0);
+  r = mint({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Couldn't open ./cd_app.cof\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
 }
 
 }  // namespace

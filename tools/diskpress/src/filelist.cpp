@@ -24,7 +24,8 @@ bool blank(const std::string &s) {
 }
 
 /* Reads one line without its end into *line; false at the end of input.
-** *tooLong tells a line longer than the limit (it is read whole). */
+** A line ends at LF, CR LF or a lone CR (old Mac lists).  *tooLong tells
+** a line longer than the limit (it is read whole). */
 bool readLine(FILE *fp, std::string *line, bool *tooLong) {
   line->clear();
   int c;
@@ -32,9 +33,13 @@ bool readLine(FILE *fp, std::string *line, bool *tooLong) {
   while ((c = fgetc(fp)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      int next = fgetc(fp);
+      if (next != '\n' && next != EOF) ungetc(next, fp);
+      break;
+    }
     line->push_back((char)c);
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
   *tooLong = line->size() > DP_MAX_LIST_LINE;
   return any;
 }
@@ -43,6 +48,11 @@ bool readLine(FILE *fp, std::string *line, bool *tooLong) {
 
 dpListLine dpParseListLine(const std::string &line) {
   dpListLine r;
+  /* A NUL would cut the host path but stay in the stored name. */
+  if (line.find('\0') != std::string::npos) {
+    r.kind = DP_LINE_ILLEGAL;
+    return r;
+  }
   if (line.empty() || line[0] == '#' || blank(line)) return r;
   std::string rest = line.substr(1);
   switch (line[0]) {
@@ -107,7 +117,7 @@ bool dpAddList(dpState *st, const std::string &name) {
         std::string host = dpHostPath(l.host);
         bool z = l.compress < 0 ? st->compress : l.compress == 1;
         if (!dpAddFile(st, host, l.target, z)) {
-          dpFatal("adding file '%s'", host.c_str());
+          dpFatal("adding file '%s'\n", host.c_str());
           ok = false;
         }
         break;

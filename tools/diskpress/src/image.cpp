@@ -2,7 +2,9 @@
 ** Writing the image.  The data goes out first, in order, every gap filled
 ** with zeros, so the file is exactly the image and nothing is left over
 ** from an earlier attempt; the directory, which needs every offset and
-** size, is written last over the space kept for it at the start.
+** size, is written last over the space kept for it at the start.  The
+** image is built under a temporary name beside the output and renamed
+** over it only when complete (the kit's output files).
 **
 ** Offsets are computed in 64 bits: an image of 4 GiB or more cannot be
 ** described by its u32 offsets and is refused.
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "diskpress/diskpress.h"
+#include "outfile/outfile.h"
 #include "platform/byteorder.h"
 
 namespace {
@@ -106,7 +109,7 @@ bool storeFile(dpState *st, dpEntry &e, Out &w) {
   FILE *fp = fopen(e.host.c_str(), "rb");
   if (!fp) {
     printf("can't open '%s'\n", e.host.c_str());
-    dpFatal("adding partition file '%s'", e.host.c_str());
+    dpFatal("adding partition file '%s'\n", e.host.c_str());
     return false;
   }
   const char *err = nullptr;
@@ -127,7 +130,7 @@ bool storeFile(dpState *st, dpEntry &e, Out &w) {
   fclose(fp);
   if (err) {
     printf("'%s' %s\n", e.host.c_str(), err);
-    dpFatal("adding partition file '%s'", e.host.c_str());
+    dpFatal("adding partition file '%s'\n", e.host.c_str());
     return false;
   }
   return true;
@@ -198,11 +201,13 @@ bool dpWriteImage(dpState *st) {
     }
   if (pos > kImageLimit) return tooLarge();
   uint32_t namesEnd = (uint32_t)pos;
-  FILE *fp = fopen(st->output.c_str(), "wb");
-  if (!fp) {
+  of_File out;
+  int err;
+  if (!of_Open(&out, st->output.c_str(), &err)) {
     dpFatal("writing '%s'", st->output.c_str());
     return false;
   }
+  FILE *fp = out.fp;
   Out w{fp};
   w.zerosTo(namesEnd);
   bool ok = true;
@@ -215,9 +220,16 @@ bool dpWriteImage(dpState *st) {
     w.pos = 0;
     writeDirectory(st, w, namesEnd);
   }
-  if (fclose(fp) != 0) w.ok = false;
-  if (ok && !w.ok) dpFatal("writing '%s'", st->output.c_str());
-  /* A partial image would look like a good one to the target's reader. */
-  if (!ok || !w.ok) remove(st->output.c_str());
-  return ok && w.ok;
+  /* A partial image would look like a good one to the target's reader:
+  ** it never replaces the output, and the previous image survives. */
+  if (!ok || !w.ok) {
+    of_Abandon(&out);
+    if (ok) dpFatal("writing '%s'", st->output.c_str());
+    return false;
+  }
+  if (!of_Commit(&out, &err)) {
+    dpFatal("writing '%s'", st->output.c_str());
+    return false;
+  }
+  return true;
 }

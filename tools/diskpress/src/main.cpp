@@ -4,7 +4,6 @@
 */
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "diskpress/diskpress.h"
@@ -102,9 +101,7 @@ int run(int argc, char **argv) {
   for (const Action &a : acts)
     if (a.op == 'o') st.output = a.arg;
   /* The image may lie inside a tree being scanned: it is never added. */
-  std::error_code ec;
-  st.outputCanon = std::filesystem::weakly_canonical(st.output, ec).string();
-  if (ec) st.outputCanon.clear();
+  dpNoteOutput(&st);
   if (deflateInit(&st.zs, 9) != Z_OK) {
     dpFatal("zlib initialization failed\n");
     return 1;

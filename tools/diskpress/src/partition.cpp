@@ -29,24 +29,37 @@ void createPartition(dpState *st, const std::string &name) {
   dpPartition &main = st->parts.front();
   p.pseudo = main.entries.size();
   main.entries.push_back(pseudo);
+  st->partIndex[name] = st->parts.size() - 1;
 }
 
 }  // namespace
 
 void dpInit(dpState *st) {
   st->parts.clear();
+  st->partIndex.clear();
   createPartition(st, "main");
   st->current = 0;
 }
 
 void dpSelectPartition(dpState *st, const std::string &name) {
-  for (size_t i = 0; i < st->parts.size(); i++)
-    if (st->parts[i].name == name) {
-      st->current = i;
-      return;
-    }
+  auto it = st->partIndex.find(name);
+  if (it != st->partIndex.end()) {
+    st->current = it->second;
+    return;
+  }
   createPartition(st, name);
   st->current = st->parts.size() - 1;
+}
+
+void dpNoteOutput(dpState *st) {
+  struct stat sb;
+  st->outputExists = stat(st->output.c_str(), &sb) == 0;
+  st->outputDev = st->outputExists ? sb.st_dev : 0;
+  st->outputIno = st->outputExists ? sb.st_ino : 0;
+}
+
+bool dpIsOutput(const dpState *st, dev_t dev, ino_t ino) {
+  return st->outputExists && dev == st->outputDev && ino == st->outputIno;
 }
 
 bool dpAddFile(dpState *st, const std::string &host, const std::string &target, bool compress) {
@@ -55,6 +68,11 @@ bool dpAddFile(dpState *st, const std::string &host, const std::string &target, 
   struct stat sb;
   if (stat(host.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
     printf("can't open '%s'\n", host.c_str());
+    return false;
+  }
+  /* The image being replaced cannot be part of itself. */
+  if (dpIsOutput(st, sb.st_dev, sb.st_ino)) {
+    printf("'%s' is the output image\n", host.c_str());
     return false;
   }
   FILE *fp = fopen(host.c_str(), "rb");

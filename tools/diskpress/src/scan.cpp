@@ -2,11 +2,11 @@
 ** Directory trees.  Names are visited in sorted (byte) order, so the same
 ** tree always gives the same image.  Folders named "CVS" are skipped;
 ** symbolic links to folders are not followed (a loop would never end);
-** only regular files are added, and never the image being written.
+** only regular files are added, and never the image being written (by any
+** name: a hard link to it is the same device and inode).
 */
 #include <algorithm>
 #include <dirent.h>
-#include <filesystem>
 #include <sys/stat.h>
 
 #include "diskpress/diskpress.h"
@@ -25,13 +25,6 @@ bool listFolder(const std::string &dir, std::vector<std::string> *names) {
   closedir(d);
   std::sort(names->begin(), names->end());
   return true;
-}
-
-bool isOutput(const dpState *st, const std::string &path) {
-  if (st->outputCanon.empty()) return false;
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-  return !ec && p.string() == st->outputCanon;
 }
 
 bool scan(dpState *st, const std::string &dir, const std::string &prefix) {
@@ -58,7 +51,7 @@ bool scan(dpState *st, const std::string &dir, const std::string &prefix) {
     }
     struct stat sb;
     if (stat(host.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
-    if (isOutput(st, host)) continue;
+    if (dpIsOutput(st, sb.st_dev, sb.st_ino)) continue;
     if (!dpAddFile(st, host, target, st->compress)) {
       dpFatal("adding file '%s'", host.c_str());
       return false;

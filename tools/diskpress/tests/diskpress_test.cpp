@@ -341,6 +341,66 @@ TEST_F(DiskpressTest, HugeAndShrunkFilesAreRefused) {
   EXPECT_FALSE(fs::exists(img()));
 }
 
+/* The output named by a list, or reached through a hard link in a scanned
+** folder, is never read as an input; a failed run keeps the previous
+** image; a failed write removes neither a link nor a device. */
+TEST_F(DiskpressTest, OutputIsNeverAnInputNorRemoved) {
+  file("files/a", {1, 2, 3});
+  ASSERT_EQ(runDp({"-q", "-o", img(), path("files")}).status, 0);
+  std::vector<uint8_t> before = image();
+  ts::WriteFile(dir / "l.txt", "A a=" + path("files/a") + "\nA old=" + img() + "\n");
+  Result r = runDp({"-q", "-o", img(), "-f", path("l.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("'" + img() + "' is the output image\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("error: adding file '" + img() + "'\n\n"), std::string::npos) << r.err;
+  EXPECT_EQ(image(), before);
+  fs::create_hard_link(img(), dir / "files/img-link");
+  r = runDp({"-q", "-o", img(), path("files")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(image(), before);
+  fs::remove(dir / "files/img-link");
+
+  fs::create_symlink("/dev/full", dir / "full.dat");
+  for (const std::string &out : {path("full.dat"), std::string("/dev/full")}) {
+    SCOPED_TRACE(out);
+    r = runDp({"-q", "-o", out, path("files")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("error: writing '" + out + "'\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "full.dat"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+}
+
+TEST_F(DiskpressTest, ListLineEndsAndNuls) {
+  file("files/a", {1});
+  file("files/b", {2, 2});
+  /* Lone CR line ends, CR LF and LF mixed: three lines, two files. */
+  ts::WriteFile(dir / "cr.txt", "# comment\rA a=" + path("files/a") + "\r\nA b=" + path("files/b") + "\r");
+  Result r = runDp({"-q", "-o", img(), "-f", path("cr.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<Rec> rec = records(image());
+  ASSERT_EQ(rec.size(), 3u);
+  EXPECT_EQ(rec[1].name, "a");
+  EXPECT_EQ(rec[2].name, "b");
+  std::string nul = std::string("A x\0y=", 6) + path("files/a") + "\n";
+  ts::WriteFile(dir / "nul.txt", std::vector<uint8_t>(nul.begin(), nul.end()));
+  r = runDp({"-q", "-o", path("nul.dat"), "-f", path("nul.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("error: illegal syntax 'A x'\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("nul.dat")));
+  /* Many partitions, each named again later: each keeps its own files. */
+  std::string list;
+  for (int i = 0; i < 2000; i++) list += "P p" + std::to_string(i) + "\n";
+  list += "P p1234\nA a=" + path("files/a") + "\nP p7\nA b=" + path("files/b") + "\n";
+  ts::WriteFile(dir / "parts.txt", list);
+  r = runDp({"-q", "-o", img(), "-f", path("parts.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  rec = records(image());
+  ASSERT_EQ(rec.size(), 2003u);
+  EXPECT_EQ(rec[2001].name, "b"); /* p7's file comes before p1234's */
+  EXPECT_EQ(rec[2002].name, "a");
+}
+
 /* The standard input as the list, through the built program. */
 TEST_F(DiskpressTest, ListFromStandardInput) {
   file("files/a", {7, 7, 7});

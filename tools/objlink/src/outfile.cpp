@@ -1,8 +1,7 @@
 /*
-** Writing the output object.  The bytes go to a temporary file in the
-** output's own folder (so the rename stays on one file system) and replace
-** the output only once they are completely on disc: a failed write, a full
-** disc or a stop for any reason never leaves a partial output behind.
+** Writing the output object through the kit's output files: a failed
+** write, a full disc or a stop for any reason never leaves a partial
+** output behind, and never removes what the run did not create.
 */
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "objlink/lddata.h"
+#include "outfile/outfile.h"
 
 namespace {
 
@@ -43,35 +43,23 @@ bool writeImage(int fd, const ldimage &img) {
   return ftruncate(fd, (off_t)img.size) == 0;
 }
 
+/* The bytes go straight to the descriptor; the stream stays empty. */
 template <typename F>
 bool writeReplacing(const char *path, F write) {
-  std::string tmpl = std::string(path) + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
+  of_File f;
+  int err;
+  if (!of_Open(&f, path, &err)) {
     fprintf(stderr, "Can't open output file %s\n", path);
     return false;
   }
-  /* mkstemp makes the file private; give it the mode a plain create would. */
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  bool ok = write(fd);
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
+  if (!write(fileno(f.fp))) {
     err = errno;
+    of_Abandon(&f);
+  } else if (of_Commit(&f, &err)) {
+    return true;
   }
-  if (ok && rename(name.data(), path) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    fprintf(stderr, "Can't write output file %s: %s\n", path, strerror(err));
-    unlink(name.data());
-  }
-  return ok;
+  fprintf(stderr, "Can't write output file %s: %s\n", path, strerror(err));
+  return false;
 }
 
 }  // namespace

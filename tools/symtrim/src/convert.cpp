@@ -5,6 +5,10 @@
 ** section (an executable's values are taken relative to the section's
 ** runtime address when read), so that value is what the addend gains.
 */
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
 #include "platform/wrap32.h"
 #include "symtrim/strip.h"
 
@@ -55,6 +59,32 @@ const char *removedWhy(const stripOptions &o, const symbol *s) {
 
 }  // namespace
 
+bool checkInput(const coff *obj, const char *input) {
+  /* Sections of one name are merged by the link, the second placed after
+  ** the first: in an executable that moves code and symbols from where
+  ** they were linked. */
+  if (obj->magic == COFF_MAGIC_EXEC)
+    for (size_t i = 0; i < obj->sect.size(); i++)
+      for (size_t j = i + 1; j < obj->sect.size(); j++)
+        if (strcmp(obj->sect[i].name, obj->sect[j].name) == 0) {
+          fprintf(stderr, "%s: sections %zu and %zu are both named %s\n", input, i + 1, j + 1, obj->sect[i].name);
+          return false;
+        }
+  return true;
+}
+
+bool checkKeptDefinitions(const coff *obj, const char *input) {
+  /* Two kept external definitions of one name would become one in the
+  ** link, and records against the second would move to the first. */
+  std::unordered_set<std::string_view> seen;
+  for (const symbol &s : obj->symptr)
+    if (!s.isaux && s.sclass == C_EXT && (s.flags & SYM_SECT) && !seen.insert(s.name).second) {
+      fprintf(stderr, "%s: external symbol %s is defined twice\n", input, s.name);
+      return false;
+    }
+  return true;
+}
+
 bool checkKeptReferences(const coff *obj, const stripOptions &o) {
   for (const secthdr &sh : obj->sect)
     for (const reloc &r : sh.rel)
@@ -65,11 +95,24 @@ bool checkKeptReferences(const coff *obj, const stripOptions &o) {
       }
   if (!o.retainLnrec) return true;
   for (const secthdr &sh : obj->sect)
-    for (const lnrec &ln : sh.lnn)
-      if (ln.lnno == 0 && ln.sym && ln.sym->sclass != C_FILE && !written(ln.sym)) {
-        fprintf(stderr, "function %s opens line-number records and cannot be removed%s\n", ln.sym->name,
-                removedWhy(o, ln.sym));
+    for (size_t k = 0; k < sh.lnn.size(); k++) {
+      const lnrec &ln = sh.lnn[k];
+      if (ln.lnno != 0 || !ln.sym) continue;
+      /* A record may open only a function or a file entry the output
+      ** writes as a symbol; anything else is a broken input. */
+      if (ln.sym->sclass != C_FILE && !isFunctionType(ln.sym->type)) {
+        fprintf(stderr, "line record %zu of section %s opens %s, which is not a function\n", k + 1, sh.name,
+                ln.sym->name);
         return false;
       }
+      if (written(ln.sym)) continue;
+      if (ln.sym->sclass == C_FILE)
+        fprintf(stderr, "line record %zu of section %s opens file entry %s, which cannot be written\n", k + 1,
+                sh.name, ln.sym->name);
+      else
+        fprintf(stderr, "function %s opens line-number records and cannot be removed%s\n", ln.sym->name,
+                removedWhy(o, ln.sym));
+      return false;
+    }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "outfile/outfile.h"
 #include "symtrim/strip.h"
 
 namespace {
@@ -83,21 +84,18 @@ struct Run {
     return -1;
   }
 
+  /* Through the kit's output files: a failed write removes only the
+  ** run's own temporary file, never a device or what a link names. */
   int write(const std::vector<uint8_t> &bytes) {
-    FILE *fp = fopen(o.output.c_str(), "wb");
-    if (!fp) {
-      fprintf(stderr, "%s: %s\n", o.output.c_str(), strerror(errno));
+    of_File f;
+    int err;
+    if (!of_Open(&f, o.output.c_str(), &err)) {
+      fprintf(stderr, "%s: %s\n", o.output.c_str(), strerror(err));
       return 1;
     }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
-    int err = errno;
-    if (fclose(fp) != 0 && ok) {
-      ok = false;
-      err = errno;
-    }
-    if (!ok) {
+    fwrite(bytes.data(), 1, bytes.size(), f.fp);
+    if (!of_Commit(&f, &err)) {
       fprintf(stderr, "%s: %s\n", o.output.c_str(), strerror(err));
-      remove(o.output.c_str());
       return 1;
     }
     return 0;
@@ -120,6 +118,7 @@ struct Run {
     }
     if (rc != LOAD_OK) return 1;
     std::unique_ptr<coff> obj(raw);
+    if (!checkInput(obj.get(), input)) return 1;
     if (o.retainReloc) markReferredSymbols(obj.get());
     else clearReloc(obj.get());
     if (o.retainLnrec) markLineFunctions(obj.get());
@@ -129,7 +128,7 @@ struct Run {
       return 1;
     }
     if (o.convertReloc) convertReloc(obj.get());
-    if (!checkKeptReferences(obj.get(), o)) return 1;
+    if (!checkKeptDefinitions(obj.get(), input) || !checkKeptReferences(obj.get(), o)) return 1;
     std::vector<uint8_t> bytes;
     /* objEmit hands the object to the link, which frees it. */
     if (!objEmit(obj.release(), o, &bytes)) return 1;

@@ -364,6 +364,101 @@ TEST_F(SymtrimTest, InputErrors) {
   EXPECT_NE(r.err.find("everything after "), std::string::npos);
 }
 
+TEST_F(SymtrimTest, FailedWriteRemovesNeitherALinkNorADevice) {
+  std::string i = in(sample());
+  fs::path link = dir / "full.o";
+  fs::create_symlink("/dev/full", link);
+  for (const std::string &o : {link.string(), std::string("/dev/full")}) {
+    SCOPED_TRACE(o);
+    Result r = runStrip({"-o", o, i});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+}
+
+/* Inputs whose faithful rewrite the link cannot give end the run with
+** status 1, a message and no output. */
+TEST_F(SymtrimTest, InputsTheRewriteCannotKeepAreRefused) {
+  /* Two no-load sections of one name, together past 2 GiB. */
+  cb::Object big;
+  cb::Section bss{".bss", 0x80, {}};
+  bss.size = 0x40000000;
+  cb::Section text{".text", 0x20, cb::Bytes(8, 0)};
+  big.sects = {text, bss, bss};
+  big.syms = {cb::ext("low", 2, 0), cb::ext("high", 3, 0x3FFFFFF0)};
+  /* An executable with two sections of one name at different addresses. */
+  cb::Object twice;
+  twice.magic = 0x0120;
+  twice.optHeader = true;
+  cb::Section t1{".text", 0x20, cb::Bytes(16, 1)}, t2{".text", 0x20, cb::Bytes(16, 2)};
+  t1.paddr = t1.vaddr = 0x80000000;
+  t2.paddr = t2.vaddr = 0x80100000;
+  twice.sects = {t1, t2};
+  twice.syms = {cb::ext("one", 1, 0x80000000), cb::ext("two", 2, 0x80100000)};
+  /* Two external definitions of one name, both kept by -E; a record
+  ** against the second would move to the first. */
+  cb::Object dup;
+  cb::Section dt{".text", 0x20, cb::Bytes(16, 0)};
+  dt.relocs = {{0, 1, 0x0102, 0}};
+  dup.sects = {dt};
+  dup.syms = {cb::ext("twin", 1, 0), cb::ext("twin", 1, 8)};
+  /* -l and a line record opening a data symbol, or a file entry named
+  ** like a compiler-local label (never written). */
+  cb::Object data = sample();
+  data.syms[1].type = 0; /* main, with its auxiliary entry, as data */
+  cb::Object label = sample();
+  label.syms[0].name = "L12";
+  label.sects[0].lines = {{0, 0}, {4, 10}};
+  struct Case {
+    const char *what;
+    cb::Object obj;
+    std::vector<std::string> opts;
+    std::string err;
+  } cases[] = {
+      {"big", big, {"-E"}, "section .bss grows beyond 0x7fffffff"},
+      {"twice", twice, {"-E"}, "sections 1 and 2 are both named .text\n"},
+      {"dup", dup, {"-E"}, "external symbol twin is defined twice\n"},
+      {"data", data, {"-l"}, "line record 1 of section .text opens main, which is not a function\n"},
+      {"label", label, {"-l"}, "line record 1 of section .text opens file entry L12, which cannot be written\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.opts;
+    args.insert(args.end(), {"-o", out(), in(c.obj, std::string(c.what) + ".o")});
+    Result r = runStrip(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out()));
+  }
+}
+
+/* A relocatable object's section with a runtime address: the values read
+** back unchanged, however often the object is stripped. */
+TEST_F(SymtrimTest, RelocatableValuesSurviveARuntimeAddress) {
+  cb::Object o;
+  cb::Section text{".text", 0x20, cb::Bytes(16, 0)};
+  text.vaddr = 0x1000;
+  o.sects = {text};
+  o.syms = {cb::ext("entry", 1, 8)};
+  std::string prev = in(o);
+  for (int run = 1; run <= 3; run++) {
+    SCOPED_TRACE(run);
+    std::string next = (dir / ("run" + std::to_string(run) + ".o")).string();
+    Result r = runStrip({"-E", "-o", next, prev});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Loaded l;
+    loadFile(next, &l);
+    ASSERT_TRUE(l.c);
+    ASSERT_TRUE(l.sym("entry"));
+    EXPECT_EQ(l.sym("entry")->value, 8u);
+    EXPECT_EQ(l.c->sect[0].rta, 0x1000);
+    prev = next;
+  }
+}
+
 }  // namespace
 
 }  // namespace strip_test

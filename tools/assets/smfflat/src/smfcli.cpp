@@ -1,6 +1,6 @@
 /*
-** smfflat's command line and the run: read the input whole, merge, write
-** the output through a temporary file.
+** smfflat's command line and the run: read the input's chunks, merge,
+** write the output through a temporary file.
 */
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byteorder.h"
 #include "smfflat/smf.h"
 #include "smfflat/smfflat.h"
 #include "smfflat/smfoutput.h"
@@ -69,8 +70,70 @@ int smfParseArgs(int argc, char **argv, SmfArgs *a) {
   return 0;
 }
 
-/* The whole input in memory; it may be a pipe, whose size is known only
-** at its end. */
+/* Appends up to n bytes of f to *bytes (fewer at the end of the input);
+** false on a read error. */
+bool smfReadUpTo(FILE *f, uint64_t n, std::vector<uint8_t> *bytes) {
+  uint8_t chunk[65536];
+  while (n > 0) {
+    size_t want = n < sizeof chunk ? (size_t)n : sizeof chunk;
+    size_t got = fread(chunk, 1, want, f);
+    bytes->insert(bytes->end(), chunk, chunk + got);
+    n -= got;
+    if (got < want) return !ferror(f);
+  }
+  return true;
+}
+
+/* Reads and drops n bytes; returns how many there were. */
+uint64_t smfSkip(FILE *f, uint64_t n) {
+  uint8_t chunk[65536];
+  uint64_t done = 0;
+  while (done < n) {
+    size_t want = n - done < sizeof chunk ? (size_t)(n - done) : sizeof chunk;
+    size_t got = fread(chunk, 1, want, f);
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
+/* The input's header and track chunks in memory.  The input may be a
+** pipe or a device, whose size is known only at its end, or never: so
+** the header is checked first, and no more is read than the chunks the
+** header and the chunk lengths declare, up to the last track the merge
+** uses.  Other chunks are read past and dropped (the merge skips them),
+** so memory holds only what the merge needs.  What is read is handed to
+** smf_parse, which reports a header or chunk that is not whole. */
+bool smfReadChunks(FILE *f, const char *name, std::vector<uint8_t> *bytes, std::string *err) {
+  if (!smfReadUpTo(f, 8, bytes)) return false;
+  if (bytes->size() < 8 || memcmp(bytes->data(), "MThd", 4) != 0) return true;
+  uint64_t headerLength = bo_get_be32(bytes->data() + 4);
+  if (!smfReadUpTo(f, headerLength, bytes)) return false;
+  if (bytes->size() < 8 + headerLength || headerLength < 6) return true;
+  unsigned tracks = bo_get_be16(bytes->data() + 10);
+  for (unsigned found = 0; found < tracks;) {
+    size_t at = bytes->size();
+    if (!smfReadUpTo(f, 8, bytes)) return false;
+    if (bytes->size() < at + 8) return true;
+    uint64_t length = bo_get_be32(bytes->data() + at + 4);
+    if (memcmp(bytes->data() + at, "MTrk", 4) == 0) {
+      if (!smfReadUpTo(f, length, bytes)) return false;
+      if (bytes->size() < at + 8 + length) return true;
+      found++;
+      continue;
+    }
+    bytes->resize(at);
+    bool whole = smfSkip(f, length) == length;
+    if (ferror(f)) return false;
+    /* A chunk cut short is a broken file, as smf_parse would say. */
+    if (!whole) {
+      *err = std::string(name) + ": Error reading file.\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool smfReadInput(const char *name, std::vector<uint8_t> *bytes, std::string *err, int *sysErr) {
   FILE *f = fopen(name, "rb");
   if (!f) {
@@ -78,11 +141,9 @@ bool smfReadInput(const char *name, std::vector<uint8_t> *bytes, std::string *er
     *err = std::string(name) + ": Unable to open for input.\n";
     return false;
   }
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  bool ok = !ferror(f);
-  if (!ok) {
+  errno = 0;
+  bool ok = smfReadChunks(f, name, bytes, err);
+  if (!ok && err->empty()) {
     *sysErr = errno;
     *err = std::string(name) + ": Error reading file.\n";
   }

@@ -8,20 +8,19 @@
 ** no later than every other track's pending one, the output's times never
 ** go back.
 */
+#include <functional>
+#include <queue>
+#include <utility>
+#include <vector>
+
 #include "smfflat/smf.h"
 
 namespace {
 
-/* The track not yet ended, other than `skip`, whose pending event is
-** earliest (ties: the lowest number); -1 when there is none. */
-long smfEarliest(const std::vector<MidiTrack> &tracks, long skip) {
-  long best = -1;
-  for (size_t i = 0; i < tracks.size(); i++) {
-    if ((long)i == skip || tracks[i].ended) continue;
-    if (best < 0 || tracks[i].time < tracks[(size_t)best].time) best = (long)i;
-  }
-  return best;
-}
+/* Pending tracks other than the one being drained, earliest first (ties:
+** the lowest number), so each pick costs log(tracks), not a scan. */
+using SmfPending = std::pair<uint64_t, size_t>; /* time, track number */
+using SmfQueue = std::priority_queue<SmfPending, std::vector<SmfPending>, std::greater<SmfPending>>;
 
 /* Writes p's pending event and reads its next kept one. */
 bool smfAdvance(MidiTrack *p, SmfFilter filter, MidiWriter *w, std::string *err) {
@@ -32,26 +31,29 @@ bool smfAdvance(MidiTrack *p, SmfFilter filter, MidiWriter *w, std::string *err)
 
 bool smf_merge(const SmfInput &in, SmfFilter filter, MidiWriter *w, std::string *err) {
   std::vector<MidiTrack> tracks(in.tracks.size());
+  SmfQueue pending;
   for (size_t i = 0; i < tracks.size(); i++) {
     smf_track_init(&tracks[i], in.tracks[i], (unsigned)i);
     if (!smf_track_next_kept(&tracks[i], filter, err)) return false;
+    if (!tracks[i].ended) pending.push({tracks[i].time, i});
   }
 
-  /* When every track has ended already there is nothing to drain. */
-  long p = smfEarliest(tracks, -1);
-  while (p >= 0) {
-    long q = smfEarliest(tracks, p);
-    MidiTrack *tp = &tracks[(size_t)p];
-    if (q < 0) {
+  /* A track's time changes only while it is drained, outside the queue,
+  ** so every entry in the queue is current. */
+  while (!pending.empty()) {
+    MidiTrack *tp = &tracks[pending.top().second];
+    pending.pop();
+    if (pending.empty()) {
       /* p is the last track still running: the rest of it, in order. */
       while (!tp->ended)
         if (!smfAdvance(tp, filter, w, err)) return false;
       break;
     }
-    uint64_t until = tracks[(size_t)q].time;
+    uint64_t until = pending.top().first;
     while (!tp->ended && tp->time <= until)
       if (!smfAdvance(tp, filter, w, err)) return false;
-    p = q;
+    /* Now later than `until`: the next pick is the queue's earliest. */
+    if (!tp->ended) pending.push({tp->time, (size_t)(tp - tracks.data())});
   }
 
   /* One end of track, when the longest track ended. */

@@ -69,6 +69,15 @@ bool smfReadChannel(MidiTrack *t, std::string *err) {
     *err = kPrematureData;
     return false;
   }
+  /* A byte of 0x80 or more here would be copied as it is and read back
+  ** as a status byte: the output would say something else. */
+  for (size_t i = 0; i < n; i++)
+    if (t->data[t->pos + i] & 0x80) {
+      char text[48];
+      snprintf(text, sizeof text, "MIDI data byte out of range (0x%02x).\n", t->data[t->pos + i]);
+      *err = text;
+      return false;
+    }
   t->kind = SMF_EV_CHANNEL;
   t->eventPos = t->pos;
   t->eventLength = n;

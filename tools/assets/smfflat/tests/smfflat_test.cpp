@@ -155,7 +155,7 @@ TEST(SmfflatRun, UnwritableOutputLeavesNoFile) {
   r = Smf(dir, "in.mid sub");
   EXPECT_EQ(r.status, 10);
   EXPECT_EQ(r.err.rfind("sub: Error writing file.\nsmfflat error: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("\nRemoving incomplete output file '.smfflat-"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nRemoving incomplete output file 'sub'\n"), std::string::npos) << r.err;
   EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid", "sub"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
 }
@@ -253,6 +253,34 @@ TEST(SmfflatRun, InterruptWhileReadingAFifo) {
   Bytes e = ts::ReadFile(err);
   EXPECT_EQ(std::string(e.begin(), e.end()), "smfflat: *** Break\n");
   EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid"}));
+}
+
+/* An endless input is refused at its first bytes, not read whole; other
+** chunks are read past, and one cut short is an error. */
+TEST(SmfflatRun, InputIsReadNoFurtherThanItsChunks) {
+  ts::TempDir dir;
+  Result r = Smf(dir, "/dev/zero out.mid");
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(r.err, "/dev/zero: Not a standard MIDI file.\n");
+  EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{}));
+
+  Bytes in = ThreeTracks();
+  Bytes alien = {'X', 'f', 'o', 'o', 0, 0, 0, 3, 1, 2, 3};
+  Bytes with(in.begin(), in.begin() + 14);
+  with.insert(with.end(), alien.begin(), alien.end());
+  with.insert(with.end(), in.begin() + 14, in.end());
+  /* Whatever follows the last track is never read. */
+  with.insert(with.end(), {'X', 'b', 'a', 'd', 0x7F, 0xFF, 0xFF, 0xFF});
+  ts::WriteFile(dir / "in.mid", with);
+  r = Smf(dir, "in.mid out.mid");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ts::ReadFile(dir / "out.mid"), Flattened(in, SMF_FILTER_DEFAULT));
+  Bytes cut(in.begin(), in.begin() + 14);
+  cut.insert(cut.end(), {'X', 'f', 'o', 'o', 0, 0, 1, 0, 1, 2});
+  ts::WriteFile(dir / "cut.mid", cut);
+  r = Smf(dir, "cut.mid out2.mid");
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(r.err, "cut.mid: Error reading file.\n");
 }
 
 }  // namespace

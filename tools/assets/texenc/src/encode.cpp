@@ -37,6 +37,23 @@ uint32_t texStoreFaults(int32_t w, int32_t h) {
 
 /* Pixel type from depthMode and the source depth; 0 when unchosen, -1
 ** when the trial quantization failed. */
+int gTexFailAlloc = -1; /* the TexBuffer a test makes fail, or -1 */
+
+/* Sizes a working buffer; false with TEX_ERR_MEMORY naming it when it
+** cannot be had. */
+template <typename T>
+bool texAllocate(std::vector<T> *v, size_t n, TexBuffer which, TexResult *res) {
+  try {
+    if (gTexFailAlloc == (int)which) throw std::bad_alloc();
+    v->resize(n);
+    return true;
+  } catch (const std::bad_alloc &) {
+    res->status = TEX_ERR_MEMORY;
+    res->buffer = which;
+    return false;
+  }
+}
+
 int32_t texChooseDepth(const uint8_t *image, int32_t n, const TextureOptions &o, int32_t srcDepth,
                        TexResult *res) {
   switch (o.depthMode) {
@@ -50,8 +67,11 @@ int32_t texChooseDepth(const uint8_t *image, int32_t n, const TextureOptions &o,
   if (srcDepth == 4) return TEX_DEPTH_4BIT;
   if (srcDepth != 8 && srcDepth != 24) return 0;
   int32_t k = srcDepth == 8 ? 256 : 512;
-  std::vector<uint8_t> palette(4 * (size_t)k);
-  std::vector<uint16_t> indexes((size_t)n);
+  std::vector<uint16_t> indexes;
+  std::vector<uint8_t> palette;
+  if (!texAllocate(&indexes, (size_t)n, TEX_BUFFER_ADAPT_BITS, res) ||
+      !texAllocate(&palette, 4 * (size_t)k, TEX_BUFFER_ADAPT_COLORS, res))
+    return -2;
   int32_t count = quantizeColours(k, image, n, palette.data(), indexes.data(), o, &res->quant);
   if (count == 0) return -1;
   if (count > 256) return TEX_DEPTH_16BIT;
@@ -137,6 +157,7 @@ TexResult texEncode(const uint8_t *image, int32_t width, int32_t height, Texture
   ** 4096 pixels, so the trial quantization below stays small. */
   int32_t n = width * height;
   int32_t type = texChooseDepth(image, n, options, sourceDepth, &res);
+  if (type == -2) return res; /* a buffer of the trial, named in res */
   if (type < 0) {
     res.status = TEX_ERR_QUANTIZE;
     return res;
@@ -216,3 +237,6 @@ TexResult encodeTexture(const uint8_t *image, int32_t width, int32_t height, Tex
     return res;
   }
 }
+
+TexScopedAllocFailure::TexScopedAllocFailure(TexBuffer which) : saved_(gTexFailAlloc) { gTexFailAlloc = (int)which; }
+TexScopedAllocFailure::~TexScopedAllocFailure() { gTexFailAlloc = saved_; }

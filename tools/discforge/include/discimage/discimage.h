@@ -82,6 +82,11 @@ struct cdConfig {
 
 /* Prints a diagnostic line (only with -v). */
 void cdDiag(const cdConfig &c, const char *fmt, ...);
+
+/* Opens a data file for reading, or nil when it is missing, unreadable or
+** not a regular file.  The kind is checked before the open, which would
+** block for ever on a FIFO nobody writes to. */
+FILE *cdOpenRegular(const std::string &path);
 /* Prints an error shown with -v, or always when the program wants. */
 void cdError(const cdConfig &c, const char *fmt, ...);
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 #include <zlib.h>
@@ -40,12 +42,15 @@ struct dpPartition {
 
 struct dpState {
   std::vector<dpPartition> parts; /* creation order; "main" first */
+  std::unordered_map<std::string, size_t> partIndex; /* name -> index in parts */
   size_t current = 0;
   bool compress = false;
   bool quiet = false;
   uint32_t blockSize = 0;         /* bytes; 0: partitions align to 4 */
   std::string output = "ramdisk.dat";
-  std::string outputCanon;        /* the output's resolved path, skipped by scans */
+  bool outputExists = false;      /* the output's file before the run: */
+  dev_t outputDev = 0;            /* never an input (a scan skips it, */
+  ino_t outputIno = 0;            /* a list naming it is refused) */
   z_stream zs{};
   bool zInit = false;
 };
@@ -61,8 +66,14 @@ void dpInit(dpState *st);
 /* Makes the named partition current, creating it (and its pseudo entry in
 ** "main") when needed. */
 void dpSelectPartition(dpState *st, const std::string &name);
+/* Records the output's device and inode, when it exists, so that no
+** name of it (a link, a hard link) is taken as an input. */
+void dpNoteOutput(dpState *st);
+/* Whether the file with this status is the output. */
+bool dpIsOutput(const dpState *st, dev_t dev, ino_t ino);
 /* Appends a file to the current partition; false after "can't open" (or
-** a size message) on the standard output. */
+** a size message, or a note that it is the output) on the standard
+** output.  Nothing is opened before the checks. */
 bool dpAddFile(dpState *st, const std::string &host, const std::string &target, bool compress);
 
 /* Directory scan (scan.cpp); false on a fatal error (already reported). */

@@ -51,9 +51,20 @@ int32_t symtabReplace(coff *obj, const stripOptions &o, std::vector<symbol> *old
 ** warning. */
 void convertReloc(coff *obj);
 
+/* Before anything changes: an executable with two sections of one name
+** is refused (the link would merge them and move the second).  False
+** after a message. */
+bool checkInput(const coff *obj, const char *input);
+
+/* After the table is replaced: two kept external definitions of one name
+** are refused.  False after a message. */
+bool checkKeptDefinitions(const coff *obj, const char *input);
+
 /* After the table is replaced: every record that the output keeps must
 ** name a written symbol.  False after a message naming the first that
-** does not (for instance a -r of a symbol a relocation uses). */
+** does not (for instance a -r of a symbol a relocation uses).  With -l,
+** every record that opens a function must name a function or file entry
+** that is written; the message names the record. */
 bool checkKeptReferences(const coff *obj, const stripOptions &o);
 
 /* Writes the object to `out`; false after a message. */

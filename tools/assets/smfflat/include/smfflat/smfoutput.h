@@ -4,7 +4,9 @@
 ** The output is written to a temporary file beside it and renamed over it
 ** only once it is complete, so the named file is either untouched or the
 ** whole new version, even when it is the input and the run fails or is
-** interrupted.  The temporary file is the only thing the handlers remove.
+** interrupted.  The temporary file is the only thing the handlers remove;
+** a device or FIFO named as the output is written in place and never
+** removed (the kit's output files, outfile/outfile.h).
 */
 #ifndef SMFFLAT_SMFOUTPUT_H
 #define SMFFLAT_SMFOUTPUT_H
@@ -25,8 +27,8 @@ void smf_install_handlers(void);
 bool smf_output_save(const std::string &name, uint16_t division, const MidiWriter &w, std::string *err,
                      int *sysErr);
 
-/* Closes and removes a temporary output file still there, saying so on
-** the error stream.  Does nothing when there is none. */
+/* Closes and removes a temporary output file still there (or one a failed
+** save removed), saying so on the error stream with the output's name.  Does nothing when there is none. */
 void smf_output_abandon(void);
 
 #endif

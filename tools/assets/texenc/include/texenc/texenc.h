@@ -59,8 +59,28 @@ struct TexPlan {
   uint8_t flags = 0;
 };
 
+/* With TEX_ERR_MEMORY, the working buffer that could not be had. */
+enum TexBuffer {
+  TEX_BUFFER_PALETTE = 0,  /* a level's palette and indexes, or any other */
+  TEX_BUFFER_ADAPT_BITS,   /* the adaptive trial's per-pixel indexes */
+  TEX_BUFFER_ADAPT_COLORS  /* the adaptive trial's colours */
+};
+
+/* For tests: while one lives, the named buffer's allocation fails. */
+class TexScopedAllocFailure {
+ public:
+  explicit TexScopedAllocFailure(TexBuffer which);
+  ~TexScopedAllocFailure();
+  TexScopedAllocFailure(const TexScopedAllocFailure &) = delete;
+  TexScopedAllocFailure &operator=(const TexScopedAllocFailure &) = delete;
+
+ private:
+  int saved_;
+};
+
 struct TexResult {
   TexStatus status = TEX_OK;
+  TexBuffer buffer = TEX_BUFFER_PALETTE; /* with TEX_ERR_MEMORY */
   uint32_t sizeFindings = 0;  /* TEX_FAULT_* and TEX_WARN_* bits */
   int64_t pixelCount = 0;
   QuantStatus quant = QUANT_OK;
