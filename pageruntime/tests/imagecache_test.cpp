@@ -251,6 +251,12 @@ TEST_F(ImageDrawTest, ZeroSizeTakesTheRestOfTheImage) {
   EXPECT_EQ(r.h, 14);
   EXPECT_EQ(g_pieces, (std::vector<Piece>{{5, 2, 11, 14, 7, 9}}));
   g_pieces.clear();
+  // Tiled, a zero width makes one column of the rest of the image.
+  r = {0, 0, 0, 40};
+  ASSERT_TRUE(ImageDraw("tile.tvx", 4, 0, &r, true));
+  EXPECT_EQ(r.w, 12);
+  EXPECT_EQ(g_pieces, (std::vector<Piece>{{4, 0, 12, 16, 0, 0}, {4, 0, 12, 16, 0, 16}, {4, 0, 12, 8, 0, 32}}));
+  g_pieces.clear();
   // Without tiling one piece, never more than the image.
   r = {0, 0, 100, 3};
   ASSERT_TRUE(ImageDraw("tile.tvx", 0, 0, &r, false));
