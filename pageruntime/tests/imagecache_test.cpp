@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -176,25 +177,57 @@ TEST_F(ImageCacheTest, TooBigForTheWholeArena) {
 }
 
 /* Loads of random sizes through a small arena: after every eviction and
-** compaction, each cached entry still holds its own name and pixels. */
+** compaction, each cached entry still holds its own name and pixels, and a
+** load evicts exactly the least recently used entries the rule asks for. */
 TEST_F(ImageCacheTest, CompactionKeepsCachedNamesAndPixels) {
   ts::Random rnd(7);
-  Init(20000);
+  const uint32_t kArena = 20000;
+  Init(kArena);
   std::map<std::string, std::vector<uint8_t>> files;
   for (int i = 0; i < 24; i++) {
     std::string name = "img" + std::to_string(i) + std::string((size_t)rnd.Range(0, 9), 'x') + ".tvx";
     files[name] = Write(name, (uint16_t)rnd.Range(1, 80), (uint16_t)rnd.Range(1, 60), (uint32_t)i);
   }
+  auto span = [](uint64_t charge) { return ((charge + 3) & ~3ull) + 12; };
   ts::CaptureFd quiet(2);
+  int evictions = 0;
   for (int step = 0; step < 400; step++) {
     auto it = files.begin();
     std::advance(it, rnd.Range(0, (int64_t)files.size() - 1));
-    ASSERT_NE(ImageLoad(it->first.c_str()), nullptr);
+    const std::string &name = it->first;
+    std::vector<std::string> before = Cached();
+    std::map<std::string, uint32_t> charge;
+    for (uint32_t i = 0; PoolHandle h = ImageCacheNth(i); i++)
+      charge[ImageEntryName(ImageEntry(h))] = ImageEntry(h)->size;
+    bool cached = ImageCacheFind(name.c_str()) != 0;
+    ASSERT_NE(ImageLoad(name.c_str()), nullptr);
+    std::vector<std::string> after = Cached();
+    ASSERT_EQ(after.back(), name);
+    if (!cached) {
+      // The rule on a model of the arena: while the new block does not fit,
+      // drop entries from the least recently used until their charges
+      // cover the new entry's charge.
+      uint64_t need = ImageEntry(ImageCacheNth((uint32_t)after.size() - 1))->size;
+      uint64_t used = 20 + 4 * PoolHandleCount(ImageCachePool());
+      for (const std::string &n : before) used += span(charge[n]);
+      size_t k = 0;
+      while (kArena - used < span(need)) {
+        ASSERT_LT(k, before.size());
+        for (int64_t remaining = (int64_t)need; remaining >= 1 && k < before.size(); k++) {
+          remaining -= charge[before[k]];
+          used -= span(charge[before[k]]);
+        }
+      }
+      ASSERT_EQ(after.size(), before.size() - k + 1) << "step " << step;
+      ASSERT_TRUE(std::equal(after.begin(), after.end() - 1, before.begin() + (long)k)) << "step " << step;
+      if (k) evictions++;
+    }
     for (uint32_t i = 0; PoolHandle h = ImageCacheNth(i); i++) {
       const ImageCacheEntry *e = ImageEntry(h);
       ASSERT_EQ(Pixels(e), files[ImageEntryName(e)]) << ImageEntryName(e) << " at step " << step;
     }
   }
+  EXPECT_GT(evictions, 15);
 }
 
 TEST_F(ImageCacheTest, FreeingUnlinksAndFixesTheTail) {
