@@ -162,13 +162,14 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
   if (c.includeBios && (rc = readBios(c, &bios)) != 0) return rc;
   FILE *fp = fopen(c.output.c_str(), "wb");
   if (!fp) {
-    cdError(c, "Failed to create output file '%s'\n", c.output.c_str());
+    /* A run that writes nothing must say so whatever the options. */
+    fprintf(stderr, "Failed to create output file '%s'\n", c.output.c_str());
     return 1;
   }
   bool ok = writeAll(fp, bios.data(), bios.size()) && writeAll(fp, img.data(), img.size());
   if (fclose(fp) != 0) ok = false;
   if (!ok) {
-    printf("Failed to write output file '%s'\n", c.output.c_str());
+    fprintf(stderr, "Failed to write output file '%s'\n", c.output.c_str());
     remove(c.output.c_str());
     return 1;
   }
