@@ -239,7 +239,6 @@ bool pcCheckSwitches(int argc, char **argv) {
   return true;
 }
 
-
 /* One switch at argv[*i] (a -o with its name moves *i on).  `speak` is
 ** false while the run is being planned, so messages come once, in order,
 ** when the run is made.  False when the run must end. */
