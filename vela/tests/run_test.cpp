@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testsupport/testsupport.h"
+#include "velarun_testutil.h"
 
 namespace run_test {
 
@@ -17,52 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Drops "[GC - ... ]\n" lines (wherever a collection interrupted the
-// output) and turns "-<hex address>>" into "-ADDR>".
-std::string Normalise(const std::string &text) {
-  std::string r;
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 6, "[GC - ") == 0) {
-      size_t end = text.find("]\n", i);
-      if (end != std::string::npos) {
-        i = end + 2;
-        continue;
-      }
-    }
-    if (text[i] == '-') {
-      size_t j = i + 1;
-      while (j < text.size() && isxdigit((unsigned char)text[j]) && !isupper((unsigned char)text[j])) j++;
-      if (j - i - 1 >= 8 && j - i - 1 <= 16 && j < text.size() && text[j] == '>') {
-        r += "-ADDR>";
-        i = j + 1;
-        continue;
-      }
-    }
-    r += text[i++];
-  }
-  return r;
-}
-
-std::string Quote(const std::string &s) {
-  std::string r = "'";
-  for (char c : s) {
-    if (c == '\'')
-      r += "'\\''";
-    else
-      r += c;
-  }
-  return r + "'";
-}
-
-// Runs vela_run with the arguments; output normalised.
-std::string RunVela(const std::string &args, int *status = nullptr) {
-  // the build tree is known at compile time too, for runs without the
-  // environment variable (the collection-stress runs)
-  fs::path program = getenv("KIT_BINARY_DIR") ? ts::BuiltProgram("vela/tools/vela_run")
-                                              : fs::path(KIT_BINARY_DIR) / "vela/tools/vela_run";
-  std::string cmd = Quote(program.string()) + " " + args;
-  return Normalise(ts::RunCommand(cmd, status));
-}
+using velarun::Quote;
+using velarun::RunVela;
 
 fs::path ScriptDir() { return fs::path(KIT_TEST_DATA).parent_path() / "scripts"; }
 

@@ -2,14 +2,19 @@
 ** ztxmerge: joins the single-material ZTX files matched by a wildcard
 ** into one multi-material file in the current folder.
 **
-** Inputs are taken in the folder search's sorted order.  Exit status 0
-** after a written output, 1 after a usage error or any failure; a failure
-** leaves no output behind and never damages an input, even when the
-** output is one of the inputs.
+** The last argument names the output; every argument before it is an
+** input pattern, so the names a shell expanded a wildcard into are merged
+** too.  Inputs are taken in argument order, each pattern's matches in the
+** folder search's sorted order; a file named twice is merged twice, as
+** material numbers follow the arguments.  An output that is one of the
+** inputs is refused before anything is written.  Exit status 0 after a
+** written output, 1 after a usage error or any failure; a failure leaves
+** no output behind and never damages an input.
 */
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "assetcommon/runfiles.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
 
@@ -26,14 +31,34 @@ static const char *const kMergeOpenFailure = "could not be opened";
 
 static void merge_announce(const MergeInput &in, void *) { printf(" Adding file %s\n", in.name.c_str()); }
 
-static int merge_run(const std::string &pattern, const std::string &folder, const std::string &output) {
-  std::vector<std::string> found = asset_find_files(pattern);
-  if (found.empty()) {
-    printf("-Error: No matching files found!\n");
-    return 1;
+/* Every input the patterns name, in argument order; false (after the
+** message) when one names nothing or the output is among them. */
+static bool merge_plan(const std::vector<std::string> &patterns, const std::string &output,
+                       std::vector<std::string> *paths) {
+  std::string missing;
+  for (const std::string &pattern : patterns) {
+    std::vector<std::string> found = asset_expand_argument(pattern);
+    if (found.empty() && missing.empty()) missing = pattern;
+    paths->insert(paths->end(), found.begin(), found.end());
   }
+  if (paths->empty()) {
+    printf("-Error: No matching files found!\n");
+    return false;
+  }
+  if (!missing.empty()) {
+    printf("-Error: No file matches %s!\n", missing.c_str());
+    return false;
+  }
+  if (asset_check_outputs(*paths, {output}, nullptr) != ASSET_CLASH_NONE) {
+    printf("-Error: Output file %s is one of the input files!\n", output.c_str());
+    return false;
+  }
+  return true;
+}
+
+static int merge_run(const std::vector<std::string> &patterns, const std::string &output) {
   std::vector<std::string> paths;
-  for (const std::string &f : found) paths.push_back(folder + f);
+  if (!merge_plan(patterns, output, &paths)) return 1;
   std::vector<MergeInput> inputs;
   uint16_t bitmaps, cluts;
   if (!mergeLoadInputs(paths, paths, kMergeOpenFailure, &inputs, &bitmaps, &cluts)) return 1;
@@ -62,10 +87,14 @@ int main(int argc, char **argv) {
     printf("\n");
     return 1;
   }
-  AssetPath in = asset_split_path(argv[1]);
-  AssetPath out = asset_split_path(argv[2]);
+  std::vector<std::string> patterns;
+  for (int i = 1; i < argc - 1; i++) {
+    AssetPath in = asset_split_path(argv[i]);
+    patterns.push_back(in.drive + in.dir + in.name + ".ZTX");
+  }
+  AssetPath out = asset_split_path(argv[argc - 1]);
   try {
-    return merge_run(in.drive + in.dir + in.name + ".ZTX", in.drive + in.dir, out.name + ".ZTX");
+    return merge_run(patterns, out.name + ".ZTX");
   } catch (const std::bad_alloc &) {
     printf("-Error : Buffer could not be allocated!\n");
     return 1;

@@ -172,12 +172,13 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
   of_File out;
   int err;
   if (!of_Open(&out, c.output.c_str(), &err)) {
-    cdError(c, "Failed to create output file '%s'\n", c.output.c_str());
+    /* A run that writes nothing must say so whatever the options. */
+    fprintf(stderr, "Failed to create output file '%s'\n", c.output.c_str());
     return 1;
   }
   writeAll(out.fp, bios.data(), bios.size()) && writeAll(out.fp, img.data(), img.size());
   if (!of_Commit(&out, &err)) {
-    printf("Failed to write output file '%s'\n", c.output.c_str());
+    fprintf(stderr, "Failed to write output file '%s'\n", c.output.c_str());
     return 1;
   }
   return 0;

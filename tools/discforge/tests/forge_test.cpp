@@ -274,10 +274,16 @@ TEST_F(DiscforgeTest, CommandLine) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
   }
-  Result r = forge({"-v", "-o", "no/such/dir/x.cd", "ui.dat"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Failed to create output file 'no/such/dir/x.cd'\n"), std::string::npos);
-  r = forge({"-v", "ui.dat"});
+  /* A failed write is said on the error stream, with or without -v. */
+  for (bool verbose : {false, true}) {
+    std::vector<std::string> args = {"-o", "no/such/dir/x.cd", "ui.dat"};
+    if (verbose) args.insert(args.begin(), "-v");
+    Result r = forge(args);
+    EXPECT_EQ(r.status, 1) << verbose;
+    EXPECT_EQ(r.err, "Failed to create output file 'no/such/dir/x.cd'\n") << verbose;
+    EXPECT_EQ(r.out.find("Failed"), std::string::npos) << verbose;
+  }
+  Result r = forge({"-v", "ui.dat"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("---Loading tavo.run Start 0x100\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--- Done parsing\n"), std::string::npos);
@@ -309,7 +315,7 @@ TEST_F(DiscforgeTest, HostileOutputAndDataFiles) {
     SCOPED_TRACE(out);
     Result r = forge({"-o", out, "ui.dat"}, nullptr, "y");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Failed to write output file '" + std::string(out) + "'\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Failed to write output file '" + std::string(out) + "'\n"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir / "full.cd"));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
   }

@@ -133,7 +133,7 @@ TEST_F(DiscmintTest, HostileOutputAndDataFiles) {
   fs::create_symlink("/dev/full", dir / "TAVO.CD");
   Result r = mint({}, nullptr, "y");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Failed to write output file 'TAVO.CD'\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Failed to write output file 'TAVO.CD'\n"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir / "TAVO.CD"));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   fs::remove(dir / "TAVO.CD");

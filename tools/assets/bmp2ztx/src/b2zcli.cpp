@@ -1,9 +1,12 @@
 /*
-** bmp2ztx's command line and per-file loop.  Options are read first; the
-** last non-switch argument names the input, whose extension is replaced by
-** ".BMP" to form a wildcard pattern.  A file that cannot be read or
-** encoded is skipped; a size error or an output that cannot be written
-** ends the run.  The exit status is 1 when anything failed.
+** bmp2ztx's command line and per-file loop.  Options are read first; every
+** non-switch argument is an input pattern whose extension is replaced by
+** ".BMP" (a shell may already have expanded a wildcard into many names).
+** The whole run is planned before anything is written: an argument that
+** matches nothing, or two inputs that would write one output, end it with
+** nothing converted.  A file that cannot be read or encoded is skipped; a
+** size error or an output that cannot be written ends the run.  The exit
+** status is 1 when anything failed.
 */
 #include <cctype>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "assetcommon/runfiles.h"
 #include "bmp2ztx/bmp2ztx.h"
 #include "bmp2ztx/bmpread.h"
 #include "texenc/texenc.h"
@@ -176,10 +180,17 @@ void b2zModeLines(const TexPlan &plan, const B2zSettings &s) {
   std::printf("\n");
 }
 
-FileOutcome b2zFile(const std::string &name, const std::string &output, B2zSettings *s) {
+/* One input of the run: the file, the name it is shown by ("%s%s%s.BMP"
+** of the argument's folder and the found name) and the output it writes. */
+struct B2zJob {
+  std::string path, name, output;
+};
+
+FileOutcome b2zFile(const B2zJob &job, B2zSettings *s) {
+  const std::string &name = job.name, &output = job.output;
   std::printf("Reading file %s\n", name.c_str());
   BmpPicture pic;
-  switch (bmpRead(asset_resolve_input(name), &pic)) {
+  switch (bmpRead(job.path, &pic)) {
     case BMP_OK: break;
     case BMP_NOT_FOUND: std::printf("File %s not found\n", name.c_str()); return FILE_SKIPPED;
     case BMP_INVALID: std::printf("no valid BMP file : %s\n", name.c_str()); return FILE_SKIPPED;
@@ -222,6 +233,46 @@ FileOutcome b2zFile(const std::string &name, const std::string &output, B2zSetti
   return FILE_FATAL;
 }
 
+/* The inputs every argument names, each file once, with their outputs;
+** false (after the message) when the run must not start. */
+bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::vector<B2zJob> *jobs) {
+  std::vector<std::string> missing;
+  for (const std::string &arg : args) {
+    AssetPath p = asset_split_path(arg);
+    std::vector<std::string> found = asset_expand_argument(p.drive + p.dir + p.name + ".BMP");
+    if (found.empty()) missing.push_back(arg);
+    for (const std::string &path : found) {
+      bool again = false;
+      for (const B2zJob &j : *jobs) again = again || asset_same_file(j.path, path);
+      if (again) continue; /* named twice: one file, converted once */
+      AssetPath mp = asset_split_path(path);
+      jobs->push_back({path, p.drive + p.dir + mp.name + ".BMP", mp.name + (s.imageMode ? ".ZTI" : ".ZTX")});
+    }
+  }
+  if (jobs->empty()) {
+    std::printf("-Error: No matching files found!\n");
+    return false;
+  }
+  if (!missing.empty()) {
+    std::printf("-Error: No file matches %s!\n", missing[0].c_str());
+    return false;
+  }
+  std::vector<std::string> inputs, outputs;
+  for (const B2zJob &j : *jobs) {
+    inputs.push_back(j.path);
+    outputs.push_back(j.output);
+  }
+  std::string clash;
+  switch (asset_check_outputs(inputs, outputs, &clash)) {
+    case ASSET_CLASH_NONE: return true;
+    case ASSET_CLASH_INPUT: std::printf("-Error: Output file %s is one of the input files!\n", clash.c_str()); break;
+    case ASSET_CLASH_TWICE:
+      std::printf("-Error: Two input files would both be written to %s!\n", clash.c_str());
+      break;
+  }
+  return false;
+}
+
 int b2zRun(int argc, char **argv) {
   B2zSettings s;
   asset_print_banner("BMP2ZTX", "2.0", "Dec 14 2026");
@@ -229,27 +280,20 @@ int b2zRun(int argc, char **argv) {
     b2zUsage(s);
     return 0;
   }
-  std::string input;
+  std::vector<std::string> args;
   for (int i = 1; i < argc; i++) {
     if (argv[i][0] == '-') {
       int end = b2zSwitch(argv[i] + 1, &s);
       if (end) return end;
     } else {
-      input = argv[i];
+      args.push_back(argv[i]);
     }
   }
-  AssetPath p = asset_split_path(input);
-  std::vector<std::string> matches = asset_find_files(p.drive + p.dir + p.name + ".BMP");
-  if (matches.empty()) {
-    std::printf("-Error: No matching files found!\n");
-    return 1;
-  }
+  std::vector<B2zJob> jobs;
+  if (!b2zPlan(args, s, &jobs)) return 1;
   int status = 0;
-  for (const std::string &m : matches) {
-    AssetPath mp = asset_split_path(m);
-    std::string name = p.drive + p.dir + mp.name + ".BMP";
-    std::string output = mp.name + (s.imageMode ? ".ZTI" : ".ZTX");
-    FileOutcome o = b2zFile(name, output, &s);
+  for (const B2zJob &j : jobs) {
+    FileOutcome o = b2zFile(j, &s);
     if (o == FILE_FATAL) return 1;
     if (o == FILE_SKIPPED) status = 1;
   }

@@ -122,6 +122,41 @@ TEST(Bmp2ztx, WildcardOverMixedCaseNames) {
   EXPECT_NE(r.out.find("-Error: No matching files found!\n"), std::string::npos);
 }
 
+TEST(Bmp2ztx, ShellExpandedNamesAreEachConverted) {
+  ts::TempDir d;
+  for (const char *n : {"a.bmp", "b.bmp", "c.BMP"}) ts::WriteFile(d / n, fx::bmpFile(quadrants(8)));
+  Ran r = bmp2ztx(d, "-16 *.bmp *.BMP");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char *n : {"a.ZTX", "b.ZTX", "c.ZTX"}) EXPECT_TRUE(std::filesystem::exists(d / n)) << n;
+  /* A file named twice (a pattern and its own name) is converted once. */
+  r = bmp2ztx(d, "-16 a.bmp '*.bmp'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Reading file a.BMP"), r.out.rfind("Reading file a.BMP"));
+}
+
+TEST(Bmp2ztx, RunsThatWouldClashWriteNothing) {
+  ts::TempDir d;
+  std::filesystem::create_directory(d / "x");
+  std::filesystem::create_directory(d / "y");
+  ts::WriteFile(d / "x/a.bmp", fx::bmpFile(quadrants(8)));
+  ts::WriteFile(d / "y/a.bmp", fx::bmpFile(quadrants(8)));
+  ts::WriteFile(d / "z.bmp", fx::bmpFile(quadrants(8)));
+  struct {
+    const char *args, *message;
+  } cases[] = {
+      {"z.bmp x/a.bmp y/a.bmp", "-Error: Two input files would both be written to a.ZTX!\n"},
+      {"z.bmp missing.bmp", "-Error: No file matches missing.bmp!\n"},
+  };
+  for (auto &c : cases) {
+    Ran r = bmp2ztx(d, c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Reading file"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(d / "z.ZTX")) << c.args;
+    EXPECT_FALSE(std::filesystem::exists(d / "a.ZTX")) << c.args;
+  }
+}
+
 TEST(Bmp2ztx, RunLengthInputsMatchTheirPlainTwins) {
   ts::TempDir d;
   for (int depth : {8, 4}) {

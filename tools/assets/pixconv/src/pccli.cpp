@@ -1,21 +1,24 @@
 /*
 ** pixconv's command line.  Switches change the settings as they are read,
 ** left to right; each file pattern is converted with the settings of that
-** moment.  A source is read whole before its output is touched, and an
-** output that is the source itself is refused, so a failed or mistaken
-** conversion never destroys its input.  Every switch is checked before
-** anything is converted: an unknown one is a usage error.  The exit status
-** is 1 when a usage error ended the run or any source failed.
+** moment (a shell may already have expanded a wildcard into many names,
+** each then a pattern of its own).  The whole run is checked before
+** anything is converted: an unknown switch is a usage error, and a run in
+** which an output is one of the sources, or two sources would be written
+** to one output (the output name stays in force until the next -o), is
+** refused, so a mistaken command line never destroys a file.  The exit
+** status is 1 when a usage error or a refusal ended the run or any source
+** failed.
 */
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "assetcommon/beio.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "assetcommon/runfiles.h"
 #include "pixconv/pcoutput.h"
 
 namespace {
@@ -130,12 +133,6 @@ bool pcConvertImage(const PcImage &img, const Settings &s, std::vector<uint8_t> 
   return true;
 }
 
-/* An output that does not exist yet cannot be the source. */
-bool sameFile(const std::string &a, const std::string &b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
-
 /* One source file; false when it failed. */
 bool pcConvertFile(const std::string &path, const std::string &shown, const Settings &s) {
   std::printf("Working with file: %s, outputformat = %d\n", shown.c_str(), (int)s.format);
@@ -143,10 +140,6 @@ bool pcConvertFile(const std::string &path, const std::string &shown, const Sett
   std::vector<uint8_t> src;
   if (!asset_read_file(path, &src)) {
     std::fprintf(stderr, "Error opening %s\n", path.c_str());
-    return false;
-  }
-  if (sameFile(path, s.output)) {
-    std::fprintf(stderr, "Error: output file %s is the source file\n", s.output.c_str());
     return false;
   }
   std::vector<uint8_t> out;
@@ -177,19 +170,26 @@ bool pcConvertFile(const std::string &path, const std::string &shown, const Sett
   return true;
 }
 
+/* One source of the run: the file, the name it is shown by (its bare
+** name) and the settings it is converted with. */
+struct PcJob {
+  std::string path, shown;
+  Settings settings;
+};
+
 /* A file pattern: every match in its folder, in the search's order.  A
 ** pattern that matches nothing is a source that cannot be opened. */
-bool pcConvertPattern(const std::string &pattern, const Settings &s) {
-  std::vector<std::string> names = asset_find_files(pattern);
-  if (names.empty()) {
-    std::fprintf(stderr, "Error opening %s\n", pattern.c_str());
+bool pcExpandPattern(const std::string &pattern, const Settings &s, bool speak, std::vector<PcJob> *jobs) {
+  std::vector<std::string> paths = asset_expand_argument(pattern);
+  if (paths.empty()) {
+    if (speak) std::fprintf(stderr, "Error opening %s\n", pattern.c_str());
     return false;
   }
-  AssetPath p = asset_split_path(pattern);
-  bool ok = true;
-  for (const std::string &name : names)
-    if (!pcConvertFile(p.dir + name, name, s)) ok = false;
-  return ok;
+  for (const std::string &path : paths) {
+    AssetPath p = asset_split_path(path);
+    jobs->push_back({path, p.name + p.ext, s});
+  }
+  return true;
 }
 
 void pcOnlyRaw(const std::string &sw, const char *what) {
@@ -239,6 +239,82 @@ bool pcCheckSwitches(int argc, char **argv) {
   return true;
 }
 
+/* One switch at argv[*i] (a -o with its name moves *i on).  `speak` is
+** false while the run is being planned, so messages come once, in order,
+** when the run is made.  False when the run must end. */
+bool pcApplySwitch(int argc, char **argv, int *i, Settings *s, bool speak) {
+  std::string arg = argv[*i];
+  for (char &c : arg) c = (char)std::tolower((unsigned char)c);
+  std::string sw = arg.substr(1);
+  if (sw == "raw") s->input = IN_RAW;
+  else if (sw == "tim") s->input = IN_TIM;
+  else if (sw == "bmp") s->input = IN_BMP;
+  else if (sw == "tga") s->input = IN_TGA;
+  else if (sw == "jpeg") s->input = IN_JPEG;
+  else if (sw == "rgb" || sw == "bgr" || sw == "grb") {
+    if (s->input != IN_RAW) {
+      if (speak) pcOnlyRaw(arg, "Byte ordering can");
+    } else {
+      s->order = sw == "rgb" ? ORDER_RGB : sw == "bgr" ? ORDER_BGR : ORDER_GRB;
+    }
+  } else if (sw == "a0" || sw == "a1" || sw == "a2") {
+    if (s->input != IN_RAW) {
+      if (speak) pcOnlyRaw(arg, "Alpha channel position");
+    } else {
+      s->alpha = sw[1] - '0';
+    }
+  } else if (sw == "vflip") s->vflip = true;
+  else if (sw == "?") { if (speak) pcUsage(); }
+  else if (sw == "v") { if (speak) std::printf("PIXCONV: version 2.1, April 23, 2001\n"); }
+  else if (sw.compare(0, 2, "f_") == 0) {
+    bool found = false;
+    for (const FormatSwitch &f : kFormats) {
+      if (sw.compare(0, std::strlen(f.name), f.name) == 0) {
+        s->format = f.id;
+        found = true;
+        break;
+      }
+    }
+    if (!found && speak) pcUsage();
+  } else if (sw[0] == 'o' && sw.size() > 1) {
+    s->output = sw.substr(1);
+  } else if (sw == "o") {
+    if (*i + 1 >= argc) {
+      if (speak) {
+        std::printf("Error: \"-o\" needs an output file name\n");
+        pcUsage();
+      }
+      return false;
+    }
+    s->output = argv[++*i];
+  } else if (speak) {
+    pcUsage();
+  }
+  return true;
+}
+
+/* Whether the planned run may start: no output is a source of the run,
+** and no two sources go to one output. */
+bool pcCheckRun(const std::vector<PcJob> &jobs) {
+  std::vector<std::string> inputs, outputs;
+  for (const PcJob &j : jobs) {
+    inputs.push_back(j.path);
+    outputs.push_back(j.settings.output);
+  }
+  std::string clash;
+  switch (asset_check_outputs(inputs, outputs, &clash)) {
+    case ASSET_CLASH_NONE: return true;
+    case ASSET_CLASH_INPUT:
+      std::fprintf(stderr, "Error: output file %s is one of the source files\n", clash.c_str());
+      break;
+    case ASSET_CLASH_TWICE:
+      std::fprintf(stderr, "Error: two source files would be written to %s; give each its own -o\n",
+                   clash.c_str());
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 int pcMain(int argc, char **argv) {
@@ -247,56 +323,29 @@ int pcMain(int argc, char **argv) {
     return 0;
   }
   if (!pcCheckSwitches(argc, argv)) return 1;
+  /* Plan: the sources with their settings, without a word said. */
+  std::vector<PcJob> jobs;
   Settings s;
+  for (int i = 1; i < argc; i++) {
+    if (!pcIsSwitch(argv[i]))
+      pcExpandPattern(argv[i], s, false, &jobs);
+    else if (!pcApplySwitch(argc, argv, &i, &s, false)) {
+      return 1;
+    }
+  }
+  if (!pcCheckRun(jobs)) return 1;
+  /* Run: the same walk, now converting and saying what it does. */
+  s = Settings();
   int status = 0;
   for (int i = 1; i < argc; i++) {
-    std::string arg = argv[i];
-    if (!pcIsSwitch(arg)) {
-      if (!pcConvertPattern(arg, s)) status = 1;
+    if (pcIsSwitch(argv[i])) {
+      if (!pcApplySwitch(argc, argv, &i, &s, true)) return 1;
       continue;
     }
-    for (char &c : arg) c = (char)std::tolower((unsigned char)c);
-    std::string sw = arg.substr(1);
-    if (sw == "raw") s.input = IN_RAW;
-    else if (sw == "tim") s.input = IN_TIM;
-    else if (sw == "bmp") s.input = IN_BMP;
-    else if (sw == "tga") s.input = IN_TGA;
-    else if (sw == "jpeg") s.input = IN_JPEG;
-    else if (sw == "rgb" || sw == "bgr" || sw == "grb") {
-      if (s.input != IN_RAW)
-        pcOnlyRaw(arg, "Byte ordering can");
-      else
-        s.order = sw == "rgb" ? ORDER_RGB : sw == "bgr" ? ORDER_BGR : ORDER_GRB;
-    } else if (sw == "a0" || sw == "a1" || sw == "a2") {
-      if (s.input != IN_RAW)
-        pcOnlyRaw(arg, "Alpha channel position");
-      else
-        s.alpha = sw[1] - '0';
-    } else if (sw == "vflip") s.vflip = true;
-    else if (sw == "?") pcUsage();
-    else if (sw == "v") std::printf("PIXCONV: version 2.1, April 23, 2001\n");
-    else if (sw.compare(0, 2, "f_") == 0) {
-      bool found = false;
-      for (const FormatSwitch &f : kFormats) {
-        if (sw.compare(0, std::strlen(f.name), f.name) == 0) {
-          s.format = f.id;
-          found = true;
-          break;
-        }
-      }
-      if (!found) pcUsage();
-    } else if (sw[0] == 'o' && sw.size() > 1) {
-      s.output = sw.substr(1);
-    } else if (sw == "o") {
-      if (i + 1 >= argc) {
-        std::printf("Error: \"-o\" needs an output file name\n");
-        pcUsage();
-        return 1;
-      }
-      s.output = argv[++i];
-    } else {
-      pcUsage();
-    }
+    std::vector<PcJob> these;
+    if (!pcExpandPattern(argv[i], s, true, &these)) status = 1;
+    for (const PcJob &j : these)
+      if (!pcConvertFile(j.path, j.shown, j.settings)) status = 1;
   }
   return status;
 }

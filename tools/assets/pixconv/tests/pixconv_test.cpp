@@ -126,10 +126,37 @@ TEST(Pixconv, EachSourceUsesTheSwitchesBeforeIt) {
   ts::TempDir d;
   ts::WriteFile(d / "a.raw", Bytes{0, 0, 0});
   ts::WriteFile(d / "b.raw", Bytes{255, 255, 255});
-  Ran r = pixconv(d, "a.raw -f_e655 b.raw");
+  Ran r = pixconv(d, "-o a.out a.raw -f_e655 -ob.out b.raw");
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Working with file: a.raw, outputformat = 0\nWorking with file: b.raw, outputformat = 2\n");
-  EXPECT_EQ(ts::ReadFile(d / "output.ycrcb"), (Bytes{0xEE, 0x10}));
+  EXPECT_EQ(ts::ReadFile(d / "a.out"), (Bytes{16, 128, 128, 0}));
+  EXPECT_EQ(ts::ReadFile(d / "b.out"), (Bytes{0xEE, 0x10}));
+}
+
+TEST(Pixconv, TwoSourcesToOneOutputAreRefusedBeforeAnyIsWritten) {
+  ts::TempDir d;
+  ts::WriteFile(d / "a.raw", Bytes{0, 0, 0});
+  ts::WriteFile(d / "b.raw", Bytes{255, 255, 255});
+  /* Without a second -o both would go to output.ycrcb, the second over
+  ** the first; the shell's expansion of *.raw is the same run. */
+  for (const char *args : {"a.raw -f_e655 b.raw", "*.raw", "-o same a.raw b.raw", "a.raw a.raw", "'*.RAW'"}) {
+    Ran r = pixconv(d, args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.out.find("Error: two source files would be written to "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Working with file"), std::string::npos) << r.out;
+    EXPECT_EQ(tt::Entries(d.path()), (std::vector<std::string>{"a.raw", "b.raw"})) << args;
+  }
+}
+
+TEST(Pixconv, OutputNamingAnotherSourceIsRefused) {
+  ts::TempDir d;
+  ts::WriteFile(d / "a.raw", Bytes{0, 0, 0});
+  ts::WriteFile(d / "b.raw", Bytes{255, 255, 255});
+  Ran r = pixconv(d, "-o b.raw a.raw -o c.out b.raw");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Error: output file b.raw is one of the source files\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ts::ReadFile(d / "b.raw"), (Bytes{255, 255, 255}));
+  EXPECT_EQ(tt::Entries(d.path()), (std::vector<std::string>{"a.raw", "b.raw"}));
 }
 
 TEST(Pixconv, ByteOrderAndAlphaSwitchesOnlyForRaw) {
@@ -409,7 +436,7 @@ TEST(Pixconv, OutputEqualToSourceIsRefused) {
   ts::WriteFile(d / "x.bmp", src);
   Ran r = pixconv(d, "-bmp -f_bmp -o x.bmp x.bmp");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("is the source file"), std::string::npos);
+  EXPECT_NE(r.out.find("is one of the source files"), std::string::npos);
   EXPECT_EQ(ts::ReadFile(d / "x.bmp"), src);
   r = pixconv(d, "-bmp -f_bmp -o ./X.bmp x.bmp");
   EXPECT_EQ(ts::ReadFile(d / "x.bmp"), src);

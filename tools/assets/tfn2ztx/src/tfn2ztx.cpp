@@ -14,6 +14,7 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "assetcommon/runfiles.h"
 #include "assetcommon/tfnlist.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
@@ -154,6 +155,10 @@ static const char *const kTfnOpenFailure = "not found";
 static int tfn_merge(const std::string &output, const std::vector<std::string> &names) {
   std::vector<std::string> paths;
   for (const std::string &n : names) paths.push_back(asset_resolve_input(n));
+  if (asset_check_outputs(paths, {output}, nullptr) != ASSET_CLASH_NONE) {
+    printf("-Error: Output file %s is one of the input files!\n", output.c_str());
+    return 1;
+  }
   std::vector<MergeInput> inputs;
   uint16_t bitmaps, cluts;
   if (!mergeLoadInputs(paths, names, kTfnOpenFailure, &inputs, &bitmaps, &cluts)) return 1;

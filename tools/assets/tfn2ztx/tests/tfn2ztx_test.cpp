@@ -204,9 +204,13 @@ TEST(Tfn2Ztx, OutputEqualToAnInputAndAnEmptyList) {
   in.Write(dir.path());
   ts::WriteFile(dir / "s.TFN", std::string("FILE=sky\nTEXNUM=2\n0,sky.ZTX\n1,wall0.ZTX\n"));
   int status = -1;
-  tt::Run("tfn2ztx", dir.path(), "s", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(ts::ReadFile(dir / "sky.ZTX"), zb::Build({in.sky, in.wall0}));
+  /* The merged output would replace a texture it was made from: refused,
+  ** the texture unchanged. */
+  std::vector<uint8_t> sky = ts::ReadFile(dir / "sky.ZTX");
+  std::string refused = tt::Run("tfn2ztx", dir.path(), "s", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(refused), "-Error: Output file sky.ZTX is one of the input files!\n");
+  EXPECT_EQ(ts::ReadFile(dir / "sky.ZTX"), sky);
 
   ts::WriteFile(dir / "e.TFN", std::string("FILE=empty\nTEXNUM=0\n"));
   std::string out = tt::Run("tfn2ztx", dir.path(), "e", &status);

@@ -75,15 +75,49 @@ TEST(ZtxMerge, PatternWithAFolderAndOutputInTheCurrentFolder) {
   EXPECT_EQ(ts::ReadFile(dir / "out.ZTX"), zb::Build({m}));
 }
 
-TEST(ZtxMerge, OutputThatIsAlsoAnInputIsSafe) {
+TEST(ZtxMerge, OutputThatIsAlsoAnInputIsRefused) {
   ts::TempDir dir;
-  ts::WriteFile(dir / "a.ZTX", zb::Build({FourBit3()}));
-  ts::WriteFile(dir / "b.ZTX", zb::Build({SixteenBit2()}));
+  std::vector<uint8_t> a = zb::Build({FourBit3()}), b = zb::Build({SixteenBit2()});
+  ts::WriteFile(dir / "a.ZTX", a);
+  ts::WriteFile(dir / "b.ZTX", b);
+  for (const char *args : {"'*' a", "*.ZTX a.ZTX", "b.ZTX a.ZTX a"}) {
+    int status = -1;
+    std::string out = tt::Run("ztxmerge", dir.path(), args, &status);
+    EXPECT_EQ(status, 1) << args;
+    EXPECT_EQ(tt::AfterBanner(out), "-Error: Output file a.ZTX is one of the input files!\n") << args;
+    EXPECT_EQ(ts::ReadFile(dir / "a.ZTX"), a) << args;
+    EXPECT_EQ(ts::ReadFile(dir / "b.ZTX"), b) << args;
+    EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"a.ZTX", "b.ZTX"})) << args;
+  }
+}
+
+TEST(ZtxMerge, ShellExpandedInputsAreMergedInArgumentOrder) {
+  ts::TempDir dir;
+  std::vector<uint8_t> a = zb::Build({FourBit3()}), b = zb::Build({SixteenBit2()});
+  ts::WriteFile(dir / "a.ZTX", a);
+  ts::WriteFile(dir / "b.ZTX", b);
   int status = -1;
-  tt::Run("ztxmerge", dir.path(), "'*' a", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(ts::ReadFile(dir / "a.ZTX"), zb::Build({FourBit3(), SixteenBit2()}));
-  EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"a.ZTX", "b.ZTX"}));
+  /* The shell hands over "a.ZTX b.ZTX all.ZTX". */
+  std::string out = tt::Run("ztxmerge", dir.path(), "*.ZTX all.ZTX", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(ts::ReadFile(dir / "all.ZTX"), zb::Build({FourBit3(), SixteenBit2()}));
+  EXPECT_EQ(ts::ReadFile(dir / "a.ZTX"), a);
+  EXPECT_EQ(ts::ReadFile(dir / "b.ZTX"), b);
+  /* Named order, not sorted order; each name one input. */
+  out = tt::Run("ztxmerge", dir.path(), "b.ZTX a.ZTX b.ZTX back", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(ts::ReadFile(dir / "back.ZTX"), zb::Build({SixteenBit2(), FourBit3(), SixteenBit2()}));
+  /* Run again, the earlier output now matches the wildcard: refused. */
+  std::vector<uint8_t> all = ts::ReadFile(dir / "all.ZTX");
+  out = tt::Run("ztxmerge", dir.path(), "*.ZTX all.ZTX", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: Output file all.ZTX is one of the input files!\n");
+  EXPECT_EQ(ts::ReadFile(dir / "all.ZTX"), all);
+  /* A name that matches nothing ends the run before anything is written. */
+  out = tt::Run("ztxmerge", dir.path(), "a.ZTX nosuch.ZTX two", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: No file matches nosuch.ZTX!\n");
+  EXPECT_FALSE(fs::exists(dir / "two.ZTX"));
 }
 
 TEST(ZtxMerge, RefusedInputsWriteNothing) {
