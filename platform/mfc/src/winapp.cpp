@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "mfc/app.h"
+#include "mfc/hostpath.h"
 #include "mfc/winapp.h"
 
 namespace mfc {
@@ -310,12 +311,16 @@ CDocument *CWinApp::OnFileNew() {
   return d;
 }
 
-CDocument *CWinApp::OpenDocumentFile(const std::string &path) {
+/* The document and the recent-file list keep the absolute name: a
+** relative one would name another file once the program runs from
+** another folder. */
+CDocument *CWinApp::OpenDocumentFile(const std::string &name) {
   if (!template_ || !m_pMainWnd) return nullptr;
+  std::string path = AbsoluteName(name);
   std::unique_ptr<CDocument> doc = template_->MakeDocument();
   doc->filter_name = template_->GetDocString(CDocTemplate::filterName);
   doc->filter_ext = template_->GetDocString(CDocTemplate::filterExt);
-  if (!doc->OnOpenDocument(path)) return nullptr;
+  if (!doc->OnOpenDocument(name)) return nullptr;
   doc->SetPathName(path);
   doc->SetModifiedFlag(false);
   mru_.Add(path);

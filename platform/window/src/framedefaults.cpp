@@ -25,6 +25,15 @@ int32_t FixedTextWidth(const FontSpec &font, const std::string &text) {
   return w > INT32_MAX ? INT32_MAX : (int32_t)w;
 }
 
+std::string ControlText(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '&') out += text[i];
+    else if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+  }
+  return out;
+}
+
 bool Backend::CreateFrameWindow(const FrameSpec &) { return false; }
 void Backend::SetFrameTitle(const std::string &) {}
 void Backend::SetFrameMenus(const std::vector<Menu> &) {}

@@ -43,19 +43,6 @@ bool EnsureGtk() {
   return ok == 1;
 }
 
-std::string Plain(const std::string &text) {
-  std::string m = GtkMnemonic(text), out;
-  for (size_t i = 0; i < m.size(); i++) {
-    if (m[i] == '_' && i + 1 < m.size() && m[i + 1] == '_') {
-      out += '_';
-      i++;
-    } else if (m[i] != '_') {
-      out += m[i];
-    }
-  }
-  return out;
-}
-
 /* "Ctrl+N", "Shift+F6", "Alt+Backspace" as a key and modifiers. */
 bool ParseAccel(const std::string &text, guint *key, GdkModifierType *mods) {
   std::string rest = text;
@@ -158,15 +145,19 @@ gboolean OnPress(GtkWidget *w, GdkEventButton *ev, gpointer data) {
   if (ev->button == 1) {
     fr->dragging = true;
     fr->Post(At(FrameEvent::Kind::MouseDown, ev->x, ev->y));
-  } else if (ev->button == 3) {
-    fr->Post(At(FrameEvent::Kind::RightClick, ev->x, ev->y));
   }
   return TRUE;
 }
 
+/* The context menu opens when the right button comes up, as a window's
+** context menu does: opened on the press, the menu would take the
+** release as a click outside it and close at once.  Opened after the
+** release it stays until a click chooses an item or dismisses it. */
 gboolean OnRelease(GtkWidget *, GdkEventButton *ev, gpointer data) {
   auto *fr = static_cast<FS *>(data);
-  if (ev->button == 1 && fr->dragging) {
+  if (ev->button == 3) {
+    fr->Post(At(FrameEvent::Kind::RightClick, ev->x, ev->y));
+  } else if (ev->button == 1 && fr->dragging) {
     fr->dragging = false;
     fr->Post(At(FrameEvent::Kind::MouseUp, ev->x, ev->y));
   }
@@ -647,7 +638,9 @@ struct DialogRun {
       GtkWidget *w = widgets.count(it.id) ? widgets[it.id] : nullptr;
       if (!w) continue;
       gtk_widget_set_sensitive(w, it.enabled);
-      if (it.kind == 0) gtk_label_set_text(GTK_LABEL(w), it.text.c_str());
+      /* Static texts are shown as the controls show them: every time
+      ** they are set, "&&" is one '&' and a single '&' marks nothing. */
+      if (it.kind == 0) gtk_label_set_text(GTK_LABEL(w), ControlText(it.text).c_str());
       if (it.kind == 4) gtk_entry_set_text(GTK_ENTRY(w), it.text.c_str());
       if (it.kind == 2 || it.kind == 3)
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), it.check != 0);
@@ -691,7 +684,7 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
   GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   for (const DialogItem &it : spec.items) {
     GtkWidget *w = nullptr;
-    std::string text = gtkframe::Plain(it.text);
+    std::string text = ControlText(it.text);
     switch (it.kind) {
       case 0:
         w = gtk_label_new(text.c_str());

@@ -204,6 +204,10 @@ struct DialogSpec {
 ** the user left them; answers true when the dialog has ended. */
 using DialogClick = std::function<bool(int32_t id, DialogSpec &spec)>;
 
+/* The text a dialog control shows for its resource text: "&&" is a plain
+** '&' and a single '&' (a mnemonic mark) is dropped. */
+std::string ControlText(const std::string &text);
+
 /* Asked before a menu opens: whether an item is enabled and checked. */
 using MenuUpdater = std::function<void(uint32_t id, bool *enabled, bool *checked)>;
 /* The status-line prompt of a command while its menu item is selected. */

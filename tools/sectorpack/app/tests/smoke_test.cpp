@@ -126,6 +126,73 @@ TEST_F(SectorpackOnXvfb, ThePreferencesDialogShowsAndEscapeCancelsIt) {
   ExpectEndsWithZero();
 }
 
+/* The top-level override-redirect window (a popup menu) that shows, other
+** than except; 0 when none did within the wait limit. */
+Window WaitForPopupWindow(Display *dpy, Window except) {
+  for (int tries = 0; tries < 600; tries++) {
+    Window root, parent, *kids = nullptr, found = 0;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) {
+      for (unsigned int i = 0; i < n; i++) {
+        XWindowAttributes a;
+        if (kids[i] != except && XGetWindowAttributes(dpy, kids[i], &a) &&
+            a.map_state == IsViewable && a.override_redirect && a.height > 40)
+          found = kids[i];
+      }
+      if (kids) XFree(kids);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
+}
+
+/* Button `button` pressed and released at root point (x, y). */
+void ClickAt(Display *dpy, int x, int y, unsigned button) {
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XSync(dpy, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+  XSync(dpy, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+/* A right click opens the context menu and leaves it open; a click on an
+** item then chooses it: Add New File's open dialog shows. */
+TEST_F(SectorpackOnXvfb, ARightClickOpensTheContextMenuAndAClickChooses) {
+  Launch({});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, main, &a));
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, main, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  /* Below the (empty) list, inside the drawing area. */
+  ClickAt(dpy, x + a.width / 2, y + a.height - 80, 3);
+  Window popup = WaitForPopupWindow(dpy, main);
+  ASSERT_NE(popup, 0u) << app->Output();
+  /* The menu stays open after the button came up. */
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XWindowAttributes pa;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, popup, &pa));
+  ASSERT_EQ(pa.map_state, IsViewable);
+  MaybeScreenshot(dpy);
+  int px = 0, py = 0;
+  XTranslateCoordinates(dpy, popup, DefaultRootWindow(dpy), 0, 0, &px, &py, &child);
+  /* The first item, "Add New File", is always enabled. */
+  int item_h = (pa.height - 8) / 10;
+  ClickAt(dpy, px + pa.width / 2, py + 4 + item_h / 2 + 2, 1);
+  Window dialog = ts::WaitForWindow(dpy, "Open");
+  ASSERT_NE(dialog, 0u) << app->Output();
+  Focus(dialog);
+  PressKey(dpy, XK_Escape);
+  EXPECT_TRUE(ts::WaitUntilGone(dpy, "Open"));
+  SendClose(dpy, main);
+  ExpectEndsWithZero();
+}
+
 TEST(SectorpackSmoke, WithoutADisplayEndsWithStatusOne) {
   Child app({Program()}, {"DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND=x11"});
   ASSERT_TRUE(app.started());
