@@ -64,4 +64,21 @@ std::optional<std::string> Backend::FolderDialog(const std::string &) { return s
 std::optional<FontSpec> Backend::FontDialog(const FontSpec &) { return std::nullopt; }
 bool Backend::RunDialog(DialogSpec &, const DialogClick &) { return false; }
 
+void Backend::CreateChild(uint32_t, const std::string &) {}
+void Backend::DestroyChild(uint32_t) {}
+void Backend::SetChildCaption(uint32_t, const std::string &) {}
+void Backend::SetChildRect(uint32_t, const Rect &) {}
+void Backend::ActivateChild(uint32_t) {}
+void Backend::PresentChild(uint32_t, const DisplayList &list) { Present(list); }
+void Backend::SetChildVScroll(uint32_t, int32_t pos, int32_t max, int32_t page) {
+  SetVScroll(pos, max, page);
+}
+Size Backend::ChildClientSize(uint32_t) { return ClientSize(); }
+
+bool Backend::PrintPages(const PrintJob &, std::string *error) {
+  if (error) *error = "This display cannot print.";
+  return false;
+}
+PreviewEnd Backend::PreviewPages(const PrintJob &) { return PreviewEnd::Close; }
+
 }  // namespace wnd

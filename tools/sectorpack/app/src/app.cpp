@@ -44,7 +44,7 @@ bool CSectorpackApp::InitInstance() {
   auto tpl = std::make_unique<mfc::CDocTemplate>(
       IDR_LISTTYPE, kDocString, [] { return std::make_unique<CSectorpackDoc>(); },
       [] { return std::make_unique<CSectorpackView>(); });
-  tpl->SetFrameFactory([](mfc::CMDIFrameWnd *main, std::unique_ptr<mfc::CDocument> doc,
+  tpl->SetFrameFactory([](mfc::CMDIFrameWnd *main, std::shared_ptr<mfc::CDocument> doc,
                           std::unique_ptr<mfc::CView> view) {
     return std::make_unique<CChildFrame>(main, std::move(doc), std::move(view));
   });

@@ -9,6 +9,8 @@
 ** (-displayfd), so parallel runs never collide.  Every wait is bounded.
 */
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -189,6 +191,49 @@ TEST_F(SectorpackOnXvfb, ARightClickOpensTheContextMenuAndAClickChooses) {
   Focus(dialog);
   PressKey(dpy, XK_Escape);
   EXPECT_TRUE(ts::WaitUntilGone(dpy, "Open"));
+  SendClose(dpy, main);
+  ExpectEndsWithZero();
+}
+
+/* Two documents in their child windows: a list from the command line and
+** a new one (Ctrl+N), tiled; the screen is kept in the build folder as
+** sectorpack-two-documents.png. */
+TEST_F(SectorpackOnXvfb, TwoDocumentsShowInTheirOwnWindows) {
+  std::string list = (tmp / "TWO.LST").string();
+  {
+    wnd::HeadlessBackend b;
+    mfc::MemoryProfile p;
+    mfc::ScopedApp scoped(&b, &p, "Sectorpack");
+    sp::CSectorpackDoc doc;
+    doc.OnNewDocument();
+    for (int i = 0; i < 5; i++) doc.List().AddEntry("C:\\DATA\\FILE" + std::to_string(i) + ".BIN", i & 1, 0, 100 * i);
+    ASSERT_TRUE(doc.OnSaveDocument(list));
+  }
+  Launch({list});
+  Focus(main);
+  KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+  XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+  PressKey(dpy, XK_n);
+  XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+  XFlush(dpy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  /* Window > Tile through the menu's mnemonics ("T" is Toolbar's too:
+  ** the first press selects Tile, Enter chooses it). */
+  ASSERT_TRUE(OpenFileMenu(XK_w)) << app->Output();
+  PressKey(dpy, XK_t);
+  PressKey(dpy, XK_Return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::filesystem::path shot = ts::BuiltProgram("tools/sectorpack/app/sectorpack-two-documents.png");
+  std::filesystem::remove(shot);
+  const char *old = std::getenv("WINHOST_SMOKE_SHOT");
+  std::string keep = old ? old : "";
+  setenv("WINHOST_SMOKE_SHOT", shot.c_str(), 1);
+  MaybeScreenshot(dpy);
+  if (old) setenv("WINHOST_SMOKE_SHOT", keep.c_str(), 1);
+  else unsetenv("WINHOST_SMOKE_SHOT");
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+  /* The new document is unchanged: closing asks nothing. */
   SendClose(dpy, main);
   ExpectEndsWithZero();
 }
