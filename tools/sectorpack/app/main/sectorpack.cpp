@@ -4,9 +4,11 @@
 */
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "mfc/app.h"
 #include "sectorpack/app.h"
+#include "sectorpack/desktop.h"
 #include "sectorpack/resources.h"
 #include "window/gtkbackend.h"
 
@@ -18,6 +20,10 @@ static bool have_display() {
 int main(int argc, char **argv) {
   sp::CSectorpackApp app;
   for (int i = 1; i < argc; i++) app.args.push_back(argv[i]);
+  app.register_type_data_home = sp::XdgDataHome();
+  std::error_code ec;
+  app.program_path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) app.program_path = argv[0];
   mfc::SetAppTitle(sp::kAppTitle);
 
   mfc::CCommandLineInfo cmd;

@@ -53,6 +53,7 @@ class SectorpackOnXvfb : public ::testing::Test {
     args.insert(args.begin(), Program());
     std::vector<std::string> env = xvfb->GtkEnv();
     env.push_back("XDG_CONFIG_HOME=" + tmp.path().string());
+    env.push_back("XDG_DATA_HOME=" + (tmp / "share").string());
     app = std::make_unique<Child>(args, env);
     ASSERT_TRUE(app->started());
     main = ts::WaitForWindow(dpy, kMainTitle);

@@ -12,6 +12,7 @@
 #define SECTORPACK_APP_H
 
 #include <memory>
+#include <string>
 
 #include "mfc/winapp.h"
 
@@ -40,6 +41,11 @@ class CSectorpackApp : public mfc::CWinApp {
   /* How the last InitInstance ended. */
   enum class Start { NotRun, Window, Automation, NoWindow, ShellFailed };
   Start HowStarted() const { return start_; }
+
+  /* Where a normal start registers the list file type (desktop.h) and
+  ** the program the desktop entry starts; no registration when empty. */
+  std::string register_type_data_home;
+  std::string program_path;
 
  private:
   Start start_ = Start::NotRun;
