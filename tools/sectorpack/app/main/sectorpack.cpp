@@ -1,11 +1,13 @@
 /*
 ** sectorpack: the program.  Windows come from the GTK backend; without a
-** display the program says so and ends with status 1.
+** display the program says so and ends with status 1.  /Automation and
+** /Embedding run the automation server instead, with no window.
 */
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "automation.h"
 #include "mfc/app.h"
 #include "sectorpack/app.h"
 #include "sectorpack/desktop.h"
@@ -46,7 +48,7 @@ int main(int argc, char **argv) {
                    std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     status = 1;
   } else if (app.HowStarted() == sp::CSectorpackApp::Start::Automation) {
-    status = 0;
+    status = sp::RunAutomationServer(app);
   } else {
     status = app.Run();
   }

@@ -249,15 +249,87 @@ TEST(SectorpackSmoke, WithoutADisplayEndsWithStatusOne) {
   EXPECT_NE(app.Output().find("xvfb-run"), std::string::npos) << app.Output();
 }
 
-TEST(SectorpackSmoke, AnAutomationStartNeedsNoDisplayAndEndsWithZero) {
+/* An automation start needs no display, but a session bus: without one
+** it says so and ends with status 1. */
+TEST(SectorpackSmoke, AnAutomationStartWithoutASessionBusEndsWithOne) {
   ts::TempDir cfg;
   Child app({Program(), "/Automation"},
-            {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME=" + cfg.path().string()});
+            {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME=" + cfg.path().string(),
+             "XDG_RUNTIME_DIR=" + cfg.path().string()});
   ASSERT_TRUE(app.started());
   int status = -1;
   ASSERT_TRUE(app.Wait(&status));
-  EXPECT_EQ(status, 0) << app.Output();
-  EXPECT_EQ(app.Output(), "");
+  EXPECT_EQ(status, 1) << app.Output();
+  EXPECT_EQ(app.Output().rfind("sectorpack: /Automation needs a session bus: ", 0), 0u) << app.Output();
+}
+
+bool HaveSessionBusTools() {
+  int status = 0;
+  ts::RunCommand("command -v dbus-run-session gdbus timeout >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+/* A shell script run under a private session bus, after the program was
+** started on it with flag and owns its name; $PROG is the program, $D the
+** "gdbus call" prefix for the server.  Answers the output, whose last line
+** is "status=<the server's exit status>". */
+std::string UnderPrivateBus(const std::string &flag, const std::string &script, const ts::TempDir &cfg) {
+  std::string text = R"(PROG="$1"
+D="gdbus call --session --dest TAVO.Sectorpack.File.List --object-path /TAVO/Sectorpack/File/List"
+F=TAVO.Sectorpack.File.List.ClassFactory
+owned() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner TAVO.Sectorpack.File.List; }
+"$PROG" )" + flag + R"( & pid=$!
+for i in $(seq 100); do owned | grep -q true && break; sleep 0.1; done
+)" + script + R"(
+wait $pid
+echo status=$?
+)";
+  ts::WriteFile(cfg / "run.sh", text);
+  std::string full = "cd '" + cfg.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                     cfg.path().string() + "' timeout 60 dbus-run-session -- sh run.sh '" + Program() + "'";
+  int status = 0;
+  return ts::RunCommand(full, &status);
+}
+
+TEST(SectorpackSmoke, AutomationOwnsItsNameAndEndsWhenItsLastDocumentIsReleased) {
+  if (!HaveSessionBusTools()) GTEST_SKIP() << "dbus-run-session or gdbus is not installed";
+  ts::TempDir cfg;
+  std::string out = UnderPrivateBus("/Automation", R"(
+gdbus introspect --session --dest TAVO.Sectorpack.File.List --object-path /TAVO/Sectorpack/File/List
+$D --method org.freedesktop.DBus.Properties.Get $F ClassId
+d1=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
+d2=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
+echo made $d1 $d2
+gdbus introspect --session --dest TAVO.Sectorpack.File.List --object-path $d1
+$D --method $F.Release "'$d1'"
+echo still $(owned)
+$D --method $F.Release "'$d2'"
+)", cfg);
+  EXPECT_NE(out.find("interface TAVO.Sectorpack.File.List.ClassFactory"), std::string::npos) << out;
+  EXPECT_NE(out.find("CreateInstance(out o document);"), std::string::npos) << out;
+  EXPECT_NE(out.find("{A36ADBD6-D31C-11D2-9CC7-00104B883138}"), std::string::npos) << out;
+  EXPECT_NE(out.find("made /TAVO/Sectorpack/File/List/Document/1 /TAVO/Sectorpack/File/List/Document/2"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("interface TAVO.Sectorpack.File.List.Document"), std::string::npos) << out;
+  EXPECT_NE(out.find("still (true,)"), std::string::npos) << out;
+  /* Releasing the last document ended the server with status 0. */
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+}
+
+TEST(SectorpackSmoke, EmbeddingServesTooAndASecondServerCannotOwnTheName) {
+  if (!HaveSessionBusTools()) GTEST_SKIP() << "dbus-run-session or gdbus is not installed";
+  ts::TempDir cfg;
+  std::string out = UnderPrivateBus("/Embedding", R"(
+"$PROG" /Automation; echo second=$?
+p=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
+$D --method $F.Release "'$p'"
+)", cfg);
+  EXPECT_NE(out.find("sectorpack: /Automation: the bus name TAVO.Sectorpack.File.List is owned by another process"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("second=1"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
 }
 
 }  // namespace

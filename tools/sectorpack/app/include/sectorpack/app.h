@@ -3,10 +3,11 @@
 ** toolbar and status bar, the child frame captioned by its view, and the
 ** About box.
 **
-** An automation start (/Embedding or /Automation) has no client on this
-** host: it registers nothing, opens no window, and the program ends with
-** status 0.  The command line is therefore looked at before any window
-** is made, so that such a start also works without a display.
+** An automation start (/Embedding or /Automation) opens no window:
+** InitInstance stops before the main frame, and the program runs its
+** automation server on the session bus (main/automation.h).  The command
+** line is looked at before any window is made, so that such a start also
+** works without a display.
 */
 #ifndef SECTORPACK_APP_H
 #define SECTORPACK_APP_H
