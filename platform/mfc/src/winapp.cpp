@@ -200,15 +200,16 @@ void CMDIFrameWnd::CloseChild(CMDIChildWnd *child) {
   std::unique_ptr<CMDIChildWnd> gone = std::move(*it);
   children_.erase(it);
   if (backend_ && created_) backend_->DestroyChild(gone->id_);
+  /* The active window is never one that is gone: renumbering the
+  ** document's other windows updates the frame's title from it. */
+  bool was_active = active_ == child;
+  if (was_active) active_ = children_.empty() ? nullptr : children_.back().get();
   std::shared_ptr<CDocument> doc = gone->doc_;
   gone.reset();
   if (doc) doc->UpdateFrameCounts();
-  if (active_ == child) {
-    active_ = children_.empty() ? nullptr : children_.back().get();
-    if (active_) {
-      MDIActivate(active_);
-      return;
-    }
+  if (was_active && active_) {
+    MDIActivate(active_);
+    return;
   }
   UpdateMenus();
   OnUpdateFrameTitle();
