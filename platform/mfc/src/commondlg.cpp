@@ -44,7 +44,8 @@ std::optional<std::string> FileOpenDialog(const std::string &filter, const std::
   wnd::Backend *b = GetBackend();
   if (!b) return std::nullopt;
   wnd::FileDialogSpec spec;
-  spec.title = title;
+  /* An open dialog without a title of its own is called "Open". */
+  spec.title = title.empty() ? "Open" : title;
   spec.filters = ParseFilterString(filter);
   spec.initial_name = initial_name;
   spec.default_ext = default_ext;

@@ -19,6 +19,14 @@ void CDocument::RemoveView(CView *v) {
   views_.erase(std::remove(views_.begin(), views_.end(), v), views_.end());
 }
 
+void CDocument::UpdateFrameCounts() {
+  int32_t n = 0;
+  for (CView *v : views_)
+    if (v->GetParentFrame()) v->GetParentFrame()->SetWindowNumber(views_.size() > 1 ? ++n : 0);
+  for (CView *v : views_)
+    if (v->GetParentFrame()) v->GetParentFrame()->OnUpdateFrameTitle(false);
+}
+
 void CDocument::UpdateAllViews(CView *sender) {
   for (CView *v : views_)
     if (v != sender) v->OnUpdate(sender);
@@ -73,9 +81,11 @@ void CView::Attach(CDocument *doc, CMDIChildWnd *frame) {
   if (doc) doc->AddView(this);
 }
 
+/* A view fills its child window's client area. */
 CRect CView::GetClientRect() const {
   wnd::Backend *b = GetBackend();
-  wnd::Size s = b ? b->ClientSize() : wnd::Size{640, 480};
+  wnd::Size s{640, 480};
+  if (b) s = frame_ && frame_->Id() ? b->ChildClientSize(frame_->Id()) : b->ClientSize();
   return {0, 0, s.cx, s.cy};
 }
 
@@ -88,7 +98,48 @@ void CView::Invalidate() {
   paints_++;
   if (!b || !frame_) return;
   CMDIFrameWnd *main = frame_->GetMDIFrame();
-  if (main && main->IsWindow() && main->MDIGetActive() == frame_) b->Present(last_);
+  if (main && main->IsWindow() && frame_->Id()) b->PresentChild(frame_->Id(), last_);
+}
+
+wnd::PrintJob CView::MakePrintJob(bool preview) {
+  wnd::Backend *b = GetBackend();
+  wnd::PrintJob job;
+  if (b) job.setup = b->GetPageSetup();
+  job.title = doc_ ? doc_->GetTitle() : std::string();
+  CPrintInfo info;
+  info.preview = preview;
+  info.page_rect = {0, 0, (int32_t)job.setup.PageWidth(), (int32_t)job.setup.PageHeight()};
+  OnPreparePrinting(info);
+  for (int32_t p = 1; p <= std::max(1, info.max_page); p++) {
+    CDC dc(b);
+    info.cur_page = p;
+    dc.SetPrinting(&info);
+    OnPrint(dc, info);
+    job.pages.push_back(dc.TakeList());
+  }
+  return job;
+}
+
+void CView::OnFilePrint() {
+  wnd::Backend *b = GetBackend();
+  if (!b) return;
+  std::string error;
+  if (!b->PrintPages(MakePrintJob(false), &error) && !error.empty())
+    AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CView::OnFilePrintPreview() {
+  wnd::Backend *b = GetBackend();
+  if (!b) return;
+  if (b->PreviewPages(MakePrintJob(true)) == wnd::PreviewEnd::Print) OnFilePrint();
+}
+
+bool CView::OnCmdMsg(uint32_t id, CCmdUI *ui) {
+  if (id != ID_FILE_PRINT && id != ID_FILE_PRINT_PREVIEW) return false;
+  if (ui) return true;
+  if (id == ID_FILE_PRINT) OnFilePrint();
+  else OnFilePrintPreview();
+  return true;
 }
 
 void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line) {
@@ -110,8 +161,8 @@ void CScrollView::ScrollToPosition(CPoint p) {
 void CScrollView::UpdateBars() {
   wnd::Backend *b = GetBackend();
   CMDIChildWnd *f = GetParentFrame();
-  if (!b || !f || !f->GetMDIFrame() || f->GetMDIFrame()->MDIGetActive() != f) return;
-  b->SetVScroll(pos_.y, total_.cy, GetClientRect().Height());
+  if (!b || !f || !f->GetMDIFrame() || !f->Id()) return;
+  b->SetChildVScroll(f->Id(), pos_.y, total_.cy, GetClientRect().Height());
 }
 
 void CScrollView::OnPrepareDC(CDC &dc) { dc.SetViewportOrg(-pos_.x, -pos_.y); }

@@ -150,4 +150,55 @@ bool GetFileStatus(const std::string &name, FileStatus *st, int32_t *cause) {
 
 bool RemoveFile(const std::string &name) { return ::unlink(HostPath(name).c_str()) == 0; }
 
+bool TempOutput::Open(const std::string &name, uint32_t flags, FileException *err) {
+  Discard();
+  native_ = HostPath(name);
+  size_t slash = native_.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string() : native_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? native_ : native_.substr(slash + 1);
+  std::string tmpl = dir + "." + base + ".XXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (err) *err = FileException(FileCauseFromErrno(errno), name, errno);
+    return false;
+  }
+  /* mkostemp makes the file private; the output gets what a plain create
+  ** under the current umask would give it. */
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  temp_ = tmpl;
+  name_ = name;
+  uint32_t keep = flags & (File::modeWrite | File::modeReadWrite | File::typeText);
+  if (!file_.Open(temp_, keep, err)) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  return true;
+}
+
+void TempOutput::Commit() {
+  if (temp_.empty()) return;
+  try {
+    file_.Close();
+  } catch (const FileException &) {
+    Discard();
+    throw;
+  }
+  if (::rename(temp_.c_str(), native_.c_str()) != 0) {
+    int e = errno;
+    Discard();
+    throw FileException(FileCauseFromErrno(e), name_, e);
+  }
+  temp_.clear();
+}
+
+void TempOutput::Discard() {
+  file_.Abort();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
 }  // namespace mfc

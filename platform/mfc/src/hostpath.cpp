@@ -3,6 +3,7 @@
 */
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "mfc/hostpath.h"
@@ -56,6 +57,19 @@ std::string HostPath(const std::string &stored) {
   }
   if (!stored.empty() && stored[0] == '/') return stored;
   return Slashes(stored);
+}
+
+std::string AbsoluteName(const std::string &stored) {
+  if (stored.empty() || stored[0] == '/') return stored;
+  if (stored.size() >= 2 && std::isalpha((unsigned char)stored[0]) && stored[1] == ':') return stored;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(HostPath(stored), ec);
+  return ec ? stored : p.lexically_normal().string();
+}
+
+std::string HostPathNote(const std::string &stored) {
+  std::string native = HostPath(stored);
+  return native == stored ? std::string() : "\n(Linux path: " + native + ")";
 }
 
 }  // namespace mfc

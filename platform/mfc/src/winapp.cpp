@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "mfc/app.h"
+#include "mfc/hostpath.h"
 #include "mfc/winapp.h"
 
 namespace mfc {
@@ -79,12 +80,12 @@ std::string CDocTemplate::GetDocString(DocStringIndex index) const {
 }
 
 std::unique_ptr<CMDIChildWnd> CDocTemplate::MakeFrame(CMDIFrameWnd *main,
-                                                    std::unique_ptr<CDocument> doc) const {
+                                                    std::shared_ptr<CDocument> doc) const {
   if (make_frame_) return make_frame_(main, std::move(doc), make_view_());
   return std::make_unique<CMDIChildWnd>(main, std::move(doc), make_view_());
 }
 
-CMDIChildWnd::CMDIChildWnd(CMDIFrameWnd *main, std::unique_ptr<CDocument> doc,
+CMDIChildWnd::CMDIChildWnd(CMDIFrameWnd *main, std::shared_ptr<CDocument> doc,
                            std::unique_ptr<CView> view)
     : main_(main), doc_(std::move(doc)), view_(std::move(view)) {
   if (view_) view_->Attach(doc_.get(), this);
@@ -93,12 +94,42 @@ CMDIChildWnd::CMDIChildWnd(CMDIFrameWnd *main, std::unique_ptr<CDocument> doc,
 /* The view goes first: it leaves its document's list of views. */
 CMDIChildWnd::~CMDIChildWnd() { view_.reset(); }
 
+std::string CMDIChildWnd::Caption() const {
+  return window_number_ > 0 ? caption_ + ":" + std::to_string(window_number_) : caption_;
+}
+
+/* The caption shows on the window and in the Window menu's list. */
+void CMDIChildWnd::SetCaption(const std::string &c) {
+  caption_ = c;
+  if (!main_ || !id_) return;
+  if (main_->Backend()) main_->Backend()->SetChildCaption(id_, Caption());
+  main_->UpdateMenus();
+}
+
+void CMDIChildWnd::SetWindowNumber(int32_t n) {
+  window_number_ = n;
+  SetCaption(caption_);
+}
+
 void CMDIChildWnd::OnUpdateFrameTitle(bool add_to_title) {
-  if (add_to_title && doc_) caption_ = doc_->GetTitle();
+  if (add_to_title && doc_) SetCaption(doc_->GetTitle());
   if (main_) main_->OnUpdateFrameTitle();
 }
 
-CMDIFrameWnd::~CMDIFrameWnd() { children_.clear(); }
+void CMDIChildWnd::MoveWindow(const wnd::Rect &r) {
+  rect_ = r;
+  wnd::Backend *b = main_ ? main_->Backend() : nullptr;
+  if (b && id_) b->SetChildRect(id_, r);
+  if (view_) {
+    wnd::Size s = b ? b->ChildClientSize(id_) : wnd::Size{r.right - r.left, r.bottom - r.top};
+    view_->OnSize(s.cx, s.cy);
+  }
+}
+
+CMDIFrameWnd::~CMDIFrameWnd() {
+  active_ = nullptr;
+  children_.clear();
+}
 
 bool CMDIFrameWnd::Create(wnd::Backend *backend) {
   backend_ = backend;
@@ -107,6 +138,7 @@ bool CMDIFrameWnd::Create(wnd::Backend *backend) {
   spec.title = title;
   spec.menus = CurrentMenus();
   spec.toolbar = toolbar;
+  spec.status_panes = status_panes;
   if (!backend->CreateFrameWindow(spec)) return false;
   created_ = true;
   if (OnCreate() == -1) {
@@ -119,33 +151,142 @@ bool CMDIFrameWnd::Create(wnd::Backend *backend) {
     *checked = ui.checked;
   });
   if (prompts) backend->SetCommandPrompts(prompts);
+  laid_out_for_ = backend->ClientSize();
   OnUpdateFrameTitle();
+  UpdateIndicators();
   return true;
 }
 
+wnd::Size CMDIFrameWnd::ClientSize() const {
+  return backend_ ? backend_->ClientSize() : wnd::Size{640, 480};
+}
+
+/* A new window opens at the next cascade position, reaching to the
+** client area's bottom right corner: the first one fills the area. */
 CMDIChildWnd *CMDIFrameWnd::AddChild(std::unique_ptr<CMDIChildWnd> child) {
+  CMDIChildWnd *c = child.get();
+  c->id_ = next_child_id_++;
   children_.push_back(std::move(child));
+  wnd::Size cs = ClientSize();
+  int32_t k = (int32_t)((children_.size() - 1) % 8);
+  int32_t off = std::min(k * kCascadeStep, std::max(0, std::min(cs.cx, cs.cy) / 2));
+  if (backend_ && created_) backend_->CreateChild(c->id_, c->Caption());
+  c->rect_ = {off, off, cs.cx, cs.cy};
+  if (backend_ && created_) backend_->SetChildRect(c->id_, c->rect_);
+  if (c->doc_) c->doc_->UpdateFrameCounts();
+  MDIActivate(c);
+  return c;
+}
+
+CMDIChildWnd *CMDIFrameWnd::ChildById(uint32_t id) const {
+  for (const auto &c : children_)
+    if (c->id_ == id) return c.get();
+  return nullptr;
+}
+
+void CMDIFrameWnd::MDIActivate(CMDIChildWnd *child) {
+  if (!child) return;
+  active_ = child;
+  if (backend_ && created_) backend_->ActivateChild(child->id_);
   UpdateMenus();
-  return children_.back().get();
+  OnUpdateFrameTitle();
+  if (child->GetActiveView()) child->GetActiveView()->Invalidate();
 }
 
 void CMDIFrameWnd::CloseChild(CMDIChildWnd *child) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [child](const auto &c) { return c.get() == child; });
   if (it == children_.end()) return;
+  std::unique_ptr<CMDIChildWnd> gone = std::move(*it);
   children_.erase(it);
+  if (backend_ && created_) backend_->DestroyChild(gone->id_);
+  /* The active window is never one that is gone: renumbering the
+  ** document's other windows updates the frame's title from it. */
+  bool was_active = active_ == child;
+  if (was_active) active_ = children_.empty() ? nullptr : children_.back().get();
+  std::shared_ptr<CDocument> doc = gone->doc_;
+  gone.reset();
+  if (doc) doc->UpdateFrameCounts();
+  if (was_active && active_) {
+    MDIActivate(active_);
+    return;
+  }
   UpdateMenus();
   OnUpdateFrameTitle();
-  if (CMDIChildWnd *a = MDIGetActive()) {
-    if (a->GetActiveView()) a->GetActiveView()->Invalidate();
-  } else if (backend_ && created_) {
+  if (!active_ && backend_ && created_) {
     backend_->Present({});
     backend_->SetVScroll(0, 0, 0);
   }
 }
 
-CMDIChildWnd *CMDIFrameWnd::MDIGetActive() const {
-  return children_.empty() ? nullptr : children_.back().get();
+bool CMDIFrameWnd::CloseChildWindow(CMDIChildWnd *child) {
+  CDocument *doc = child ? child->GetActiveDocument() : nullptr;
+  if (!child) return false;
+  if (doc && doc->Views().size() <= 1 && !doc->SaveModified()) return false;
+  CloseChild(child);
+  return true;
+}
+
+CMDIChildWnd *CMDIFrameWnd::OnWindowNew() {
+  CMDIChildWnd *a = MDIGetActive();
+  CDocTemplate *t = app_ ? app_->GetDocTemplate() : nullptr;
+  if (!a || !t || !a->doc_) return nullptr;
+  std::string base = a->caption_;
+  CMDIChildWnd *c = AddChild(t->MakeFrame(this, a->doc_));
+  c->GetActiveView()->OnInitialUpdate();
+  c->OnUpdateFrameTitle(true);
+  if (c->caption_.empty()) c->SetCaption(base);
+  return c;
+}
+
+/* Cascade in opening order, so that the active window ends in front as
+** it was. */
+void CMDIFrameWnd::MDICascade() {
+  if (children_.empty()) return;
+  wnd::Size cs = ClientSize();
+  int32_t n = (int32_t)children_.size();
+  int32_t step = std::min(kCascadeStep, std::max(0, std::min(cs.cx, cs.cy) / (2 * n)));
+  int32_t w = std::max(cs.cx - (n - 1) * step, cs.cx / 2);
+  int32_t h = std::max(cs.cy - (n - 1) * step, cs.cy / 2);
+  for (int32_t k = 0; k < n; k++)
+    children_[(size_t)k]->MoveWindow({k * step, k * step, k * step + w, k * step + h});
+  MDIActivate(active_);
+}
+
+/* Up to three windows are stacked one above another, full width; more
+** go into a grid of ceil(sqrt(n)) columns. */
+void CMDIFrameWnd::MDITile() {
+  if (children_.empty()) return;
+  wnd::Size cs = ClientSize();
+  int32_t n = (int32_t)children_.size();
+  int32_t cols = 1;
+  if (n > 3)
+    while (cols * cols < n) cols++;
+  int32_t rows = (n + cols - 1) / cols;
+  for (int32_t k = 0; k < n; k++) {
+    int32_t r = k / cols, c = k % cols;
+    /* The last row's windows share the full width. */
+    int32_t in_row = r == rows - 1 ? n - r * cols : cols;
+    int32_t x0 = cs.cx * c / in_row, x1 = cs.cx * (c + 1) / in_row;
+    int32_t y0 = cs.cy * r / rows, y1 = cs.cy * (r + 1) / rows;
+    children_[(size_t)k]->MoveWindow({x0, y0, x1, y1});
+  }
+  MDIActivate(active_);
+}
+
+void CMDIFrameWnd::UpdateIndicators() {
+  if (!backend_ || !created_ || status_panes.empty()) return;
+  uint32_t locks = backend_->KeyLocks();
+  std::vector<std::string> panes = status_panes;
+  for (size_t i = 1; i < panes.size(); i++) {
+    uint32_t bit = panes[i] == "CAP" ? (uint32_t)wnd::kCapsLock : panes[i] == "NUM" ? (uint32_t)wnd::kNumLock
+                   : panes[i] == "SCRL" ? (uint32_t)wnd::kScrollLock : 0u;
+    if (bit && !(locks & bit)) panes[i].clear();
+  }
+  panes[0].clear();
+  if (panes == shown_panes_) return;
+  shown_panes_ = panes;
+  backend_->SetStatusPanes(panes);
 }
 
 std::vector<wnd::Menu> CMDIFrameWnd::CurrentMenus() const {
@@ -164,6 +305,13 @@ std::vector<wnd::Menu> CMDIFrameWnd::CurrentMenus() const {
       m.items.erase(m.items.begin() + (long)i);
       m.items.insert(m.items.begin() + (long)i, files.begin(), files.end());
       i += files.size() - 1;
+    }
+    /* The Window menu ends with the open windows. */
+    if (m.title == "&Window" && !children_.empty()) {
+      m.items.push_back({"", 0});
+      for (size_t k = 0; k < children_.size() && k < 9; k++)
+        m.items.push_back({"&" + std::to_string(k + 1) + " " + children_[k]->Caption(),
+                           AFX_IDM_FIRST_MDICHILD + (uint32_t)k, true});
     }
   }
   return menus;
@@ -207,26 +355,69 @@ uint32_t CMDIFrameWnd::TranslateAccelerator(uint32_t flags, uint32_t key) const 
 }
 
 bool CMDIFrameWnd::OnCmdMsg(uint32_t id, CCmdUI *ui) {
+  if (id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + 9) {
+    size_t k = id - AFX_IDM_FIRST_MDICHILD;
+    if (k >= children_.size()) return false;
+    if (ui) ui->SetCheck(children_[k].get() == active_);
+    else MDIActivate(children_[k].get());
+    return true;
+  }
+  CMDIChildWnd *a = MDIGetActive();
   switch (id) {
     case ID_FILE_CLOSE: {
-      CMDIChildWnd *a = MDIGetActive();
+      /* Closes the document: every window on it. */
       if (!a) return false;
-      if (!ui && a->GetActiveDocument()->SaveModified()) CloseChild(a);
+      if (ui || !a->GetActiveDocument()->SaveModified()) return true;
+      CDocument *doc = a->GetActiveDocument();
+      for (size_t k = children_.size(); k-- > 0;)
+        if (k < children_.size() && children_[k]->GetActiveDocument() == doc) CloseChild(children_[k].get());
       return true;
     }
-    case ID_VIEW_TOOLBAR:
-    case ID_VIEW_STATUS_BAR:
-      if (ui) ui->SetCheck(1);
+    case ID_WINDOW_NEW:
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+    case ID_WINDOW_ARRANGE:
+      if (!a) return false;
+      if (ui) return true;
+      if (id == ID_WINDOW_NEW) OnWindowNew();
+      else if (id == ID_WINDOW_CASCADE) MDICascade();
+      else if (id == ID_WINDOW_TILE_HORZ) MDITile();
+      else MDIIconArrange();
       return true;
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR: {
+      bool &shown = id == ID_VIEW_TOOLBAR ? toolbar_shown_ : status_shown_;
+      if (ui) {
+        ui->SetCheck(shown);
+        return true;
+      }
+      shown = !shown;
+      if (backend_ && created_) {
+        if (id == ID_VIEW_TOOLBAR) backend_->ShowToolbar(shown);
+        else backend_->ShowStatusBar(shown);
+      }
+      return true;
+    }
     default:
       return false;
   }
 }
 
 void CMDIFrameWnd::HandleEvent(const wnd::FrameEvent &e) {
+  using K = wnd::FrameEvent::Kind;
+  /* Input in a window behind the active one brings it to the front first. */
+  if (e.child && e.kind != K::Command && e.kind != K::Quit) {
+    CMDIChildWnd *c = ChildById(e.child);
+    if (!c) return;
+    if (e.kind == K::Close) {
+      CloseChildWindow(c);
+      return;
+    }
+    if (c != active_) MDIActivate(c);
+    if (e.kind == K::Activate) return;
+  }
   CMDIChildWnd *a = MDIGetActive();
   CView *v = a ? a->GetActiveView() : nullptr;
-  using K = wnd::FrameEvent::Kind;
   switch (e.kind) {
     case K::Command: SendCommand(e.code); break;
     case K::MouseDown: if (v) v->OnLButtonDown({e.x, e.y}); break;
@@ -237,11 +428,28 @@ void CMDIFrameWnd::HandleEvent(const wnd::FrameEvent &e) {
       if (v && v->AcceptsFiles()) v->OnDropFiles({e.x, e.y}, e.files);
       break;
     case K::VScroll: if (v) v->OnVScroll((wnd::ScrollCode)e.code, e.pos); break;
-    case K::Resize: if (v) v->OnSize(e.x, e.y); break;
+    case K::Resize: OnClientResize(); break;
     case K::Close:
       if (app_ && app_->SaveAllModified()) app_->Quit(0);
       break;
     case K::Quit: break;
+    case K::Activate: break;
+  }
+}
+
+/* The windows keep their places relative to the client area: each edge
+** scales with the area's new size. */
+void CMDIFrameWnd::OnClientResize() {
+  wnd::Size now = ClientSize();
+  wnd::Size was = laid_out_for_;
+  laid_out_for_ = now;
+  for (const auto &c : children_) {
+    wnd::Rect r = c->rect_;
+    if (was.cx > 0 && was.cy > 0) {
+      r = {(int32_t)((int64_t)r.left * now.cx / was.cx), (int32_t)((int64_t)r.top * now.cy / was.cy),
+           (int32_t)((int64_t)r.right * now.cx / was.cx), (int32_t)((int64_t)r.bottom * now.cy / was.cy)};
+    }
+    c->MoveWindow(r);
   }
 }
 
@@ -310,12 +518,16 @@ CDocument *CWinApp::OnFileNew() {
   return d;
 }
 
-CDocument *CWinApp::OpenDocumentFile(const std::string &path) {
+/* The document and the recent-file list keep the absolute name: a
+** relative one would name another file once the program runs from
+** another folder. */
+CDocument *CWinApp::OpenDocumentFile(const std::string &name) {
   if (!template_ || !m_pMainWnd) return nullptr;
+  std::string path = AbsoluteName(name);
   std::unique_ptr<CDocument> doc = template_->MakeDocument();
   doc->filter_name = template_->GetDocString(CDocTemplate::filterName);
   doc->filter_ext = template_->GetDocString(CDocTemplate::filterExt);
-  if (!doc->OnOpenDocument(path)) return nullptr;
+  if (!doc->OnOpenDocument(name)) return nullptr;
   doc->SetPathName(path);
   doc->SetModifiedFlag(false);
   mru_.Add(path);
@@ -352,12 +564,24 @@ bool CWinApp::ProcessShellCommand(const CCommandLineInfo &info) {
   }
 }
 
+/* Each document is asked once, however many windows it has. */
 bool CWinApp::SaveAllModified() {
   if (!m_pMainWnd) return true;
-  for (const auto &c : m_pMainWnd->Children())
-    if (c->GetActiveDocument() && !c->GetActiveDocument()->SaveModified()) return false;
+  std::vector<CDocument *> asked;
+  for (const auto &c : m_pMainWnd->Children()) {
+    CDocument *d = c->GetActiveDocument();
+    if (!d || std::find(asked.begin(), asked.end(), d) != asked.end()) continue;
+    asked.push_back(d);
+    if (!d->SaveModified()) return false;
+  }
   return true;
 }
+
+void CWinApp::OnFilePrintSetup() {
+  if (wnd::Backend *b = GetBackend()) b->PageSetupDialog();
+}
+
+void CWinApp::WinHelp() { AfxMessageBox("Failed to launch help.", MB_OK | MB_ICONEXCLAMATION); }
 
 void CWinApp::Quit(int32_t status) {
   exit_status_ = status;
@@ -374,6 +598,7 @@ bool CWinApp::PumpMessages() {
     }
     if (m_pMainWnd) m_pMainWnd->HandleEvent(e);
   }
+  if (m_pMainWnd) m_pMainWnd->UpdateIndicators();
   return !quit_;
 }
 
@@ -404,6 +629,12 @@ bool CWinApp::OnCmdMsg(uint32_t id, CCmdUI *ui) {
       if (!ui && SaveAllModified()) Quit(0);
       return true;
     case ID_APP_ABOUT: if (!ui) OnAppAbout(); return true;
+    case ID_FILE_PRINT_SETUP: if (!ui) OnFilePrintSetup(); return true;
+    case ID_HELP_FINDER:
+    case ID_HELP:
+    case ID_CONTEXT_HELP:
+      if (!ui) WinHelp();
+      return true;
     default: return false;
   }
 }

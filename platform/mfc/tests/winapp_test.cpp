@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
 #include "mfc/dialog.h"
@@ -108,6 +110,25 @@ TEST_F(MfcFrame, RecentFilesFillTheirMenuItemAndDropFailures) {
   for (const char *f : {"a", "b", "c", "d", "e", "b"}) mru.Add(f);
   EXPECT_EQ(mru.Files(), (std::vector<std::string>{"b", "e", "d", "c"}));
   EXPECT_EQ(app_.OpenDocumentFile("bad"), nullptr);
+}
+
+TEST_F(MfcFrame, RecentFilesKeepAbsoluteNames) {
+  namespace fs = std::filesystem;
+  fs::path here = fs::current_path();
+  fs::path dir = fs::temp_directory_path();
+  fs::current_path(dir);
+  ASSERT_NE(app_.OpenDocumentFile("rel.x"), nullptr);
+  ASSERT_NE(app_.OpenDocumentFile("sub\\..\\two.x"), nullptr);
+  ASSERT_NE(app_.OpenDocumentFile("C:\\W.X"), nullptr);
+  fs::current_path(here);
+  std::string rel = (dir / "rel.x").lexically_normal().string();
+  std::string two = (dir / "two.x").lexically_normal().string();
+  EXPECT_EQ(app_.RecentFiles().Files(), (std::vector<std::string>{"C:\\W.X", two, rel}));
+  EXPECT_EQ(profile_.GetString("Recent File List", "File3", ""), rel);
+  /* The document keeps the same name; its title is the last part. */
+  mfc::CDocument *d = app_.m_pMainWnd->Children()[0]->GetActiveDocument();
+  EXPECT_EQ(d->GetPathName(), rel);
+  EXPECT_EQ(d->GetTitle(), "rel.x");
 }
 
 TEST(MfcDialogData, ExchangeChecksTextsAndRadios) {

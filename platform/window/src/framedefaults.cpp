@@ -25,6 +25,15 @@ int32_t FixedTextWidth(const FontSpec &font, const std::string &text) {
   return w > INT32_MAX ? INT32_MAX : (int32_t)w;
 }
 
+std::string ControlText(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '&') out += text[i];
+    else if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+  }
+  return out;
+}
+
 bool Backend::CreateFrameWindow(const FrameSpec &) { return false; }
 void Backend::SetFrameTitle(const std::string &) {}
 void Backend::SetFrameMenus(const std::vector<Menu> &) {}
@@ -54,5 +63,22 @@ std::optional<std::string> Backend::FileDialog(const FileDialogSpec &spec) {
 std::optional<std::string> Backend::FolderDialog(const std::string &) { return std::nullopt; }
 std::optional<FontSpec> Backend::FontDialog(const FontSpec &) { return std::nullopt; }
 bool Backend::RunDialog(DialogSpec &, const DialogClick &) { return false; }
+
+void Backend::CreateChild(uint32_t, const std::string &) {}
+void Backend::DestroyChild(uint32_t) {}
+void Backend::SetChildCaption(uint32_t, const std::string &) {}
+void Backend::SetChildRect(uint32_t, const Rect &) {}
+void Backend::ActivateChild(uint32_t) {}
+void Backend::PresentChild(uint32_t, const DisplayList &list) { Present(list); }
+void Backend::SetChildVScroll(uint32_t, int32_t pos, int32_t max, int32_t page) {
+  SetVScroll(pos, max, page);
+}
+Size Backend::ChildClientSize(uint32_t) { return ClientSize(); }
+
+bool Backend::PrintPages(const PrintJob &, std::string *error) {
+  if (error) *error = "This display cannot print.";
+  return false;
+}
+PreviewEnd Backend::PreviewPages(const PrintJob &) { return PreviewEnd::Close; }
 
 }  // namespace wnd

@@ -5,6 +5,8 @@
 */
 #include "window/headless.h"
 
+#include "window/cairorender.h"
+
 namespace wnd {
 
 namespace headlessframe {
@@ -25,6 +27,7 @@ bool HeadlessBackend::CreateFrameWindow(const FrameSpec &spec) {
   frame_ = {true, spec.title, spec.width, spec.height};
   frame_menus_ = spec.menus;
   toolbar_ = spec.toolbar;
+  panes_ = spec.status_panes;
   return true;
 }
 
@@ -133,6 +136,91 @@ void HeadlessBackend::CloseFrame() {
   FrameEvent e;
   e.kind = FrameEvent::Kind::Close;
   frame_queue_.push_back(e);
+}
+
+void HeadlessBackend::CreateChild(uint32_t id, const std::string &caption) {
+  children_[id].caption = caption;
+}
+
+void HeadlessBackend::DestroyChild(uint32_t id) {
+  children_.erase(id);
+  if (active_child_ == id) active_child_ = 0;
+}
+
+void HeadlessBackend::SetChildCaption(uint32_t id, const std::string &caption) {
+  if (auto it = children_.find(id); it != children_.end()) it->second.caption = caption;
+}
+
+void HeadlessBackend::SetChildRect(uint32_t id, const Rect &r) {
+  if (auto it = children_.find(id); it != children_.end()) it->second.rect = r;
+}
+
+void HeadlessBackend::ActivateChild(uint32_t id) {
+  auto it = children_.find(id);
+  if (it == children_.end()) return;
+  active_child_ = id;
+  shown_ = it->second.shown;
+  for (int k = 0; k < 3; k++) vscroll_[k] = it->second.vscroll[k];
+}
+
+void HeadlessBackend::PresentChild(uint32_t id, const DisplayList &list) {
+  auto it = children_.find(id);
+  if (it == children_.end()) return;
+  it->second.shown = list;
+  if (id == active_child_) Present(list);
+}
+
+void HeadlessBackend::SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) {
+  auto it = children_.find(id);
+  if (it == children_.end()) return;
+  int32_t v[3] = {pos, max, page};
+  for (int k = 0; k < 3; k++) it->second.vscroll[k] = v[k];
+  if (id == active_child_) SetVScroll(pos, max, page);
+}
+
+Size HeadlessBackend::ChildClientSize(uint32_t id) {
+  auto it = children_.find(id);
+  if (it == children_.end()) return client_;
+  const Rect &r = it->second.rect;
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+void HeadlessBackend::ActivateChildFrame(uint32_t id) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Activate;
+  e.child = id;
+  frame_queue_.push_back(e);
+}
+
+void HeadlessBackend::CloseChildFrame(uint32_t id) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Close;
+  e.child = id;
+  frame_queue_.push_back(e);
+}
+
+bool HeadlessBackend::PrintPages(const PrintJob &job, std::string *error) {
+  printed_.push_back(job);
+  if (print_path_.empty()) {
+    if (error) *error = "No printer is set up.";
+    return false;
+  }
+  return WritePdf(print_path_, job, error);
+}
+
+PreviewEnd HeadlessBackend::PreviewPages(const PrintJob &job) {
+  previewed_.push_back(job);
+  if (preview_ends_.empty()) return PreviewEnd::Close;
+  PreviewEnd e = preview_ends_.front();
+  preview_ends_.pop_front();
+  return e;
+}
+
+bool HeadlessBackend::PageSetupDialog() {
+  if (setups_.empty()) return false;
+  page_setup_ = setups_.front();
+  setups_.pop_front();
+  return true;
 }
 
 }  // namespace wnd

@@ -75,3 +75,21 @@ TEST(HeadlessFrame, FixedMetricsAndDialogAnswers) {
 
 }  // namespace
 }  // namespace headlessframe_test
+
+namespace headlessframe_text_test {
+namespace {
+
+TEST(ControlText, DoubledAmpersandsShowOnceAndMnemonicMarksVanish) {
+  const char *cases[][2] = {
+      {"Enter Home Directory that contains all data files && subdirectories:",
+       "Enter Home Directory that contains all data files & subdirectories:"},
+      {"&User Preferences && Global Options", "User Preferences & Global Options"},
+      {"a&&&b", "a&b"},
+      {"trailing &", "trailing "},
+      {"plain_text", "plain_text"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(wnd::ControlText(c[0]), c[1]) << c[0];
+}
+
+}  // namespace
+}  // namespace headlessframe_text_test

@@ -36,6 +36,10 @@ class CDocument : public CCmdTarget {
   const std::string &GetTitle() const { return title_; }
   void SetTitle(const std::string &title) { title_ = title; }
 
+  /* Numbers the child frames of the views ":1", ":2" ... when there
+  ** are several, and updates their captions. */
+  void UpdateFrameCounts();
+
   void AddView(CView *v) { views_.push_back(v); }
   void RemoveView(CView *v);
   const std::vector<CView *> &Views() const { return views_; }
@@ -70,6 +74,17 @@ class CView : public CCmdTarget {
   void Attach(CDocument *doc, CMDIChildWnd *frame);
 
   virtual void OnInitialUpdate() { OnUpdate(nullptr); }
+  /* Printing: OnPreparePrinting counts the pages (default 1); OnPrint
+  ** draws page info.cur_page, by default through OnDraw. */
+  virtual void OnPreparePrinting(CPrintInfo &) {}
+  virtual void OnPrint(CDC &dc, CPrintInfo &) { OnDraw(dc); }
+  /* The pages of this view on the backend's paper. */
+  wnd::PrintJob MakePrintJob(bool preview);
+  /* Print (with the backend's print dialog) and Print Preview, whose
+  ** Print button prints. */
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  bool OnCmdMsg(uint32_t id, CCmdUI *ui) override;
   virtual void OnUpdate(CView *) { Invalidate(); }
   virtual void OnDraw(CDC &dc) = 0;
   virtual void OnPrepareDC(CDC &) {}

@@ -84,6 +84,38 @@ bool GetFileStatus(const std::string &name, FileStatus *st, int32_t *cause = nul
 /* Removes a named file; false when it cannot be removed. */
 bool RemoveFile(const std::string &name);
 
+/*
+** An output written under a temporary name in its own folder and renamed
+** onto its name only when complete, so that a build that stops leaves
+** neither a partial file nor a damaged earlier one.  The temporary is a
+** hidden file (".<name>.XXXXXX") with the mode a plain create would give;
+** it is removed when the output is discarded or destroyed uncommitted.
+*/
+class TempOutput {
+ public:
+  TempOutput() = default;
+  ~TempOutput() { Discard(); }
+  TempOutput(const TempOutput &) = delete;
+  TempOutput &operator=(const TempOutput &) = delete;
+
+  /* Creates the temporary beside name (mapped like File::Open) and opens
+  ** it with the modeWrite/modeReadWrite/typeText bits of flags; false with
+  ** the cause (and name) in *err when the folder does not take it. */
+  bool Open(const std::string &name, uint32_t flags, FileException *err = nullptr);
+  File &file() { return file_; }
+  /* The native name of the temporary ("" when none is open). */
+  const std::string &TempPath() const { return temp_; }
+  /* Closes and renames the temporary onto the name; throws FileException
+  ** (and removes the temporary) on failure. */
+  void Commit();
+  /* Closes and removes the temporary, if any. */
+  void Discard();
+
+ private:
+  File file_;
+  std::string name_, native_, temp_;
+};
+
 }  // namespace mfc
 
 #endif

@@ -70,6 +70,8 @@ struct TEXTMETRIC {
 enum : int32_t { TRANSPARENT = 1, OPAQUE = 2 };
 enum : int32_t { LOGPIXELSY = 90 };
 
+struct CPrintInfo;
+
 class CDC {
  public:
   /* Over a backend for measuring; null measures with the fixed metrics. */
@@ -100,6 +102,11 @@ class CDC {
   void LineTo(int32_t x, int32_t y);
   void TextOut(int32_t x, int32_t y, const std::string &text);
 
+  /* A printer DC: what is drawn is one page, in points. */
+  void SetPrinting(CPrintInfo *info) { print_ = info; }
+  bool IsPrinting() const { return print_ != nullptr; }
+  CPrintInfo *PrintInfo() const { return print_; }
+
   const wnd::DisplayList &List() const { return list_; }
   wnd::DisplayList TakeList() { return std::move(list_); }
 
@@ -114,6 +121,17 @@ class CDC {
   int32_t org_x_ = 0, org_y_ = 0;
   int32_t cur_x_ = 0, cur_y_ = 0;
   wnd::DisplayList list_;
+  CPrintInfo *print_ = nullptr;
+};
+
+/* One print or preview run: the page area (points, from the printable
+** area's top left), the pages the view counted and the page being drawn
+** (from 1). */
+struct CPrintInfo {
+  CRect page_rect;
+  int32_t max_page = 1;
+  int32_t cur_page = 1;
+  bool preview = false;
 };
 
 }  // namespace mfc

@@ -21,6 +21,16 @@ namespace mfc {
 
 std::string HostPath(const std::string &stored);
 
+/* A name that stays valid from any current folder: drive names and
+** native absolute paths as they are, any other name made absolute
+** against the current folder (backslashes turned into '/'). */
+std::string AbsoluteName(const std::string &stored);
+
+/* For messages about a file that could not be opened or written: "" when
+** the stored name is the native path, else "\n(Linux path: <native>)",
+** so that the user sees where on this host the file was looked for. */
+std::string HostPathNote(const std::string &stored);
+
 /* The native root folder of a drive letter (either case), without a
 ** trailing '/' unless it is "/" itself. */
 std::string DriveRoot(char letter);

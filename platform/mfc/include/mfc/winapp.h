@@ -76,11 +76,12 @@ class CDocTemplate {
   std::string GetDocString(DocStringIndex index) const;
   std::unique_ptr<CDocument> MakeDocument() const { return make_doc_(); }
   std::unique_ptr<CView> MakeView() const { return make_view_(); }
-  /* The child frame for a new document and its view. */
+  /* A child frame with a new view of doc (a new document, or another
+  ** window on an open one). */
   using FrameFactory = std::function<std::unique_ptr<CMDIChildWnd>(
-      CMDIFrameWnd *, std::unique_ptr<CDocument>, std::unique_ptr<CView>)>;
+      CMDIFrameWnd *, std::shared_ptr<CDocument>, std::unique_ptr<CView>)>;
   void SetFrameFactory(FrameFactory f) { make_frame_ = std::move(f); }
-  std::unique_ptr<CMDIChildWnd> MakeFrame(CMDIFrameWnd *main, std::unique_ptr<CDocument> doc) const;
+  std::unique_ptr<CMDIChildWnd> MakeFrame(CMDIFrameWnd *main, std::shared_ptr<CDocument> doc) const;
 
  private:
   int32_t resource_id_;
@@ -92,23 +93,39 @@ class CDocTemplate {
 
 class CMDIFrameWnd;
 
+/* A child window: one view of a document (which its views share). */
 class CMDIChildWnd : public CCmdTarget {
  public:
-  CMDIChildWnd(CMDIFrameWnd *main, std::unique_ptr<CDocument> doc, std::unique_ptr<CView> view);
+  CMDIChildWnd(CMDIFrameWnd *main, std::shared_ptr<CDocument> doc, std::unique_ptr<CView> view);
   ~CMDIChildWnd() override;
   CDocument *GetActiveDocument() const { return doc_.get(); }
+  const std::shared_ptr<CDocument> &SharedDocument() const { return doc_; }
   CView *GetActiveView() const { return view_.get(); }
   CMDIFrameWnd *GetMDIFrame() const { return main_; }
-  const std::string &Caption() const { return caption_; }
-  void SetCaption(const std::string &c) { caption_ = c; }
+  /* The caption: the base caption, then ":n" when the document has
+  ** several windows (n = WindowNumber()). */
+  std::string Caption() const;
+  void SetCaption(const std::string &c);
+  void SetWindowNumber(int32_t n);
+  int32_t WindowNumber() const { return window_number_; }
   /* The caption from the document, then the main frame's title. */
   virtual void OnUpdateFrameTitle(bool add_to_title);
 
+  /* The backend's id of this window and its rectangle in the frame's
+  ** client area. */
+  uint32_t Id() const { return id_; }
+  const wnd::Rect &Rect() const { return rect_; }
+  void MoveWindow(const wnd::Rect &r);
+
  private:
+  friend class CMDIFrameWnd;
   CMDIFrameWnd *main_;
-  std::unique_ptr<CDocument> doc_;
+  std::shared_ptr<CDocument> doc_;
   std::unique_ptr<CView> view_;
   std::string caption_;
+  int32_t window_number_ = 0;
+  uint32_t id_ = 0;
+  wnd::Rect rect_;
 };
 
 class CMDIFrameWnd : public CCmdTarget {
@@ -133,11 +150,39 @@ class CMDIFrameWnd : public CCmdTarget {
   void ShowWindow() { shown_ = true; }
   bool IsShown() const { return shown_; }
 
-  /* Child frames. */
+  /* Child frames, kept in the order they were opened; the active one is
+  ** in front.  A new child opens at the next cascade position and
+  ** becomes active. */
   CMDIChildWnd *AddChild(std::unique_ptr<CMDIChildWnd> child);
   void CloseChild(CMDIChildWnd *child);
-  CMDIChildWnd *MDIGetActive() const;
+  CMDIChildWnd *MDIGetActive() const { return active_; }
+  void MDIActivate(CMDIChildWnd *child);
+  /* Closes a child window as its close box does: the last window of a
+  ** modified document asks to save first; false when that was cancelled. */
+  bool CloseChildWindow(CMDIChildWnd *child);
+  CMDIChildWnd *ChildById(uint32_t id) const;
   const std::vector<std::unique_ptr<CMDIChildWnd>> &Children() const { return children_; }
+  /* New Window: another child on the active document. */
+  CMDIChildWnd *OnWindowNew();
+  /* Window arrangement in the client area: cascade (each window one
+  ** caption step right of and below the previous one, the active one in
+  ** front), tile (a grid, rows of equal height), and Arrange Icons, which
+  ** lines up minimized windows and so leaves open ones where they are. */
+  void MDICascade();
+  void MDITile();
+  void MDIIconArrange() {}
+  /* The frame's client size as the backend has it. */
+  wnd::Size ClientSize() const;
+  /* The step between cascaded windows. */
+  static constexpr int32_t kCascadeStep = 24;
+
+  /* The bars: shown at creation, toggled by their View commands. */
+  bool ToolbarShown() const { return toolbar_shown_; }
+  bool StatusBarShown() const { return status_shown_; }
+  /* Updates the indicator panes from the keyboard's lock keys. */
+  void UpdateIndicators();
+  /* The client area changed size: the windows follow. */
+  void OnClientResize();
 
   /* The menus on show (no document: menu_no_doc), the recent files
   ** expanded in place of their item. */
@@ -170,8 +215,16 @@ class CMDIFrameWnd : public CCmdTarget {
   bool created_ = false;
   bool shown_ = false;
   std::vector<std::unique_ptr<CMDIChildWnd>> children_;
+  CMDIChildWnd *active_ = nullptr;
+  uint32_t next_child_id_ = 1;
   std::string shown_title_;
+  bool toolbar_shown_ = true, status_shown_ = true;
+  std::vector<std::string> shown_panes_;
+  wnd::Size laid_out_for_;
 };
+
+/* The Window menu's list of open windows: ids from this one on. */
+constexpr uint32_t AFX_IDM_FIRST_MDICHILD = 0xFF00;
 
 /* The four most recently used files, kept in the profile's section
 ** "Recent File List" as File1 .. File4. */
@@ -215,6 +268,11 @@ class CWinApp : public CCmdTarget {
   void OnFileOpen();
   /* Asks every document to save; false when the user cancels. */
   bool SaveAllModified();
+  /* Print Setup: the backend's page setup dialog. */
+  void OnFilePrintSetup();
+  /* The help commands: this program has no help content, so the
+  ** framework's failure message is shown. */
+  void WinHelp();
 
   /* The message loop: frame events until a Quit; answers its status. */
   int32_t Run();

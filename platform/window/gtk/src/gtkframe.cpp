@@ -7,6 +7,7 @@
 ** so what is laid out is what is shown.
 */
 #include "gtkframe.h"
+#include "window/cairorender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,19 +44,6 @@ bool EnsureGtk() {
   return ok == 1;
 }
 
-std::string Plain(const std::string &text) {
-  std::string m = GtkMnemonic(text), out;
-  for (size_t i = 0; i < m.size(); i++) {
-    if (m[i] == '_' && i + 1 < m.size() && m[i + 1] == '_') {
-      out += '_';
-      i++;
-    } else if (m[i] != '_') {
-      out += m[i];
-    }
-  }
-  return out;
-}
-
 /* "Ctrl+N", "Shift+F6", "Alt+Backspace" as a key and modifiers. */
 bool ParseAccel(const std::string &text, guint *key, GdkModifierType *mods) {
   std::string rest = text;
@@ -83,128 +71,22 @@ bool ParseAccel(const std::string &text, guint *key, GdkModifierType *mods) {
   return true;
 }
 
-PangoFontDescription *Describe(const FontSpec &f) {
-  PangoFontDescription *d = pango_font_description_new();
-  pango_font_description_set_family(d, f.face.empty() ? "Sans" : f.face.c_str());
-  int px = f.height == 0 ? 16 : std::abs(f.height);
-  if (px > 1000) px = 1000;
-  pango_font_description_set_absolute_size(d, (double)px * PANGO_SCALE);
-  pango_font_description_set_weight(d, (PangoWeight)std::clamp(f.weight > 0 ? f.weight : 400, 100, 1000));
-  if (f.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
-  return d;
-}
-
 PangoContext *MeasureContext() {
   static PangoContext *ctx = nullptr;
   if (!ctx) ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
   return ctx;
 }
 
-void SetSource(cairo_t *cr, uint32_t rgb) {
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                       (rgb & 0xFF) / 255.0);
-}
-
-gboolean OnDraw(GtkWidget *, cairo_t *cr, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_line_width(cr, 1.0);
-  for (const DrawOp &op : fr->shown) {
-    const Rect &r = op.rect;
-    SetSource(cr, op.color);
-    switch (op.kind) {
-      case DrawOp::Kind::Fill:
-        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        cairo_fill(cr);
-        break;
-      case DrawOp::Kind::Frame:
-        cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
-        cairo_stroke(cr);
-        break;
-      case DrawOp::Kind::Line:
-        cairo_move_to(cr, r.left + 0.5, r.top + 0.5);
-        cairo_line_to(cr, r.right + 0.5, r.bottom + 0.5);
-        cairo_stroke(cr);
-        break;
-      case DrawOp::Kind::Text: {
-        PangoLayout *layout = pango_cairo_create_layout(cr);
-        PangoFontDescription *d = Describe(op.font);
-        pango_layout_set_font_description(layout, d);
-        pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
-        cairo_move_to(cr, r.left, r.top);
-        pango_cairo_show_layout(cr, layout);
-        pango_font_description_free(d);
-        g_object_unref(layout);
-        break;
-      }
-    }
-  }
-  return TRUE;
-}
-
-FrameEvent At(FrameEvent::Kind k, double x, double y) {
-  FrameEvent e;
-  e.kind = k;
-  e.x = (int32_t)x;
-  e.y = (int32_t)y;
-  return e;
-}
-
-gboolean OnPress(GtkWidget *w, GdkEventButton *ev, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  if (ev->type != GDK_BUTTON_PRESS) return FALSE;
-  gtk_widget_grab_focus(w);
-  if (ev->button == 1) {
-    fr->dragging = true;
-    fr->Post(At(FrameEvent::Kind::MouseDown, ev->x, ev->y));
-  } else if (ev->button == 3) {
-    fr->Post(At(FrameEvent::Kind::RightClick, ev->x, ev->y));
-  }
-  return TRUE;
-}
-
-gboolean OnRelease(GtkWidget *, GdkEventButton *ev, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  if (ev->button == 1 && fr->dragging) {
-    fr->dragging = false;
-    fr->Post(At(FrameEvent::Kind::MouseUp, ev->x, ev->y));
-  }
-  return TRUE;
-}
-
-gboolean OnMotion(GtkWidget *, GdkEventMotion *ev, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  if (fr->dragging) fr->Post(At(FrameEvent::Kind::MouseMove, ev->x, ev->y));
-  return TRUE;
-}
-
-gboolean OnWheel(GtkWidget *, GdkEventScroll *ev, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  FrameEvent e;
-  e.kind = FrameEvent::Kind::VScroll;
-  if (ev->direction == GDK_SCROLL_UP) e.code = (uint32_t)ScrollCode::LineUp;
-  else if (ev->direction == GDK_SCROLL_DOWN) e.code = (uint32_t)ScrollCode::LineDown;
-  else return FALSE;
-  for (int i = 0; i < 3; i++) fr->Post(e);
-  return TRUE;
-}
-
-void OnScrollValue(GtkAdjustment *adj, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  if (fr->setting_scroll) return;
-  FrameEvent e;
-  e.kind = FrameEvent::Kind::VScroll;
-  e.code = (uint32_t)ScrollCode::ThumbPosition;
-  e.pos = (int32_t)gtk_adjustment_get_value(adj);
-  fr->Post(e);
-}
-
-void OnSize(GtkWidget *, GdkRectangle *a, gpointer data) {
+/* The client area's size is the frame's client size. */
+void OnLayoutSize(GtkWidget *, GdkRectangle *a, gpointer data) {
   auto *fr = static_cast<FS *>(data);
   if (a->width == fr->requested.cx && a->height == fr->requested.cy) return;
   fr->requested = {a->width, a->height};
-  fr->Post(At(FrameEvent::Kind::Resize, a->width, a->height));
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Resize;
+  e.x = a->width;
+  e.y = a->height;
+  fr->Post(e);
 }
 
 gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
@@ -212,23 +94,6 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
   e.kind = FrameEvent::Kind::Close;
   static_cast<FS *>(data)->Post(e);
   return TRUE;
-}
-
-void OnDropData(GtkWidget *, GdkDragContext *ctx, gint x, gint y, GtkSelectionData *sel, guint,
-                guint time, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
-  FrameEvent e = At(FrameEvent::Kind::Drop, x, y);
-  if (gchar **uris = gtk_selection_data_get_uris(sel)) {
-    for (gchar **u = uris; *u; u++) {
-      if (gchar *path = g_filename_from_uri(*u, nullptr, nullptr)) {
-        e.files.push_back(path);
-        g_free(path);
-      }
-    }
-    g_strfreev(uris);
-  }
-  gtk_drag_finish(ctx, !e.files.empty(), FALSE, time);
-  if (!e.files.empty()) fr->Post(std::move(e));
 }
 
 /* The command a menu item or toolbar button stands for (0 for none). */
@@ -241,6 +106,7 @@ uint32_t CommandOf(gpointer widget) {
 
 /* A menu item's "activate" and a toolbar button's "clicked". */
 void OnCommandWidget(GtkWidget *w, gpointer data) {
+  if (static_cast<FS *>(data)->syncing_menu) return;
   FrameEvent e;
   e.kind = FrameEvent::Kind::Command;
   e.code = CommandOf(w);
@@ -258,6 +124,11 @@ void OnMenuShow(GtkWidget *menu, gpointer data) {
     bool enabled = true, checked = false;
     fr->updater(id, &enabled, &checked);
     gtk_widget_set_sensitive(GTK_WIDGET(k->data), enabled);
+    /* Setting a check item's state activates it: not a command. */
+    fr->syncing_menu = true;
+    if (GTK_IS_CHECK_MENU_ITEM(k->data))
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(k->data), checked);
+    fr->syncing_menu = false;
   }
   g_list_free(kids);
 }
@@ -316,16 +187,18 @@ void BuildMenus(FS *fr) {
   GList *old = gtk_container_get_children(GTK_CONTAINER(fr->menubar));
   for (GList *k = old; k; k = k->next) gtk_widget_destroy(GTK_WIDGET(k->data));
   g_list_free(old);
+  fr->syncing_menu = true;
   for (const Menu &m : fr->menus) {
     GtkWidget *top = gtk_menu_item_new_with_mnemonic(GtkMnemonic(m.title).c_str());
     GtkWidget *sub = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(sub), fr->accel);
     for (const MenuItem &mi : m.items)
-      gtk_menu_shell_append(GTK_MENU_SHELL(sub), MakeItem(fr, mi, false, G_CALLBACK(OnCommandWidget)));
+      gtk_menu_shell_append(GTK_MENU_SHELL(sub), MakeItem(fr, mi, mi.check, G_CALLBACK(OnCommandWidget)));
     g_signal_connect(sub, "show", G_CALLBACK(OnMenuShow), fr);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
     gtk_menu_shell_append(GTK_MENU_SHELL(fr->menubar), top);
   }
+  fr->syncing_menu = false;
   gtk_widget_show_all(fr->menubar);
 }
 
@@ -333,8 +206,14 @@ void BuildMenus(FS *fr) {
 }  // namespace gtkframe
 
 void DestroyFrame(GtkBackend::FrameState *fr) {
-  if (fr && fr->win) gtk_widget_destroy(fr->win);
-  if (fr) fr->win = nullptr;
+  if (!fr) return;
+  if (fr->win) gtk_widget_destroy(fr->win);
+  fr->win = nullptr;
+  fr->children.clear();
+  if (fr->page_setup) g_object_unref(fr->page_setup);
+  if (fr->print_settings) g_object_unref(fr->print_settings);
+  fr->page_setup = nullptr;
+  fr->print_settings = nullptr;
 }
 
 bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
@@ -366,36 +245,29 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
       gtk_toolbar_insert(GTK_TOOLBAR(fr->toolbar), item, -1);
     }
   }
-  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  fr->area = gtk_drawing_area_new();
+  fr->layout = gtk_layout_new(nullptr, nullptr);
   fr->requested = {spec.width, spec.height};
-  gtk_widget_set_size_request(fr->area, 200, 100);
+  gtk_widget_set_size_request(fr->layout, 200, 100);
   gtk_window_set_default_size(GTK_WINDOW(fr->win), spec.width, spec.height + 60);
-  gtk_widget_set_can_focus(fr->area, TRUE);
-  gtk_widget_add_events(fr->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
-  fr->vadj = gtk_adjustment_new(0, 0, 100, 1, 10, 100);
-  fr->vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, fr->vadj);
+  /* The status bar: the message area, then the indicator panes. */
+  fr->statusbar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   fr->status = gtk_label_new("Ready");
   gtk_widget_set_halign(fr->status, GTK_ALIGN_START);
-  gtk_box_pack_start(GTK_BOX(row), fr->area, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(row), fr->vbar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(fr->statusbar), fr->status, TRUE, TRUE, 2);
+  for (size_t i = 1; i < spec.status_panes.size(); i++) {
+    GtkWidget *pane = gtk_label_new("");
+    gtk_label_set_width_chars(GTK_LABEL(pane), (gint)spec.status_panes[i].size() + 1);
+    GtkWidget *frame = gtk_frame_new(nullptr);
+    gtk_container_add(GTK_CONTAINER(frame), pane);
+    gtk_box_pack_start(GTK_BOX(fr->statusbar), frame, FALSE, FALSE, 1);
+    fr->panes.push_back(pane);
+  }
   gtk_box_pack_start(GTK_BOX(box), fr->menubar, FALSE, FALSE, 0);
   if (fr->toolbar) gtk_box_pack_start(GTK_BOX(box), fr->toolbar, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), row, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(box), fr->status, FALSE, FALSE, 2);
+  gtk_box_pack_start(GTK_BOX(box), fr->layout, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), fr->statusbar, FALSE, FALSE, 2);
   gtk_container_add(GTK_CONTAINER(fr->win), box);
-
-  GtkTargetEntry uri = {const_cast<gchar *>("text/uri-list"), 0, 0};
-  gtk_drag_dest_set(fr->area, GTK_DEST_DEFAULT_ALL, &uri, 1, GDK_ACTION_COPY);
-  g_signal_connect(fr->area, "drag-data-received", G_CALLBACK(gtkframe::OnDropData), fr);
-  g_signal_connect(fr->area, "draw", G_CALLBACK(gtkframe::OnDraw), fr);
-  g_signal_connect(fr->area, "button-press-event", G_CALLBACK(gtkframe::OnPress), fr);
-  g_signal_connect(fr->area, "button-release-event", G_CALLBACK(gtkframe::OnRelease), fr);
-  g_signal_connect(fr->area, "motion-notify-event", G_CALLBACK(gtkframe::OnMotion), fr);
-  g_signal_connect(fr->area, "scroll-event", G_CALLBACK(gtkframe::OnWheel), fr);
-  g_signal_connect(fr->area, "size-allocate", G_CALLBACK(gtkframe::OnSize), fr);
-  g_signal_connect(fr->vadj, "value-changed", G_CALLBACK(gtkframe::OnScrollValue), fr);
+  g_signal_connect(fr->layout, "size-allocate", G_CALLBACK(gtkframe::OnLayoutSize), fr);
   g_signal_connect(fr->win, "delete-event", G_CALLBACK(gtkframe::OnDelete), fr);
   gtk_widget_show_all(fr->win);
   return true;
@@ -418,20 +290,37 @@ void GtkBackend::SetStatusText(const std::string &text) {
   if (fr_->status) gtk_label_set_text(GTK_LABEL(fr_->status), text.c_str());
 }
 
+/* Without child windows nothing is drawn: the client area stays empty. */
 void GtkBackend::Present(const DisplayList &list) {
-  fr_->shown = list;
-  if (fr_->area) gtk_widget_queue_draw(fr_->area);
+  if (fr_->active) PresentChild(fr_->active, list);
 }
 
 Size GtkBackend::ClientSize() { return fr_->requested; }
 
 void GtkBackend::SetVScroll(int32_t pos, int32_t max, int32_t page) {
-  FrameState *fr = fr_.get();
-  if (!fr->vadj) return;
-  fr->setting_scroll = true;
-  gtk_adjustment_configure(fr->vadj, pos, 0, max > 0 ? max : 0, 1, page > 1 ? page * 3 / 4 : 1,
-                           page > 0 ? page : 0);
-  fr->setting_scroll = false;
+  if (fr_->active) SetChildVScroll(fr_->active, pos, max, page);
+}
+
+void GtkBackend::ShowToolbar(bool show) {
+  if (fr_->toolbar) gtk_widget_set_visible(fr_->toolbar, show);
+}
+
+void GtkBackend::ShowStatusBar(bool show) {
+  if (fr_->statusbar) gtk_widget_set_visible(fr_->statusbar, show);
+}
+
+void GtkBackend::SetStatusPanes(const std::vector<std::string> &panes) {
+  for (size_t i = 1; i < panes.size() && i - 1 < fr_->panes.size(); i++)
+    gtk_label_set_text(GTK_LABEL(fr_->panes[i - 1]), panes[i].c_str());
+}
+
+uint32_t GtkBackend::KeyLocks() {
+  GdkDisplay *d = fr_->win ? gdk_display_get_default() : nullptr;
+  GdkKeymap *km = d ? gdk_keymap_get_for_display(d) : nullptr;
+  if (!km) return 0;
+  return (gdk_keymap_get_caps_lock_state(km) ? (uint32_t)kCapsLock : 0u) |
+         (gdk_keymap_get_num_lock_state(km) ? (uint32_t)kNumLock : 0u) |
+         (gdk_keymap_get_scroll_lock_state(km) ? (uint32_t)kScrollLock : 0u);
 }
 
 bool GtkBackend::PeekFrameEvent(FrameEvent *out) {
@@ -456,7 +345,7 @@ void GtkBackend::PostFrameQuit(int32_t status) {
 
 FontMetrics GtkBackend::MeasureFont(const FontSpec &font) {
   if (!gtkframe::EnsureGtk()) return FixedFontMetrics(font);
-  PangoFontDescription *d = gtkframe::Describe(font);
+  PangoFontDescription *d = DescribeFont(font);
   PangoFontMetrics *m = pango_context_get_metrics(gtkframe::MeasureContext(), d, nullptr);
   FontMetrics out;
   out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
@@ -472,7 +361,7 @@ FontMetrics GtkBackend::MeasureFont(const FontSpec &font) {
 int32_t GtkBackend::MeasureText(const FontSpec &font, const std::string &text) {
   if (!gtkframe::EnsureGtk()) return FixedTextWidth(font, text);
   PangoLayout *layout = pango_layout_new(gtkframe::MeasureContext());
-  PangoFontDescription *d = gtkframe::Describe(font);
+  PangoFontDescription *d = DescribeFont(font);
   pango_layout_set_font_description(layout, d);
   pango_layout_set_text(layout, text.c_str(), (int)text.size());
   int w = 0, h = 0;
@@ -647,7 +536,9 @@ struct DialogRun {
       GtkWidget *w = widgets.count(it.id) ? widgets[it.id] : nullptr;
       if (!w) continue;
       gtk_widget_set_sensitive(w, it.enabled);
-      if (it.kind == 0) gtk_label_set_text(GTK_LABEL(w), it.text.c_str());
+      /* Static texts are shown as the controls show them: every time
+      ** they are set, "&&" is one '&' and a single '&' marks nothing. */
+      if (it.kind == 0) gtk_label_set_text(GTK_LABEL(w), ControlText(it.text).c_str());
       if (it.kind == 4) gtk_entry_set_text(GTK_ENTRY(w), it.text.c_str());
       if (it.kind == 2 || it.kind == 3)
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), it.check != 0);
@@ -691,7 +582,7 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
   GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   for (const DialogItem &it : spec.items) {
     GtkWidget *w = nullptr;
-    std::string text = gtkframe::Plain(it.text);
+    std::string text = ControlText(it.text);
     switch (it.kind) {
       case 0:
         w = gtk_label_new(text.c_str());

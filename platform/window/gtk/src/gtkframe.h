@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,13 +19,23 @@
 
 namespace wnd {
 
+struct GtkChildWin;
+
 struct GtkBackend::FrameState {
   GtkWidget *win = nullptr;
   GtkWidget *menubar = nullptr;
+  /* The client area: a layout holding the child windows where the
+  ** program puts them.  area is the active child's drawing area. */
+  GtkWidget *layout = nullptr;
   GtkWidget *area = nullptr;
-  GtkWidget *vbar = nullptr;
-  GtkAdjustment *vadj = nullptr;
+  std::map<uint32_t, std::unique_ptr<GtkChildWin>> children;
+  uint32_t active = 0;
   GtkWidget *status = nullptr;
+  GtkWidget *statusbar = nullptr;
+  std::vector<GtkWidget *> panes;
+  bool syncing_menu = false;
+  GtkPageSetup *page_setup = nullptr;
+  GtkPrintSettings *print_settings = nullptr;
   GtkAccelGroup *accel = nullptr;
   std::vector<Menu> menus;
   MenuUpdater updater;
@@ -31,17 +43,36 @@ struct GtkBackend::FrameState {
   GtkWidget *toolbar = nullptr;
   std::vector<std::pair<GtkWidget *, uint32_t>> tools;
   gint64 tools_checked_at = 0;
-  DisplayList shown;
   std::deque<FrameEvent> queue;
   Size requested{800, 600};
-  bool setting_scroll = false;
   bool dragging = false;
   int32_t wait_depth = 0;
 
   void Post(FrameEvent e) { queue.push_back(std::move(e)); }
 };
 
+/* One child window: a caption bar (title and close button) over a
+** drawing area with its vertical scroll bar, in an event box of its own
+** so that it stacks above or below the others. */
+struct GtkChildWin {
+  GtkBackend::FrameState *fr = nullptr;
+  uint32_t id = 0;
+  GtkWidget *outer = nullptr;
+  GtkWidget *caption = nullptr;
+  GtkWidget *area = nullptr;
+  GtkWidget *vbar = nullptr;
+  GtkAdjustment *vadj = nullptr;
+  std::string title;
+  DisplayList shown;
+  Rect rect;
+  bool setting_scroll = false;
+};
+
 void DestroyFrame(GtkBackend::FrameState *fr);
+
+/* The child windows' widgets and input (gtkchild.cpp). */
+GtkChildWin *MakeChildWin(GtkBackend::FrameState *fr, uint32_t id, const std::string &caption);
+void ShowChildCaption(GtkChildWin *c, bool active);
 
 /* A menu text for GTK: '&' marks a mnemonic in menu texts, GTK marks it
 ** with '_' ("&&" is a plain '&', a plain '_' is doubled). */

@@ -46,6 +46,7 @@ struct Message {
 struct MenuItem {
   std::string text;
   uint32_t id = 0;
+  bool check = false; /* shows a check mark when its command is checked */
 };
 
 struct Menu {
@@ -142,10 +143,14 @@ struct FrameEvent {
     Drop,       /* files dropped at x, y */
     VScroll,    /* code: a scroll request (ScrollCode), pos: the thumb */
     Resize,     /* x, y: the new client width and height */
-    Close,      /* the user closed the frame */
+    Close,      /* the user closed the frame, or with child the child window */
     Quit,       /* posted by PostFrameQuit; code: exit status */
+    Activate,   /* the user brought child window `child` to the front */
   };
   Kind kind = Kind::Command;
+  /* The child window the input happened in; 0 for the frame itself, or
+  ** (mouse, scroll and drop input) the active child. */
+  uint32_t child = 0;
   uint32_t code = 0;
   int32_t x = 0, y = 0;
   int32_t pos = 0;
@@ -169,6 +174,8 @@ struct FrameSpec {
   std::string title;
   std::vector<Menu> menus;
   std::vector<ToolItem> toolbar;
+  /* The status bar's panes: the message area, then indicators. */
+  std::vector<std::string> status_panes;
   int32_t width = 800, height = 600; /* client size */
 };
 
@@ -203,6 +210,36 @@ struct DialogSpec {
 /* Called when a button is pressed in a shown dialog, with the items as
 ** the user left them; answers true when the dialog has ended. */
 using DialogClick = std::function<bool(int32_t id, DialogSpec &spec)>;
+
+/* The text a dialog control shows for its resource text: "&&" is a plain
+** '&' and a single '&' (a mnemonic mark) is dropped. */
+std::string ControlText(const std::string &text);
+
+/* Paper for printing, in points (1/72 inch): the sheet in portrait and a
+** margin on every side; pages are drawn in the area inside the margins,
+** in points from its top left corner. */
+struct PageSetup {
+  std::string paper = "iso_a4";
+  double width = 595.28, height = 841.89;
+  bool landscape = false;
+  double margin = 36;
+  double SheetWidth() const { return landscape ? height : width; }
+  double SheetHeight() const { return landscape ? width : height; }
+  double PageWidth() const { return SheetWidth() - 2 * margin; }
+  double PageHeight() const { return SheetHeight() - 2 * margin; }
+};
+
+struct PrintJob {
+  std::string title;
+  PageSetup setup;
+  std::vector<DisplayList> pages;
+};
+
+/* What the user ended a print preview with. */
+enum class PreviewEnd : uint32_t { Close, Print };
+
+/* Lock keys as the status bar's indicators show them. */
+enum : uint32_t { kCapsLock = 1, kNumLock = 2, kScrollLock = 4 };
 
 /* Asked before a menu opens: whether an item is enabled and checked. */
 using MenuUpdater = std::function<void(uint32_t id, bool *enabled, bool *checked)>;
@@ -281,6 +318,42 @@ class Backend {
   virtual bool RunDialog(DialogSpec &spec, const DialogClick &on_click);
   virtual void Beep() {}
   virtual void SetWaitCursor(bool) {}
+
+  /* Child windows inside the frame's client area, each with a caption, its
+  ** own drawing and vertical scroll bar, at a rectangle of the client area
+  ** the program gives.  Ids are the program's (nonzero).  Without child
+  ** windows of its own a backend shows every child in the client area. */
+  virtual void CreateChild(uint32_t id, const std::string &caption);
+  virtual void DestroyChild(uint32_t id);
+  virtual void SetChildCaption(uint32_t id, const std::string &caption);
+  virtual void SetChildRect(uint32_t id, const Rect &r);
+  /* Brings a child to the front; its drawing is what Present shows. */
+  virtual void ActivateChild(uint32_t id);
+  virtual void PresentChild(uint32_t id, const DisplayList &list);
+  virtual void SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page);
+  virtual Size ChildClientSize(uint32_t id);
+
+  /* The bars of the frame, and the status bar's panes (index 0 is the
+  ** message area; "" leaves an indicator pane blank). */
+  virtual void ShowToolbar(bool) {}
+  virtual void ShowStatusBar(bool) {}
+  virtual void SetStatusPanes(const std::vector<std::string> &) {}
+  /* kCapsLock | kNumLock | kScrollLock as the keyboard has them now. */
+  virtual uint32_t KeyLocks() { return 0; }
+
+  /* Printing.  The page setup the next print uses; the setup dialog
+  ** changes it (false when cancelled or not available). */
+  virtual PageSetup GetPageSetup() { return page_setup_; }
+  virtual bool PageSetupDialog() { return false; }
+  /* Prints the pages; false with a message in *error when it failed, and
+  ** false with an empty *error when the user cancelled. */
+  virtual bool PrintPages(const PrintJob &job, std::string *error);
+  /* Shows the pages in a preview window until the user closes it or asks
+  ** to print them. */
+  virtual PreviewEnd PreviewPages(const PrintJob &job);
+
+ protected:
+  PageSetup page_setup_;
 };
 
 }  // namespace wnd

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +148,54 @@ class HeadlessBackend : public Backend {
   uint64_t FrameBeeps() const { return beeps_; }
   uint64_t WaitCursors() const { return waits_shown_; }
 
+  /* Child windows: each keeps its caption, rectangle, last drawing and
+  ** scroll bar; its client size is its rectangle's.  Shown(), VScroll()
+  ** and Presents() follow the active child. */
+  struct ChildInfo {
+    std::string caption;
+    Rect rect;
+    DisplayList shown;
+    int32_t vscroll[3] = {0, 0, 0};
+  };
+  void CreateChild(uint32_t id, const std::string &caption) override;
+  void DestroyChild(uint32_t id) override;
+  void SetChildCaption(uint32_t id, const std::string &caption) override;
+  void SetChildRect(uint32_t id, const Rect &r) override;
+  void ActivateChild(uint32_t id) override;
+  void PresentChild(uint32_t id, const DisplayList &list) override;
+  void SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) override;
+  Size ChildClientSize(uint32_t id) override;
+  const std::map<uint32_t, ChildInfo> &Children() const { return children_; }
+  uint32_t ActiveChild() const { return active_child_; }
+  /* Scripted: a click on a child window's caption, its close box. */
+  void ActivateChildFrame(uint32_t id);
+  void CloseChildFrame(uint32_t id);
+
+  /* Bars and status panes. */
+  void ShowToolbar(bool show) override { toolbar_shown_ = show; }
+  void ShowStatusBar(bool show) override { status_shown_ = show; }
+  void SetStatusPanes(const std::vector<std::string> &panes) override { panes_ = panes; }
+  uint32_t KeyLocks() override { return key_locks_; }
+  void SetKeyLocks(uint32_t locks) { key_locks_ = locks; }
+  bool ToolbarShown() const { return toolbar_shown_; }
+  bool StatusBarShown() const { return status_shown_; }
+  const std::vector<std::string> &StatusPanes() const { return panes_; }
+
+  /* Printing goes to the PDF file PrintTo names (nothing set: printing
+  ** fails with a message); a preview records its job and ends with the
+  ** scripted answers (Close when used up).  The page setup dialog takes
+  ** the scripted setups in order (cancelled when used up). */
+  bool PrintPages(const PrintJob &job, std::string *error) override;
+  PreviewEnd PreviewPages(const PrintJob &job) override;
+  bool PageSetupDialog() override;
+  void PrintTo(const std::string &pdf_path) { print_path_ = pdf_path; }
+  void AnswerPreviews(std::initializer_list<PreviewEnd> ends) {
+    preview_ends_.insert(preview_ends_.end(), ends);
+  }
+  void AnswerPageSetup(PageSetup s) { setups_.push_back(std::move(s)); }
+  const std::vector<PrintJob> &Printed() const { return printed_; }
+  const std::vector<PrintJob> &Previewed() const { return previewed_; }
+
   /* Writes the frame buffer as an 8-bit RGB PNG; false on any failure. */
   bool WritePng(const std::string &path) const;
 
@@ -184,6 +233,15 @@ class HeadlessBackend : public Backend {
   uint64_t waits_shown_ = 0;
   uint32_t last_wait_ms_ = 0;
   uint64_t waits_ = 0;
+  std::map<uint32_t, ChildInfo> children_;
+  uint32_t active_child_ = 0;
+  bool toolbar_shown_ = true, status_shown_ = true;
+  std::vector<std::string> panes_;
+  uint32_t key_locks_ = 0;
+  std::string print_path_;
+  std::deque<PreviewEnd> preview_ends_;
+  std::deque<PageSetup> setups_;
+  std::vector<PrintJob> printed_, previewed_;
 };
 
 }  // namespace wnd

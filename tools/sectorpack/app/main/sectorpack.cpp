@@ -1,12 +1,16 @@
 /*
 ** sectorpack: the program.  Windows come from the GTK backend; without a
-** display the program says so and ends with status 1.
+** display the program says so and ends with status 1.  /Automation and
+** /Embedding run the automation server instead, with no window.
 */
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "automation.h"
 #include "mfc/app.h"
 #include "sectorpack/app.h"
+#include "sectorpack/desktop.h"
 #include "sectorpack/resources.h"
 #include "window/gtkbackend.h"
 
@@ -18,6 +22,10 @@ static bool have_display() {
 int main(int argc, char **argv) {
   sp::CSectorpackApp app;
   for (int i = 1; i < argc; i++) app.args.push_back(argv[i]);
+  app.register_type_data_home = sp::XdgDataHome();
+  std::error_code ec;
+  app.program_path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) app.program_path = argv[0];
   mfc::SetAppTitle(sp::kAppTitle);
 
   mfc::CCommandLineInfo cmd;
@@ -40,7 +48,7 @@ int main(int argc, char **argv) {
                    std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     status = 1;
   } else if (app.HowStarted() == sp::CSectorpackApp::Start::Automation) {
-    status = 0;
+    status = sp::RunAutomationServer(app);
   } else {
     status = app.Run();
   }

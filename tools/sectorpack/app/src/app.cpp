@@ -3,6 +3,10 @@
 */
 #include "sectorpack/app.h"
 
+#include <cstdio>
+
+#include "sectorpack/desktop.h"
+
 #include "mfc/app.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/document.h"
@@ -44,7 +48,7 @@ bool CSectorpackApp::InitInstance() {
   auto tpl = std::make_unique<mfc::CDocTemplate>(
       IDR_LISTTYPE, kDocString, [] { return std::make_unique<CSectorpackDoc>(); },
       [] { return std::make_unique<CSectorpackView>(); });
-  tpl->SetFrameFactory([](mfc::CMDIFrameWnd *main, std::unique_ptr<mfc::CDocument> doc,
+  tpl->SetFrameFactory([](mfc::CMDIFrameWnd *main, std::shared_ptr<mfc::CDocument> doc,
                           std::unique_ptr<mfc::CView> view) {
     return std::make_unique<CChildFrame>(main, std::move(doc), std::move(view));
   });
@@ -61,6 +65,14 @@ bool CSectorpackApp::InitInstance() {
     return false;
   }
   SetMainFrame(std::move(frame));
+  /* The registry entries of a normal start: the list file type on the
+  ** desktop.  A failure is told and start-up goes on. */
+  std::string error;
+  if (!register_type_data_home.empty() &&
+      !RegisterDocumentType(*GetDocTemplate(), program_path, register_type_data_home, &error))
+    std::fprintf(stderr, "sectorpack: cannot register the list file type: %s\n", error.c_str());
+  else if (!error.empty())
+    std::fprintf(stderr, "sectorpack: %s\n", error.c_str());
   if (!ProcessShellCommand(cmd)) {
     start_ = Start::ShellFailed;
     return false;

@@ -37,7 +37,7 @@ std::vector<wnd::Menu> MainMenus() {
         {"Recent File", mfc::ID_FILE_MRU_FILE1},
         {"", 0},
         {"E&xit", mfc::ID_APP_EXIT}}},
-      {"&View", {{"&Toolbar", mfc::ID_VIEW_TOOLBAR}, {"&Status Bar", mfc::ID_VIEW_STATUS_BAR}}},
+      {"&View", {{"&Toolbar", mfc::ID_VIEW_TOOLBAR, true}, {"&Status Bar", mfc::ID_VIEW_STATUS_BAR, true}}},
       resources::HelpMenu(),
   };
 }
@@ -80,8 +80,8 @@ std::vector<wnd::Menu> DocumentMenus() {
         {"&Tile", mfc::ID_WINDOW_TILE_HORZ},
         {"&Arrange Icons", mfc::ID_WINDOW_ARRANGE},
         {"", 0},
-        {"&Status Bar", mfc::ID_VIEW_STATUS_BAR},
-        {"&Toolbar", mfc::ID_VIEW_TOOLBAR}}},
+        {"&Status Bar", mfc::ID_VIEW_STATUS_BAR, true},
+        {"&Toolbar", mfc::ID_VIEW_TOOLBAR, true}}},
       resources::HelpMenu(),
   };
 }

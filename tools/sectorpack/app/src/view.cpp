@@ -112,6 +112,10 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
   L.x[1] = w[0] + 4;
   for (int k = 2; k <= 6; k++) L.x[k] = L.x[k - 1] + w[k - 1];
 
+  if (dc.IsPrinting()) {
+    DrawPage(dc, *dc.PrintInfo());
+    return;
+  }
   mfc::CRect client = GetClientRect();
   mfc::CPoint pos = GetScrollPosition();
   L.header_top = pos.y;
@@ -153,6 +157,45 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
     dc.FillSolidRect(drag_box_, view::kHeaderBrush);
     dc.FrameRect(drag_box_);
     dc.TextOut(at.x + 1, at.y + 1, name);
+  }
+}
+
+/* A printed page: the header row at the top, then the page's rows, as
+** many whole rows as fit below it (page breaks fall between rows).  The
+** screen's layout and scroll state are left alone. */
+int32_t CSectorpackView::RowsPerPage(const mfc::CPrintInfo &info, int32_t h) const {
+  int32_t fit = (info.page_rect.Height() - (h + 2)) / (h > 0 ? h : 1);
+  return std::max(1, fit);
+}
+
+void CSectorpackView::OnPreparePrinting(mfc::CPrintInfo &info) {
+  mfc::CDC dc(mfc::GetBackend());
+  dc.SelectFont(font_);
+  int32_t h = dc.GetTextMetrics().tmHeight + 4;
+  int32_t per = RowsPerPage(info, h);
+  int32_t n = GetDocument() ? GetDocument()->List().Count() : 0;
+  info.max_page = std::max(1, (n + per - 1) / per);
+}
+
+void CSectorpackView::DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info) {
+  CFileList &list = GetDocument()->List();
+  Layout L = layout_;
+  int32_t top = info.page_rect.top;
+  dc.FillSolidRect({0, top, L.x[6], top + L.h + 2}, view::kHeaderBrush);
+  dc.SelectPen(view::kRowPen);
+  dc.SetBkMode(mfc::TRANSPARENT);
+  for (int k = 0; k < 6; k++) dc.TextOut(L.x[k], top + 1, view::kTitles[k]);
+  int32_t per = RowsPerPage(info, L.h);
+  int32_t first = (info.cur_page - 1) * per;
+  int32_t y = top + L.h + 2;
+  for (int32_t i = first; i < list.Count() && i < first + per; i++) {
+    DrawRow(dc, list.Slot(i), i, y);
+    y += L.h;
+  }
+  dc.SelectPen(view::kColumnPen);
+  for (int k = 1; k <= 6; k++) {
+    dc.MoveTo(L.x[k] - 4, top);
+    dc.LineTo(L.x[k] - 4, y);
   }
 }
 
@@ -210,6 +253,7 @@ void CSectorpackView::OnLButtonUp(mfc::CPoint p) {
   bool moved = source != target && doc->List().MoveTo(source, target);
   if (moved) doc->SetModifiedFlag(true);
   Invalidate();
+  if (moved) doc->UpdateAllViews(this);
 }
 
 void CSectorpackView::OnContextMenu(mfc::CPoint p) {

@@ -59,9 +59,11 @@ bool CSectorpackView::MakeEntry(const std::string &path, CFileEntry *out) const 
   return true;
 }
 
+/* Every window on the document shows the change. */
 void CSectorpackView::Changed(bool modified) {
   if (modified) GetDocument()->SetModifiedFlag(true);
   Invalidate();
+  GetDocument()->UpdateAllViews(this);
 }
 
 void CSectorpackView::OnAddNewFile() {
@@ -243,7 +245,7 @@ bool CSectorpackView::OnCmdMsg(uint32_t id, mfc::CCmdUI *ui) {
     else if (e.update) (this->*e.update)(ui);
     return true;
   }
-  return false;
+  return mfc::CScrollView::OnCmdMsg(id, ui);
 }
 
 }  // namespace sp

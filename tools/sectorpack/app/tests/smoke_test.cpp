@@ -9,6 +9,8 @@
 ** (-displayfd), so parallel runs never collide.  Every wait is bounded.
 */
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +53,7 @@ class SectorpackOnXvfb : public ::testing::Test {
     args.insert(args.begin(), Program());
     std::vector<std::string> env = xvfb->GtkEnv();
     env.push_back("XDG_CONFIG_HOME=" + tmp.path().string());
+    env.push_back("XDG_DATA_HOME=" + (tmp / "share").string());
     app = std::make_unique<Child>(args, env);
     ASSERT_TRUE(app->started());
     main = ts::WaitForWindow(dpy, kMainTitle);
@@ -126,6 +129,116 @@ TEST_F(SectorpackOnXvfb, ThePreferencesDialogShowsAndEscapeCancelsIt) {
   ExpectEndsWithZero();
 }
 
+/* The top-level override-redirect window (a popup menu) that shows, other
+** than except; 0 when none did within the wait limit. */
+Window WaitForPopupWindow(Display *dpy, Window except) {
+  for (int tries = 0; tries < 600; tries++) {
+    Window root, parent, *kids = nullptr, found = 0;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) {
+      for (unsigned int i = 0; i < n; i++) {
+        XWindowAttributes a;
+        if (kids[i] != except && XGetWindowAttributes(dpy, kids[i], &a) &&
+            a.map_state == IsViewable && a.override_redirect && a.height > 40)
+          found = kids[i];
+      }
+      if (kids) XFree(kids);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
+}
+
+/* Button `button` pressed and released at root point (x, y). */
+void ClickAt(Display *dpy, int x, int y, unsigned button) {
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XSync(dpy, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+  XSync(dpy, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+/* A right click opens the context menu and leaves it open; a click on an
+** item then chooses it: Add New File's open dialog shows. */
+TEST_F(SectorpackOnXvfb, ARightClickOpensTheContextMenuAndAClickChooses) {
+  Launch({});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, main, &a));
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, main, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  /* Below the (empty) list, inside the drawing area. */
+  ClickAt(dpy, x + a.width / 2, y + a.height - 80, 3);
+  Window popup = WaitForPopupWindow(dpy, main);
+  ASSERT_NE(popup, 0u) << app->Output();
+  /* The menu stays open after the button came up. */
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XWindowAttributes pa;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, popup, &pa));
+  ASSERT_EQ(pa.map_state, IsViewable);
+  MaybeScreenshot(dpy);
+  int px = 0, py = 0;
+  XTranslateCoordinates(dpy, popup, DefaultRootWindow(dpy), 0, 0, &px, &py, &child);
+  /* The first item, "Add New File", is always enabled. */
+  int item_h = (pa.height - 8) / 10;
+  ClickAt(dpy, px + pa.width / 2, py + 4 + item_h / 2 + 2, 1);
+  Window dialog = ts::WaitForWindow(dpy, "Open");
+  ASSERT_NE(dialog, 0u) << app->Output();
+  Focus(dialog);
+  PressKey(dpy, XK_Escape);
+  EXPECT_TRUE(ts::WaitUntilGone(dpy, "Open"));
+  SendClose(dpy, main);
+  ExpectEndsWithZero();
+}
+
+/* Two documents in their child windows: a list from the command line and
+** a new one (Ctrl+N), tiled; the screen is kept in the build folder as
+** sectorpack-two-documents.png. */
+TEST_F(SectorpackOnXvfb, TwoDocumentsShowInTheirOwnWindows) {
+  std::string list = (tmp / "TWO.LST").string();
+  {
+    wnd::HeadlessBackend b;
+    mfc::MemoryProfile p;
+    mfc::ScopedApp scoped(&b, &p, "Sectorpack");
+    sp::CSectorpackDoc doc;
+    doc.OnNewDocument();
+    for (int i = 0; i < 5; i++) doc.List().AddEntry("C:\\DATA\\FILE" + std::to_string(i) + ".BIN", i & 1, 0, 100 * i);
+    ASSERT_TRUE(doc.OnSaveDocument(list));
+  }
+  Launch({list});
+  Focus(main);
+  KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+  XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+  PressKey(dpy, XK_n);
+  XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+  XFlush(dpy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  /* Window > Tile through the menu's mnemonics ("T" is Toolbar's too:
+  ** the first press selects Tile, Enter chooses it). */
+  ASSERT_TRUE(OpenFileMenu(XK_w)) << app->Output();
+  PressKey(dpy, XK_t);
+  PressKey(dpy, XK_Return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::filesystem::path shot = ts::BuiltProgram("tools/sectorpack/app/sectorpack-two-documents.png");
+  std::filesystem::remove(shot);
+  const char *old = std::getenv("WINHOST_SMOKE_SHOT");
+  std::string keep = old ? old : "";
+  setenv("WINHOST_SMOKE_SHOT", shot.c_str(), 1);
+  MaybeScreenshot(dpy);
+  if (old) setenv("WINHOST_SMOKE_SHOT", keep.c_str(), 1);
+  else unsetenv("WINHOST_SMOKE_SHOT");
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+  /* The new document is unchanged: closing asks nothing. */
+  SendClose(dpy, main);
+  ExpectEndsWithZero();
+}
+
 TEST(SectorpackSmoke, WithoutADisplayEndsWithStatusOne) {
   Child app({Program()}, {"DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND=x11"});
   ASSERT_TRUE(app.started());
@@ -136,15 +249,87 @@ TEST(SectorpackSmoke, WithoutADisplayEndsWithStatusOne) {
   EXPECT_NE(app.Output().find("xvfb-run"), std::string::npos) << app.Output();
 }
 
-TEST(SectorpackSmoke, AnAutomationStartNeedsNoDisplayAndEndsWithZero) {
+/* An automation start needs no display, but a session bus: without one
+** it says so and ends with status 1. */
+TEST(SectorpackSmoke, AnAutomationStartWithoutASessionBusEndsWithOne) {
   ts::TempDir cfg;
   Child app({Program(), "/Automation"},
-            {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME=" + cfg.path().string()});
+            {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME=" + cfg.path().string(),
+             "XDG_RUNTIME_DIR=" + cfg.path().string()});
   ASSERT_TRUE(app.started());
   int status = -1;
   ASSERT_TRUE(app.Wait(&status));
-  EXPECT_EQ(status, 0) << app.Output();
-  EXPECT_EQ(app.Output(), "");
+  EXPECT_EQ(status, 1) << app.Output();
+  EXPECT_EQ(app.Output().rfind("sectorpack: /Automation needs a session bus: ", 0), 0u) << app.Output();
+}
+
+bool HaveSessionBusTools() {
+  int status = 0;
+  ts::RunCommand("command -v dbus-run-session gdbus timeout >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+/* A shell script run under a private session bus, after the program was
+** started on it with flag and owns its name; $PROG is the program, $D the
+** "gdbus call" prefix for the server.  Answers the output, whose last line
+** is "status=<the server's exit status>". */
+std::string UnderPrivateBus(const std::string &flag, const std::string &script, const ts::TempDir &cfg) {
+  std::string text = R"(PROG="$1"
+D="gdbus call --session --dest TAVO.Sectorpack.File.List --object-path /TAVO/Sectorpack/File/List"
+F=TAVO.Sectorpack.File.List.ClassFactory
+owned() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner TAVO.Sectorpack.File.List; }
+"$PROG" )" + flag + R"( & pid=$!
+for i in $(seq 100); do owned | grep -q true && break; sleep 0.1; done
+)" + script + R"(
+wait $pid
+echo status=$?
+)";
+  ts::WriteFile(cfg / "run.sh", text);
+  std::string full = "cd '" + cfg.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                     cfg.path().string() + "' timeout 60 dbus-run-session -- sh run.sh '" + Program() + "'";
+  int status = 0;
+  return ts::RunCommand(full, &status);
+}
+
+TEST(SectorpackSmoke, AutomationOwnsItsNameAndEndsWhenItsLastDocumentIsReleased) {
+  if (!HaveSessionBusTools()) GTEST_SKIP() << "dbus-run-session or gdbus is not installed";
+  ts::TempDir cfg;
+  std::string out = UnderPrivateBus("/Automation", R"(
+gdbus introspect --session --dest TAVO.Sectorpack.File.List --object-path /TAVO/Sectorpack/File/List
+$D --method org.freedesktop.DBus.Properties.Get $F ClassId
+d1=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
+d2=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
+echo made $d1 $d2
+gdbus introspect --session --dest TAVO.Sectorpack.File.List --object-path $d1
+$D --method $F.Release "'$d1'"
+echo still $(owned)
+$D --method $F.Release "'$d2'"
+)", cfg);
+  EXPECT_NE(out.find("interface TAVO.Sectorpack.File.List.ClassFactory"), std::string::npos) << out;
+  EXPECT_NE(out.find("CreateInstance(out o document);"), std::string::npos) << out;
+  EXPECT_NE(out.find("{A36ADBD6-D31C-11D2-9CC7-00104B883138}"), std::string::npos) << out;
+  EXPECT_NE(out.find("made /TAVO/Sectorpack/File/List/Document/1 /TAVO/Sectorpack/File/List/Document/2"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("interface TAVO.Sectorpack.File.List.Document"), std::string::npos) << out;
+  EXPECT_NE(out.find("still (true,)"), std::string::npos) << out;
+  /* Releasing the last document ended the server with status 0. */
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+}
+
+TEST(SectorpackSmoke, EmbeddingServesTooAndASecondServerCannotOwnTheName) {
+  if (!HaveSessionBusTools()) GTEST_SKIP() << "dbus-run-session or gdbus is not installed";
+  ts::TempDir cfg;
+  std::string out = UnderPrivateBus("/Embedding", R"(
+"$PROG" /Automation; echo second=$?
+p=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
+$D --method $F.Release "'$p'"
+)", cfg);
+  EXPECT_NE(out.find("sectorpack: /Automation: the bus name TAVO.Sectorpack.File.List is owned by another process"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("second=1"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
 }
 
 }  // namespace

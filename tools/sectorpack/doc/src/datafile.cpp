@@ -134,7 +134,12 @@ class Build {
   int32_t bs_;
   bool dir_, stop_;
   std::vector<unsigned char> buf_;
-  mfc::File data_, log_;
+  /* The data file goes to a temporary beside the output and replaces it
+  ** only when the build completes: a stopped build leaves no data file
+  ** (and an earlier one as it was). */
+  mfc::TempOutput out_file_;
+  mfc::File &data_ = out_file_.file();
+  mfc::File log_;
   bool log_failed_ = false;
   int64_t pos_ = 0;
   CProgressDlg dlg_;
@@ -147,8 +152,8 @@ void Build::Log(const std::string &text) {
   } catch (const mfc::FileException &e) {
     /* Reported once; the data file is what matters and goes on. */
     log_failed_ = true;
-    mfc::AfxMessageBox("Error writing the log file\n" + e.path() + "\n\nError: " +
-                           FileErrorText(e.cause()),
+    mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
+                           "\n\nError: " + FileErrorText(e.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
   }
 }
@@ -220,7 +225,7 @@ bool Build::Refuse() {
 int32_t Build::Stop() {
   log_.Abort();
   dlg_.DestroyWindow();
-  data_.Abort();
+  out_file_.Discard();
   return 0;
 }
 
@@ -237,7 +242,8 @@ bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
   mfc::FileException open_error;
   bool open = src.Open(e.name, mfc::File::modeRead, &open_error);
   if (!open) {
-    std::string text = "There was an error opening a source file:\n\n" + e.name + "\n\nError: " +
+    std::string text = "There was an error opening a source file:\n\n" + e.name +
+                       mfc::HostPathNote(e.name) + "\n\nError: " +
                        FileErrorText(open_error.cause());
     Log(text);
     if (stop_) {
@@ -306,15 +312,18 @@ int32_t Build::Run() {
   int32_t n = (int32_t)entries.size();
 
   mfc::FileException fe;
-  if (!data_.Open(out_, mfc::File::modeReadWrite | mfc::File::modeCreate | mfc::File::shareExclusive, &fe)) {
-    mfc::AfxMessageBox("Error Creating Output File...\nExisting file may still in use!\n",
+  if (!out_file_.Open(out_, mfc::File::modeReadWrite, &fe)) {
+    mfc::AfxMessageBox("Error Creating Output File...\nExisting file may still in use!\n\n" + out_ +
+                           mfc::HostPathNote(out_) + "\n\nError: " + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return 0;
   }
-  if (!log_.Open(out_ + ".log", mfc::File::modeWrite | mfc::File::modeCreate | mfc::File::typeText, &fe)) {
-    mfc::AfxMessageBox("Error creating log file\n" + out_ + ".log\n\nError: " + FileErrorText(fe.cause()),
+  std::string log_name = out_ + ".log";
+  if (!log_.Open(log_name, mfc::File::modeWrite | mfc::File::modeCreate | mfc::File::typeText, &fe)) {
+    mfc::AfxMessageBox("Error creating log file\n" + log_name + mfc::HostPathNote(log_name) +
+                           "\n\nError: " + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
-    data_.Abort();
+    out_file_.Discard();
     return 0;
   }
   try {
@@ -344,10 +353,7 @@ int32_t Build::Run() {
       Log("User Selected CANCEL in progress dialog...\n");
       Log("Closing data file...\n");
       OffsetLine();
-      log_.Abort();
-      dlg_.DestroyWindow();
-      data_.Close();
-      return 0;
+      return Stop();
     }
     for (int32_t k = 1; k <= n; k++)
       if (!CopyEntry(k, n, *entries[(size_t)k - 1], &r)) return Stop();
@@ -360,22 +366,23 @@ int32_t Build::Run() {
     try {
       log_.Close();
     } catch (const mfc::FileException &e) {
-      mfc::AfxMessageBox("Error writing the log file\n" + e.path() + "\n\nError: " +
-                             FileErrorText(e.cause()),
+      mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
+                             "\n\nError: " + FileErrorText(e.cause()),
                          mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     }
     dlg_.DestroyWindow();
-    data_.Close();
+    out_file_.Commit();
     return 1;
   } catch (const DataWriteFailed &w) {
-    std::string text = Format("There was an error writing the data file:\n\n%s\n\nError %d: %s\n",
-                              out_.c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str());
+    std::string text = Format("There was an error writing the data file:\n\n%s%s\n\nError %d: %s\n",
+                              out_.c_str(), mfc::HostPathNote(out_).c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str());
     Log(text);
     mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return Stop();
   } catch (const mfc::FileException &e) {
-    /* Closing the data file reported lost data. */
-    mfc::AfxMessageBox("There was an error writing the data file:\n\n" + out_ + "\n\nError: " +
+    /* Closing or renaming the data file failed. */
+    mfc::AfxMessageBox("There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
+                           "\n\nError: " +
                            FileErrorText(e.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return Stop();

@@ -5,6 +5,7 @@
 
 #include "mfc/app.h"
 #include "mfc/file.h"
+#include "mfc/hostpath.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/document.h"
 
@@ -46,13 +47,22 @@ void CSectorpackDoc::Store(mfc::Archive &ar) {
   SetModifiedFlag(false);
 }
 
+namespace document {
+namespace {
+
+/* The format's own refusal: the file is not a list this program wrote. */
+[[noreturn]] void NotAList() {
+  mfc::AfxMessageBox("File is not a TAVO Sectorpack List!", mfc::MB_OK);
+  throw ListRefused();
+}
+
+}  // namespace
+}  // namespace document
+
 void CSectorpackDoc::Load(mfc::Archive &ar) {
   char magic[kListMagicBytes];
   ar.Read(magic, sizeof magic);
-  if (std::memcmp(magic, kListMagic, kListMagicBytes) != 0) {
-    mfc::AfxMessageBox("File is not a TAVO Sectorpack List!", mfc::MB_OK);
-    throw ListRefused();
-  }
+  if (std::memcmp(magic, kListMagic, kListMagicBytes) != 0) document::NotAList();
   int32_t bs = ar.ReadI32();
   if (bs <= 0) {
     mfc::AfxMessageBox("The list's block size (" + std::to_string(bs) +
@@ -63,6 +73,9 @@ void CSectorpackDoc::Load(mfc::Archive &ar) {
   std::string home = ar.ReadText(kListPathField);
   std::string out = ar.ReadText(kListPathField);
   int32_t n = ar.ReadI32();
+  /* A negative count would open as an empty list that a Save then writes
+  ** over the file: refused like a foreign file. */
+  if (n < 0) document::NotAList();
   if (n > 0 && (uint64_t)n > ar.Remaining() / kListEntryBytes)
     throw mfc::ArchiveException(mfc::ArchiveException::endOfFile,
                                 "the list file is shorter than its " + std::to_string(n) +
@@ -83,6 +96,11 @@ void CSectorpackDoc::Load(mfc::Archive &ar) {
     }
     list_.AddEntry(name, align, time, size);
   }
+  /* The entries end the file; more bytes mean it is not what it claims. */
+  if (ar.Remaining() != 0) {
+    list_ = CFileList();
+    document::NotAList();
+  }
   SetModifiedFlag(false);
 }
 
@@ -90,7 +108,7 @@ bool CSectorpackDoc::OnOpenDocument(const std::string &path) {
   mfc::File f;
   mfc::FileException fe;
   if (!f.Open(path, mfc::File::modeRead, &fe)) {
-    mfc::AfxMessageBox("Cannot open " + path + ".\n\n" + FileErrorText(fe.cause()),
+    mfc::AfxMessageBox("Cannot open " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
@@ -104,7 +122,7 @@ bool CSectorpackDoc::OnOpenDocument(const std::string &path) {
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   } catch (const mfc::FileException &e) {
-    mfc::AfxMessageBox("Cannot read " + path + ".\n\n" + FileErrorText(e.cause()),
+    mfc::AfxMessageBox("Cannot read " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(e.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
@@ -129,7 +147,7 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
   mfc::FileException fe;
   if (!f.Open(path, mfc::File::modeWrite | mfc::File::modeCreate, &fe)) {
     SetModifiedFlag(was_modified);
-    mfc::AfxMessageBox("Cannot create " + path + ".\n\n" + FileErrorText(fe.cause()),
+    mfc::AfxMessageBox("Cannot create " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
@@ -138,7 +156,7 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
     f.Close();
   } catch (const mfc::FileException &e) {
     SetModifiedFlag(was_modified);
-    mfc::AfxMessageBox("Cannot write " + path + ".\n\n" + FileErrorText(e.cause()),
+    mfc::AfxMessageBox("Cannot write " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(e.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }

@@ -7,6 +7,7 @@
 
 #include "mfc/app.h"
 #include "mfc/file.h"
+#include "mfc/hostpath.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/gensource.h"
 #include "sectorpack/gentext.h"
@@ -28,7 +29,7 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
   uint32_t mode = mfc::File::modeWrite | mfc::File::modeCreate;
   if (text_mode) mode |= mfc::File::typeText;
   if (!f.Open(name, mode)) {
-    mfc::AfxMessageBox("Error creating output file\n" + name +
+    mfc::AfxMessageBox("Error creating output file\n" + name + mfc::HostPathNote(name) +
                            "\n\nAn existing file with that name\nmay still be opened by another\napplication!",
                        mfc::MB_OK);
     return 0;
@@ -37,7 +38,7 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
     f.WriteString(text);
     f.Close();
   } catch (const mfc::FileException &e) {
-    mfc::AfxMessageBox("Error writing output file\n" + name + "\n\nError: " + FileErrorText(e.cause()),
+    mfc::AfxMessageBox("Error writing output file\n" + name + mfc::HostPathNote(name) + "\n\nError: " + FileErrorText(e.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return 0;
   }

@@ -169,8 +169,45 @@ TEST_F(SpDataFile, StopOnErrorsEndsAtTheFirstError) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "There was an error opening a source file:\n\n" + Path("missing") +
                           "\n\nError: The file could not be located.");
-  /* The partial file stays: the first entry only. */
-  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat"), a_);
+  /* A stopped build leaves no data file and no temporary beside it; the
+  ** log stays. */
+  EXPECT_FALSE(std::filesystem::exists(tmp_ / "out.dat"));
+  EXPECT_TRUE(std::filesystem::exists(tmp_ / "out.dat.log"));
+  for (const auto &f : std::filesystem::directory_iterator(tmp_.path()))
+    EXPECT_EQ(f.path().filename().string().rfind(".out.dat", 0), std::string::npos) << f.path();
+  /* An earlier data file stays as it was. */
+  ts::WriteFile(tmp_ / "out.dat", std::string("earlier"));
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, true), 0);
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat"), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+  /* With stop on errors off the build completes: the whole file, zeros
+  ** where the missing entry goes, replaces the earlier one. */
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 1);
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 6144u);
+  EXPECT_EQ(Slice(f, 0, 100), a_);
+  EXPECT_TRUE(AllZero(f, 100, 2048));
+  EXPECT_EQ(Slice(f, 2048, 3000), b_);
+  struct stat sb;
+  ASSERT_EQ(::stat(Path("out.dat").c_str(), &sb), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(sb.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(SpDataFile, UnopenableFilesNameTheLinuxPathTried) {
+  /* Stored Windows names map through drive C; the messages give both. */
+  list_.AddEntry("C:\\DATA\\MISSING.BIN", 0, 0, 10);
+  ASSERT_EQ(sp::WriteDataFile(list_, "C:\\OUT.DAT", 2048, false, true), 0);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "There was an error opening a source file:\n\nC:\\DATA\\MISSING.BIN\n"
+                           "(Linux path: " + Path("DATA/MISSING.BIN") +
+                           ")\n\nError: The file could not be located.");
+  backend_.ClearBoxes();
+  ASSERT_EQ(sp::WriteDataFile(list_, "C:\\NO\\OUT.DAT", 2048, false, false), 0);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("C:\\NO\\OUT.DAT\n(Linux path: " + Path("NO/OUT.DAT") + ")"),
+            std::string::npos)
+      << BoxTexts()[0];
 }
 
 TEST_F(SpDataFile, ShortSourceIsZeroFilledAndReportedWithTheRealCount) {
@@ -239,7 +276,9 @@ TEST_F(SpDataFile, UnreadableSourceIsReported) {
 TEST_F(SpDataFile, UncreatableOutputFails) {
   TwoFiles();
   ASSERT_EQ(sp::WriteDataFile(list_, Path("no/such/dir/out.dat"), 2048, true, false), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error Creating Output File...\nExisting file may still in use!\n"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error Creating Output File...\nExisting file may still in use!\n\n" +
+                                                 Path("no/such/dir/out.dat") +
+                                                 "\n\nError: The file could not be located."});
 }
 
 TEST_F(SpDataFile, UncreatableLogFails) {
@@ -299,7 +338,8 @@ TEST_F(SpDataFile, CancelIsAskedOnceBeforeCopying) {
                      "Current file offset = 2048 (0x00000800) bytes\r\n"),
             std::string::npos)
       << log;
-  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat").size(), 2048u);
+  /* A cancelled build is a stopped one: no data file. */
+  EXPECT_FALSE(std::filesystem::exists(tmp_ / "out.dat"));
 
   backend_.ClearBoxes();
   backend_.AnswerBoxes({wnd::BoxAnswer::No});

@@ -158,6 +158,19 @@ TEST_F(SpDocument, RefusedListFilesFailToOpen) {
     w.bytes.resize(300);
     cases.push_back({"truncated header", w.bytes, "Unexpected file format."});
   }
+  for (int32_t n : {-1, (int32_t)0x80000000}) {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", n);
+    w.Entry(0, 1, 0, "a");
+    cases.push_back({"negative count", w.bytes, "File is not a TAVO Sectorpack List!"});
+  }
+  for (size_t extra : {1, 256}) {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", 1);
+    w.Entry(0, 1, 0, "a");
+    w.bytes.resize(w.bytes.size() + extra, 0);
+    cases.push_back({"bytes after the entries", w.bytes, "File is not a TAVO Sectorpack List!"});
+  }
   {
     ListWriter w;
     w.Header(2048, "C:\\", "C:\\X", 1);
@@ -202,6 +215,19 @@ TEST_F(SpDocument, MissingAndUnwritableFilesAreReported) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].find("The file could not be located."), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[1].find("The file could not be located."), std::string::npos) << boxes[1];
+}
+
+TEST_F(SpDocument, UnopenableListsNameTheLinuxPathTried) {
+  sp::CSectorpackDoc doc;
+  EXPECT_FALSE(doc.OnOpenDocument("C:\\LISTS\\GAME.LST"));
+  doc.OnNewDocument();
+  EXPECT_FALSE(doc.OnSaveDocument("C:\\NO\\GAME.LST"));
+  auto boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Cannot open C:\\LISTS\\GAME.LST\n(Linux path: " + Path("LISTS/GAME.LST") +
+                          ")\n\nThe file could not be located.");
+  EXPECT_EQ(boxes[1], "Cannot create C:\\NO\\GAME.LST\n(Linux path: " + Path("NO/GAME.LST") +
+                          ")\n\nThe file could not be located.");
 }
 
 TEST_F(SpDocument, StoredWindowsNamesMapThroughDriveC) {

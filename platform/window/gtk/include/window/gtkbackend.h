@@ -55,6 +55,25 @@ class GtkBackend : public Backend {
   bool RunDialog(DialogSpec &spec, const DialogClick &on_click) override;
   void Beep() override;
   void SetWaitCursor(bool on) override;
+  /* Child windows (gtkchild.cpp). */
+  void CreateChild(uint32_t id, const std::string &caption) override;
+  void DestroyChild(uint32_t id) override;
+  void SetChildCaption(uint32_t id, const std::string &caption) override;
+  void SetChildRect(uint32_t id, const Rect &r) override;
+  void ActivateChild(uint32_t id) override;
+  void PresentChild(uint32_t id, const DisplayList &list) override;
+  void SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) override;
+  Size ChildClientSize(uint32_t id) override;
+  void ShowToolbar(bool show) override;
+  void ShowStatusBar(bool show) override;
+  void SetStatusPanes(const std::vector<std::string> &panes) override;
+  uint32_t KeyLocks() override;
+  /* Printing through GTK's print operation, and a preview window
+  ** (gtkprint.cpp). */
+  PageSetup GetPageSetup() override;
+  bool PageSetupDialog() override;
+  bool PrintPages(const PrintJob &job, std::string *error) override;
+  PreviewEnd PreviewPages(const PrintJob &job) override;
 
   struct State;
   struct FrameState;

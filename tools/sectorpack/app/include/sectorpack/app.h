@@ -3,15 +3,17 @@
 ** toolbar and status bar, the child frame captioned by its view, and the
 ** About box.
 **
-** An automation start (/Embedding or /Automation) has no client on this
-** host: it registers nothing, opens no window, and the program ends with
-** status 0.  The command line is therefore looked at before any window
-** is made, so that such a start also works without a display.
+** An automation start (/Embedding or /Automation) opens no window:
+** InitInstance stops before the main frame, and the program runs its
+** automation server on the session bus (main/automation.h).  The command
+** line is looked at before any window is made, so that such a start also
+** works without a display.
 */
 #ifndef SECTORPACK_APP_H
 #define SECTORPACK_APP_H
 
 #include <memory>
+#include <string>
 
 #include "mfc/winapp.h"
 
@@ -40,6 +42,11 @@ class CSectorpackApp : public mfc::CWinApp {
   /* How the last InitInstance ended. */
   enum class Start { NotRun, Window, Automation, NoWindow, ShellFailed };
   Start HowStarted() const { return start_; }
+
+  /* Where a normal start registers the list file type (desktop.h) and
+  ** the program the desktop entry starts; no registration when empty. */
+  std::string register_type_data_home;
+  std::string program_path;
 
  private:
   Start start_ = Start::NotRun;

@@ -59,6 +59,8 @@ class CSectorpackView : public mfc::CScrollView {
   void OnContextMenu(mfc::CPoint p) override;
   void OnDropFiles(mfc::CPoint p, const std::vector<std::string> &files) override;
   void OnVScroll(wnd::ScrollCode code, int32_t pos) override;
+  /* Printing draws the same table, page by page. */
+  void OnPreparePrinting(mfc::CPrintInfo &info) override;
   bool OnCmdMsg(uint32_t id, mfc::CCmdUI *ui) override;
 
   /* Client point -> list position, -1 above the rows (header), -2 below
@@ -118,6 +120,8 @@ class CSectorpackView : public mfc::CScrollView {
   void Changed(bool modified);
   int32_t RowsThatFit(int32_t client_h) const;
   void DrawRow(mfc::CDC &dc, const CFileEntry &e, int32_t pos, int32_t y);
+  void DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info);
+  int32_t RowsPerPage(const mfc::CPrintInfo &info, int32_t h) const;
 
   mfc::LOGFONT font_;
   bool dragging_ = false;

@@ -56,7 +56,10 @@ class CProgressDlg : public mfc::Dialog {
 ** the build ran to its end (errors only logged count as a finished
 ** build), 0 when it stopped: any error with stop_on_errors, a cancel, or
 ** an output that cannot be made (uncreatable data file or log, a failed
-** write, an output path that names a listed file, a layout too large). */
+** write, an output path that names a listed file, a layout too large).
+** The data file is written under a temporary name beside the output and
+** renamed onto it when the build completes, so a stopped build leaves no
+** data file (an earlier one stays as it was); its log stays. */
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors);
 

@@ -15,8 +15,9 @@
 ** carry no meaning and are written as zeros.
 **
 ** A list file is trusted only as far as it checks out: a wrong magic, a
-** block size <= 0 or a negative size is refused with a message and the
-** open fails (so a later Save cannot overwrite a foreign file); an entry
+** negative entry count or bytes after the last entry ("File is not a TAVO
+** Sectorpack List!"), a block size <= 0 or a negative size is refused with
+** a message and the open fails (so a later Save cannot overwrite a foreign file); an entry
 ** count larger than the file can hold fails as the end of file would,
 ** before anything is allocated for it.
 */

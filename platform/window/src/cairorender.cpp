@@ -1,0 +1,95 @@
+/*
+** Display lists through cairo and Pango, on screen, on paper and in PDF.
+*/
+#include "window/cairorender.h"
+
+#include <cairo-pdf.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace wnd {
+
+PangoFontDescription *DescribeFont(const FontSpec &f) {
+  PangoFontDescription *d = pango_font_description_new();
+  pango_font_description_set_family(d, f.face.empty() ? "Sans" : f.face.c_str());
+  int px = f.height == 0 ? 16 : std::abs(f.height);
+  if (px > 1000) px = 1000;
+  pango_font_description_set_absolute_size(d, (double)px * PANGO_SCALE);
+  pango_font_description_set_weight(d, (PangoWeight)std::clamp(f.weight > 0 ? f.weight : 400, 100, 1000));
+  if (f.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
+  return d;
+}
+
+namespace cairorender {
+namespace {
+
+void SetSource(cairo_t *cr, uint32_t rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+}
+
+}  // namespace
+}  // namespace cairorender
+
+void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
+  cairo_save(cr);
+  cairo_set_line_width(cr, 1.0);
+  for (const DrawOp &op : list) {
+    const Rect &r = op.rect;
+    cairorender::SetSource(cr, op.color);
+    switch (op.kind) {
+      case DrawOp::Kind::Fill:
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_fill(cr);
+        break;
+      case DrawOp::Kind::Frame:
+        cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+        cairo_stroke(cr);
+        break;
+      case DrawOp::Kind::Line:
+        cairo_move_to(cr, r.left + 0.5, r.top + 0.5);
+        cairo_line_to(cr, r.right + 0.5, r.bottom + 0.5);
+        cairo_stroke(cr);
+        break;
+      case DrawOp::Kind::Text: {
+        PangoLayout *layout = pango_cairo_create_layout(cr);
+        PangoFontDescription *d = DescribeFont(op.font);
+        pango_layout_set_font_description(layout, d);
+        pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
+        cairo_move_to(cr, r.left, r.top);
+        pango_cairo_show_layout(cr, layout);
+        pango_font_description_free(d);
+        g_object_unref(layout);
+        break;
+      }
+    }
+  }
+  cairo_restore(cr);
+}
+
+bool WritePdf(const std::string &path, const PrintJob &job, std::string *error) {
+  const PageSetup &s = job.setup;
+  cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), s.SheetWidth(), s.SheetHeight());
+  cairo_t *cr = cairo_create(surface);
+  for (const DisplayList &page : job.pages) {
+    cairo_save(cr);
+    cairo_rectangle(cr, s.margin, s.margin, s.PageWidth(), s.PageHeight());
+    cairo_clip(cr);
+    cairo_translate(cr, s.margin, s.margin);
+    RenderDisplayList(cr, page);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_status_t st = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (st != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = "Cannot write " + path + ": " + cairo_status_to_string(st);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace wnd

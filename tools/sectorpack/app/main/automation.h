@@ -1,0 +1,30 @@
+/*
+** The automation server: what /Automation and /Embedding start.  It runs
+** without a window on the user's session bus (GDBus):
+**
+**   bus name     the document type id, "TAVO.Sectorpack.File.List"
+**   /TAVO/Sectorpack/File/List
+**                the class factory, interface <type id>.ClassFactory:
+**                  CreateInstance() -> o   a new (empty) list document
+**                  Release(o)              drops a document made here
+**                and the read-only property ClassId, the class identifier
+**   /TAVO/Sectorpack/File/List/Document/<n>
+**                a document, interface <type id>.Document: the dispatch
+**                interface, which has no methods or properties
+**
+** The server ends (status 0) when its last document is released or the
+** bus goes away; without a session bus, or when another process owns the
+** name, it says so on the standard error and ends with status 1.
+*/
+#ifndef SECTORPACK_MAIN_AUTOMATION_H
+#define SECTORPACK_MAIN_AUTOMATION_H
+
+namespace sp {
+
+class CSectorpackApp;
+
+int RunAutomationServer(CSectorpackApp &app);
+
+}  // namespace sp
+
+#endif

@@ -1,0 +1,183 @@
+/*
+** The desktop entry and MIME type of the list files.
+*/
+#include "sectorpack/desktop.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace sp {
+
+namespace desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+/* A desktop entry's quoted argument: '"', '`', '$' and '\' escaped with a
+** backslash, then every backslash doubled again for the string value. */
+std::string QuoteExec(const std::string &arg) {
+  std::string q = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
+    q += c;
+  }
+  q += '"';
+  std::string out;
+  for (char c : q) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string XmlEscape(const std::string &s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+/* A desktop entry value holds no line ends. */
+std::string OneLine(std::string s) {
+  for (char &c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+/* Writes text to path unless it already holds it; answers whether it
+** wrote, false with *error on failure. */
+bool WriteIfChanged(const fs::path &path, const std::string &text, bool *wrote, std::string *error) {
+  *wrote = false;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream old;
+    if (in) old << in.rdbuf();
+    if (in && old.str() == text) return true;
+  }
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  fs::path tmp = path;
+  tmp += ".new";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      *error = "cannot write " + tmp.string() + ": " + std::strerror(errno ? errno : EIO);
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    *error = "cannot write " + path.string() + ": " + ec.message();
+    fs::remove(tmp, ec);
+    return false;
+  }
+  *wrote = true;
+  return true;
+}
+
+/* Runs tool with one argument when it is on the PATH, its output
+** discarded; false when it ran and failed. */
+bool RunTool(const char *tool, const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(tool));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, tool, &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return true; /* not installed: nothing to update */
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+}  // namespace desktop
+
+std::string XdgDataHome() {
+  const char *x = std::getenv("XDG_DATA_HOME");
+  if (x && x[0] == '/') return x;
+  const char *home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share";
+}
+
+std::string MimeTypeOf(const std::string &type_id) {
+  std::string m = "application/x-";
+  for (char c : type_id) m += (char)std::tolower((unsigned char)c);
+  return m;
+}
+
+std::string DesktopEntryText(const mfc::CDocTemplate &t, const std::string &program) {
+  using D = mfc::CDocTemplate;
+  std::string id = t.GetDocString(D::regFileTypeId);
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + desktop::OneLine(t.GetDocString(D::windowTitle)) + "\n"
+         "Comment=" + desktop::OneLine(t.GetDocString(D::regFileTypeName)) + "\n"
+         "Exec=" + desktop::QuoteExec(program) + " %f\n"
+         "Terminal=false\n"
+         "MimeType=" + MimeTypeOf(id) + ";\n"
+         "Categories=Development;\n";
+}
+
+std::string MimePackageText(const mfc::CDocTemplate &t) {
+  using D = mfc::CDocTemplate;
+  std::string ext = t.GetDocString(D::filterExt);
+  std::string lower;
+  for (char c : ext) lower += (char)std::tolower((unsigned char)c);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+         "  <mime-type type=\"" + desktop::XmlEscape(MimeTypeOf(t.GetDocString(D::regFileTypeId))) + "\">\n"
+         "    <comment>" + desktop::XmlEscape(t.GetDocString(D::regFileTypeName)) + "</comment>\n"
+         "    <glob pattern=\"*" + desktop::XmlEscape(lower) + "\"/>\n"
+         "    <magic priority=\"60\">\n"
+         "      <match type=\"string\" offset=\"0\" value=\"TAVOSECTPACKLIST\"/>\n"
+         "    </magic>\n"
+         "  </mime-type>\n"
+         "</mime-info>\n";
+}
+
+bool RegisterDocumentType(const mfc::CDocTemplate &t, const std::string &program,
+                          const std::string &data_home, std::string *error) {
+  namespace fs = std::filesystem;
+  std::string id = t.GetDocString(mfc::CDocTemplate::regFileTypeId);
+  fs::path base(data_home);
+  fs::path apps = base / "applications", mime = base / "mime";
+  bool wrote_entry = false, wrote_mime = false;
+  if (!desktop::WriteIfChanged(apps / (id + ".desktop"), DesktopEntryText(t, program), &wrote_entry, error))
+    return false;
+  if (!desktop::WriteIfChanged(mime / "packages" / (id + ".xml"), MimePackageText(t), &wrote_mime, error))
+    return false;
+  if (wrote_entry && !desktop::RunTool("update-desktop-database", {"-q", apps.string()}))
+    *error = "update-desktop-database failed for " + apps.string();
+  if (wrote_mime && !desktop::RunTool("update-mime-database", {mime.string()}))
+    *error = "update-mime-database failed for " + mime.string();
+  return true;
+}
+
+}  // namespace sp
