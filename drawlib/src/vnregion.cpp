@@ -257,14 +257,16 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
     p[1] = (vnRunType)(p[1] + dy);
     int32_t i = 2;
 #ifdef __SSE2__
-    const __m128i sent = _mm_set1_epi16(S), vdx = _mm_set1_epi16((int16_t)dx), vdy = _mm_set1_epi16((int16_t)dy);
+    const __m128i sent = _mm_set1_epi16(S), vdx = _mm_set1_epi16((int16_t)dx),
+                  vdydx = _mm_set1_epi16((int16_t)(dy - dx));
     /* The values before each lane come from registers, not from memory
-    ** just written. */
+    ** just written.  A lane moves by dx, plus dy - dx after a sentinel
+    ** (16-bit wrap-around gives the sum), and a sentinel by nothing. */
     __m128i last = _mm_set_epi16(p[1], 0, 0, 0, 0, 0, 0, 0);
     auto move = [&](__m128i in, __m128i before) {
       __m128i isS = _mm_cmpeq_epi16(in, sent), afterS = _mm_cmpeq_epi16(before, sent);
-      __m128i d = _mm_or_si128(_mm_and_si128(afterS, vdy), _mm_andnot_si128(afterS, vdx));
-      return _mm_or_si128(_mm_and_si128(isS, in), _mm_andnot_si128(isS, _mm_add_epi16(in, d)));
+      __m128i d = _mm_add_epi16(vdx, _mm_and_si128(afterS, vdydx));
+      return _mm_add_epi16(in, _mm_andnot_si128(isS, d));
     };
     for (; i + 16 <= n; i += 16) {
       __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
@@ -285,11 +287,22 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
 
 /* ---- Set operations -------------------------------------------------------- */
 
-void vnRegion::Operate(const vnRegion &a, const vnRegion &b, int min, int max, const vnIntRect *bounds) {
+void vnRegion::Operate(const vnRegion &a, const vnRegion &b, int min, int max) {
   vnRegionOperator op(min, max);
   int32_t count = 0;
   const vnRunType *runs = op.Operate(a, b, &count);
-  AdoptRuns(count, runs, bounds);
+  if (count <= 6) {
+    SetRuns(count, runs, nullptr);
+    return;
+  }
+  /* The operator's array becomes the region's (a or b may be this region,
+  ** read to the end by now), unless most of it would lie unused. */
+  vnRunType *mine = op.Capacity() <= 2 * count + 64 ? op.Release() : vn_dup_runs(count, runs);
+  SetEmpty();
+  fRuns = mine;
+  fCount = count;
+  fBounds = op.Bounds();
+  vnRegionDebugValidate(*this);
 }
 
 void vnRegion::AdoptRuns(int32_t count, const vnRunType runs[], const vnIntRect *bounds) {
@@ -324,7 +337,7 @@ void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
   } else if (b.fCount == 0 && b.fBounds.Contains(a.fBounds)) {
     if (this != &a) *this = a;
   } else {
-    Operate(a, b, 3, 3, nullptr);
+    Operate(a, b, 3, 3);
   }
 }
 
@@ -345,9 +358,7 @@ static bool vn_take_other_if_empty(vnRegion *dst, const vnRegion &a, const vnReg
 
 void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
   if (vn_take_other_if_empty(this, a, b)) return;
-  vnIntRect bounds = a.fBounds;
-  bounds.Union(b.fBounds);
-  Operate(a, b, 1, 3, &bounds);
+  Operate(a, b, 1, 3);
 }
 
 void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
@@ -356,13 +367,13 @@ void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
   if (a.IsEmpty() || b.IsEmpty()) {
     if (this != &a) *this = a;
   } else {
-    Operate(a, b, 1, 1, nullptr);
+    Operate(a, b, 1, 1);
   }
 }
 
 void vnRegion::Xor(const vnRegion &a, const vnRegion &b) {
   if (vn_take_other_if_empty(this, a, b)) return;
-  Operate(a, b, 1, 2, nullptr);
+  Operate(a, b, 1, 2);
 }
 
 void vnRegion::IntersectRect(const vnRegion &region, const vnIntRect &rect) { Intersect(region, vnRegion(rect)); }
@@ -419,13 +430,32 @@ namespace {
 const vnRunType kEmptyPairs[1] = {S};
 
 /* One operand's walk: the current band [top, bottom) and its pairs. */
+/* The first sentinel at or after p, before end (the runs' end, which a
+** sentinel precedes).  Pair values are never sentinels, so the first one
+** found ends the band. */
+static inline const vnRunType *vn_find_sentinel(const vnRunType *p, const vnRunType *end) {
+#ifdef __SSE2__
+  const __m128i sent = _mm_set1_epi16(S);
+  for (; p + 8 <= end; p += 8) {
+    int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128((const __m128i *)p), sent));
+    if (m) return p + __builtin_ctz((unsigned)m) / 2;
+  }
+#else
+  (void)end;
+#endif
+  while (*p != S) p++;
+  return p;
+}
+
 struct BandWalker {
   const vnRunType *bandBottom; /* nil past the last band */
   int32_t top, bottom;
   const vnRunType *pairs;
   int32_t npairs;
+  const vnRunType *end; /* past the last value */
 
-  void Init(const vnRunType *runs) {
+  void Init(const vnRunType *runs, int32_t count) {
+    end = runs + count;
     top = runs[0];
     Enter(runs + 1);
   }
@@ -440,9 +470,7 @@ struct BandWalker {
     bandBottom = p;
     bottom = *p;
     pairs = p + 1;
-    const vnRunType *q = pairs;
-    while (*q != S) q += 2;
-    npairs = (int32_t)(q - pairs) / 2;
+    npairs = (int32_t)(vn_find_sentinel(pairs, end) - pairs) / 2;
   }
   void Advance() {
     top = bottom;
@@ -489,6 +517,102 @@ int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int3
   return at;
 }
 
+/* The pairs of one band slice of the result from a's na pairs and b's nb
+** (each list ends in a sentinel), written from at with their sentinel;
+** returns the index after it.  Each case writes pairs left to right that
+** neither overlap nor touch, as the edge walk would. */
+int32_t vnRegionOperator::mergePairs(const vnRunType *a, int32_t na, const vnRunType *b, int32_t nb, int32_t at) {
+  vnRunType *o = result_ + at;
+  if (na == 0 || nb == 0) {
+    /* One operand alone: state 1 (a) or 2 (b) throughout. */
+    if (na && min_ <= 1 && 1 <= max_) {
+      std::memcpy(o, a, sizeof(vnRunType) * 2 * (size_t)na);
+      o += 2 * na;
+    } else if (nb && min_ <= 2 && 2 <= max_) {
+      std::memcpy(o, b, sizeof(vnRunType) * 2 * (size_t)nb);
+      o += 2 * nb;
+    }
+    *o++ = S;
+    return (int32_t)(o - result_);
+  }
+  if (min_ == 3) { /* intersection */
+    /* Without branches on the data: the overlap is written always and
+    ** kept when it is not empty (the reserve covers it). */
+    while (*a != S && *b != S) {
+      int32_t ra = a[1], rb = b[1];
+      int32_t l = a[0] > b[0] ? a[0] : b[0], r = ra < rb ? ra : rb;
+      o[0] = (vnRunType)l;
+      o[1] = (vnRunType)r;
+      o += l < r ? 2 : 0;
+      a += ra <= rb ? 2 : 0;
+      b += rb <= ra ? 2 : 0;
+    }
+  } else if (min_ == 1 && max_ == 3) { /* union: pairs by left side, touching ones joined */
+    /* Without branches on the data: a pair that reaches the last one
+    ** written rewrites it widened, any other is written after it.  o[-2]
+    ** lies inside the array (the band's bottom at least). */
+    int32_t last = INT32_MIN; /* right side of the last pair written */
+    for (;;) {
+      bool takeA = *a <= *b;
+      const vnRunType *p = takeA ? a : b;
+      int32_t l = p[0];
+      if (l == S) break; /* both at their sentinels */
+      int32_t r = p[1];
+      a += takeA ? 2 : 0;
+      b += takeA ? 0 : 2;
+      bool join = l <= last;
+      vnRunType *w = join ? o - 2 : o;
+      int32_t wl = join ? o[-2] : l;
+      last = join && last > r ? last : r;
+      w[0] = (vnRunType)wl;
+      w[1] = (vnRunType)last;
+      o = w + 2;
+    }
+  } else if (min_ == 1 && max_ == 1) { /* difference: each pair of a less b's */
+    for (; *a != S; a += 2) {
+      int32_t l = a[0], r = a[1];
+      while (*b != S && b[1] <= l) b += 2;
+      /* b stops at a pair that may still cover the next pair of a. */
+      for (const vnRunType *q = b; *q != S && q[0] < r; q += 2) {
+        if (q[0] > l) {
+          o[0] = (vnRunType)l;
+          o[1] = q[0];
+          o += 2;
+        }
+        if (q[1] >= r) {
+          l = r;
+          break;
+        }
+        l = q[1];
+        b = q + 2;
+      }
+      if (l < r) {
+        o[0] = (vnRunType)l;
+        o[1] = (vnRunType)r;
+        o += 2;
+      }
+    }
+  } else {
+    return performOp(a, b, at);
+  }
+  *o++ = S;
+  return (int32_t)(o - result_);
+}
+
+/* True when the n values at a and b are equal (bands are short: no call). */
+static inline bool vn_same_runs(const vnRunType *a, const vnRunType *b, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; i++)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &rb, int32_t *count) {
   vnASSERT(result_ == nullptr, "can't call operator twice");
   vnASSERT(!ra.IsEmpty() && !rb.IsEmpty(), "need non-empty rgns");
@@ -512,26 +636,28 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
   Reserve(3 * (na > nb ? na : nb));
 
   BandWalker a, b;
-  a.Init(runsA);
-  b.Init(runsB);
+  a.Init(runsA, na);
+  b.Init(runsB, nb);
   int32_t at = 1;          /* result_[0] is the top */
   int32_t prevBand = -1;   /* bottom slot of the last kept band */
+  /* Bounds of the bands with pairs, gathered as they are kept. */
+  int32_t left = INT32_MAX, right = INT32_MIN, bottom = 0;
   for (;;) {
     int32_t sliceTop, sliceBottom;
     const vnRunType *pa = kEmptyPairs, *pb = kEmptyPairs;
-    int32_t n = 0;
+    int32_t npa = 0, npb = 0;
     if (a.top < b.top) {
       sliceTop = a.top;
       sliceBottom = a.bottom < b.top ? a.bottom : b.top;
       pa = a.pairs;
-      n = a.npairs;
+      npa = a.npairs;
       if (a.bottom <= b.top) a.Advance();
       a.top = sliceBottom;
     } else if (b.top < a.top) {
       sliceTop = b.top;
       sliceBottom = b.bottom < a.top ? b.bottom : a.top;
       pb = b.pairs;
-      n = b.npairs;
+      npb = b.npairs;
       if (b.bottom <= a.top) b.Advance();
       b.top = sliceBottom;
     } else {
@@ -539,33 +665,37 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
       sliceBottom = a.bottom < b.bottom ? a.bottom : b.bottom;
       pa = a.pairs;
       pb = b.pairs;
-      n = a.npairs + b.npairs;
+      npa = a.npairs;
+      npb = b.npairs;
       bool advA = a.bottom == sliceBottom, advB = b.bottom == sliceBottom;
       if (advA) a.Advance();
       if (advB) b.Advance();
       a.top = b.top = sliceBottom;
     }
-    Reserve(at + 2 * n + 3);
+    Reserve(at + 2 * (npa + npb) + 3);
     result_[at] = (vnRunType)sliceBottom;
     if (sliceBottom == S) break;
-    int32_t end = performOp(pa, pb, at + 1);
+    int32_t end = mergePairs(pa, npa, pb, npb, at + 1);
     vnASSERT(end - at >= 2, "bad performOp");
     bool empty = end - at == 2;
     if (prevBand < 0) {
       if (empty) continue; /* nothing kept yet: drop leading gaps */
       result_[0] = (vnRunType)sliceTop;
-      prevBand = at;
-      at = end;
-      continue;
-    }
-    int32_t prevLen = at - prevBand;
-    if (prevLen == end - at &&
-        std::memcmp(result_ + prevBand + 1, result_ + at + 1, sizeof(vnRunType) * (size_t)(prevLen - 1)) == 0) {
-      result_[prevBand] = (vnRunType)sliceBottom;
     } else {
-      prevBand = at;
-      at = end;
+      int32_t prevLen = at - prevBand;
+      if (prevLen == end - at && vn_same_runs(result_ + prevBand + 1, result_ + at + 1, prevLen - 1)) {
+        result_[prevBand] = (vnRunType)sliceBottom;
+        if (!empty) bottom = sliceBottom;
+        continue;
+      }
     }
+    if (!empty) {
+      bottom = sliceBottom;
+      if (result_[at + 1] < left) left = result_[at + 1];
+      if (result_[end - 2] > right) right = result_[end - 2];
+    }
+    prevBand = at;
+    at = end;
   }
   /* result_[at] holds the final sentinel. */
   if (prevBand < 0) {
@@ -578,6 +708,7 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
     result_[at] = S;
   }
   *count = at + 1;
+  bounds_.Set(left, result_[0], right, bottom);
   vnASSERT(*count >= 1, "bad outcount");
   vnASSERT(*count <= capacity_, "overran result_");
   return result_;
