@@ -163,7 +163,8 @@ class vnRegionOperator {
   vnIntRect bounds_ = {0, 0, 0, 0};
   void Reserve(int32_t needed);
   int32_t performOp(const vnRunType *a, const vnRunType *b, int32_t at);
-  int32_t mergePairs(const vnRunType *a, int32_t na, const vnRunType *b, int32_t nb, int32_t at);
+  template <int Kind>
+  int32_t run(const vnRunType *runsA, int32_t na, const vnRunType *runsB, int32_t nb);
 };
 
 /* Rectangles of a region, top-down and left to right, one per pair. */

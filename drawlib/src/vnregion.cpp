@@ -226,6 +226,55 @@ bool vnRegion::ContainsPoint(int32_t x, int32_t y) const {
 
 /* ---- Translation ----------------------------------------------------------- */
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VN_TRANSLATE_AVX2 1
+#include <immintrin.h>
+
+/* Moves p[2..n) (n >= 18) sixteen values at a time: each by dx, plus
+** dy - dx after a sentinel, sentinels by nothing, as the scalar rule in
+** Translate.  The values before each lane come from registers; the last
+** sixteen are moved from their original neighbours before the loop and
+** stored after it, so the lanes it also covers get the same values. */
+__attribute__((target("avx2"))) static void vn_translate_runs_avx2(vnRunType *p, int32_t n, int32_t dx, int32_t dy) {
+  const __m256i sent = _mm256_set1_epi16(S), vdx = _mm256_set1_epi16((int16_t)dx),
+                vdydx = _mm256_set1_epi16((int16_t)(dy - dx));
+/* in moved by its lane's rule, given the values before its lanes. */
+#define VN_MOVE256(in, before)                                                              \
+  _mm256_add_epi16((in), _mm256_andnot_si256(_mm256_cmpeq_epi16((in), sent),             \
+                                             _mm256_add_epi16(vdx, _mm256_and_si256(      \
+                                                 _mm256_cmpeq_epi16((before), sent), vdydx))))
+/* in shifted up one lane, the top lane of prev coming in at the bottom. */
+#define VN_BEFORE256(in, prev) _mm256_alignr_epi8((in), _mm256_permute2x128_si256((prev), (in), 0x21), 14)
+  const __m256i tail = _mm256_loadu_si256((const __m256i *)(p + n - 16)),
+                tailBefore = _mm256_loadu_si256((const __m256i *)(p + n - 17));
+  const __m256i tailMoved = VN_MOVE256(tail, tailBefore);
+  __m256i last = _mm256_set1_epi16(p[1]);
+  int32_t i = 2;
+  for (; i + 32 <= n; i += 32) {
+    __m256i a = _mm256_loadu_si256((const __m256i *)(p + i));
+    __m256i b = _mm256_loadu_si256((const __m256i *)(p + i + 16));
+    __m256i ba = VN_BEFORE256(a, last), bb = VN_BEFORE256(b, a);
+    last = b;
+    _mm256_storeu_si256((__m256i *)(p + i), VN_MOVE256(a, ba));
+    _mm256_storeu_si256((__m256i *)(p + i + 16), VN_MOVE256(b, bb));
+  }
+  if (i + 16 <= n) {
+    __m256i a = _mm256_loadu_si256((const __m256i *)(p + i));
+    __m256i ba = VN_BEFORE256(a, last);
+    _mm256_storeu_si256((__m256i *)(p + i), VN_MOVE256(a, ba));
+  }
+  _mm256_storeu_si256((__m256i *)(p + n - 16), tailMoved);
+}
+#undef VN_MOVE256
+#undef VN_BEFORE256
+
+static bool vn_have_avx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+
 void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
   vnASSERT(dx > -32767 && dx < 32767 && dy > -32767 && dy < 32767, "value out of runtype range");
   vnRegionDebugValidate(*this);
@@ -256,6 +305,12 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
     p[0] = (vnRunType)(p[0] + dy);
     p[1] = (vnRunType)(p[1] + dy);
     int32_t i = 2;
+#ifdef VN_TRANSLATE_AVX2
+    if (n >= 18 && vn_have_avx2()) {
+      vn_translate_runs_avx2(p, n, dx, dy);
+      return;
+    }
+#endif
 #ifdef __SSE2__
     const __m128i sent = _mm_set1_epi16(S), vdx = _mm_set1_epi16((int16_t)dx),
                   vdydx = _mm_set1_epi16((int16_t)(dy - dx));
@@ -268,14 +323,29 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
       __m128i d = _mm_add_epi16(vdx, _mm_and_si128(afterS, vdydx));
       return _mm_add_epi16(in, _mm_andnot_si128(isS, d));
     };
-    for (; i + 16 <= n; i += 16) {
-      __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
-      __m128i b = _mm_loadu_si128((const __m128i *)(p + i + 8));
-      __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
-      __m128i bb = _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14));
-      last = b;
-      _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
-      _mm_storeu_si128((__m128i *)(p + i + 8), move(b, bb));
+    if (n >= 10) {
+      /* The last eight values are moved from their original neighbours,
+      ** read before the loop, and stored after it: the lanes the loop
+      ** also covers get the same values, and no value is left to a
+      ** scalar tail. */
+      __m128i tail = _mm_loadu_si128((const __m128i *)(p + n - 8));
+      __m128i tailMoved = move(tail, _mm_loadu_si128((const __m128i *)(p + n - 9)));
+      for (; i + 16 <= n; i += 16) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
+        __m128i b = _mm_loadu_si128((const __m128i *)(p + i + 8));
+        __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
+        __m128i bb = _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14));
+        last = b;
+        _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
+        _mm_storeu_si128((__m128i *)(p + i + 8), move(b, bb));
+      }
+      if (i + 8 <= n) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
+        __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
+        _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
+      }
+      _mm_storeu_si128((__m128i *)(p + n - 8), tailMoved);
+      i = n;
     }
 #endif
     for (; i < n; i++) {
@@ -500,42 +570,54 @@ static inline int32_t vn_next_edge(const vnRunType **a, const vnRunType **b, int
   return v;
 }
 
-int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int32_t at) {
+/* The edge walk for any accepted state range: writes the pairs of one
+** band slice at o with their sentinel; returns the slot after it. */
+static vnRunType *vn_walk_edges(const vnRunType *a, const vnRunType *b, vnRunType *o, int min, int max) {
   int s = 0;
   while (!(*a == S && *b == S)) {
     int32_t v = vn_next_edge(&a, &b, &s);
-    if (s >= min_ && s <= max_) {
-      result_[at++] = (vnRunType)v;
+    if (s >= min && s <= max) {
+      *o++ = (vnRunType)v;
       /* Keep taking until the state leaves the accepted range. */
       do {
         v = vn_next_edge(&a, &b, &s);
-      } while (s >= min_ && s <= max_);
-      result_[at++] = (vnRunType)v;
+      } while (s >= min && s <= max);
+      *o++ = (vnRunType)v;
     }
   }
-  result_[at++] = S;
-  return at;
+  *o++ = S;
+  return o;
 }
 
+int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int32_t at) {
+  return (int32_t)(vn_walk_edges(a, b, result_ + at, min_, max_) - result_);
+}
+
+namespace {
+
+/* The operations with a merge of their own; kOther walks the edges. */
+enum MergeKind { kIntersect, kUnion, kDifference, kOther };
+
 /* The pairs of one band slice of the result from a's na pairs and b's nb
-** (each list ends in a sentinel), written from at with their sentinel;
-** returns the index after it.  Each case writes pairs left to right that
+** (each list ends in a sentinel), written at o with their sentinel;
+** returns the slot after it.  Each case writes pairs left to right that
 ** neither overlap nor touch, as the edge walk would. */
-int32_t vnRegionOperator::mergePairs(const vnRunType *a, int32_t na, const vnRunType *b, int32_t nb, int32_t at) {
-  vnRunType *o = result_ + at;
+template <MergeKind Kind>
+inline vnRunType *MergePairs(const vnRunType *a, int32_t na, const vnRunType *b, int32_t nb, vnRunType *o, int min,
+                             int max) {
   if (na == 0 || nb == 0) {
     /* One operand alone: state 1 (a) or 2 (b) throughout. */
-    if (na && min_ <= 1 && 1 <= max_) {
+    if (na && min <= 1 && 1 <= max) {
       std::memcpy(o, a, sizeof(vnRunType) * 2 * (size_t)na);
       o += 2 * na;
-    } else if (nb && min_ <= 2 && 2 <= max_) {
+    } else if (nb && min <= 2 && 2 <= max) {
       std::memcpy(o, b, sizeof(vnRunType) * 2 * (size_t)nb);
       o += 2 * nb;
     }
     *o++ = S;
-    return (int32_t)(o - result_);
+    return o;
   }
-  if (min_ == 3) { /* intersection */
+  if (Kind == kIntersect) {
     /* Without branches on the data: the overlap is written always and
     ** kept when it is not empty (the reserve covers it). */
     while (*a != S && *b != S) {
@@ -547,28 +629,34 @@ int32_t vnRegionOperator::mergePairs(const vnRunType *a, int32_t na, const vnRun
       a += ra <= rb ? 2 : 0;
       b += rb <= ra ? 2 : 0;
     }
-  } else if (min_ == 1 && max_ == 3) { /* union: pairs by left side, touching ones joined */
-    /* Without branches on the data: a pair that reaches the last one
-    ** written rewrites it widened, any other is written after it.  o[-2]
-    ** lies inside the array (the band's bottom at least). */
+  } else if (Kind == kUnion) {
+    /* Pairs by left side, without branches on the data: a pair that
+    ** reaches the last one written rewrites it widened, any other is
+    ** written after it.  o[-2] lies inside the array (the band's bottom
+    ** at least). */
     int32_t last = INT32_MIN; /* right side of the last pair written */
     for (;;) {
-      bool takeA = *a <= *b;
-      const vnRunType *p = takeA ? a : b;
-      int32_t l = p[0];
-      if (l == S) break; /* both at their sentinels */
-      int32_t r = p[1];
-      a += takeA ? 2 : 0;
-      b += takeA ? 0 : 2;
-      bool join = l <= last;
-      vnRunType *w = join ? o - 2 : o;
-      int32_t wl = join ? o[-2] : l;
-      last = join && last > r ? last : r;
-      w[0] = (vnRunType)wl;
-      w[1] = (vnRunType)last;
-      o = w + 2;
+      const vnRunType *p;
+      if (*a <= *b) {
+        if (*a == S) break; /* both at their sentinels */
+        p = a;
+        a += 2;
+      } else {
+        p = b;
+        b += 2;
+      }
+      int32_t l = p[0], r = p[1];
+      if (l > last) {
+        o[0] = (vnRunType)l;
+        o[1] = (vnRunType)r;
+        o += 2;
+        last = r;
+      } else if (r > last) {
+        o[-1] = (vnRunType)r;
+        last = r;
+      }
     }
-  } else if (min_ == 1 && max_ == 1) { /* difference: each pair of a less b's */
+  } else if (Kind == kDifference) { /* each pair of a less b's */
     for (; *a != S; a += 2) {
       int32_t l = a[0], r = a[1];
       while (*b != S && b[1] <= l) b += 2;
@@ -593,14 +681,14 @@ int32_t vnRegionOperator::mergePairs(const vnRunType *a, int32_t na, const vnRun
       }
     }
   } else {
-    return performOp(a, b, at);
+    return vn_walk_edges(a, b, o, min, max);
   }
   *o++ = S;
-  return (int32_t)(o - result_);
+  return o;
 }
 
 /* True when the n values at a and b are equal (bands are short: no call). */
-static inline bool vn_same_runs(const vnRunType *a, const vnRunType *b, int32_t n) {
+inline bool SameRuns(const vnRunType *a, const vnRunType *b, int32_t n) {
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     uint64_t x, y;
@@ -612,6 +700,8 @@ static inline bool vn_same_runs(const vnRunType *a, const vnRunType *b, int32_t 
     if (a[i] != b[i]) return false;
   return true;
 }
+
+}  // namespace
 
 const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &rb, int32_t *count) {
   vnASSERT(result_ == nullptr, "can't call operator twice");
@@ -633,6 +723,26 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
   };
   int32_t na, nb;
   const vnRunType *runsA = runsOf(ra, rectA, &na), *runsB = runsOf(rb, rectB, &nb);
+  int32_t n;
+  if (min_ == 3)
+    n = run<kIntersect>(runsA, na, runsB, nb);
+  else if (min_ == 1 && max_ == 3)
+    n = run<kUnion>(runsA, na, runsB, nb);
+  else if (min_ == 1 && max_ == 1)
+    n = run<kDifference>(runsA, na, runsB, nb);
+  else
+    n = run<kOther>(runsA, na, runsB, nb);
+  *count = n;
+  vnASSERT(n >= 1, "bad outcount");
+  vnASSERT(n <= capacity_, "overran result_");
+  return result_;
+}
+
+/* The band walk of both operands: each slice of rows where neither
+** changes is merged (MergePairs), and a slice with the pairs of the band
+** kept before it widens that band instead.  Returns the value count. */
+template <int Kind>
+int32_t vnRegionOperator::run(const vnRunType *runsA, int32_t na, const vnRunType *runsB, int32_t nb) {
   Reserve(3 * (na > nb ? na : nb));
 
   BandWalker a, b;
@@ -672,10 +782,12 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
       if (advB) b.Advance();
       a.top = b.top = sliceBottom;
     }
-    Reserve(at + 2 * (npa + npb) + 3);
+    int32_t need = at + 2 * (npa + npb) + 3;
+    if (need > capacity_) Reserve(need);
     result_[at] = (vnRunType)sliceBottom;
     if (sliceBottom == S) break;
-    int32_t end = mergePairs(pa, npa, pb, npb, at + 1);
+    int32_t end =
+        (int32_t)(MergePairs<(MergeKind)Kind>(pa, npa, pb, npb, result_ + at + 1, min_, max_) - result_);
     vnASSERT(end - at >= 2, "bad performOp");
     bool empty = end - at == 2;
     if (prevBand < 0) {
@@ -683,7 +795,7 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
       result_[0] = (vnRunType)sliceTop;
     } else {
       int32_t prevLen = at - prevBand;
-      if (prevLen == end - at && vn_same_runs(result_ + prevBand + 1, result_ + at + 1, prevLen - 1)) {
+      if (prevLen == end - at && SameRuns(result_ + prevBand + 1, result_ + at + 1, prevLen - 1)) {
         result_[prevBand] = (vnRunType)sliceBottom;
         if (!empty) bottom = sliceBottom;
         continue;
@@ -700,16 +812,12 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
   /* result_[at] holds the final sentinel. */
   if (prevBand < 0) {
     result_[0] = S;
-    *count = 1;
-    return result_;
+    return 1;
   }
   if (result_[prevBand + 1] == S) { /* a trailing gap band */
     at = prevBand;
     result_[at] = S;
   }
-  *count = at + 1;
   bounds_.Set(left, result_[0], right, bottom);
-  vnASSERT(*count >= 1, "bad outcount");
-  vnASSERT(*count <= capacity_, "overran result_");
-  return result_;
+  return at + 1;
 }
