@@ -273,16 +273,40 @@ static int scanCharacter(VelaScanner *s) {
   return VT_INTEGER;
 }
 
+/* The keyword an identifier of n characters spells, else VT_IDENTIFIER. */
+static int scanKeyword(const char *text, int32_t n) {
+  if (n < 2 || n > 8) return VT_IDENTIFIER;
+  for (const auto &k : scanKeywords)
+    /* strncmp stops at a shorter name's end, so name[n] is only read
+    ** when the name is at least n long. */
+    if (k.name[0] == text[0] && std::strncmp(k.name, text, (size_t)n) == 0 && k.name[n] == 0) return k.token;
+  return VT_IDENTIFIER;
+}
+
+static bool isIdentChar(int c) { return isLetter(c) || isDigit(c); }
+
 static int scanIdentifier(VelaScanner *s, int c) {
   textReset(s);
-  while (isLetter(c) || isDigit(c)) {
+  textAdd(s, c, "identifier too long");
+  /* The rest straight from the line buffer (an identifier never spans a
+  ** line: every line ends in its newline), unless a character is saved. */
+  if (!s->savedChar) {
+    const char *line = s->line.data();
+    size_t pos = s->pos, end = s->line.size();
+    while (pos < end && isIdentChar((unsigned char)line[pos])) {
+      textAdd(s, (unsigned char)line[pos], "identifier too long");
+      pos++;
+    }
+    s->pos = pos;
+    return scanKeyword(s->text, s->textLength);
+  }
+  c = scanGetc(s);
+  while (isIdentChar(c)) {
     textAdd(s, c, "identifier too long");
     c = scanGetc(s);
   }
   scanUngetc(s, c);
-  for (const auto &k : scanKeywords)
-    if (k.name[0] == s->text[0] && strcmp(k.name, s->text) == 0) return k.token;
-  return VT_IDENTIFIER;
+  return scanKeyword(s->text, s->textLength);
 }
 
 /* ---- tokens -------------------------------------------------------------- */
