@@ -64,6 +64,9 @@ void VelaSaveToken(VelaScanner *s, int token) { s->savedToken = token; }
 static void scanReadLine(VelaScanner *s) {
   s->line.clear();
   s->pos = 0;
+  /* Bytes gather in a local buffer and join the line a block at a time. */
+  char block[256];
+  size_t n = 0;
   for (;;) {
     int c = s->getc(s->arg);
     if (c < 0) {
@@ -71,13 +74,19 @@ static void scanReadLine(VelaScanner *s) {
       break;
     }
     if (c == '\n') break;
-    s->line.push_back((char)c);
+    block[n++] = (char)c;
+    if (n == sizeof block) {
+      s->line.append(block, n);
+      n = 0;
+    }
   }
-  s->line.push_back('\n');
+  block[n++] = '\n';
+  s->line.append(block, n);
   s->lineNumber++;
 }
 
-static int scanGetc(VelaScanner *s) {
+/* The slow side of scanGetc: a saved character, a NUL, or the line used up. */
+static int __attribute__((noinline)) scanGetcSlow(VelaScanner *s) {
   if (s->savedChar) {
     int c = s->savedChar;
     s->savedChar = 0;
@@ -98,6 +107,19 @@ static int scanGetc(VelaScanner *s) {
     if (s->ended) return -1;
     scanReadLine(s);
   }
+}
+
+/* The next character: the common case (nothing saved, a byte left on the
+** line) inline. */
+static inline int scanGetc(VelaScanner *s) {
+  if (!s->savedChar && s->pos < s->line.size()) {
+    unsigned char c = (unsigned char)s->line[s->pos];
+    if (c != 0) {
+      s->pos++;
+      return c;
+    }
+  }
+  return scanGetcSlow(s);
 }
 
 static void scanUngetc(VelaScanner *s, int c) {
