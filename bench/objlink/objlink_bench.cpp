@@ -118,6 +118,12 @@ size_t countOf(const std::string &text, const std::string &what) {
   return n;
 }
 
+/* Data symbols named name defined in nm's listing: global (D), or local
+** (d) as mold lists the symbols of an executable. */
+size_t definedData(const std::string &nm, const std::string &name) {
+  return countOf(nm, " D " + name) + countOf(nm, " d " + name);
+}
+
 /* The chain: member k defines c<k> and refers to c<k+1> (the last one to
 ** c00000); fixed-width names let the ELF members be made from one
 ** assembled template by replacing its two names. */
@@ -181,7 +187,7 @@ bool generateChain() {
   /* Both links must pull in every member. */
   std::string m = capture("cd " + coff.string() + " && " + OBJLINK_PROGRAM + " -M -o out -e _start -L. main.o -lchain 2>&1");
   std::string t = capture(gMoldChainCmd + " && nm out");
-  size_t ours = countOf(m, " need for c"), peer = countOf(t, " D c");
+  size_t ours = countOf(m, " need for c"), peer = definedData(t, "c");
   if (ours != (size_t)C || peer != (size_t)C) {
     fprintf(stderr, "check failed: chain links disagree: objlink linked %zu members, mold %zu of %d\n", ours, peer, C);
     return false;
@@ -216,7 +222,7 @@ bool gOnlyChain = false;
 size_t elfMembers(const std::string &linkCmd) {
   std::string t = capture(linkCmd + " && nm out");
   size_t n = 0;
-  for (int m = 0; m < M; m++) n += countOf(t, " D " + aname(m, 0) + "\n");
+  for (int m = 0; m < M; m++) n += definedData(t, aname(m, 0) + "\n");
   return n;
 }
 
