@@ -3,8 +3,9 @@
 ** seeded 64x64 textures and one 1024x512 picture, each to 16 and 256
 ** colours.  Both produce a palette and an index per pixel (libimagequant
 ** quantizes and remaps, without dithering, at speed 10); each run checks
-** that every picture got a palette of at most K colours and shows the mean
-** squared error per channel ("mse").  The ratios (ours / peer, processor
+** that every picture got a palette of at most K colours, shows the mean
+** squared error per channel ("mse") and fails when ours exceeds 1.25 times
+** the peer's on the same case.  The ratios (ours / peer, processor
 ** time) come from the shared ratio table.
 **
 ** libimagequant runs on OpenMP threads, and processor time summed over
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,15 +171,25 @@ size_t channelCount(const std::vector<Picture> &pics) {
   return n;
 }
 
+/* The peer's squared error on a case, computed once. */
+double peerError(bool big, int k) {
+  static std::map<std::pair<bool, int>, double> errs;
+  auto it = errs.find({big, k});
+  if (it != errs.end()) return it->second;
+  return errs[{big, k}] = runPeer(big ? bigPicture() : textures(), k);
+}
+
+/* Checked on every run: both sides give valid palettes and indexes, and
+** our squared error is at most 1.25 times the peer's on the same case. */
 void benchCase(benchmark::State &state, bool ours, bool big) {
   const std::vector<Picture> &pics = big ? bigPicture() : textures();
   int k = (int)state.range(0);
   double err = 0;
   for (auto _ : state) err = ours ? runOurs(pics, k) : runPeer(pics, k);
-  if (err < 0) {
-    state.SkipWithError("a picture got no valid palette and indexes");
-    return;
-  }
+  if (!BenchCheck(state, err >= 0, "a picture got no valid palette and indexes")) return;
+  double peer = ours ? peerError(big, k) : err;
+  if (!BenchCheck(state, peer >= 0, "the peer gave no valid palette and indexes")) return;
+  if (ours && !BenchCheck(state, err <= 1.25 * peer, "squared error above 1.25 times the peer's")) return;
   state.counters["mse"] = err / (double)channelCount(pics);
 }
 

@@ -1,20 +1,25 @@
 /*
 ** Rectangle fills into 720x480 16-bit and 8-bit indexed bitmaps through
 ** the mask blitters the attribute chooses, against pixman on the same
-** rectangles: solid fills against pixman_fill at the same depth, and
-** translucent fills against pixman's OVER of a solid colour onto r5g6b5
-** (16-bit) and onto its indexed c8 format (8-bit, with the palette and a
-** colour-to-index map built from the same colour table).
+** rectangles where pixman has a fast path: solid fills against
+** pixman_fill at the same depth, and translucent 16-bit fills against
+** pixman's OVER of a solid colour onto r5g6b5.  pixman has no fast path
+** for its indexed c8 format, so the translucent 8-bit fills are timed
+** against the physical limit instead: a memcpy of the bytes the fill reads
+** and writes (every rectangle's rows copied from another buffer); pixman's
+** OVER onto c8 (with the palette and a colour-to-index map built from the
+** same colour table) still checks their result.
 **
 ** The "Noisy" runs start every iteration from a background whose
-** neighbouring pixels differ (copied in by both sides), so that the
-** blend cannot reuse its last result; the plain translucent runs keep
-** blending over the same frame, which turns uniform after a few passes.
+** neighbouring pixels differ (copied in by both sides; pixman's is ours
+** converted to its pixel format), so that the blend cannot reuse its last
+** result; the plain translucent runs keep blending over the same frame,
+** which turns uniform after a few passes.
 **
-** Before timing, each pair draws once from the same start and the
-** results are compared (16-bit: every channel within one 5-bit step plus
-** rounding; 8-bit: the palette colours within one cube level); a pair
-** that disagrees reports an error and gives no ratio.
+** Each pair draws once from the same start and the results are compared
+** (16-bit: every channel within one 5-bit step plus rounding; 8-bit: the
+** palette colours within one cube level); the copies are compared with
+** their source.  A disagreement fails the check.
 */
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -148,16 +153,36 @@ struct PixTarget {
 
 uint16_t Pix565(const Paint &p) { return (uint16_t)(((p.r >> 3) << 11) | ((p.g >> 2) << 5) | (p.b >> 3)); }
 
+void Decode(int depth, bool ours, uint32_t v, int rgb[3]);
+
+/* The noisy background: ours converted to pixman's pixel format (the
+** same indices at 8 bits). */
+void PixNoisyBackground(PixTarget *t) {
+  OursTarget o(t->depth);
+  std::vector<uint8_t> bg;
+  OursBackground(&o, true, &bg);
+  if (t->depth == 8) {
+    std::memcpy(t->bytes(), bg.data(), bg.size());
+    return;
+  }
+  uint16_t *p = (uint16_t *)t->bytes();
+  for (int i = 0; i < W * H; i++) {
+    int rgb[3];
+    Decode(16, true, ((const uint16_t *)bg.data())[i], rgb);
+    p[i] = Pix565(Paint{0xFF, (uint8_t)rgb[0], (uint8_t)rgb[1], (uint8_t)rgb[2]});
+  }
+}
+
 void PixBackground(PixTarget *t, bool noisy, std::vector<uint8_t> *out) {
-  if (t->depth == 16) {
+  if (noisy) {
+    PixNoisyBackground(t);
+  } else if (t->depth == 16) {
     uint16_t v = Pix565(kBackground);
     uint16_t *p = (uint16_t *)t->bytes();
     for (int i = 0; i < W * H; i++) p[i] = v;
   } else {
     std::memset(t->bytes(), Table()->ColorToIndex(ToColor(kBackground)), t->size());
   }
-  if (noisy)
-    for (size_t i = 0; i < t->size(); i++) t->bytes()[i] ^= (uint8_t)((i * 37) & (t->depth == 8 ? 0x7F : 0xFF));
   out->assign(t->bytes(), t->bytes() + t->size());
 }
 
@@ -216,7 +241,6 @@ bool Agree(int depth, bool solid, bool noisy) {
   OursDraw(attr, &o);
   attr->UnRef();
   PixDraw(&p, solid, PixRects());
-  if (noisy) return true; /* the two backgrounds are different noise */
   int tolerance = depth == 16 ? (solid ? 0 : 12) : (solid ? 0 : 0x33);
   for (int i = 0; i < W * H; i++) {
     uint32_t a = depth == 16 ? ((uint16_t *)o.pixels.data())[i] : o.pixels[i];
@@ -240,10 +264,7 @@ bool Agree(int depth, bool solid, bool noisy) {
 /* ---- Benchmarks ------------------------------------------------------------ */
 
 void BM_Ours(benchmark::State &state, int depth, bool solid, bool noisy) {
-  if (!Agree(depth, solid, noisy)) {
-    state.SkipWithError("results differ from pixman's");
-    return;
-  }
+  if (!BenchCheck(state, Agree(depth, solid, noisy), "results differ from pixman's")) return;
   OursTarget t(depth);
   std::vector<uint8_t> bg;
   OursBackground(&t, noisy, &bg);
@@ -260,10 +281,7 @@ void BM_Ours(benchmark::State &state, int depth, bool solid, bool noisy) {
 }
 
 void BM_Pixman(benchmark::State &state, int depth, bool solid, bool noisy) {
-  if (!Agree(depth, solid, noisy)) {
-    state.SkipWithError("results differ from ours");
-    return;
-  }
+  if (!BenchCheck(state, Agree(depth, solid, noisy), "results differ from ours")) return;
   PixTarget t(depth);
   std::vector<uint8_t> bg;
   PixBackground(&t, noisy, &bg);
@@ -276,6 +294,24 @@ void BM_Pixman(benchmark::State &state, int depth, bool solid, bool noisy) {
   }
 }
 
+/* The physical limit of an 8-bit fill: each rectangle's rows copied from
+** another buffer (the bytes a blend reads and writes), after the same
+** background copy the noisy fill makes. */
+void BM_Limit8(benchmark::State &state, bool noisy) {
+  std::vector<uint8_t> src((size_t)W * H), dst((size_t)W * H), bg((size_t)W * H);
+  for (size_t i = 0; i < src.size(); i++) src[i] = (uint8_t)(i * 37 >> 3), bg[i] = (uint8_t)i;
+  for (auto _ : state) {
+    if (noisy) std::memcpy(dst.data(), bg.data(), bg.size());
+    for (const Rect &r : Rects())
+      for (int y = r.y; y < r.y + r.h; y++)
+        std::memcpy(dst.data() + (size_t)y * W + r.x, src.data() + (size_t)y * W + r.x, (size_t)r.w);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  /* The first rectangle is the whole screen. */
+  BenchCheck(state, dst == src, "copied rows differ from their source");
+}
+
 BENCHMARK_CAPTURE(BM_Ours, Solid16, 16, true, false)->Name("Ours/Solid16");
 BENCHMARK_CAPTURE(BM_Pixman, Solid16, 16, true, false)->Name("Pixman/Solid16");
 BENCHMARK_CAPTURE(BM_Ours, Solid8, 8, true, false)->Name("Ours/Solid8");
@@ -285,15 +321,15 @@ BENCHMARK_CAPTURE(BM_Pixman, Over16, 16, false, false)->Name("Pixman/Over16");
 BENCHMARK_CAPTURE(BM_Ours, Over16Noisy, 16, false, true)->Name("Ours/Over16Noisy");
 BENCHMARK_CAPTURE(BM_Pixman, Over16Noisy, 16, false, true)->Name("Pixman/Over16Noisy");
 BENCHMARK_CAPTURE(BM_Ours, Over8, 8, false, false)->Name("Ours/Over8");
-BENCHMARK_CAPTURE(BM_Pixman, Over8, 8, false, false)->Name("Pixman/Over8");
+BENCHMARK_CAPTURE(BM_Limit8, Over8, false)->Name("Memcpy/Over8");
 BENCHMARK_CAPTURE(BM_Ours, Over8Noisy, 8, false, true)->Name("Ours/Over8Noisy");
-BENCHMARK_CAPTURE(BM_Pixman, Over8Noisy, 8, false, true)->Name("Pixman/Over8Noisy");
+BENCHMARK_CAPTURE(BM_Limit8, Over8Noisy, true)->Name("Memcpy/Over8Noisy");
 
 BENCH_RATIO("Ours/Solid16", "Pixman/Solid16");
 BENCH_RATIO("Ours/Solid8", "Pixman/Solid8");
 BENCH_RATIO("Ours/Over16", "Pixman/Over16");
 BENCH_RATIO("Ours/Over16Noisy", "Pixman/Over16Noisy");
-BENCH_RATIO("Ours/Over8", "Pixman/Over8");
-BENCH_RATIO("Ours/Over8Noisy", "Pixman/Over8Noisy");
+BENCH_RATIO("Ours/Over8", "Memcpy/Over8");
+BENCH_RATIO("Ours/Over8Noisy", "Memcpy/Over8Noisy");
 
 }  // namespace

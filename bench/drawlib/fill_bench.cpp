@@ -1,19 +1,29 @@
 /*
 ** Non-anti-aliased path fill on a 720x480 8-bit target against AGG's
-** scanline rasterizer (binary scanlines, solid renderer) and FreeType's
-** monochrome outline renderer, on the same shapes: star polygons, circles
-** and small glyph-like quadratic contours.  Each peer gets the same
-** outline converted to its own form once, outside the timed loop.
+** binary scanline renderer (renderer_scanline_bin_solid over binary
+** scanlines, the rasterizer's gamma a threshold at half coverage, so a
+** pixel is drawn when the shape covers at least half of it, as a pixel
+** centre rule would give) and FreeType's monochrome outline renderer, on
+** the same shapes: star polygons, circles and small glyph-like quadratic
+** contours.  Each peer gets the same outline converted to its own form
+** once, outside the timed loop.
+**
+** Checked on every run: the pixels each side covers, compared pixel by
+** pixel; the two may differ only on edge pixels (each rule decides a
+** pixel the edge crosses near its middle its own way), at most 0.2% of the
+** covered pixels for the large shapes and 3% for the small glyphs.
 */
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include <agg_conv_curve.h>
+#include <agg_gamma_functions.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_gray.h>
 #include <agg_rasterizer_scanline_aa.h>
@@ -100,6 +110,35 @@ void ToAgg(const vnPath &src, agg::path_storage *ps) {
 
 typedef std::vector<vnPath> (*ShapeSet)();
 
+/* The pixels a shape set covers, drawn once by each side (255 covered). */
+std::vector<uint8_t> OursCoverage(const std::vector<vnPath> &shapes) {
+  std::vector<uint8_t> pixels(W * H);
+  Gray8Blitter b;
+  b.pixels = pixels.data();
+  vnRegion clip(vnIntRect{0, 0, W, H});
+  for (const vnPath &p : shapes) VNScan::FillPath(&p, &clip, &b);
+  return pixels;
+}
+
+/* Every side's coverage against ours: pixels that differ, as a share of
+** the pixels ours covers, within the shape set's tolerance. */
+template <ShapeSet Make>
+void CheckCoverage(benchmark::State &st, const std::vector<uint8_t> &pixels, const char *side) {
+  static const std::vector<uint8_t> ours = OursCoverage(Make());
+  size_t differ = 0, covered = 0;
+  for (size_t i = 0; i < ours.size(); i++) {
+    covered += ours[i] == 255;
+    differ += (ours[i] == 255) != (pixels[i] == 255);
+  }
+  double share = covered ? (double)differ / (double)covered : 1;
+  st.counters["differ"] = share;
+  bool small = Make().size() > 100; /* the glyph-sized shapes */
+  if (share > (small ? 0.03 : 0.002)) {
+    std::fprintf(stderr, "%s: %zu of %zu covered pixels differ\n", side, differ, covered);
+    BenchCheck(st, false, "covered pixels differ from the other side's beyond edge pixels");
+  }
+}
+
 template <ShapeSet Make>
 void BM_Ours(benchmark::State &st) {
   std::vector<vnPath> shapes = Make();
@@ -112,6 +151,7 @@ void BM_Ours(benchmark::State &st) {
     benchmark::DoNotOptimize(pixels.data());
   }
   st.counters["covered"] = (double)std::count(pixels.begin(), pixels.end(), 255);
+  CheckCoverage<Make>(st, pixels, "ours");
 }
 
 template <ShapeSet Make>
@@ -126,6 +166,7 @@ void BM_Agg(benchmark::State &st) {
   agg::renderer_scanline_bin_solid<agg::renderer_base<agg::pixfmt_gray8>> ren(rb);
   ren.color(agg::gray8(255));
   agg::rasterizer_scanline_aa<> ras;
+  ras.gamma(agg::gamma_threshold(0.5));
   agg::scanline_bin sl;
   for (auto _ : st) {
     for (auto &ps : paths) {
@@ -137,6 +178,7 @@ void BM_Agg(benchmark::State &st) {
     benchmark::DoNotOptimize(pixels.data());
   }
   st.counters["covered"] = (double)std::count(pixels.begin(), pixels.end(), 255);
+  CheckCoverage<Make>(st, pixels, "AGG");
 }
 
 template <ShapeSet Make>
@@ -159,10 +201,12 @@ void BM_FreeType(benchmark::State &st) {
     for (auto &o : outlines) FT_Outline_Get_Bitmap(lib, &o.outline, &bm);
     benchmark::DoNotOptimize(pixels.data());
   }
-  long bits = 0;
-  for (uint8_t v : pixels) bits += __builtin_popcount(v);
-  st.counters["covered"] = (double)bits;
+  std::vector<uint8_t> bytes((size_t)W * H);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) bytes[(size_t)y * W + x] = (pixels[(size_t)y * (W / 8) + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+  st.counters["covered"] = (double)std::count(bytes.begin(), bytes.end(), 255);
   FT_Done_FreeType(lib);
+  CheckCoverage<Make>(st, bytes, "FreeType");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 ** Geometry and text conversion against plain peers measured in the same
 ** run: UTF-8 decoding against the C library's iconv, exact cubic bounds
 ** of ready-made paths against a straightforward double-precision solver
-** over the same curves (the bounds checked to agree), and building plus
-** iterating a path against std::vector storage of the same verbs.
+** over the same curves, and building plus iterating a path against
+** std::vector storage of the same verbs.  Each result is checked: the
+** decoded text unit for unit against iconv's, the bounds within 1/16 of a
+** unit of the solver's, the iteration's digest of points against the
+** vector's.
 */
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -36,11 +39,27 @@ const std::string &Utf8Text() {
   return text;
 }
 
+/* The text as iconv decodes it. */
+std::vector<uint16_t> IconvUnits() {
+  const std::string &t = Utf8Text();
+  std::vector<uint16_t> out(t.size());
+  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+  char *in = const_cast<char *>(t.data()), *o = (char *)out.data();
+  size_t inLeft = t.size(), outLeft = out.size() * 2;
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft / 2);
+  return out;
+}
+
 void BM_UTF8Decode(benchmark::State &st) {
   const std::string &t = Utf8Text();
   std::vector<uint16_t> out(t.size());
-  for (auto _ : st) benchmark::DoNotOptimize(vnUTF8_ToUTF16((int32_t)t.size(), t.data(), out.data()));
+  int32_t n = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(n = vnUTF8_ToUTF16((int32_t)t.size(), t.data(), out.data()));
   st.SetBytesProcessed(st.iterations() * (int64_t)t.size());
+  out.resize((size_t)n);
+  BenchCheck(st, out == IconvUnits(), "decoded text differs from iconv's");
 }
 
 void BM_UTF8DecodeIconv(benchmark::State &st) {
@@ -55,6 +74,9 @@ void BM_UTF8DecodeIconv(benchmark::State &st) {
   }
   iconv_close(cd);
   st.SetBytesProcessed(st.iterations() * (int64_t)t.size());
+  std::vector<uint16_t> ours(t.size());
+  ours.resize((size_t)vnUTF8_ToUTF16((int32_t)t.size(), t.data(), ours.data()));
+  BenchCheck(st, ours == IconvUnits(), "iconv's text differs from ours");
 }
 
 struct Cubics {
@@ -160,8 +182,22 @@ void BM_CubicBoundsDouble(benchmark::State &st) {
   if (!BoundsAgree(out, ReferenceBounds())) st.SkipWithError("double bounds disagree with themselves");
 }
 
+/* The digest both iterations make: each curve's start x plus its verb
+** (4), xored together. */
+vnFixed ReferenceDigest() {
+  const Cubics &c = Curves();
+  vnFixed acc = 0;
+  vnPoint last = c.pts[0];
+  for (size_t i = 1; i + 2 < c.pts.size(); i += 3) {
+    acc ^= last.fX + 4;
+    last = c.pts[i + 2];
+  }
+  return acc;
+}
+
 void BM_PathBuildIterate(benchmark::State &st) {
   const Cubics &c = Curves();
+  vnFixed digest = 0;
   for (auto _ : st) {
     vnPath p;
     p.MoveToPoint(c.pts[0]);
@@ -171,14 +207,17 @@ void BM_PathBuildIterate(benchmark::State &st) {
     vnPoint pts[4];
     vnFixed acc = 0;
     int v;
-    while ((v = it.Next(pts)) != kvnPathDone) acc ^= pts[0].fX + v;
-    benchmark::DoNotOptimize(acc);
+    while ((v = it.Next(pts)) != kvnPathDone)
+      if (v == kvnPathCubic) acc ^= pts[0].fX + v;
+    benchmark::DoNotOptimize(digest = acc);
   }
   st.SetItemsProcessed(st.iterations() * (int64_t)(c.pts.size() / 3));
+  BenchCheck(st, digest == ReferenceDigest(), "iterated curves differ from the ones built");
 }
 
 void BM_VectorBuildIterate(benchmark::State &st) {
   const Cubics &c = Curves();
+  vnFixed digest = 0;
   for (auto _ : st) {
     std::vector<vnPoint> pts;
     std::vector<uint8_t> verbs;
@@ -200,9 +239,10 @@ void BM_VectorBuildIterate(benchmark::State &st) {
         k += 3;
       }
     }
-    benchmark::DoNotOptimize(acc);
+    benchmark::DoNotOptimize(digest = acc);
   }
   st.SetItemsProcessed(st.iterations() * (int64_t)(c.pts.size() / 3));
+  BenchCheck(st, digest == ReferenceDigest(), "iterated curves differ from the ones built");
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 ** same buffers:
 **   Index8To16    an 8-bit indexed 640x400 image drawn unscaled through
 **                 BlitSprite (each index its table colour packed to 16
-**                 bits), against pixman's SRC from c8 (same palette) to
-**                 r5g6b5;
+**                 bits), against the physical limit: a memcpy of the
+**                 16-bit rows the draw writes (from a 16-bit picture of
+**                 the same size, so the copy reads twice the bytes the
+**                 draw does); pixman has no fast path from its indexed c8
+**                 format, so its SRC from c8 (same palette) to r5g6b5
+**                 only checks the result;
 **   PremulOver16  a premultiplied ARGB 640x400 image drawn unscaled over
 **                 the screen, against pixman's OVER from a8r8g8b8 to
 **                 r5g6b5;
@@ -15,8 +19,8 @@
 **
 ** Before timing, each pair draws once from the same start and the
 ** results are compared channel by channel after widening both pixel
-** formats (ours 6:5:5, pixman's 5:6:5) to 8 bits; a pair that disagrees
-** reports an error and gives no ratio.
+** formats (ours 6:5:5, pixman's 5:6:5) to 8 bits; the copy is compared
+** with its source.  A disagreement fails the check.
 */
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -240,10 +244,7 @@ bool Agree(Case c) {
 }
 
 void BM_Ours(benchmark::State &state, Case c) {
-  if (!Agree(c)) {
-    state.SkipWithError("results differ from pixman's");
-    return;
-  }
+  if (!BenchCheck(state, Agree(c), "results differ from pixman's")) return;
   Ours o(c);
   for (auto _ : state) {
     if (c == kPremulOver16) o.Reset();
@@ -254,10 +255,7 @@ void BM_Ours(benchmark::State &state, Case c) {
 }
 
 void BM_Pixman(benchmark::State &state, Case c) {
-  if (!Agree(c)) {
-    state.SkipWithError("results differ from ours");
-    return;
-  }
+  if (!BenchCheck(state, Agree(c), "results differ from ours")) return;
   Pix p(c);
   for (auto _ : state) {
     if (c == kPremulOver16) p.Reset();
@@ -267,14 +265,30 @@ void BM_Pixman(benchmark::State &state, Case c) {
   }
 }
 
+/* The rows an unscaled 640x400 draw writes onto the screen, copied. */
+void BM_Limit16(benchmark::State &state) {
+  std::vector<uint16_t> screen((size_t)W * H, 0), picture((size_t)SW * SH);
+  for (size_t i = 0; i < picture.size(); i++) picture[i] = (uint16_t)(i * 2654435761u >> 7);
+  for (auto _ : state) {
+    for (int y = 0; y < SH; y++)
+      std::memcpy(&screen[(size_t)(SY + y) * W + SX], &picture[(size_t)y * SW], (size_t)SW * 2);
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+  bool same = true;
+  for (int y = 0; y < SH; y++)
+    same = same && std::memcmp(&screen[(size_t)(SY + y) * W + SX], &picture[(size_t)y * SW], (size_t)SW * 2) == 0;
+  BenchCheck(state, same, "copied rows differ from their source");
+}
+
 BENCHMARK_CAPTURE(BM_Ours, Index8To16, kIndex8To16)->Name("Ours/Index8To16");
-BENCHMARK_CAPTURE(BM_Pixman, Index8To16, kIndex8To16)->Name("Pixman/Index8To16");
+BENCHMARK(BM_Limit16)->Name("Memcpy/Index8To16");
 BENCHMARK_CAPTURE(BM_Ours, PremulOver16, kPremulOver16)->Name("Ours/PremulOver16");
 BENCHMARK_CAPTURE(BM_Pixman, PremulOver16, kPremulOver16)->Name("Pixman/PremulOver16");
 BENCHMARK_CAPTURE(BM_Ours, Bilinear15, kBilinear15)->Name("Ours/Bilinear15");
 BENCHMARK_CAPTURE(BM_Pixman, Bilinear15, kBilinear15)->Name("Pixman/Bilinear15");
 
-BENCH_RATIO("Ours/Index8To16", "Pixman/Index8To16");
+BENCH_RATIO("Ours/Index8To16", "Memcpy/Index8To16");
 BENCH_RATIO("Ours/PremulOver16", "Pixman/PremulOver16");
 BENCH_RATIO("Ours/Bilinear15", "Pixman/Bilinear15");
 

@@ -2,13 +2,18 @@
 ** Cached text: 2000 characters of DejaVu Sans at 16 px (25 lines of 80)
 ** drawn anti-aliased in black into a 16-bit 720x480 device by RawDrawText,
 ** beside cairo_show_text into a 720x480 RGB 5:6:5 image surface with the
-** same face and size; and MeasureText of the same lines beside
-** cairo_text_extents.  Both sides warm their glyph caches before timing.
+** same face and size; and MeasureText of the same lines (advances with
+** kerning) beside the same work in FreeType: each character's glyph
+** index, its advance (FT_Get_Advance, rounded to whole pixels as hinted
+** metrics are) and the kerning with the glyph before it (FT_Get_Kerning),
+** summed.  Both sides warm their glyph caches
+** before timing.
 **
-** Agreement, checked before timing (a mismatch fails the benchmark and no
+** Agreement, checked on every run (a mismatch fails the benchmark and no
 ** ratio is printed): every line's measured width equals cairo's x advance
-** within half a pixel, and the ink of the two drawings has the same
-** bounding box within two pixels on each side.
+** within half a pixel and FreeType's sum within FT_WIDTH_SLACK pixels,
+** and the ink of the two drawings has the same bounding box within two
+** pixels on each side.
 */
 #include <benchmark/benchmark.h>
 
@@ -23,6 +28,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include "fontfile.h"
 #include "ratio.h"
@@ -37,6 +43,7 @@
 namespace {
 
 const int kW = 720, kH = 480, kLines = 25, kPerLine = 80;
+#define FT_WIDTH_SLACK 0.5
 
 using fontfile::FontBytes;
 
@@ -149,6 +156,74 @@ struct Peer {
   }
 };
 
+/* FreeType measuring a line: glyph indexes, advances and kerning, the
+** work MeasureText does over its cached glyphs. */
+struct FtMeasure {
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+  bool kerning = false;
+  FtMeasure() {
+    FT_Init_FreeType(&ft);
+    if (FT_New_Memory_Face(ft, FontBytes().data(), (FT_Long)FontBytes().size(), 0, &face) != 0) face = nullptr;
+    if (face) {
+      FT_Set_Pixel_Sizes(face, 0, 16);
+      kerning = FT_HAS_KERNING(face);
+    }
+  }
+  ~FtMeasure() {
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(ft);
+  }
+  /* The width in 16.16 pixels. */
+  FT_Fixed Width(const std::string &line) const {
+    FT_Fixed w = 0;
+    FT_UInt prev = 0;
+    for (unsigned char ch : line) {
+      FT_UInt g = FT_Get_Char_Index(face, ch);
+      if (kerning && prev && g) {
+        FT_Vector k;
+        FT_Get_Kerning(face, prev, g, FT_KERNING_DEFAULT, &k);
+        w += k.x << 10; /* 26.6 to 16.16 */
+      }
+      FT_Fixed a = 0;
+      FT_Get_Advance(face, g, FT_LOAD_NO_HINTING, &a);
+      w += (a + 0x8000) & ~(FT_Fixed)0xFFFF; /* whole pixels, as hinted metrics */
+      prev = g;
+    }
+    return w;
+  }
+  FT_Fixed MeasureAll(std::vector<double> *widths) const {
+    FT_Fixed sum = 0;
+    for (int i = 0; i < kLines; i++) {
+      FT_Fixed w = Width(Lines()[i]);
+      if (widths) widths->push_back(w / 65536.0);
+      sum += w;
+    }
+    return sum;
+  }
+};
+
+/* Ours and FreeType's line widths within the slack. */
+bool WidthsAgree() {
+  static int verdict = -1;
+  if (verdict >= 0) return verdict == 1;
+  verdict = 0;
+  if (FontBytes().empty()) return false;
+  Ours ours;
+  FtMeasure ft;
+  if (!ft.face) return false;
+  std::vector<double> a, b;
+  ours.MeasureAll(&a);
+  ft.MeasureAll(&b);
+  for (int i = 0; i < kLines; i++)
+    if (std::abs(a[i] - b[i]) > FT_WIDTH_SLACK) {
+      std::fprintf(stderr, "line %d: width %.3f against FreeType's %.3f\n", i, a[i], b[i]);
+      return false;
+    }
+  verdict = 1;
+  return true;
+}
+
 template <class T>
 void InkBox(const T &side, int box[4]) {
   box[0] = kW, box[1] = kH, box[2] = -1, box[3] = -1;
@@ -194,10 +269,7 @@ bool Agree() {
 }
 
 void BM_RawDrawText(benchmark::State &state) {
-  if (!Agree()) {
-    state.SkipWithError("the drawings disagree");
-    return;
-  }
+  if (!BenchCheck(state, Agree(), "the drawings disagree")) return;
   Ours ours;
   ours.DrawAll();
   for (auto _ : state) {
@@ -208,10 +280,7 @@ void BM_RawDrawText(benchmark::State &state) {
 }
 
 void BM_CairoShowText(benchmark::State &state) {
-  if (!Agree()) {
-    state.SkipWithError("the drawings disagree");
-    return;
-  }
+  if (!BenchCheck(state, Agree(), "the drawings disagree")) return;
   Peer peer;
   peer.DrawAll();
   for (auto _ : state) {
@@ -222,32 +291,26 @@ void BM_CairoShowText(benchmark::State &state) {
 }
 
 void BM_MeasureText(benchmark::State &state) {
-  if (!Agree()) {
-    state.SkipWithError("the widths disagree");
-    return;
-  }
+  if (!BenchCheck(state, Agree() && WidthsAgree(), "the widths disagree")) return;
   Ours ours;
   ours.MeasureAll(nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(ours.MeasureAll(nullptr));
   state.SetItemsProcessed(state.iterations() * kLines * kPerLine);
 }
 
-void BM_CairoTextExtents(benchmark::State &state) {
-  if (!Agree()) {
-    state.SkipWithError("the widths disagree");
-    return;
-  }
-  Peer peer;
-  peer.MeasureAll(nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(peer.MeasureAll(nullptr));
+void BM_FreeTypeAdvances(benchmark::State &state) {
+  if (!BenchCheck(state, WidthsAgree(), "the widths disagree")) return;
+  FtMeasure ft;
+  ft.MeasureAll(nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(ft.MeasureAll(nullptr));
   state.SetItemsProcessed(state.iterations() * kLines * kPerLine);
 }
 
 BENCHMARK(BM_RawDrawText);
 BENCHMARK(BM_CairoShowText);
 BENCHMARK(BM_MeasureText);
-BENCHMARK(BM_CairoTextExtents);
+BENCHMARK(BM_FreeTypeAdvances);
 BENCH_RATIO("BM_RawDrawText", "BM_CairoShowText");
-BENCH_RATIO("BM_MeasureText", "BM_CairoTextExtents");
+BENCH_RATIO("BM_MeasureText", "BM_FreeTypeAdvances");
 
 }  // namespace

@@ -1,30 +1,36 @@
 /*
-** Link speed: objlink beside GNU ld, both run as programs on inputs of the
-** same shape: N objects, each with S functions and a data section of R
-** 32-bit relocations (half to the next object's functions, half to
-** archive symbols), plus an archive of M members of A symbols each, about
-** half of which the objects pull in.  A second pair links one object
-** against an archive of C members that depend on each other in a chain,
-** listed deepest first in the archive's symbol table, so every member is
-** found in a pass of its own.  Times are the processor time (user and
-** system) of the linker processes; prints objlink's time over ld's for
-** each pair.
+** Link speed: objlink beside GNU ld and mold (one thread, no fork), all
+** run as programs on inputs of the same shape: N objects, each with S
+** functions and a data section of R 32-bit relocations (half to the next
+** object's functions, half to archive symbols), plus an archive of M
+** members of A symbols each, about half of which the objects pull in.
+** A second set links one object against an archive of C members that
+** depend on each other in a chain, listed deepest first in the archive's
+** symbol table; its peer is mold alone, as GNU ld pulls one member per
+** pass over the archive by design and so measures that choice, not the
+** work.  Times are the processor time (user and system) of the linker
+** processes; the shared table (bench/common) prints objlink's time over
+** each peer's.
+**
+** Checked on every run: each linker pulls in the same archive members
+** (objlink's link map against the symbols in the peers' outputs).
 **
 **   objlink_bench [--objects=N] [--chain=C] [--only-chain] [benchmark options]
 ** With OBJLINK_BENCH_KEEP set the generated inputs are left in place.
 */
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "coffbuild.h"
+#include "ratio.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +40,7 @@ int N = 200, S = 50, R = 100, M = 400, A = 25;
 int C = 20000;
 
 fs::path gDir;
-std::string gObjlinkCmd, gLdCmd, gObjlinkChainCmd, gLdChainCmd;
+std::string gObjlinkCmd, gLdCmd, gMoldCmd, gObjlinkChainCmd, gMoldChainCmd;
 
 std::string fname(int i, int j) { return "f" + std::to_string(i) + "_" + std::to_string(j); }
 std::string aname(int m, int k) { return "a" + std::to_string(m) + "_" + std::to_string(k); }
@@ -112,6 +118,12 @@ size_t countOf(const std::string &text, const std::string &what) {
   return n;
 }
 
+/* Data symbols named name defined in nm's listing: global (D), or local
+** (d) as mold lists the symbols of an executable. */
+size_t definedData(const std::string &nm, const std::string &name) {
+  return countOf(nm, " D " + name) + countOf(nm, " d " + name);
+}
+
 /* The chain: member k defines c<k> and refers to c<k+1> (the last one to
 ** c00000); fixed-width names let the ELF members be made from one
 ** assembled template by replacing its two names. */
@@ -171,17 +183,17 @@ bool generateChain() {
   writeBytes(elf / "libchain.a", elfAr.build());
 
   gObjlinkChainCmd = "cd " + coff.string() + " && " + OBJLINK_PROGRAM + " -o out -e _start -L. main.o -lchain";
-  gLdChainCmd = "cd " + elf.string() + " && ld -o out -e _start main.o -L. -lchain";
+  gMoldChainCmd = "cd " + elf.string() + " && " + MOLD_PROGRAM + " --no-threads --no-fork -o out -e _start main.o -L. -lchain";
   /* Both links must pull in every member. */
   std::string m = capture("cd " + coff.string() + " && " + OBJLINK_PROGRAM + " -M -o out -e _start -L. main.o -lchain 2>&1");
-  std::string t = capture(gLdChainCmd + " && nm out");
-  size_t ours = countOf(m, " need for c"), peer = countOf(t, " D c");
+  std::string t = capture(gMoldChainCmd + " && nm out");
+  size_t ours = countOf(m, " need for c"), peer = definedData(t, "c");
   if (ours != (size_t)C || peer != (size_t)C) {
-    fprintf(stderr, "chain links disagree: objlink linked %zu members, ld %zu of %d\n", ours, peer, C);
+    fprintf(stderr, "check failed: chain links disagree: objlink linked %zu members, mold %zu of %d\n", ours, peer, C);
     return false;
   }
   gObjlinkChainCmd += " >/dev/null 2>&1";
-  gLdChainCmd += " >/dev/null 2>&1";
+  gMoldChainCmd += " >/dev/null 2>&1";
   return true;
 }
 
@@ -195,21 +207,24 @@ double childCpu() {
 
 /* One link per iteration, timed by the linker's own processor time. */
 void runLinks(benchmark::State &st, const std::string &cmd, const char *what) {
-  if (cmd.empty()) {
-    st.SkipWithError("inputs not generated");
-    return;
-  }
+  if (!BenchCheck(st, !cmd.empty(), "inputs not generated")) return;
   for (auto _ : st) {
     double before = childCpu();
-    if (!sh(cmd)) {
-      st.SkipWithError(what);
-      break;
-    }
+    if (!BenchCheck(st, sh(cmd), what)) break;
     st.SetIterationTime(childCpu() - before);
   }
 }
 
 bool gOnlyChain = false;
+
+/* The archive members an ELF link pulled in: each member's first symbol
+** a<m>_0 defined in the output. */
+size_t elfMembers(const std::string &linkCmd) {
+  std::string t = capture(linkCmd + " && nm out");
+  size_t n = 0;
+  for (int m = 0; m < M; m++) n += definedData(t, aname(m, 0) + "\n");
+  return n;
+}
 
 bool generate() {
   char tmpl[] = "/tmp/objlink-bench-XXXXXX";
@@ -235,63 +250,61 @@ bool generate() {
   std::string elf = (gDir / "elf").string();
   if (!sh("cd " + elf + " && for f in *.s; do as -o ${f%.s}.o $f || exit 1; done && ar rcs libbench.a m*.o"))
     return false;
-  gObjlinkCmd = "cd " + (gDir / "coff").string() + " && " + OBJLINK_PROGRAM + " -o out -e " + fname(0, 0) + objs +
-                " -L. -lbench >/dev/null 2>&1";
-  gLdCmd = "cd " + elf + " && ld -o out -e " + fname(0, 0) + objs + " -L. -lbench >/dev/null 2>&1";
-  return sh(gObjlinkCmd) && sh(gLdCmd) && generateChain();
+  std::string coff = "cd " + (gDir / "coff").string() + " && " + OBJLINK_PROGRAM;
+  std::string args = " -o out -e " + fname(0, 0) + objs + " -L. -lbench";
+  gObjlinkCmd = coff + args;
+  gLdCmd = "cd " + elf + " && ld" + args;
+  gMoldCmd = "cd " + elf + " && " + MOLD_PROGRAM + " --no-threads --no-fork" + args;
+  /* The same members pulled in by all three. */
+  size_t ours = countOf(capture(coff + " -M" + args + " 2>&1"), " need for a");
+  size_t ld = elfMembers(gLdCmd), mold = elfMembers(gMoldCmd);
+  if (ours == 0 || ours != ld || ours != mold) {
+    fprintf(stderr, "check failed: links disagree: objlink pulled %zu members, ld %zu, mold %zu\n", ours, ld, mold);
+    return false;
+  }
+  gObjlinkCmd += " >/dev/null 2>&1";
+  gLdCmd += " >/dev/null 2>&1";
+  gMoldCmd += " >/dev/null 2>&1";
+  return generateChain();
 }
 
-void BM_objlink(benchmark::State &st) { runLinks(st, gObjlinkCmd, "objlink failed"); }
-void BM_gnu_ld(benchmark::State &st) { runLinks(st, gLdCmd, "ld failed"); }
-void BM_objlink_chain(benchmark::State &st) { runLinks(st, gObjlinkChainCmd, "objlink failed"); }
-void BM_gnu_ld_chain(benchmark::State &st) { runLinks(st, gLdChainCmd, "ld failed"); }
-
-BENCHMARK(BM_objlink)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_gnu_ld)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_objlink_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_gnu_ld_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-/* Keeps the linkers' processor time of each run that succeeded, so the
-** ratios can be printed. */
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        time[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void ratio(const char *ours, const char *peer, const char *what) {
-    auto a = time.find(ours), b = time.find(peer);
-    if (a == time.end() || b == time.end() || b->second <= 0) return;
-    printf("%s: objlink %.1f ms, GNU ld %.1f ms; objlink / GNU ld processor time ratio: %.3f\n", what, a->second,
-           b->second, a->second / b->second);
-  }
-};
-
-}  // namespace
-
-int main(int argc, char **argv) {
+bool setUp(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
     if (std::string(argv[i]).rfind("--objects=", 0) == 0) N = std::atoi(argv[i] + 10);
     if (std::string(argv[i]).rfind("--chain=", 0) == 0) C = std::atoi(argv[i] + 8);
     if (std::string(argv[i]) == "--only-chain") gOnlyChain = true;
   }
   if (C < 2 || C > 99998) C = 20000;
-  benchmark::Initialize(&argc, argv);
-  if (!generate()) {
-    fprintf(stderr, "could not generate the inputs in %s\n", gDir.c_str());
-    return 1;
-  }
+  if (N < 2) N = 200;
+  bool ok = generate();
+  if (!ok) fprintf(stderr, "could not generate or link the inputs in %s\n", gDir.c_str());
   printf("inputs: %d objects x %d functions x %d relocations; archive of %d members x %d symbols\n", N, S, R, M, A);
   printf("chain: one object and an archive of %d members, listed deepest first\n", C);
-  RatioReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  rep.ratio("BM_objlink/manual_time", "BM_gnu_ld/manual_time", "objects and archive");
-  rep.ratio("BM_objlink_chain/manual_time", "BM_gnu_ld_chain/manual_time", "archive chain");
-  if (getenv("OBJLINK_BENCH_KEEP")) printf("inputs kept in %s\n", gDir.c_str());
-  else fs::remove_all(gDir);
-  benchmark::Shutdown();
-  return 0;
+  return ok;
 }
+
+void tearDown() {
+  if (gDir.empty()) return;
+  if (getenv("OBJLINK_BENCH_KEEP"))
+    printf("inputs kept in %s\n", gDir.c_str());
+  else
+    fs::remove_all(gDir);
+}
+
+void BM_objlink(benchmark::State &st) { runLinks(st, gObjlinkCmd, "objlink failed"); }
+void BM_gnu_ld(benchmark::State &st) { runLinks(st, gLdCmd, "ld failed"); }
+void BM_mold(benchmark::State &st) { runLinks(st, gMoldCmd, "mold failed"); }
+void BM_objlink_chain(benchmark::State &st) { runLinks(st, gObjlinkChainCmd, "objlink failed"); }
+void BM_mold_chain(benchmark::State &st) { runLinks(st, gMoldChainCmd, "mold failed"); }
+
+}  // namespace
+
+BENCH_SETUP(setUp, tearDown);
+BENCHMARK(BM_objlink)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_gnu_ld)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_mold)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_objlink_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_mold_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCH_RATIO("BM_objlink/manual_time", "BM_gnu_ld/manual_time");
+BENCH_RATIO("BM_objlink/manual_time", "BM_mold/manual_time");
+BENCH_RATIO("BM_objlink_chain/manual_time", "BM_mold_chain/manual_time");

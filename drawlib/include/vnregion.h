@@ -127,30 +127,44 @@ class vnRegion {
   mutable vnRegionSpanClipper *fSpanClipper;
 
  private:
-  void Operate(const vnRegion &a, const vnRegion &b, int min, int max, const vnIntRect *bounds);
+  void Operate(const vnRegion &a, const vnRegion &b, int min, int max);
   /* SetRuns for runs this library built (checked in debug builds only). */
   void AdoptRuns(int32_t count, const vnRunType runs[], const vnIntRect *bounds);
 };
 
 /* The band-merge engine of the set operations: a coverage state s (bit 0
 ** inside a, bit 1 inside b) is accepted in [min, max]: 3..3 intersect,
-** 1..3 union, 1..1 difference, 1..2 exclusive or. */
+** 1..3 union, 1..1 difference, 1..2 exclusive or.  Intersection, union and
+** difference merge the pairs of a band directly; other states go through
+** the edge walk. */
 class vnRegionOperator {
  public:
   vnRegionOperator(int min, int max) : result_(nullptr), min_(min), max_(max), capacity_(0) {}
   ~vnRegionOperator();
   vnRegionOperator(const vnRegionOperator &) = delete;
   vnRegionOperator &operator=(const vnRegionOperator &) = delete;
-  /* The merged run array (owned by the operator) and its value count. */
+  /* The merged run array (owned by the operator) and its value count;
+  ** Bounds() holds the bounds of the runs when the count exceeds 6. */
   const vnRunType *Operate(const vnRegion &a, const vnRegion &b, int32_t *count);
+  const vnIntRect &Bounds() const { return bounds_; }
+  /* Hands the run array (new[]; Capacity() values) to the caller. */
+  vnRunType *Release() {
+    vnRunType *r = result_;
+    result_ = nullptr;
+    return r;
+  }
+  int32_t Capacity() const { return capacity_; }
 
   vnRunType *result_;
   int32_t min_, max_;
 
  private:
   int32_t capacity_;
+  vnIntRect bounds_ = {0, 0, 0, 0};
   void Reserve(int32_t needed);
   int32_t performOp(const vnRunType *a, const vnRunType *b, int32_t at);
+  template <int Kind>
+  int32_t run(const vnRunType *runsA, int32_t na, const vnRunType *runsB, int32_t nb);
 };
 
 /* Rectangles of a region, top-down and left to right, one per pair. */

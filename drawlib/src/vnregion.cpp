@@ -226,6 +226,55 @@ bool vnRegion::ContainsPoint(int32_t x, int32_t y) const {
 
 /* ---- Translation ----------------------------------------------------------- */
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VN_TRANSLATE_AVX2 1
+#include <immintrin.h>
+
+/* Moves p[2..n) (n >= 18) sixteen values at a time: each by dx, plus
+** dy - dx after a sentinel, sentinels by nothing, as the scalar rule in
+** Translate.  The values before each lane come from registers; the last
+** sixteen are moved from their original neighbours before the loop and
+** stored after it, so the lanes it also covers get the same values. */
+__attribute__((target("avx2"))) static void vn_translate_runs_avx2(vnRunType *p, int32_t n, int32_t dx, int32_t dy) {
+  const __m256i sent = _mm256_set1_epi16(S), vdx = _mm256_set1_epi16((int16_t)dx),
+                vdydx = _mm256_set1_epi16((int16_t)(dy - dx));
+/* in moved by its lane's rule, given the values before its lanes. */
+#define VN_MOVE256(in, before)                                                              \
+  _mm256_add_epi16((in), _mm256_andnot_si256(_mm256_cmpeq_epi16((in), sent),             \
+                                             _mm256_add_epi16(vdx, _mm256_and_si256(      \
+                                                 _mm256_cmpeq_epi16((before), sent), vdydx))))
+/* in shifted up one lane, the top lane of prev coming in at the bottom. */
+#define VN_BEFORE256(in, prev) _mm256_alignr_epi8((in), _mm256_permute2x128_si256((prev), (in), 0x21), 14)
+  const __m256i tail = _mm256_loadu_si256((const __m256i *)(p + n - 16)),
+                tailBefore = _mm256_loadu_si256((const __m256i *)(p + n - 17));
+  const __m256i tailMoved = VN_MOVE256(tail, tailBefore);
+  __m256i last = _mm256_set1_epi16(p[1]);
+  int32_t i = 2;
+  for (; i + 32 <= n; i += 32) {
+    __m256i a = _mm256_loadu_si256((const __m256i *)(p + i));
+    __m256i b = _mm256_loadu_si256((const __m256i *)(p + i + 16));
+    __m256i ba = VN_BEFORE256(a, last), bb = VN_BEFORE256(b, a);
+    last = b;
+    _mm256_storeu_si256((__m256i *)(p + i), VN_MOVE256(a, ba));
+    _mm256_storeu_si256((__m256i *)(p + i + 16), VN_MOVE256(b, bb));
+  }
+  if (i + 16 <= n) {
+    __m256i a = _mm256_loadu_si256((const __m256i *)(p + i));
+    __m256i ba = VN_BEFORE256(a, last);
+    _mm256_storeu_si256((__m256i *)(p + i), VN_MOVE256(a, ba));
+  }
+  _mm256_storeu_si256((__m256i *)(p + n - 16), tailMoved);
+}
+#undef VN_MOVE256
+#undef VN_BEFORE256
+
+static bool vn_have_avx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+
 void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
   vnASSERT(dx > -32767 && dx < 32767 && dy > -32767 && dy < 32767, "value out of runtype range");
   vnRegionDebugValidate(*this);
@@ -256,24 +305,47 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
     p[0] = (vnRunType)(p[0] + dy);
     p[1] = (vnRunType)(p[1] + dy);
     int32_t i = 2;
+#ifdef VN_TRANSLATE_AVX2
+    if (n >= 18 && vn_have_avx2()) {
+      vn_translate_runs_avx2(p, n, dx, dy);
+      return;
+    }
+#endif
 #ifdef __SSE2__
-    const __m128i sent = _mm_set1_epi16(S), vdx = _mm_set1_epi16((int16_t)dx), vdy = _mm_set1_epi16((int16_t)dy);
+    const __m128i sent = _mm_set1_epi16(S), vdx = _mm_set1_epi16((int16_t)dx),
+                  vdydx = _mm_set1_epi16((int16_t)(dy - dx));
     /* The values before each lane come from registers, not from memory
-    ** just written. */
+    ** just written.  A lane moves by dx, plus dy - dx after a sentinel
+    ** (16-bit wrap-around gives the sum), and a sentinel by nothing. */
     __m128i last = _mm_set_epi16(p[1], 0, 0, 0, 0, 0, 0, 0);
     auto move = [&](__m128i in, __m128i before) {
       __m128i isS = _mm_cmpeq_epi16(in, sent), afterS = _mm_cmpeq_epi16(before, sent);
-      __m128i d = _mm_or_si128(_mm_and_si128(afterS, vdy), _mm_andnot_si128(afterS, vdx));
-      return _mm_or_si128(_mm_and_si128(isS, in), _mm_andnot_si128(isS, _mm_add_epi16(in, d)));
+      __m128i d = _mm_add_epi16(vdx, _mm_and_si128(afterS, vdydx));
+      return _mm_add_epi16(in, _mm_andnot_si128(isS, d));
     };
-    for (; i + 16 <= n; i += 16) {
-      __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
-      __m128i b = _mm_loadu_si128((const __m128i *)(p + i + 8));
-      __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
-      __m128i bb = _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14));
-      last = b;
-      _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
-      _mm_storeu_si128((__m128i *)(p + i + 8), move(b, bb));
+    if (n >= 10) {
+      /* The last eight values are moved from their original neighbours,
+      ** read before the loop, and stored after it: the lanes the loop
+      ** also covers get the same values, and no value is left to a
+      ** scalar tail. */
+      __m128i tail = _mm_loadu_si128((const __m128i *)(p + n - 8));
+      __m128i tailMoved = move(tail, _mm_loadu_si128((const __m128i *)(p + n - 9)));
+      for (; i + 16 <= n; i += 16) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
+        __m128i b = _mm_loadu_si128((const __m128i *)(p + i + 8));
+        __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
+        __m128i bb = _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14));
+        last = b;
+        _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
+        _mm_storeu_si128((__m128i *)(p + i + 8), move(b, bb));
+      }
+      if (i + 8 <= n) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
+        __m128i ba = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(last, 14));
+        _mm_storeu_si128((__m128i *)(p + i), move(a, ba));
+      }
+      _mm_storeu_si128((__m128i *)(p + n - 8), tailMoved);
+      i = n;
     }
 #endif
     for (; i < n; i++) {
@@ -285,11 +357,22 @@ void vnRegion::Translate(int32_t dx, int32_t dy, vnRegion *dst) {
 
 /* ---- Set operations -------------------------------------------------------- */
 
-void vnRegion::Operate(const vnRegion &a, const vnRegion &b, int min, int max, const vnIntRect *bounds) {
+void vnRegion::Operate(const vnRegion &a, const vnRegion &b, int min, int max) {
   vnRegionOperator op(min, max);
   int32_t count = 0;
   const vnRunType *runs = op.Operate(a, b, &count);
-  AdoptRuns(count, runs, bounds);
+  if (count <= 6) {
+    SetRuns(count, runs, nullptr);
+    return;
+  }
+  /* The operator's array becomes the region's (a or b may be this region,
+  ** read to the end by now), unless most of it would lie unused. */
+  vnRunType *mine = op.Capacity() <= 2 * count + 64 ? op.Release() : vn_dup_runs(count, runs);
+  SetEmpty();
+  fRuns = mine;
+  fCount = count;
+  fBounds = op.Bounds();
+  vnRegionDebugValidate(*this);
 }
 
 void vnRegion::AdoptRuns(int32_t count, const vnRunType runs[], const vnIntRect *bounds) {
@@ -324,7 +407,7 @@ void vnRegion::Intersect(const vnRegion &a, const vnRegion &b) {
   } else if (b.fCount == 0 && b.fBounds.Contains(a.fBounds)) {
     if (this != &a) *this = a;
   } else {
-    Operate(a, b, 3, 3, nullptr);
+    Operate(a, b, 3, 3);
   }
 }
 
@@ -345,9 +428,7 @@ static bool vn_take_other_if_empty(vnRegion *dst, const vnRegion &a, const vnReg
 
 void vnRegion::Union(const vnRegion &a, const vnRegion &b) {
   if (vn_take_other_if_empty(this, a, b)) return;
-  vnIntRect bounds = a.fBounds;
-  bounds.Union(b.fBounds);
-  Operate(a, b, 1, 3, &bounds);
+  Operate(a, b, 1, 3);
 }
 
 void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
@@ -356,13 +437,13 @@ void vnRegion::Difference(const vnRegion &a, const vnRegion &b) {
   if (a.IsEmpty() || b.IsEmpty()) {
     if (this != &a) *this = a;
   } else {
-    Operate(a, b, 1, 1, nullptr);
+    Operate(a, b, 1, 1);
   }
 }
 
 void vnRegion::Xor(const vnRegion &a, const vnRegion &b) {
   if (vn_take_other_if_empty(this, a, b)) return;
-  Operate(a, b, 1, 2, nullptr);
+  Operate(a, b, 1, 2);
 }
 
 void vnRegion::IntersectRect(const vnRegion &region, const vnIntRect &rect) { Intersect(region, vnRegion(rect)); }
@@ -419,13 +500,32 @@ namespace {
 const vnRunType kEmptyPairs[1] = {S};
 
 /* One operand's walk: the current band [top, bottom) and its pairs. */
+/* The first sentinel at or after p, before end (the runs' end, which a
+** sentinel precedes).  Pair values are never sentinels, so the first one
+** found ends the band. */
+static inline const vnRunType *vn_find_sentinel(const vnRunType *p, const vnRunType *end) {
+#ifdef __SSE2__
+  const __m128i sent = _mm_set1_epi16(S);
+  for (; p + 8 <= end; p += 8) {
+    int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128((const __m128i *)p), sent));
+    if (m) return p + __builtin_ctz((unsigned)m) / 2;
+  }
+#else
+  (void)end;
+#endif
+  while (*p != S) p++;
+  return p;
+}
+
 struct BandWalker {
   const vnRunType *bandBottom; /* nil past the last band */
   int32_t top, bottom;
   const vnRunType *pairs;
   int32_t npairs;
+  const vnRunType *end; /* past the last value */
 
-  void Init(const vnRunType *runs) {
+  void Init(const vnRunType *runs, int32_t count) {
+    end = runs + count;
     top = runs[0];
     Enter(runs + 1);
   }
@@ -440,9 +540,7 @@ struct BandWalker {
     bandBottom = p;
     bottom = *p;
     pairs = p + 1;
-    const vnRunType *q = pairs;
-    while (*q != S) q += 2;
-    npairs = (int32_t)(q - pairs) / 2;
+    npairs = (int32_t)(vn_find_sentinel(pairs, end) - pairs) / 2;
   }
   void Advance() {
     top = bottom;
@@ -472,22 +570,138 @@ static inline int32_t vn_next_edge(const vnRunType **a, const vnRunType **b, int
   return v;
 }
 
-int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int32_t at) {
+/* The edge walk for any accepted state range: writes the pairs of one
+** band slice at o with their sentinel; returns the slot after it. */
+static vnRunType *vn_walk_edges(const vnRunType *a, const vnRunType *b, vnRunType *o, int min, int max) {
   int s = 0;
   while (!(*a == S && *b == S)) {
     int32_t v = vn_next_edge(&a, &b, &s);
-    if (s >= min_ && s <= max_) {
-      result_[at++] = (vnRunType)v;
+    if (s >= min && s <= max) {
+      *o++ = (vnRunType)v;
       /* Keep taking until the state leaves the accepted range. */
       do {
         v = vn_next_edge(&a, &b, &s);
-      } while (s >= min_ && s <= max_);
-      result_[at++] = (vnRunType)v;
+      } while (s >= min && s <= max);
+      *o++ = (vnRunType)v;
     }
   }
-  result_[at++] = S;
-  return at;
+  *o++ = S;
+  return o;
 }
+
+int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int32_t at) {
+  return (int32_t)(vn_walk_edges(a, b, result_ + at, min_, max_) - result_);
+}
+
+namespace {
+
+/* The operations with a merge of their own; kOther walks the edges. */
+enum MergeKind { kIntersect, kUnion, kDifference, kOther };
+
+/* The pairs of one band slice of the result from a's na pairs and b's nb
+** (each list ends in a sentinel), written at o with their sentinel;
+** returns the slot after it.  Each case writes pairs left to right that
+** neither overlap nor touch, as the edge walk would. */
+template <MergeKind Kind>
+inline vnRunType *MergePairs(const vnRunType *a, int32_t na, const vnRunType *b, int32_t nb, vnRunType *o, int min,
+                             int max) {
+  if (na == 0 || nb == 0) {
+    /* One operand alone: state 1 (a) or 2 (b) throughout. */
+    if (na && min <= 1 && 1 <= max) {
+      std::memcpy(o, a, sizeof(vnRunType) * 2 * (size_t)na);
+      o += 2 * na;
+    } else if (nb && min <= 2 && 2 <= max) {
+      std::memcpy(o, b, sizeof(vnRunType) * 2 * (size_t)nb);
+      o += 2 * nb;
+    }
+    *o++ = S;
+    return o;
+  }
+  if (Kind == kIntersect) {
+    /* Without branches on the data: the overlap is written always and
+    ** kept when it is not empty (the reserve covers it). */
+    while (*a != S && *b != S) {
+      int32_t ra = a[1], rb = b[1];
+      int32_t l = a[0] > b[0] ? a[0] : b[0], r = ra < rb ? ra : rb;
+      o[0] = (vnRunType)l;
+      o[1] = (vnRunType)r;
+      o += l < r ? 2 : 0;
+      a += ra <= rb ? 2 : 0;
+      b += rb <= ra ? 2 : 0;
+    }
+  } else if (Kind == kUnion) {
+    /* Pairs by left side, without branches on the data: a pair that
+    ** reaches the last one written rewrites it widened, any other is
+    ** written after it.  o[-2] lies inside the array (the band's bottom
+    ** at least). */
+    int32_t last = INT32_MIN; /* right side of the last pair written */
+    for (;;) {
+      const vnRunType *p;
+      if (*a <= *b) {
+        if (*a == S) break; /* both at their sentinels */
+        p = a;
+        a += 2;
+      } else {
+        p = b;
+        b += 2;
+      }
+      int32_t l = p[0], r = p[1];
+      if (l > last) {
+        o[0] = (vnRunType)l;
+        o[1] = (vnRunType)r;
+        o += 2;
+        last = r;
+      } else if (r > last) {
+        o[-1] = (vnRunType)r;
+        last = r;
+      }
+    }
+  } else if (Kind == kDifference) { /* each pair of a less b's */
+    for (; *a != S; a += 2) {
+      int32_t l = a[0], r = a[1];
+      while (*b != S && b[1] <= l) b += 2;
+      /* b stops at a pair that may still cover the next pair of a. */
+      for (const vnRunType *q = b; *q != S && q[0] < r; q += 2) {
+        if (q[0] > l) {
+          o[0] = (vnRunType)l;
+          o[1] = q[0];
+          o += 2;
+        }
+        if (q[1] >= r) {
+          l = r;
+          break;
+        }
+        l = q[1];
+        b = q + 2;
+      }
+      if (l < r) {
+        o[0] = (vnRunType)l;
+        o[1] = (vnRunType)r;
+        o += 2;
+      }
+    }
+  } else {
+    return vn_walk_edges(a, b, o, min, max);
+  }
+  *o++ = S;
+  return o;
+}
+
+/* True when the n values at a and b are equal (bands are short: no call). */
+inline bool SameRuns(const vnRunType *a, const vnRunType *b, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; i++)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
 
 const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &rb, int32_t *count) {
   vnASSERT(result_ == nullptr, "can't call operator twice");
@@ -509,29 +723,51 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
   };
   int32_t na, nb;
   const vnRunType *runsA = runsOf(ra, rectA, &na), *runsB = runsOf(rb, rectB, &nb);
+  int32_t n;
+  if (min_ == 3)
+    n = run<kIntersect>(runsA, na, runsB, nb);
+  else if (min_ == 1 && max_ == 3)
+    n = run<kUnion>(runsA, na, runsB, nb);
+  else if (min_ == 1 && max_ == 1)
+    n = run<kDifference>(runsA, na, runsB, nb);
+  else
+    n = run<kOther>(runsA, na, runsB, nb);
+  *count = n;
+  vnASSERT(n >= 1, "bad outcount");
+  vnASSERT(n <= capacity_, "overran result_");
+  return result_;
+}
+
+/* The band walk of both operands: each slice of rows where neither
+** changes is merged (MergePairs), and a slice with the pairs of the band
+** kept before it widens that band instead.  Returns the value count. */
+template <int Kind>
+int32_t vnRegionOperator::run(const vnRunType *runsA, int32_t na, const vnRunType *runsB, int32_t nb) {
   Reserve(3 * (na > nb ? na : nb));
 
   BandWalker a, b;
-  a.Init(runsA);
-  b.Init(runsB);
+  a.Init(runsA, na);
+  b.Init(runsB, nb);
   int32_t at = 1;          /* result_[0] is the top */
   int32_t prevBand = -1;   /* bottom slot of the last kept band */
+  /* Bounds of the bands with pairs, gathered as they are kept. */
+  int32_t left = INT32_MAX, right = INT32_MIN, bottom = 0;
   for (;;) {
     int32_t sliceTop, sliceBottom;
     const vnRunType *pa = kEmptyPairs, *pb = kEmptyPairs;
-    int32_t n = 0;
+    int32_t npa = 0, npb = 0;
     if (a.top < b.top) {
       sliceTop = a.top;
       sliceBottom = a.bottom < b.top ? a.bottom : b.top;
       pa = a.pairs;
-      n = a.npairs;
+      npa = a.npairs;
       if (a.bottom <= b.top) a.Advance();
       a.top = sliceBottom;
     } else if (b.top < a.top) {
       sliceTop = b.top;
       sliceBottom = b.bottom < a.top ? b.bottom : a.top;
       pb = b.pairs;
-      n = b.npairs;
+      npb = b.npairs;
       if (b.bottom <= a.top) b.Advance();
       b.top = sliceBottom;
     } else {
@@ -539,46 +775,49 @@ const vnRunType *vnRegionOperator::Operate(const vnRegion &ra, const vnRegion &r
       sliceBottom = a.bottom < b.bottom ? a.bottom : b.bottom;
       pa = a.pairs;
       pb = b.pairs;
-      n = a.npairs + b.npairs;
+      npa = a.npairs;
+      npb = b.npairs;
       bool advA = a.bottom == sliceBottom, advB = b.bottom == sliceBottom;
       if (advA) a.Advance();
       if (advB) b.Advance();
       a.top = b.top = sliceBottom;
     }
-    Reserve(at + 2 * n + 3);
+    int32_t need = at + 2 * (npa + npb) + 3;
+    if (need > capacity_) Reserve(need);
     result_[at] = (vnRunType)sliceBottom;
     if (sliceBottom == S) break;
-    int32_t end = performOp(pa, pb, at + 1);
+    int32_t end =
+        (int32_t)(MergePairs<(MergeKind)Kind>(pa, npa, pb, npb, result_ + at + 1, min_, max_) - result_);
     vnASSERT(end - at >= 2, "bad performOp");
     bool empty = end - at == 2;
     if (prevBand < 0) {
       if (empty) continue; /* nothing kept yet: drop leading gaps */
       result_[0] = (vnRunType)sliceTop;
-      prevBand = at;
-      at = end;
-      continue;
-    }
-    int32_t prevLen = at - prevBand;
-    if (prevLen == end - at &&
-        std::memcmp(result_ + prevBand + 1, result_ + at + 1, sizeof(vnRunType) * (size_t)(prevLen - 1)) == 0) {
-      result_[prevBand] = (vnRunType)sliceBottom;
     } else {
-      prevBand = at;
-      at = end;
+      int32_t prevLen = at - prevBand;
+      if (prevLen == end - at && SameRuns(result_ + prevBand + 1, result_ + at + 1, prevLen - 1)) {
+        result_[prevBand] = (vnRunType)sliceBottom;
+        if (!empty) bottom = sliceBottom;
+        continue;
+      }
     }
+    if (!empty) {
+      bottom = sliceBottom;
+      if (result_[at + 1] < left) left = result_[at + 1];
+      if (result_[end - 2] > right) right = result_[end - 2];
+    }
+    prevBand = at;
+    at = end;
   }
   /* result_[at] holds the final sentinel. */
   if (prevBand < 0) {
     result_[0] = S;
-    *count = 1;
-    return result_;
+    return 1;
   }
   if (result_[prevBand + 1] == S) { /* a trailing gap band */
     at = prevBand;
     result_[at] = S;
   }
-  *count = at + 1;
-  vnASSERT(*count >= 1, "bad outcount");
-  vnASSERT(*count <= capacity_, "overran result_");
-  return result_;
+  bounds_.Set(left, result_[0], right, bottom);
+  return at + 1;
 }

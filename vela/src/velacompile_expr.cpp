@@ -311,44 +311,49 @@ static void prefix(VelaCompiler *c, VcPlace *p) {
 
 /* ---- binary levels ------------------------------------------------------- */
 
-struct BinaryOp {
-  int token;
-  int op;
-};
-
-/* Levels from bitwise or (loosest) to multiplicative (tightest); each row
-** ends with a zero token. */
-static const BinaryOp kBinaryLevels[][5] = {
-    {{'|', VOP_BOR}, {0, 0}},
-    {{'^', VOP_XOR}, {0, 0}},
-    {{'&', VOP_BAND}, {0, 0}},
-    {{VT_EQ, VOP_EQ}, {VT_NE, VOP_NE}, {0, 0}},
-    {{'<', VOP_LT}, {VT_LE, VOP_LE}, {VT_GE, VOP_GE}, {'>', VOP_GT}, {0, 0}},
-    {{VT_SHL, VOP_SHL}, {VT_SHR, VOP_SHR}, {0, 0}},
-    {{'+', VOP_ADD}, {'-', VOP_SUB}, {0, 0}},
-    {{'*', VOP_MUL}, {'/', VOP_DIV}, {'%', VOP_REM}, {0, 0}}};
-
-static const int kBinaryCount = (int)(sizeof kBinaryLevels / sizeof kBinaryLevels[0]);
-
-static void binary(VelaCompiler *c, int level, VcPlace *p) {
-  if (level == kBinaryCount) {
-    prefix(c, p);
-    return;
+/* Binding levels from bitwise or (loosest, 0) to multiplicative
+** (tightest, 7); -1 for a token that is no binary operator. */
+static int binaryLevel(int token, int *op) {
+  switch (token) {
+    case '|': *op = VOP_BOR; return 0;
+    case '^': *op = VOP_XOR; return 1;
+    case '&': *op = VOP_BAND; return 2;
+    case VT_EQ: *op = VOP_EQ; return 3;
+    case VT_NE: *op = VOP_NE; return 3;
+    case '<': *op = VOP_LT; return 4;
+    case VT_LE: *op = VOP_LE; return 4;
+    case VT_GE: *op = VOP_GE; return 4;
+    case '>': *op = VOP_GT; return 4;
+    case VT_SHL: *op = VOP_SHL; return 5;
+    case VT_SHR: *op = VOP_SHR; return 5;
+    case '+': *op = VOP_ADD; return 6;
+    case '-': *op = VOP_SUB; return 6;
+    case '*': *op = VOP_MUL; return 7;
+    case '/': *op = VOP_DIV; return 7;
+    case '%': *op = VOP_REM; return 7;
+    default: return -1;
   }
-  binary(c, level + 1, p);
+}
+
+/* Operators of binding level `level` or tighter, all left-associative,
+** by precedence climbing: the right operand of an operator takes only
+** tighter ones.  The code is what one parsing function per level would
+** emit (operand, PUSH, right operand, operator), without descending
+** through every level for each operand. */
+static void binary(VelaCompiler *c, int level, VcPlace *p) {
+  prefix(c, p);
   for (;;) {
-    int t = vcNext(c);
-    const BinaryOp *b = kBinaryLevels[level];
-    while (b->token && b->token != t) b++;
-    if (!b->token) {
+    int t = vcNext(c), op = 0;
+    int l = binaryLevel(t, &op);
+    if (l < level) {
       vcSave(c, t);
       return;
     }
     vcRvalue(c, p);
     vcEmit(c, VOP_PUSH);
-    binary(c, level + 1, p);
+    binary(c, l + 1, p);
     vcRvalue(c, p);
-    vcEmit(c, b->op);
+    vcEmit(c, op);
   }
 }
 

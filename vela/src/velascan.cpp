@@ -64,6 +64,9 @@ void VelaSaveToken(VelaScanner *s, int token) { s->savedToken = token; }
 static void scanReadLine(VelaScanner *s) {
   s->line.clear();
   s->pos = 0;
+  /* Bytes gather in a local buffer and join the line a block at a time. */
+  char block[256];
+  size_t n = 0;
   for (;;) {
     int c = s->getc(s->arg);
     if (c < 0) {
@@ -71,13 +74,19 @@ static void scanReadLine(VelaScanner *s) {
       break;
     }
     if (c == '\n') break;
-    s->line.push_back((char)c);
+    block[n++] = (char)c;
+    if (n == sizeof block) {
+      s->line.append(block, n);
+      n = 0;
+    }
   }
-  s->line.push_back('\n');
+  block[n++] = '\n';
+  s->line.append(block, n);
   s->lineNumber++;
 }
 
-static int scanGetc(VelaScanner *s) {
+/* The slow side of scanGetc: a saved character, a NUL, or the line used up. */
+static int __attribute__((noinline)) scanGetcSlow(VelaScanner *s) {
   if (s->savedChar) {
     int c = s->savedChar;
     s->savedChar = 0;
@@ -98,6 +107,19 @@ static int scanGetc(VelaScanner *s) {
     if (s->ended) return -1;
     scanReadLine(s);
   }
+}
+
+/* The next character: the common case (nothing saved, a byte left on the
+** line) inline. */
+static inline int scanGetc(VelaScanner *s) {
+  if (!s->savedChar && s->pos < s->line.size()) {
+    unsigned char c = (unsigned char)s->line[s->pos];
+    if (c != 0) {
+      s->pos++;
+      return c;
+    }
+  }
+  return scanGetcSlow(s);
 }
 
 static void scanUngetc(VelaScanner *s, int c) {
@@ -273,16 +295,40 @@ static int scanCharacter(VelaScanner *s) {
   return VT_INTEGER;
 }
 
+/* The keyword an identifier of n characters spells, else VT_IDENTIFIER. */
+static int scanKeyword(const char *text, int32_t n) {
+  if (n < 2 || n > 8) return VT_IDENTIFIER;
+  for (const auto &k : scanKeywords)
+    /* strncmp stops at a shorter name's end, so name[n] is only read
+    ** when the name is at least n long. */
+    if (k.name[0] == text[0] && std::strncmp(k.name, text, (size_t)n) == 0 && k.name[n] == 0) return k.token;
+  return VT_IDENTIFIER;
+}
+
+static bool isIdentChar(int c) { return isLetter(c) || isDigit(c); }
+
 static int scanIdentifier(VelaScanner *s, int c) {
   textReset(s);
-  while (isLetter(c) || isDigit(c)) {
+  textAdd(s, c, "identifier too long");
+  /* The rest straight from the line buffer (an identifier never spans a
+  ** line: every line ends in its newline), unless a character is saved. */
+  if (!s->savedChar) {
+    const char *line = s->line.data();
+    size_t pos = s->pos, end = s->line.size();
+    while (pos < end && isIdentChar((unsigned char)line[pos])) {
+      textAdd(s, (unsigned char)line[pos], "identifier too long");
+      pos++;
+    }
+    s->pos = pos;
+    return scanKeyword(s->text, s->textLength);
+  }
+  c = scanGetc(s);
+  while (isIdentChar(c)) {
     textAdd(s, c, "identifier too long");
     c = scanGetc(s);
   }
   scanUngetc(s, c);
-  for (const auto &k : scanKeywords)
-    if (k.name[0] == s->text[0] && strcmp(k.name, s->text) == 0) return k.token;
-  return VT_IDENTIFIER;
+  return scanKeyword(s->text, s->textLength);
 }
 
 /* ---- tokens -------------------------------------------------------------- */

@@ -74,12 +74,60 @@ static const uint32_t *rgb16_table() {
   return g_rgb16;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SCREEN_GATHER 1
+
+/* Table look-ups of 16-bit pixels, sixteen at a time through AVX2's
+** gather; returns how many pixels it converted (a multiple of 16). */
+__attribute__((target("avx2"))) static int32_t gather16_avx2(const unsigned char *src, uint32_t *dst, int32_t w,
+                                                             const uint32_t *table) {
+  int32_t i = 0;
+  for (; i + 16 <= w; i += 16) {
+    __m256i p = _mm256_loadu_si256((const __m256i *)(src + (size_t)i * 2));
+    __m256i lo = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(p));
+    __m256i hi = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(p, 1));
+    _mm256_storeu_si256((__m256i *)(dst + i), _mm256_i32gather_epi32((const int *)table, lo, 4));
+    _mm256_storeu_si256((__m256i *)(dst + i + 8), _mm256_i32gather_epi32((const int *)table, hi, 4));
+  }
+  return i;
+}
+
+/* The same for 8-bit pixels through the palette. */
+__attribute__((target("avx2"))) static int32_t gather8_avx2(const unsigned char *src, uint32_t *dst, int32_t w,
+                                                            const uint32_t *palette) {
+  int32_t i = 0;
+  for (; i + 16 <= w; i += 16) {
+    __m128i p = _mm_loadu_si128((const __m128i *)(src + i));
+    __m256i lo = _mm256_cvtepu8_epi32(p);
+    __m256i hi = _mm256_cvtepu8_epi32(_mm_srli_si128(p, 8));
+    _mm256_storeu_si256((__m256i *)(dst + i), _mm256_i32gather_epi32((const int *)palette, lo, 4));
+    _mm256_storeu_si256((__m256i *)(dst + i + 8), _mm256_i32gather_epi32((const int *)palette, hi, 4));
+  }
+  return i;
+}
+
+static bool have_avx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
 static void convert_row(const unsigned char *src, uint32_t *dst, int32_t w, int32_t depth) {
   if (depth == 8) {
-    for (int32_t i = 0; i < w; i++) dst[i] = g_screen.palette[src[i]];
+    const uint32_t *palette = g_screen.palette;
+    int32_t i = 0;
+#ifdef SCREEN_GATHER
+    if (have_avx2()) i = gather8_avx2(src, dst, w, palette);
+#endif
+    for (; i < w; i++) dst[i] = palette[src[i]];
   } else if (depth == 16) {
     const uint32_t *table = rgb16_table();
-    for (int32_t i = 0; i < w; i++) {
+    int32_t i = 0;
+#ifdef SCREEN_GATHER
+    if (have_avx2()) i = gather16_avx2(src, dst, w, table);
+#endif
+    for (; i < w; i++) {
       uint16_t p;
       std::memcpy(&p, src + (size_t)i * 2, 2);
       dst[i] = table[p];
