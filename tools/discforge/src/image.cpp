@@ -175,7 +175,8 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
     cdError(c, "Failed to create output file '%s'\n", c.output.c_str());
     return 1;
   }
-  writeAll(out.fp, bios.data(), bios.size()) && writeAll(out.fp, img.data(), img.size());
+  /* A failed write leaves the stream's error set; of_Commit reports it. */
+  if (writeAll(out.fp, bios.data(), bios.size())) writeAll(out.fp, img.data(), img.size());
   if (!of_Commit(&out, &err)) {
     printf("Failed to write output file '%s'\n", c.output.c_str());
     return 1;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "../../ztx/tests/support/tooltest.h"
+#include "platform/byteorder.h"
 #include "smfflat/smf.h"
 #include "support/midibytes.h"
 
@@ -275,6 +276,15 @@ TEST(SmfflatRun, InputIsReadNoFurtherThanItsChunks) {
   r = Smf(dir, "in.mid out.mid");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ts::ReadFile(dir / "out.mid"), Flattened(in, SMF_FILTER_DEFAULT));
+  /* A header longer than its six bytes: the extra bytes are read past. */
+  Bytes longer(in.begin(), in.begin() + 14);
+  bo_put_be32(longer.data() + 4, 9);
+  longer.insert(longer.end(), {0xAA, 0xBB, 0xCC});
+  longer.insert(longer.end(), in.begin() + 14, in.end());
+  ts::WriteFile(dir / "long.mid", longer);
+  r = Smf(dir, "long.mid out3.mid");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ts::ReadFile(dir / "out3.mid"), Flattened(in, SMF_FILTER_DEFAULT));
   Bytes cut(in.begin(), in.begin() + 14);
   cut.insert(cut.end(), {'X', 'f', 'o', 'o', 0, 0, 1, 0, 1, 2});
   ts::WriteFile(dir / "cut.mid", cut);
