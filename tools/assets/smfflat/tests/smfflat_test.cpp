@@ -150,15 +150,24 @@ TEST(SmfflatRun, UnwritableOutputLeavesNoFile) {
   EXPECT_EQ(r.err, "missing/out.mid: Unable to open for output.\nsmfflat error: No such file or directory\n");
   EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid"}));
 
-  /* A folder in the way: the finished temporary file cannot take its
-  ** place and is removed. */
+  /* A folder in the way is refused before anything is written. */
   std::filesystem::create_directory(dir / "sub");
   r = Smf(dir, "in.mid sub");
   EXPECT_EQ(r.status, 10);
-  EXPECT_EQ(r.err.rfind("sub: Error writing file.\nsmfflat error: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("\nRemoving incomplete output file 'sub'\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "sub: Unable to open for output.\nsmfflat error: Is a directory\n");
   EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid", "sub"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
+
+  /* A write that fails once the temporary file exists (the file size
+  ** limit): the temporary file is removed, and the message names the
+  ** output the user gave. */
+  std::string all = ts::RunCommand("cd '" + dir.path().string() + "' && trap '' XFSZ && ulimit -f 0 && '" + Prog() +
+                                       "' in.mid out.mid",
+                                   &r.status);
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(all.rfind("out.mid: Error writing file.\nsmfflat error: ", 0), 0u) << all;
+  EXPECT_NE(all.find("\nRemoving incomplete output file 'out.mid'\n"), std::string::npos) << all;
+  EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid", "sub"}));
 }
 
 TEST(SmfflatRun, OutputSameAsInput) {
