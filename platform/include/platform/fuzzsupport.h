@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kitfuzz {
 
 /* A folder of this process's own under the temporary folder, made on first
 ** use and left for the system to clean (a fuzz run ends by a signal as
-** often as not).  The process works in it, so that a tool's outputs named
-** relative to the current folder land there too. */
+** often as not). */
 inline const std::string &Dir() {
   static const std::string dir = [] {
     const char *tmp = getenv("TMPDIR");
     std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/kitfuzz.XXXXXX";
-    if (!mkdtemp(t.data()) || chdir(t.c_str()) != 0) abort();
+    if (!mkdtemp(t.data())) abort();
     return t;
   }();
   return dir;
@@ -49,13 +49,21 @@ inline std::vector<std::string> Lines(const uint8_t *data, size_t size) {
   return lines;
 }
 
-/* Calls a tool's entry with argv = args (args[0] is the program's name). */
+/* Calls a tool's entry with argv = args (args[0] is the program's name)
+** in Dir(), so that outputs named relative to the current folder land
+** there; the folder is changed back afterwards, as libFuzzer reads its
+** corpus by the paths it was given. */
 template <typename Entry>
 int CallMain(Entry entry, std::vector<std::string> args) {
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return entry((int)args.size(), argv.data());
+  int here = open(".", O_RDONLY | O_DIRECTORY);
+  if (here < 0 || chdir(Dir().c_str()) != 0) abort();
+  int status = entry((int)args.size(), argv.data());
+  if (fchdir(here) != 0) abort();
+  close(here);
+  return status;
 }
 
 }  // namespace kitfuzz

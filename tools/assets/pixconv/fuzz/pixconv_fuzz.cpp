@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<std::string> args = {"pixconv", inputs[data[0] & 3]};
   if (data[0] & 4) args.push_back("-vflip");
   args.push_back(outputs[(data[0] >> 3) & 7]);
-  args.push_back(kitfuzz::WriteFile("in.pic", data + 1, size - 1));
+  /* Relative: pixconv also takes "/x" for a switch; CallMain runs in Dir(). */
+  kitfuzz::WriteFile("in.pic", data + 1, size - 1);
+  args.push_back("in.pic");
   kitfuzz::CallMain(pcMain, args);
   return 0;
 }
