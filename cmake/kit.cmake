@@ -104,3 +104,55 @@ function(kit_add_library name)
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC kitplatform ${KL_DEPS})
 endfunction()
+
+# kit_add_fuzz(<target> <source> DEPS <libraries>)
+# A libFuzzer target over one reader of outside input: <source> defines
+# LLVMFuzzerTestOneInput and calls the reader as its program does.  Built
+# only with -DKIT_FUZZ=ON (scripts/fuzz), as the program <target>_fuzz in
+# build/fuzz/fuzz (the suffix keeps it apart from the kit's programs); it
+# sees the module's src/ and tests/ headers, as the module's tests do.
+# Its seeds are written by the test case FuzzSeeds.<target> of the
+# module's test program, which scripts/fuzz runs with KIT_FUZZ_SEED_DIR
+# set.  The target kit_fuzz builds every fuzz target and those test
+# programs, and kit-fuzz.txt lists "target<TAB>program<TAB>test program".
+function(kit_add_fuzz target source)
+  if(NOT KIT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(KF "" "" "DEPS" ${ARGN})
+  set(exe ${target}_fuzz)
+  add_executable(${exe} ${source})
+  target_link_libraries(${exe} PRIVATE ${KF_DEPS})
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${exe} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz UNITY_BUILD OFF)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" tests "${rel}_tests")
+  set_property(GLOBAL APPEND PROPERTY KIT_FUZZ_TARGETS "${target}:${tests}")
+endfunction()
+
+# Runs once every module is read (the test programs are declared after
+# their fuzz targets, or in other folders).
+function(kit_fuzz_finish)
+  get_property(entries GLOBAL PROPERTY KIT_FUZZ_TARGETS)
+  add_custom_target(kit_fuzz)
+  set(lines "")
+  foreach(entry ${entries})
+    string(REPLACE ":" ";" parts "${entry}")
+    list(GET parts 0 target)
+    list(GET parts 1 tests)
+    add_dependencies(kit_fuzz ${target}_fuzz)
+    set(program "")
+    if(TARGET ${tests})
+      add_dependencies(kit_fuzz ${tests})
+      set(program "$<TARGET_FILE:${tests}>")
+    endif()
+    string(APPEND lines "${target}\t$<TARGET_FILE:${target}_fuzz>\t${program}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kit-fuzz.txt CONTENT "${lines}")
+endfunction()
+if(KIT_FUZZ)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kit_fuzz_finish)
+endif()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/byteorder.h"
+#include "testsupport/testsupport.h"
 
 #include "vnfont.h"
 #include "vngattribute.h"
@@ -488,6 +489,24 @@ TEST(SBitContext, MissingTablesAndBufferRegistry) {
   EXPECT_TRUE(vnUnregisterBuffer(block));
   EXPECT_FALSE(vnUnregisterBuffer(block));
   delete[] block;
+}
+
+/* Seeds of drawlib/fuzz/sbit_fuzz.cpp: fonts of EBLC/EBDT strikes (every
+** index and image format) with a cmap, as the registry gets them. */
+TEST(FuzzSeeds, sbit) {
+  auto dir = ts::FuzzSeedDir("sbit");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  auto font = [](const std::vector<Strike> &strikes) {
+    Bytes eblc, ebdt;
+    MakeTables(strikes, &eblc, &ebdt);
+    return MakeSfnt({{"EBDT", ebdt}, {"EBLC", eblc}, {"cmap", MakeCmap({{1, 0, MakeFormat0(0)}})}});
+  };
+  ts::WriteFile(dir / "strikes", font(Strikes()));
+  /* characters 'A' (65) and '!' (33) mapped straight to their glyphs */
+  Strike small{9, 7, -2, {{1, 1, {Glyph(33), Glyph(65)}}, {4, 2, {Glyph(103), Glyph(233)}}}};
+  ts::WriteFile(dir / "small", font({small}));
+  Strike big{40, 30, -8, {{2, 5, {Glyph(33, Bytes(90, 0xF0), 20, 30), Glyph(34, Bytes(90, 0x0F), 20, 30)}}}};
+  ts::WriteFile(dir / "two", font({small, big}));
 }
 
 }  // namespace

@@ -277,4 +277,38 @@ TEST(SfntDejaVu, TenThousandMutationsReadSafely) {
   SUCCEED();
 }
 
+/* The small TrueType font of the fuzz seeds is a real font: FreeType
+** loads it and finds the outlines of its mapped characters. */
+TEST(SfntTrueType, SmallFontLoadsWithItsOutlines) {
+  for (bool longLoca : {true, false}) {
+    Bytes b = MakeTrueType(longLoca);
+    FT_Library ft = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+    ASSERT_EQ(FT_New_Memory_Face(ft, b.data(), (FT_Long)b.size(), 0, &face), 0);
+    EXPECT_EQ(face->num_glyphs, 4);
+    FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
+    for (char c : {'A', 'g', '!'}) {
+      ASSERT_EQ(FT_Load_Char(face, (FT_ULong)c, FT_LOAD_NO_BITMAP), 0) << c;
+      EXPECT_GT(face->glyph->outline.n_points, 2) << c;
+      EXPECT_GT(face->glyph->advance.x, 0) << c;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(ft);
+  }
+}
+
+/* Seeds of drawlib/fuzz/sfnt_fuzz.cpp: the small TrueType font with each
+** loca form, without the composite glyph, and cut short. */
+TEST(FuzzSeeds, sfnt) {
+  auto dir = ts::FuzzSeedDir("sfnt");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  ts::WriteFile(dir / "long", MakeTrueType(true));
+  ts::WriteFile(dir / "short", MakeTrueType(false));
+  ts::WriteFile(dir / "simple", MakeTrueType(true, false));
+  Bytes cut = MakeTrueType(false);
+  cut.resize(cut.size() * 3 / 4);
+  ts::WriteFile(dir / "cut", cut);
+}
+
 }  // namespace vnsfnt_test

@@ -4,6 +4,7 @@
 // KIT_SEED picks another seed; vela/fuzz holds the libFuzzer target.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,22 @@ TEST(Fuzz, ThroughTheInterpreter) {
     }
     EXPECT_EQ(vm.in->sp, vm.in->stackTop);
   }
+}
+
+// The seeds of the libFuzzer target vela/fuzz/compile_fuzz.cpp: the
+// programs above, the scripts of the tests, and a few cut short.
+TEST(FuzzSeeds, compile) {
+  auto dir = ts::FuzzSeedDir("compile");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  int i = 0;
+  for (const char *p : kPrograms) {
+    std::string s(p);
+    ts::WriteFile(dir / ("program" + std::to_string(i)), s);
+    ts::WriteFile(dir / ("cut" + std::to_string(i++)), s.substr(0, s.size() / 2));
+  }
+  for (const auto &e : std::filesystem::directory_iterator(
+           std::filesystem::path(KIT_TEST_DATA).parent_path() / "scripts"))
+    if (e.path().extension() == ".vs") ts::WriteFile(dir / e.path().filename(), ts::ReadFile(e.path()));
 }
 
 }  // namespace

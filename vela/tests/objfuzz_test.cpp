@@ -90,6 +90,24 @@ TEST(ObjFuzz, MutatedObjectCode) {
   EXPECT_EQ(in->sp, in->stackTop);
 }
 
+// The seeds of the libFuzzer target vela/fuzz/objfile_fuzz.cpp: the
+// compiled sources above, alone, cut short and all in one stream.
+TEST(FuzzSeeds, objfile) {
+  auto dir = ts::FuzzSeedDir("objfile");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  VelaInterpreter *in = velaobjfuzz::MakeInterpreter();
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(VelaTry(in, [&] { VelaEnterCompiler(in); }), 0);
+  std::string all;
+  int i = 0;
+  for (const auto &s : Seeds(in)) {
+    ts::WriteFile(dir / ("object" + std::to_string(i)), s);
+    ts::WriteFile(dir / ("cut" + std::to_string(i++)), s.substr(0, s.size() * 2 / 3));
+    all += s;
+  }
+  ts::WriteFile(dir / "all", all);
+}
+
 }  // namespace
 
 }  // namespace objfuzz_test

@@ -110,6 +110,14 @@ std::string RunCommand(const std::string &cmd, int *status) {
   return out;
 }
 
+std::filesystem::path FuzzSeedDir(const std::string &target) {
+  const char *root = getenv("KIT_FUZZ_SEED_DIR");
+  if (!root || !*root) return {};
+  std::filesystem::path dir = std::filesystem::path(root) / target;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 std::filesystem::path BuiltProgram(const std::string &relpath) {
   const char *dir = getenv("KIT_BINARY_DIR");
   return std::filesystem::path(dir ? dir : ".") / relpath;

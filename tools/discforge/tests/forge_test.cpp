@@ -363,6 +363,32 @@ TEST_F(DiscforgeTest, ProgramWithoutStandardInput) {
   EXPECT_NE(ts::ReadFile(dir / "TAVO.CD"), first);
 }
 
+/* Seeds of tools/discforge/fuzz/discforge_fuzz.cpp: configurations one
+** line per line, naming the files the target makes (ten.bin, ui.dat,
+** rom.bin): the built-in one, sizes, padding and locations, a BIOS region,
+** and lines the parser refuses. */
+TEST(FuzzSeeds, discforge) {
+  auto dir = ts::FuzzSeedDir("discforge");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  const std::vector<std::string> configs[] = {
+      forgeConfig,
+      {"[global]", "MaxEntries=4", "[a]", "Path=ten.bin", "Padding=8", "ExtraSize=4", "[b]",
+       "Path = \"ten.bin\"", "Padding=2KB", "[c]", "Path=ten.bin", "Location=0xF0041000", "Flags=coff", "[d]",
+       "Path=ten.bin"},
+      {"[global]", "BIOSPath=rom.bin", "IncludeBIOS=1", "DirLocation=F0010000", "MaxEntries=8", "[tavo.run]",
+       "Path={TAVO.RUN}", "[ui.dat]", "Path={CMDARG}"},
+      {"#[x", "ab", "MaxEntries=2", "  ", "[a]", "Path=ten.bin"},
+      {"MaxEntries=8", "[a]", "Path=ten.bin", "Location=0xF0042000", "[b]", "Path=ten.bin", "Location=0xF0042004"},
+      {"MaxEntries=8", "[abc", "Padding=0KB", "Foo=1"},
+  };
+  int i = 0;
+  for (const auto &lines : configs) {
+    std::string text;
+    for (const std::string &l : lines) text += l + "\n";
+    ts::WriteFile(dir / ("config" + std::to_string(i++)), text);
+  }
+}
+
 }  // namespace
 
 }  // namespace forge_test

@@ -145,6 +145,26 @@ TEST_F(DiscmintTest, HostileOutputAndDataFiles) {
   EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
 }
 
+/* Seeds of tools/discmint/fuzz/discmint_fuzz.cpp: configurations one line
+** per line, naming the files the target makes (ten.bin, app.cof). */
+TEST(FuzzSeeds, discmint) {
+  auto dir = ts::FuzzSeedDir("discmint");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  const std::vector<std::string> configs[] = {
+      mintConfig,
+      {"[global]", "MaxEntries=4", "Padding=16", "[tavo.run]", "Path=TavoRunArray", "[a]", "Path=app.cof",
+       "ExtraSize=1KB", "[b]", "Path=ten.bin", "Location=0x800"},
+      {"[global]", "IncludeBIOS=1", "MaxEntries=3", "[tavo.run]", "Path=TavoRunArray", "[cd_app.cof]"},
+      {"[global]", "MaxEntries=9", "[x]", "Path="},
+  };
+  int i = 0;
+  for (const auto &lines : configs) {
+    std::string text;
+    for (const std::string &l : lines) text += l + "\n";
+    ts::WriteFile(dir / ("config" + std::to_string(i++)), text);
+  }
+}
+
 }  // namespace
 
 }  // namespace mint_test

@@ -430,6 +430,23 @@ TEST_F(DiskpressTest, ListFromStandardInput) {
   EXPECT_EQ(status, 1);
 }
 
+/* Seeds of tools/diskpress/fuzz/diskpress_fuzz.cpp: lists naming the files
+** the target makes (a.bin, b.bin, art/p.bmp), with partitions, compression
+** flags, Windows paths and line ends, comments, and refused lines. */
+TEST(FuzzSeeds, diskpress) {
+  auto dir = ts::FuzzSeedDir("diskpress");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  const char *const lists[] = {
+      "# comment\n\nPgfx\nA a.bin\nZ art/p.bmp\n",
+      "Z data/a.bin  =  c:a.bin\r\nu raw.bin=b.bin\r\n",
+      "A art\\p.bmp\nPmain\nz x=a.bin\nPother\nA b.bin\n",
+      " A x\nA nope\n",
+      "A a.bin\nA a.bin\n",
+  };
+  int i = 0;
+  for (const char *l : lists) ts::WriteFile(dir / ("list" + std::to_string(i++)), std::string(l));
+}
+
 }  // namespace
 
 }  // namespace diskpress_test

@@ -466,6 +466,29 @@ TEST_F(SymtrimTest, RelocatableValuesSurviveARuntimeAddress) {
   }
 }
 
+/* Seeds of tools/symtrim/fuzz/symtrim_fuzz.cpp: an options byte, then the
+** object (the sample under each option set, an executable, a short-form
+** object and one cut short). */
+TEST(FuzzSeeds, symtrim) {
+  auto dir = ts::FuzzSeedDir("symtrim");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  auto seed = [&](const std::string &name, uint8_t options, const cb::Object &o) {
+    cb::Bytes b = o.build();
+    b.insert(b.begin(), options);
+    ts::WriteFile(dir / name, b);
+  };
+  for (uint8_t options = 0; options < 8; options++) seed("sample" + std::to_string(options), options, sample());
+  cb::Object exec = sample();
+  exec.optHeader = true;
+  seed("exec", 1, exec);
+  cb::Object shortForm = sample();
+  shortForm.longForm = false;
+  seed("short", 3, shortForm);
+  cb::Object cut = sample();
+  cut.truncate = 120;
+  seed("cut", 0, cut);
+}
+
 }  // namespace
 
 }  // namespace strip_test

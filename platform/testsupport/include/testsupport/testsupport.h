@@ -83,6 +83,13 @@ void WriteFile(const std::filesystem::path &p, const std::string &text);
 ** the returned text; *status receives the exit status (or -1). */
 std::string RunCommand(const std::string &cmd, int *status);
 
+/* The folder where the seed writer of a fuzz target, the test case
+** FuzzSeeds.<target>, puts its inputs: $KIT_FUZZ_SEED_DIR/<target>, created
+** on demand.  Empty when KIT_FUZZ_SEED_DIR is unset; the case then skips:
+**   auto dir = ts::FuzzSeedDir("ztx");
+**   if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset"; */
+std::filesystem::path FuzzSeedDir(const std::string &target);
+
 /* Path of a built program under the build tree (KIT_BINARY_DIR). */
 std::filesystem::path BuiltProgram(const std::string &relpath);
 

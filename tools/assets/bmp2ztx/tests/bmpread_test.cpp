@@ -73,6 +73,27 @@ TEST(BmpRead, DamagedFilesNeverOverread) {
   }
 }
 
+/* Seeds of tools/assets/bmp2ztx/fuzz/bmp2ztx_fuzz.cpp: 4 and 8-bit
+** pictures, plain and run-length coded, and a true-colour one. */
+TEST(FuzzSeeds, bmp2ztx) {
+  auto dir = ts::FuzzSeedDir("bmp2ztx");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  for (int depth : {4, 8})
+    for (fx::BmpCompression c : {fx::BMP_PLAIN, depth == 4 ? fx::BMP_RLE4 : fx::BMP_RLE8}) {
+      fx::BmpSpec s = sample(depth, c);
+      ts::WriteFile(dir / ("d" + std::to_string(depth) + "c" + std::to_string((int)c)), fx::bmpFile(s));
+      s.width = s.height = 8;
+      s.index.assign(64, 3);
+      s.topDown = true;
+      ts::WriteFile(dir / ("square" + std::to_string(depth) + "c" + std::to_string((int)c)), fx::bmpFile(s));
+    }
+  fx::BmpSpec rgb;
+  rgb.width = 4;
+  rgb.height = 4;
+  for (int i = 0; i < 16; i++) rgb.rgba.push_back({(uint8_t)(i * 16), (uint8_t)(255 - i), 7, 0});
+  ts::WriteFile(dir / "rgb24", fx::bmpFile(rgb));
+}
+
 }  // namespace
 
 }  // namespace bmpread_test

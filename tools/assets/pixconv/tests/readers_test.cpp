@@ -60,6 +60,48 @@ TEST(PcReaders, DamagedTgaFiles) {
                 [](const Bytes &b, PcImage *img) { return pcReadTga(b, false, img); });
 }
 
+/* Seeds of tools/assets/pixconv/fuzz/pixconv_fuzz.cpp: a switches byte
+** (bits 0-1 input kind raw, tim, bmp, tga; bit 2 -vflip; bits 3-5 output
+** format), then the picture. */
+TEST(FuzzSeeds, pixconv) {
+  auto dir = ts::FuzzSeedDir("pixconv");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  auto seed = [&](const std::string &name, uint8_t switches, Bytes file) {
+    file.insert(file.begin(), switches);
+    ts::WriteFile(dir / name, file);
+  };
+  fx::BmpSpec bmp;
+  bmp.width = 6;
+  bmp.height = 5;
+  bmp.depth = 8;
+  bmp.palette.assign(7, {1, 2, 3, 4});
+  for (int i = 0; i < 30; i++) bmp.index.push_back((uint8_t)(i % 7));
+  seed("bmp8", 2 | 4 << 3, fx::bmpFile(bmp));
+  bmp.compression = fx::BMP_RLE8;
+  seed("bmp8rle", 2 | 4 | 6 << 3, fx::bmpFile(bmp));
+  fx::BmpSpec four = bmp;
+  four.depth = 4;
+  four.compression = fx::BMP_RLE4;
+  seed("bmp4rle", 2 | 7 << 3, fx::bmpFile(four));
+  fx::BmpSpec rgb;
+  rgb.width = 3;
+  rgb.height = 2;
+  rgb.rgba.assign(6, {10, 20, 30, 40});
+  seed("bmp24", 2 | 1 << 3, fx::bmpFile(rgb));
+  rgb.depth = 32;
+  rgb.topDown = true;
+  seed("bmp32", 2 | 5 << 3, fx::bmpFile(rgb));
+  std::vector<uint16_t> clut(32, fx::timWord(3, 4, 5, true));
+  seed("tim4", 1 | 6 << 3, fx::timFile(0, clut, 16, 2, 3, Bytes(12, 0x5A)));
+  seed("tim8", 1 | 4 << 3, fx::timFile(1, clut, 16, 2, 3, Bytes(12, 0x01)));
+  seed("tim16", 1 | 2 << 3, fx::timFile(2, {}, 0, 2, 2, Bytes(8, 0x33)));
+  std::vector<fx::Rgba> px(12, {9, 8, 7, 6});
+  seed("tga32", 3 | 7 << 3, fx::tgaFile(2, 4, 3, 32, px, true, Bytes{1, 2, 3}));
+  seed("tga24rle", 3 | 4 | 4 << 3, fx::tgaFile(10, 4, 3, 24, px, false));
+  seed("raw", 0, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  seed("raw655", 1 << 3, Bytes(30, 0x80));
+}
+
 }  // namespace
 
 }  // namespace readers_test

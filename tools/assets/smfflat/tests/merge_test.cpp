@@ -5,6 +5,7 @@
 
 #include "smfflat/smf.h"
 #include "support/midibytes.h"
+#include "testsupport/testsupport.h"
 
 namespace merge_test {
 
@@ -248,5 +249,30 @@ TEST(SmfMerge, VariableLengthNumbersAndRunningStatusPerTrack) {
 }
 
 }  // namespace
+
+/* Seeds of tools/assets/smfflat/fuzz/smfflat_fuzz.cpp: format 0 and 1
+** files with running status, meta, text and system exclusive events, and
+** one cut short. */
+TEST(FuzzSeeds, smfflat) {
+  auto dir = ts::FuzzSeedDir("smfflat");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  Track tempo, piano, lyrics;
+  tempo.Meta(0, 0x03, "Song").Ev(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).Ev(96, {0xFF, 0x58, 0x04, 4, 2, 24, 8}).End(0);
+  piano.Meta(0, 0x03, "Piano")
+      .Ev(0, {0x90, 0x3C, 0x64})
+      .Ev(0, {0x3E, 0x64})
+      .Ev(48, {0x80, 0x3C, 0x40})
+      .Ev(0, {0xF0, 0x03, 0x7E, 0x7F, 0xF7})
+      .Ev(10, {0xC0, 0x05})
+      .Ev(5, {0xE0, 0x00, 0x40})
+      .End(20);
+  lyrics.Meta(0, 0x05, "la").Meta(24, 0x01, "@Ttitle").Meta(24, 0x05, "\\li").End(0);
+  Bytes one = mb::File(1, 96, {tempo, piano, lyrics});
+  ts::WriteFile(dir / "format1", one);
+  ts::WriteFile(dir / "format0", mb::Format0(480, piano.b));
+  Bytes cut = one;
+  cut.resize(cut.size() - 9);
+  ts::WriteFile(dir / "cut", cut);
+}
 
 }  // namespace merge_test

@@ -235,4 +235,21 @@ TEST(Tfn2Ztx, LevelsWithoutRecordsAreRefused) {
   EXPECT_FALSE(fs::exists(dir / "out.ZTX"));
 }
 
+/* Seeds of tools/assets/tfn2ztx/fuzz/tfn2ztx_fuzz.cpp: lists naming the
+** target's fixed containers (wall0.ZTX, wall1.ztx, sky.ZTX), with each
+** line end, and a few malformed ones. */
+TEST(FuzzSeeds, tfn2ztx) {
+  auto dir = ts::FuzzSeedDir("tfn2ztx");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  int i = 0;
+  for (const std::string eol : {"\n", "\r\n", "\r"})
+    ts::WriteFile(dir / ("list" + std::to_string(i++)), Head("scene", 3, eol) + "102,sky.ZTX" + eol + eol +
+                                                           "  # a comment" + eol + "100,wall0.ZTX" + eol +
+                                                           "101,wall1.ztx" + eol);
+  ts::WriteFile(dir / "one", Head("scene", 1, "\n") + "7,sky.ZTX\n");
+  ts::WriteFile(dir / "missing", Head("scene", 2, "\n") + "1,sky.ZTX\n2,none.ZTX\n");
+  ts::WriteFile(dir / "order", std::string("TEXNUM=1\nFILE=x\n0,sky.ZTX\n"));
+  ts::WriteFile(dir / "count", Head("scene", 5, "\n") + "1,sky.ZTX\n");
+}
+
 }  // namespace tfn2ztx_test

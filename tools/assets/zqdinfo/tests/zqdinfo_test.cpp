@@ -261,6 +261,21 @@ TEST(ZqdInfo, UsageAndFileErrors) {
   }
 }
 
+/* Seeds of tools/assets/zqdinfo/fuzz/zqdinfo_fuzz.cpp: a model of every
+** kind of record, with and without a bounding box, and two with a wrong
+** count. */
+TEST(FuzzSeeds, zqdinfo) {
+  auto dir = ts::FuzzSeedDir("zqdinfo");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  std::vector<Rec> all;
+  for (const auto &k : kKinds) all.push_back(Plain(k.first, 1));
+  const int32_t box[6] = {-4, -3, -2, 2, 3, 4};
+  ts::WriteFile(dir / "all", File(all));
+  ts::WriteFile(dir / "boxed", File({Plain(0x0C3B), Plain(0x0E3B, 2)}, box));
+  ts::WriteFile(dir / "short", File({Plain(0x0C3B)}, nullptr, 3));
+  ts::WriteFile(dir / "long", File({Plain(0x063B), Plain(0x073B)}, box, 1));
+}
+
 }  // namespace
 
 }  // namespace zqdinfo_test

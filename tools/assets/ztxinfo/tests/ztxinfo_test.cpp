@@ -169,4 +169,11 @@ TEST(ZtxInfo, RecordCutAfterItsHeaderIsTruncated) {
   EXPECT_NE(out.find("is truncated"), std::string::npos) << out;
 }
 
+/* Seeds of tools/assets/ztxinfo/fuzz/ztxinfo_fuzz.cpp: whole containers. */
+TEST(FuzzSeeds, ztxinfo) {
+  auto dir = ts::FuzzSeedDir("ztxinfo");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  for (const auto &f : zb::FuzzSeedFiles()) ts::WriteFile(dir / f.first, f.second);
+}
+
 }  // namespace ztxinfo_test

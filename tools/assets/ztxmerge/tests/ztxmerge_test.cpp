@@ -178,4 +178,19 @@ TEST(ZtxMerge, UsageNoMatchAndUncreatableOutput) {
   }
 }
 
+/* Seeds of tools/assets/ztxmerge/fuzz/ztxmerge_fuzz.cpp: two containers,
+** the first preceded by its 16-bit big-endian length. */
+TEST(FuzzSeeds, ztxmerge) {
+  auto dir = ts::FuzzSeedDir("ztxmerge");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  auto files = zb::FuzzSeedFiles();
+  for (size_t i = 0; i < files.size(); i++) {
+    const auto &a = files[i], &b = files[(i + 1) % files.size()];
+    std::vector<uint8_t> seed = {(uint8_t)(a.second.size() >> 8), (uint8_t)a.second.size()};
+    seed.insert(seed.end(), a.second.begin(), a.second.end());
+    seed.insert(seed.end(), b.second.begin(), b.second.end());
+    ts::WriteFile(dir / (a.first + "_" + b.first), seed);
+  }
+}
+
 }  // namespace ztxmerge_test

@@ -172,4 +172,11 @@ TEST(ZtxPlace, DamagedFilesNeverCrashTheContainerTools) {
   }
 }
 
+/* Seeds of tools/assets/ztxplace/fuzz/ztxplace_fuzz.cpp: whole containers. */
+TEST(FuzzSeeds, ztxplace) {
+  auto dir = ts::FuzzSeedDir("ztxplace");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  for (const auto &f : zb::FuzzSeedFiles()) ts::WriteFile(dir / f.first, f.second);
+}
+
 }  // namespace ztxplace_test

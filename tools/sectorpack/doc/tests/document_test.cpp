@@ -242,6 +242,38 @@ TEST_F(SpDocument, StoredWindowsNamesMapThroughDriveC) {
   EXPECT_GT(doc.List().Slot(0).time, 0);
 }
 
+/* Seeds of tools/sectorpack/doc/fuzz/sectorpack_fuzz.cpp: lists of none,
+** one and three entries, long fields, and refused ones (magic, block
+** size, a count past the end). */
+TEST(FuzzSeeds, sectorpack) {
+  auto dir = ts::FuzzSeedDir("sectorpack");
+  if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
+  auto write = [&](const std::string &name, const ListWriter &w) { ts::WriteFile(dir / name, w.bytes); };
+  ListWriter empty;
+  empty.Header(2048, "C:\\", "C:\\TAVO\\TAVO.DAT", 0);
+  write("empty", empty);
+  ListWriter three;
+  three.Header(1024, "C:\\DATA\\", "D:\\OUT\\GAME.DAT", 3);
+  three.Entry(1, 123456, 7, "C:\\DATA\\a.bin");
+  three.Entry(0, 0, -5, "C:\\DATA\\SUB DIR\\empty.bin");
+  three.Entry(2048, 99, 0, "/abs/linux/name");
+  write("three", three);
+  ListWriter full;
+  full.Header(2048, std::string(200, 'h'), std::string(200, 'o'), 1);
+  full.Entry(0, 1, 0, std::string(244, 'n'));
+  write("full", full);
+  ListWriter magic;
+  magic.Header(2048, "C:\\", "x", 0, "TAVOSECTPACKLISX");
+  write("magic", magic);
+  ListWriter block;
+  block.Header(0, "C:\\", "x", 0);
+  write("block", block);
+  ListWriter count;
+  count.Header(2048, "C:\\", "x", 1000);
+  count.Entry(0, 5, 0, "a");
+  write("count", count);
+}
+
 }  // namespace
 
 }  // namespace document_test

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zb {
@@ -145,6 +146,22 @@ inline std::vector<uint8_t> Build(const std::vector<Material> &ms, int bitmapsOv
       for (uint16_t c : l.colours) Be16(b, c);
     }
   return b;
+}
+
+/* Named containers for the seeds of the container tools' fuzz targets:
+** the kinds of pixels, several levels, and a few with one thing wrong
+** (counts, a cut record). */
+inline std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeedFiles() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  files.push_back({"four", Build({MakeMaterial(0x01, 16, 8, 1, 1)})});
+  files.push_back({"eight", Build({MakeMaterial(0x03, 8, 8, 2, 2)})});
+  files.push_back({"sixteen", Build({MakeMaterial(0x0A, 16, 16, 2, 3)})});
+  files.push_back({"mixed", Build({MakeMaterial(0x21, 32, 32, 3, 4), MakeMaterial(0x02, 8, 4, 1, 5)})});
+  files.push_back({"counts", Build({MakeMaterial(0x01, 16, 8, 1, 6)}, 5, 0)});
+  std::vector<uint8_t> cut = Build({MakeMaterial(0x03, 8, 8, 1, 7)});
+  cut.resize(cut.size() - 100);
+  files.push_back({"cut", cut});
+  return files;
 }
 
 }  // namespace zb
