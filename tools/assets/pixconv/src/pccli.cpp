@@ -10,6 +10,8 @@
 ** status is 1 when a usage error or a refusal ended the run or any source
 ** failed.
 */
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -211,7 +213,19 @@ bool pcKnownSwitch(const std::string &sw) {
   return false;
 }
 
-bool pcIsSwitch(const std::string &arg) { return !arg.empty() && (arg[0] == '-' || arg[0] == '/'); }
+/* A "-" always starts a switch.  A "/" starts one only when what follows
+** is a switch pixconv knows, with no further "/" and no file of that
+** name: on Linux "/" also starts every absolute path, which names a
+** source like any other. */
+bool pcIsSwitch(const std::string &arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/' || arg.size() < 2 || arg.find('/', 1) != std::string::npos) return false;
+  std::string sw = arg.substr(1);
+  for (char &c : sw) c = (char)std::tolower((unsigned char)c);
+  struct stat st;
+  return pcKnownSwitch(sw) && stat(arg.c_str(), &st) != 0;
+}
 
 /* Checks every switch before any file is touched: an unknown switch, or
 ** -o without a name, ends the run with nothing converted. */

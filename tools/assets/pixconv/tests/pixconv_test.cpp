@@ -465,6 +465,21 @@ TEST(Pixconv, UsageErrorsAndMissingFiles) {
   EXPECT_EQ(r.status, 1);
 }
 
+/* On Linux an absolute path starts with "/" like a switch of the "/"
+** form: it is a source, while "/bmp" and "/F_E655" stay switches. */
+TEST(Pixconv, AbsolutePathsAreSourcesAndSlashSwitchesStillWork) {
+  ts::TempDir d;
+  ts::WriteFile(d / "white.bmp", fx::bmpFile(bmp24(4, 4, flat(16, {255, 255, 255, 0}))));
+  std::string abs = (d / "white.bmp").string();
+  Ran r = pixconv(d, "/bmp /F_E655 " + abs);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Working with file: "), std::string::npos) << r.out;
+  EXPECT_EQ(ts::ReadFile(d / "output.ycrcb").size(), 32u);
+  r = pixconv(d, "/nosuchswitch white.bmp");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Error opening /nosuchswitch"), std::string::npos) << r.out;
+}
+
 }  // namespace
 
 }  // namespace pixconv_test
