@@ -374,30 +374,7 @@ TEST(FuzzSeeds, pagefile) {
   if (!dir || !*dir) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is not set";
   std::filesystem::path out = std::filesystem::path(dir) / "pagefile";
   std::filesystem::create_directories(out);
-  std::vector<std::vector<uint8_t>> seeds;
-  seeds.push_back(pagebuilder::SimplePage(
-      {pagebuilder::Widget("text", "hello", 10, 10, 100, 20).Str("content", "Hello"),
-       pagebuilder::Widget("image", "pic", 10, 40, 64, 64).Str("src", "pic.tvx").Bool("hidden", false)},
-      {pagebuilder::TextStyleObject("body", "font.ttf", 18, 236)}, "page.clt"));
-  {
-    PageBuilder b;
-    PageBuilder::Object root(0, 0, 720, 480);
-    root.Str("type", "group").Script("onLoad", Value(b.Script(pagebuilder::CompileVela("x = 1;"))))
-        .Int("dup", 1).Int("dup", 2).Str("n", "42abc").Obj("none", Value(0u));
-    b.Root(Value(b.Put(root, 17)));
-    seeds.push_back(b.Build());
-  }
-  seeds.push_back(PageBuilder().Version(0x102).Build());
-  std::vector<uint8_t> cut = seeds[0];
-  cut.resize(cut.size() / 2);
-  seeds.push_back(cut);
-  {
-    PageBuilder b;
-    PageBuilder::Object o;
-    o.Int("a", 1).Count(0x7FFFFFFF).Forced(4, 0xFFFFFF, Value(0xFFFFFFFFu));
-    b.Root(Value(b.Put(o)));
-    seeds.push_back(b.Build());
-  }
+  std::vector<std::vector<uint8_t>> seeds = pagebuilder::FuzzSeedPages();
   for (size_t i = 0; i < seeds.size(); i++)
     ts::WriteFile(out / ("seed" + std::to_string(i) + ".tvk"), seeds[i]);
 }
