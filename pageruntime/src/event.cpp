@@ -144,17 +144,27 @@ static void EventHandlerListClear(EventHandler **head) {
   }
 }
 
+/* A runtime entry of its own: a release callback that frees t (or a
+** handler being cleared) leaves it readable until this returns. */
 void EventTargetClear(EventTarget *t) {
   if (!t) return;
+  PekEnter();
   PekRemoveEventTarget(t);
   EventHandlerListClear(&t->observers);
   EventHandlerListClear(&t->handlers);
+  PekLeave();
 }
 
+/* EVENT_TARGET_RELEASING makes a second free (from the target's own
+** removal notice, or a release callback) a no-op, so the block is
+** handed to PekDeferFree once. */
 void EventTargetFree(EventTarget *t) {
-  if (!t) return;
+  if (!t || (t->flags & EVENT_TARGET_RELEASING)) return;
+  PekEnter();
+  t->flags |= EVENT_TARGET_RELEASING;
   EventTargetClear(t);
   PekDeferFree(t);
+  PekLeave();
 }
 
 EventHandler *EventHandlerAlloc(uint32_t eventId, EventHandlerFn function, size_t size) {
@@ -186,12 +196,19 @@ bool EventTargetAddHandler(EventTarget *t, EventHandler *h) {
   return true;
 }
 
+/* A runtime entry of its own: direct messages come from outside any
+** dispatch or tick, and a handler may free t.  A target released by one
+** of its handlers is not offered the event. */
 bool EventTargetHandle(EventTarget *t, const Event *e) {
   if (!t || !e) return false;
+  PekEnter();
+  bool handled = false;
   EventHandler *h = t->handlers, *next;
-  for (; h; h = next) {
+  for (; h && !handled; h = next) {
     next = h->next;
-    if (h->backLink && h->eventId == e->id && h->function && h->function(h, e)) return true;
+    if (h->backLink && h->eventId == e->id && h->function) handled = h->function(h, e);
   }
-  return t->handler ? t->handler(t, e) : false;
+  if (!handled && t->handler && !(t->flags & EVENT_TARGET_RELEASING)) handled = t->handler(t, e);
+  PekLeave();
+  return handled;
 }

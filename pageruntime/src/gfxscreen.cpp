@@ -22,6 +22,11 @@
 static TavoRaster *gfxScreen = nullptr;
 static int32_t gfxDepth = 8;
 
+/* The screen when it has pixels to draw into: a screen whose first depth
+** could not be set (memory was short) has depth 0 and no buffer, and
+** takes no drawing or flush until a depth switch succeeds. */
+static TavoRaster *GfxDrawTarget() { return gfxScreen && gfxScreen->GetDepth() != 0 ? gfxScreen : nullptr; }
+
 /* ---- the notifier ---- */
 
 TavoBounder::TavoBounder() : fLeft(0), fTop(0), fRight(0), fBottom(0), fEmpty(1) {}
@@ -126,6 +131,7 @@ bool TavoRaster::SetColorTable(vnGColorTable *table) {
 /* A call that touched no pixel of the screen (nothing reported, or only
 ** rectangles outside it) shows the whole screen. */
 void TavoRaster::Flush() {
+  if (!fPixels) return;
   vnIntRect r;
   if (fBounder->GetBounds(&r)) {
     fBounder->Reset();
@@ -167,7 +173,7 @@ bool GfxSetScreenDepth(int32_t depth) {
 }
 
 void GfxFlushScreen() {
-  if (gfxScreen) gfxScreen->Flush();
+  if (GfxDrawTarget()) gfxScreen->Flush();
 }
 
 uint32_t GfxStandardColor(int32_t code) {
@@ -203,7 +209,7 @@ static void GfxPaintColor(vnGAttribute *attr, uint32_t color) {
 }
 
 void GfxFillBox(vnFixed left, vnFixed top, vnFixed right, vnFixed bottom, uint32_t color) {
-  if (!gfxScreen) return;
+  if (!GfxDrawTarget()) return;
   vnGAttribute attr(0);
   vnPath path;
   GfxPaintColor(&attr, color);
@@ -218,7 +224,7 @@ void GfxFillBox(vnFixed left, vnFixed top, vnFixed right, vnFixed bottom, uint32
 }
 
 void GfxFillRect(const PekRect *r, uint32_t color) {
-  if (!gfxScreen || !r) return;
+  if (!GfxDrawTarget() || !r) return;
   GfxFillBox(GfxIntToFixed(r->x), GfxIntToFixed(r->y), GfxIntToFixed((int64_t)r->x + r->w),
              GfxIntToFixed((int64_t)r->y + r->h), color);
   GfxFlushScreen();
@@ -226,7 +232,7 @@ void GfxFillRect(const PekRect *r, uint32_t color) {
 
 void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
                   const PekRect *src, int32_t x, int32_t y) {
-  if (!gfxScreen || !pixels || !src || width <= 0 || height <= 0 || stride < width) return;
+  if (!GfxDrawTarget() || !pixels || !src || width <= 0 || height <= 0 || stride < width) return;
   /* Clip the source to the image, moving the destination with it. */
   int64_t sx = src->x, sy = src->y, sr = (int64_t)src->x + src->w, sb = (int64_t)src->y + src->h;
   int64_t dx = x, dy = y;

@@ -152,7 +152,8 @@ void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, in
 
 void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y) {
   TavoRaster *screen = GfxScreen();
-  if (!screen || !text || length <= 0) return;
+  /* Depth 0: the screen got no buffer; nothing is drawn until it does. */
+  if (!screen || !screen->GetDepth() || !text || length <= 0) return;
   vnGAttribute *attr = GfxTextAttribute();
   if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return;
   vnFixed fx = (vnFixed)(x * 65536), fy = (vnFixed)(y * 65536);

@@ -100,8 +100,11 @@ void GlyphCacheTimerFired(Timer *timer, int32_t reason) {
       LogPrintf("Caching '%.*s'\n", (int)used, (const char *)e->text);
       GfxCacheGlyphs(&e->style, e->text, used);
     } else if (e->length > 0) {
-      /* Not a character: skip the byte, so the entry always progresses. */
+      /* Not a character: skip the byte, so the entry always progresses;
+      ** it costs one unit of the budget, so a binary text is not walked
+      ** whole in one firing. */
       used = 1;
+      budget--;
     }
     e->length -= used;
     e->text += used;

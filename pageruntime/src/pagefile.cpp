@@ -44,13 +44,17 @@ static const uint8_t *PageObjectAt(const Page *page, uint64_t offset) {
   return object;
 }
 
+/* The zero-terminated string at offset, or null (no message). */
+static const char *PageStringIn(const Page *page, uint64_t offset) {
+  if (offset >= page->size || !std::memchr(page->bytes + offset, 0, page->size - offset)) return nullptr;
+  return (const char *)page->bytes + offset;
+}
+
 /* The zero-terminated string at offset, or null after the message. */
 static const char *PageStringAt(const Page *page, uint64_t offset) {
-  if (offset >= page->size || !std::memchr(page->bytes + offset, 0, page->size - offset)) {
-    PageBadOffset(offset);
-    return nullptr;
-  }
-  return (const char *)page->bytes + offset;
+  const char *s = PageStringIn(page, offset);
+  if (!s) PageBadOffset(offset);
+  return s;
 }
 
 static bool PageObjectOk(const Page *page, const uint8_t *object) {
@@ -91,10 +95,20 @@ const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const 
   if (!name || !PageObjectOk(page, object)) return nullptr;
   uint32_t count = bo_get_be32(object + 8);
   const uint8_t *attr = object + PAGE_OBJECT_HEAD;
+  /* A bad name may hide the one looked for: it is reported, once, only
+  ** when the look-up fails. */
+  uint32_t firstBad = 0;
+  bool anyBad = false;
   for (uint32_t i = 0; i < count; i++, attr += PAGE_ATTRIBUTE_SIZE) {
-    const char *s = PageStringAt(page, bo_get_be32(attr) & 0xFFFFFF);
+    uint32_t offset = bo_get_be32(attr) & 0xFFFFFF;
+    const char *s = PageStringIn(page, offset);
     if (s && std::strcmp(s, name) == 0) return attr;
+    if (!s && !anyBad) {
+      anyBad = true;
+      firstBad = offset;
+    }
   }
+  if (anyBad) PageBadOffset(firstBad);
   return nullptr;
 }
 

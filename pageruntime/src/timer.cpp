@@ -8,7 +8,8 @@
 ** and the pass honours it afterwards instead of re-inserting or telling
 ** "done" blindly: so a timer is never in the queue twice and a destroyed
 ** record is never used.  Each pass has a number; a timer already fired in
-** the current pass is passed over, so every pass ends.
+** the current pass is passed over, so every pass ends.  Passes do not
+** nest: TimerFireDue called from a callback returns at once.
 */
 #include "pageruntime/timer.h"
 
@@ -17,6 +18,9 @@
 
 static Timer *timerQueue = nullptr;
 static uint32_t timerPass = 0;
+/* True while a pass runs: a callback that ticks again must not start a
+** second pass over the timer the outer one is firing. */
+static bool timerFiring = false;
 
 static void TimerInsert(Timer *t) {
   Timer **link = &timerQueue;
@@ -97,7 +101,8 @@ static Timer *TimerNextToFire(uint32_t now) {
 }
 
 void TimerFireDue() {
-  if (!timerQueue) return;
+  if (!timerQueue || timerFiring) return;
+  timerFiring = true;
   uint32_t now = HostTimeMs();
   if (++timerPass == 0) timerPass = 1;
   Timer *t;
@@ -122,6 +127,7 @@ void TimerFireDue() {
     t->flags &= ~(uint32_t)(TIMER_FIRING | TIMER_TOUCHED);
     if (t->flags & TIMER_DESTROYED) PekFree(t);
   }
+  timerFiring = false;
 }
 
 Timer *TimerQueueHead() { return timerQueue; }

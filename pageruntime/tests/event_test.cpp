@@ -20,12 +20,16 @@ struct Probe {
   bool handles;
   void (*action)(Probe *self);
   Probe *other;
+  void (*onRemoved)(Probe *self);  // run on the null event
 };
 
 bool ProbeHandler(EventTarget *t, const Event *e) {
   Probe *p = (Probe *)t;
   log += std::string(1, p->tag) + (e ? "h " : "0 ");
-  if (!e) return false;
+  if (!e) {
+    if (p->onRemoved) p->onRemoved(p);
+    return false;
+  }
   if (p->action) p->action(p);
   return p->handles;
 }
@@ -36,12 +40,16 @@ struct Hook {
   bool handles;
   void (*action)(Hook *self);
   Probe *target;
+  void (*onReleased)(Hook *self);  // run on the null event
 };
 
 bool HookFn(EventHandler *h, const Event *e) {
   Hook *k = (Hook *)h;
   log += std::string(1, k->tag) + (e ? "+ " : "- ");
-  if (!e) return false;
+  if (!e) {
+    if (k->onReleased) k->onReleased(k);
+    return false;
+  }
   if (k->action) k->action(k);
   return k->handles;
 }
@@ -248,6 +256,77 @@ TEST_F(Events, RecordsFreedInsideAnEntryWaitForTheOutermost) {
   PekLeave();
   EXPECT_EQ(a->tag, 'A');  // still readable: one entry is still open
   PekLeave();
+}
+
+// Direct messages, clears and frees made outside any dispatch or tick (a
+// widget message from a page load) whose handlers free the target: the
+// records stay readable until the call returns (ASan checks it).
+TEST_F(Events, TargetFreedByItsHandlersOutsideAnyDispatch) {
+  Event e = {0, 0, 0x404, EVENT_GET_VALUE, 0, 0, 0};
+  // a handler-list handler frees its target during a direct message; the
+  // released target is not offered the event
+  Probe *a = NewProbe('A', true);
+  Hook *h = NewHook('1', EVENT_GET_VALUE);
+  h->target = a;
+  h->action = [](Hook *k) { EventTargetFree(&k->target->head); };
+  EventTargetAddHandler(&a->head, &h->h);
+  EXPECT_FALSE(EventTargetHandle(&a->head, &e));
+  EXPECT_EQ(log, "1+ 1- ");
+  log.clear();
+
+  // the target's own handler frees it during a direct message
+  Probe *b = NewProbe('B', true);
+  b->action = [](Probe *p) { EventTargetFree(&p->head); };
+  EXPECT_TRUE(EventTargetHandle(&b->head, &e));
+  EXPECT_EQ(log, "Bh ");
+  log.clear();
+
+  // a release callback frees the target while EventTargetClear walks it
+  Probe *c = NewProbe('C');
+  Hook *o = NewHook('o', EVENT_SELECT), *p = NewHook('p', EVENT_SELECT);
+  o->target = c;
+  o->onReleased = [](Hook *k) { EventTargetFree(&k->target->head); };
+  EventTargetAddObserver(&c->head, &p->h);
+  EventTargetAddObserver(&c->head, &o->h);
+  EventTargetClear(&c->head);
+  EXPECT_EQ(log, "o- p- ");
+}
+
+TEST_F(Events, NullEventsAreAnsweredWithoutReading) {
+  Probe *a = NewProbe('A', true);
+  EventTargetAddHandler(&a->head, &NewHook('1', EVENT_SELECT, true)->h);
+  PekPushEventTarget(&a->head);
+  EXPECT_FALSE(EventTargetHandle(&a->head, nullptr));
+  EXPECT_FALSE(EventTargetHandle(nullptr, nullptr));
+  EXPECT_FALSE(PekDispatchEvent(nullptr));
+  EXPECT_EQ(log, "");
+  PekResetEventLists();
+  EventTargetFree(&a->head);
+}
+
+// A target whose handler frees it on its own removal notice is handed to
+// the deferred release once (a second hand-over would free it twice).
+TEST_F(Events, TargetFreeingItselfOnItsRemovalNotice) {
+  for (int inside = 0; inside < 2; inside++) {
+    log.clear();
+    Probe *a = NewProbe('A');
+    a->onRemoved = [](Probe *p) { EventTargetFree(&p->head); };
+    EventTargetAddObserver(&a->head, &NewHook('o', EVENT_SELECT)->h);
+    PekPushEventTarget(&a->head);
+    if (inside) PekEnter();
+    EventTargetFree(&a->head);
+    if (inside) PekLeave();
+    EXPECT_EQ(log, "A0 o- ") << inside;
+  }
+  // the same from inside a dispatch: the target frees itself, and again
+  // on the notice
+  log.clear();
+  Probe *b = NewProbe('B');
+  b->action = [](Probe *p) { EventTargetFree(&p->head); };
+  b->onRemoved = [](Probe *p) { EventTargetFree(&p->head); };
+  PekPushEventTarget(&b->head);
+  EXPECT_FALSE(Post(EVENT_SELECT));
+  EXPECT_EQ(log, "Bh B0 ");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // background box.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +233,49 @@ TEST_F(Gfx, DepthSwitchWithoutMemoryKeepsTheOldBuffer) {
   EXPECT_EQ(GfxScreenDepth(), 8);
 }
 
+// A screen opened while memory is short has no buffer: it takes no drawing
+// and no flush until a depth switch gives it one.
+TEST_F(Gfx, ScreenWithoutABufferRefusesDrawing) {
+  GfxCloseScreen();
+  PekAllocFailAfter(0);
+  {
+    ts::CaptureFd err(2);
+    GfxOpenScreen(720, 480, 8);
+    EXPECT_EQ(err.Stop(), "Out of memory\n");
+  }
+  PekAllocFailAfter(-1);
+  TavoRaster *s = GfxScreen();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetDepth(), 0);
+  EXPECT_EQ(s->fPixels, nullptr);
+  std::vector<uint32_t> before(ScreenFrameBuffer(), ScreenFrameBuffer() + 720 * 480);
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(st.font, nullptr);
+  st.size = 20;
+  st.horScale = 0x10000;
+  st.flags = TEXTSTYLE_BACKGROUND;
+  st.color = 5;
+  st.bgColor = 6;
+  GfxSetTextStyle(&st);
+  PekRect r = {0, 0, 100, 100};
+  GfxFillRect(&r, 7);
+  GfxDrawText("Ab", 2, 10, 50);
+  std::vector<uint8_t> img(16, 3);
+  PekRect src = {0, 0, 4, 4};
+  GfxDrawImage(img.data(), 4, 4, 4, nullptr, &src, 0, 0);
+  GfxFlushScreen();
+  s->Flush();
+  EXPECT_EQ(std::vector<uint32_t>(ScreenFrameBuffer(), ScreenFrameBuffer() + 720 * 480), before);
+  vnIntRect dirty;
+  EXPECT_FALSE(s->fBounder->GetBounds(&dirty));
+  // a depth switch gives it a buffer, and drawing works again
+  ASSERT_TRUE(GfxSetScreenDepth(8));
+  EXPECT_EQ(s->GetDepth(), 8);
+  GfxFillRect(&r, 7);
+  EXPECT_EQ(Pixel8(1, 1), 7);
+}
+
 TEST_F(Gfx, SelectClutChangesPaletteOnlyWhenTheTableChanges) {
   Clut *clut = GfxLoadCLUT(WriteClut("p.clt", 41).c_str());
   ASSERT_NE(clut, nullptr);
@@ -282,6 +326,8 @@ TEST_F(Gfx, FontFilesAreCachedAndBadOnesRefused) {
   ASSERT_NE(f, nullptr);
   EXPECT_NE(f->fontId, 0u);
   std::string upper = kFont;
+  for (char &ch : upper) ch = (char)std::toupper((unsigned char)ch);
+  ASSERT_NE(upper, kFont);
   EXPECT_EQ(GfxLoadFontFile(upper.c_str()), f);
   ts::WriteFile(dir / "empty.ttf", std::string());
   EXPECT_EQ(GfxLoadFontFile((dir / "empty.ttf").string().c_str()), nullptr);

@@ -9,13 +9,41 @@
 #include "pageruntime/glyphcache.h"
 #include "pageruntime/utf8.h"
 #include "testsupport/testsupport.h"
+#include "vngattribute.h"
 #include "vngglyphcache.h"
+#include "vngrasterdevice.h"
 #include "winhost/hostfile.h"
 
 namespace glyphcache_test {
 namespace {
 
 uint32_t now = 5000;
+
+// Draws text off-screen in the font and size of a style through a face of
+// the given horizontal scale, as a page would; the glyph cache keeps what
+// it renders.
+void DrawWithScale(const TextStyle &style, const std::string &text, vnFixed horScale) {
+  int32_t size = style.size;
+  std::vector<uint8_t> pixels((size_t)(2 * size) * (size_t)(4 * size));
+  vnGBitmap bm(kConfig_16);
+  bm.fImage = pixels.data();
+  bm.fWidth = 2 * size;
+  bm.fHeight = 2 * size;
+  bm.fRowBytes = 4 * size;
+  vnGRasterDevice *device = new vnGRasterDevice();
+  vnGAttribute *attr = new vnGAttribute(0);
+  device->SetBitmap(&bm);
+  attr->SetTextFont(style.font->fontId);
+  vnGTextFace face;
+  face.fHorizScale = horScale;
+  attr->SetTextFace(&face);
+  attr->SetTextSize((vnFixed)((uint32_t)size << 16));
+  vnFixed origin = (vnFixed)((uint32_t)size << 16);
+  device->DrawText((int32_t)text.size(), text.data(), origin, origin, attr);
+  attr->UnRef();
+  device->SetBitmap(nullptr);
+  device->UnRef();
+}
 
 class GlyphCache : public ::testing::Test {
  protected:
@@ -82,10 +110,43 @@ TEST_F(GlyphCache, UndecodableBytesAreSkipped) {
   ASSERT_TRUE(GlyphCacheQueueText(&style, text.data(), (int32_t)text.size()));
   EXPECT_EQ(Fire(), "Caching 'ab'\nCaching 'z'\n");
   EXPECT_EQ(GlyphCacheTimer()->owner, nullptr);
-  // a text of nothing but bad bytes ends too
+  // a text of nothing but bad bytes ends too, each byte costing one
+  // character of the budget: 100 bytes take five firings
   ASSERT_TRUE(GlyphCacheQueueText(&style, std::string(100, '\xFF').data(), 100));
-  EXPECT_EQ(Fire(), "");
+  for (int i = 0; i < 5; i++) {
+    EXPECT_NE(GlyphCacheTimer()->owner, nullptr) << i;
+    EXPECT_EQ(Fire(), "");
+  }
   EXPECT_EQ(GlyphCacheTimer()->owner, nullptr);
+}
+
+TEST_F(GlyphCache, SkippedBytesCountAgainstTheBudget) {
+  // 25 bad bytes then text: the first firing skips 20, the second skips
+  // 5 and renders 15 characters, the third the rest
+  std::string text = std::string(25, '\x80') + "abcdefghijklmnopqrst";
+  ASSERT_TRUE(GlyphCacheQueueText(&style, text.data(), (int32_t)text.size()));
+  EXPECT_EQ(Fire(), "");
+  const CacheGlyphsEntry *e = (const CacheGlyphsEntry *)GlyphCacheTimer()->owner;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->length, 25);
+  EXPECT_EQ(Fire(), "Caching 'abcdefghijklmno'\n");
+  EXPECT_EQ(Fire(), "Caching 'pqrst'\n");
+  EXPECT_EQ(GlyphCacheTimer()->owner, nullptr);
+}
+
+TEST_F(GlyphCache, RendersThroughTheNarrowFace) {
+  // the glyphs a firing leaves in the cache are those of face scale 58254:
+  // drawing the same characters through that face renders nothing new,
+  // through the unscaled face it does
+  std::string text = "QwZ";
+  PurgeGlyphCache();
+  ASSERT_TRUE(GlyphCacheQueueText(&style, text.data(), (int32_t)text.size()));
+  EXPECT_EQ(Fire(), "Caching 'QwZ'\n");
+  int32_t cached = vnGGlyphCache::GetByteCount();
+  DrawWithScale(style, text, GLYPHCACHE_HOR_SCALE);
+  EXPECT_EQ(vnGGlyphCache::GetByteCount(), cached);
+  DrawWithScale(style, text, 0x10000);
+  EXPECT_GT(vnGGlyphCache::GetByteCount(), cached);
 }
 
 TEST_F(GlyphCache, QueueFile) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/byteorder.h"
@@ -246,6 +247,63 @@ inline std::vector<uint8_t> Pattern(uint32_t w, uint32_t h, int bits, uint32_t s
                   ((1u << bits) - 1));
   }
   return px;
+}
+
+/* A GIF of one w x h image of the Pattern above. */
+inline Gif OneImage(uint16_t w, uint16_t h, int bits, uint32_t seed) {
+  Gif g;
+  g.width = w;
+  g.height = h;
+  GifImage im;
+  im.width = w;
+  im.height = h;
+  im.minCodeSize = bits < 2 ? 2 : bits;
+  im.pixels = Pattern(w, h, bits, seed);
+  g.images.push_back(im);
+  return g;
+}
+
+/* ---- fuzz seeds: file names and bytes, valid and slightly broken ---- */
+
+typedef std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedFiles;
+
+inline SeedFiles TvxSeeds() {
+  SeedFiles seeds;
+  Tvx t;
+  t.width = 5;
+  t.height = 3;
+  t.pixels = Pattern(5, 3, 8, 1);
+  seeds.emplace_back("plain.tvx", TvxBytes(t));
+  t.clut = "pal.clt";
+  seeds.emplace_back("clut.tvx", TvxBytes(t));
+  t.pixelOffset = 40;
+  seeds.emplace_back("gap.tvx", TvxBytes(t));
+  t.format = 2;
+  seeds.emplace_back("format2.tvx", TvxBytes(t));
+  auto bytes = TvxBytes(t);
+  bytes.resize(14);
+  seeds.emplace_back("short.tvx", bytes);
+  return seeds;
+}
+
+inline SeedFiles GifSeeds() {
+  SeedFiles seeds;
+  Gif g = OneImage(12, 9, 4, 1);
+  seeds.emplace_back("plain.gif", GifBytes(g));
+  g.global = {0xFF000000, 0x00FF0000, 0x0000FF00};
+  g.images[0].interlace = true;
+  g.images[0].graphicControl = true;
+  seeds.emplace_back("interlaced.gif", GifBytes(g));
+  g.images[0].local = {0x10203000};
+  g.comment = "seed";
+  g.images.push_back(OneImage(30, 20, 8, 2).images[0]);
+  g.images.back().clearWhenFull = false;
+  std::vector<uint8_t> two = GifBytes(g);
+  seeds.emplace_back("two-images.gif", two);
+  two.resize(two.size() / 2);
+  seeds.emplace_back("truncated.gif", two);
+  seeds.emplace_back("big-table.gif", GifBytes(OneImage(120, 90, 2, 3)));
+  return seeds;
 }
 
 }  // namespace imagebuilder

@@ -58,18 +58,7 @@ std::vector<uint8_t> Assemble(const Decoded &run, uint32_t w, uint32_t h) {
   return px;
 }
 
-Gif OneImage(uint16_t w, uint16_t h, int bits, uint32_t seed) {
-  Gif g;
-  g.width = w;
-  g.height = h;
-  GifImage im;
-  im.width = w;
-  im.height = h;
-  im.minCodeSize = bits < 2 ? 2 : bits;
-  im.pixels = Pattern(w, h, bits, seed);
-  g.images.push_back(im);
-  return g;
-}
+using imagebuilder::OneImage;
 
 TEST(GifDecode, ExactPixelsAtEveryCodeSize) {
   for (int bits = 2; bits <= 8; bits++)
@@ -306,21 +295,7 @@ TEST(FuzzSeeds, imagegif) {
   if (!root) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR not set";
   std::filesystem::path out = std::filesystem::path(root) / "imagegif";
   std::filesystem::create_directories(out);
-  Gif g = OneImage(12, 9, 4, 1);
-  ts::WriteFile(out / "plain.gif", GifBytes(g));
-  g.global = {0xFF000000, 0x00FF0000, 0x0000FF00};
-  g.images[0].interlace = true;
-  g.images[0].graphicControl = true;
-  ts::WriteFile(out / "interlaced.gif", GifBytes(g));
-  g.images[0].local = {0x10203000};
-  g.comment = "seed";
-  g.images.push_back(OneImage(30, 20, 8, 2).images[0]);
-  g.images.back().clearWhenFull = false;
-  std::vector<uint8_t> two = GifBytes(g);
-  ts::WriteFile(out / "two-images.gif", two);
-  two.resize(two.size() / 2);
-  ts::WriteFile(out / "truncated.gif", two);
-  ts::WriteFile(out / "big-table.gif", GifBytes(OneImage(120, 90, 2, 3)));
+  for (const auto &[name, bytes] : imagebuilder::GifSeeds()) ts::WriteFile(out / name, bytes);
 }
 
 }  // namespace imagegif_test

@@ -181,20 +181,7 @@ TEST(FuzzSeeds, imagetvx) {
   if (!root) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR not set";
   std::filesystem::path out = std::filesystem::path(root) / "imagetvx";
   std::filesystem::create_directories(out);
-  Tvx t;
-  t.width = 5;
-  t.height = 3;
-  t.pixels = Pattern(5, 3, 8, 1);
-  ts::WriteFile(out / "plain.tvx", TvxBytes(t));
-  t.clut = "pal.clt";
-  ts::WriteFile(out / "clut.tvx", TvxBytes(t));
-  t.pixelOffset = 40;
-  ts::WriteFile(out / "gap.tvx", TvxBytes(t));
-  t.format = 2;
-  ts::WriteFile(out / "format2.tvx", TvxBytes(t));
-  auto bytes = TvxBytes(t);
-  bytes.resize(14);
-  ts::WriteFile(out / "short.tvx", bytes);
+  for (const auto &[name, bytes] : imagebuilder::TvxSeeds()) ts::WriteFile(out / name, bytes);
 }
 
 }  // namespace imagetvx_test

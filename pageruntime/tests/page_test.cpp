@@ -277,8 +277,8 @@ TEST(PageReader, BadOffsetsReadAsAbsent) {
          rootWith(b, o); *bad = b.Here(); b.Bind(l, b.String("open", false)); return b.Build(); },
        [](Page *p) { int32_t v; return PageGetInteger(p, PageRoot(p), "s", &v); }},
       {"object reference past the end",
-       [&](uint32_t *bad) { PageBuilder b; PageBuilder::Object o; o.Obj("o", Value(0xFFFFFFF0u));
-         *bad = 0xFFFFFFF0; rootWith(b, o); return b.Build(); },
+       [&](uint32_t *bad) { PageBuilder b; PageBuilder::Object o; o.Obj("o", Value(0xFFFFFFF8u));
+         *bad = 0xFFFFFFF8; rootWith(b, o); return b.Build(); },
        [](Page *p) { const uint8_t *v; return PageGetObject(p, PageRoot(p), "o", &v); }},
       {"table count past the end",
        [&](uint32_t *bad) { PageBuilder b; PageBuilder::Object o; *bad = b.Table({Value(1u)}, 0x00FFFFFF);
@@ -308,6 +308,33 @@ TEST(PageReader, BadOffsetsReadAsAbsent) {
     EXPECT_FALSE(ok) << c.name;
     EXPECT_EQ(got, want) << c.name;
   }
+}
+
+// Look-ups in an object with bad name offsets: a found name and an absent
+// name among good ones say nothing; a failed look-up past bad names says
+// so once, with the first bad offset.
+TEST(PageReader, BadNameOffsetsReportOnlyAFailedLookUp) {
+  PageBuilder b;
+  PageBuilder::Object o;
+  o.Forced(1, 0xFFFFF0, Value(1u)).Forced(1, 0xFFFFF1, Value(2u)).Int("a", 3);
+  b.Root(Value(b.Put(o)));
+  Loaded l(b.Build());
+  int32_t v = 0;
+  bool ok = false;
+  EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "a", &v); }), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "zz", &v); }),
+            "Bad offset 00fffff0 in page file\n");
+  EXPECT_FALSE(ok);
+
+  PageBuilder g;
+  PageBuilder::Object good;
+  good.Int("a", 3).Int("b", 4);
+  g.Root(Value(g.Put(good)));
+  Loaded m(g.Build());
+  EXPECT_EQ(Captured([&] { ok = PageGetInteger(&m.page, m.Root(), "zz", &v); }), "");
+  EXPECT_FALSE(ok);
 }
 
 TEST(PageReader, EveryTruncationIsSafe) {
@@ -347,30 +374,7 @@ TEST(FuzzSeeds, pagefile) {
   if (!dir || !*dir) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is not set";
   std::filesystem::path out = std::filesystem::path(dir) / "pagefile";
   std::filesystem::create_directories(out);
-  std::vector<std::vector<uint8_t>> seeds;
-  seeds.push_back(pagebuilder::SimplePage(
-      {pagebuilder::Widget("text", "hello", 10, 10, 100, 20).Str("content", "Hello"),
-       pagebuilder::Widget("image", "pic", 10, 40, 64, 64).Str("src", "pic.tvx").Bool("hidden", false)},
-      {pagebuilder::TextStyleObject("body", "font.ttf", 18, 236)}, "page.clt"));
-  {
-    PageBuilder b;
-    PageBuilder::Object root(0, 0, 720, 480);
-    root.Str("type", "group").Script("onLoad", Value(b.Script(pagebuilder::CompileVela("x = 1;"))))
-        .Int("dup", 1).Int("dup", 2).Str("n", "42abc").Obj("none", Value(0u));
-    b.Root(Value(b.Put(root, 17)));
-    seeds.push_back(b.Build());
-  }
-  seeds.push_back(PageBuilder().Version(0x102).Build());
-  std::vector<uint8_t> cut = seeds[0];
-  cut.resize(cut.size() / 2);
-  seeds.push_back(cut);
-  {
-    PageBuilder b;
-    PageBuilder::Object o;
-    o.Int("a", 1).Count(0x7FFFFFFF).Forced(4, 0xFFFFFF, Value(0xFFFFFFFFu));
-    b.Root(Value(b.Put(o)));
-    seeds.push_back(b.Build());
-  }
+  std::vector<std::vector<uint8_t>> seeds = pagebuilder::FuzzSeedPages();
   for (size_t i = 0; i < seeds.size(); i++)
     ts::WriteFile(out / ("seed" + std::to_string(i) + ".tvk"), seeds[i]);
 }

@@ -323,6 +323,37 @@ inline std::vector<uint8_t> CompileVela(const std::string &source) {
   return std::vector<uint8_t>(bytes.begin() + 8, bytes.end());
 }
 
+/* The pages the fuzz seeds and the mutation tests start from: valid pages
+** and slightly broken ones (old version, cut in half, bad counts and
+** offsets). */
+inline std::vector<std::vector<uint8_t>> FuzzSeedPages() {
+  std::vector<std::vector<uint8_t>> seeds;
+  seeds.push_back(SimplePage(
+      {Widget("text", "hello", 10, 10, 100, 20).Str("content", "Hello"),
+       Widget("image", "pic", 10, 40, 64, 64).Str("src", "pic.tvx").Bool("hidden", false)},
+      {TextStyleObject("body", "font.ttf", 18, 236)}, "page.clt"));
+  {
+    PageBuilder b;
+    PageBuilder::Object root(0, 0, 720, 480);
+    root.Str("type", "group").Script("onLoad", Value(b.Script(CompileVela("x = 1;"))))
+        .Int("dup", 1).Int("dup", 2).Str("n", "42abc").Obj("none", Value(0u));
+    b.Root(Value(b.Put(root, 17)));
+    seeds.push_back(b.Build());
+  }
+  seeds.push_back(PageBuilder().Version(0x102).Build());
+  std::vector<uint8_t> cut = seeds[0];
+  cut.resize(cut.size() / 2);
+  seeds.push_back(cut);
+  {
+    PageBuilder b;
+    PageBuilder::Object o;
+    o.Int("a", 1).Count(0x7FFFFFFF).Forced(4, 0xFFFFFF, Value(0xFFFFFFFFu));
+    b.Root(Value(b.Put(o)));
+    seeds.push_back(b.Build());
+  }
+  return seeds;
+}
+
 }  // namespace pagebuilder
 
 #endif

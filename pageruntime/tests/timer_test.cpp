@@ -207,6 +207,46 @@ TEST_F(Timers, CallbacksThatTouchOtherTimers) {
   TimerDestroy(&d->t);
 }
 
+// A callback that ticks again (a script running a nested event loop) while
+// its own timer is re-armed: the inner call does not start a second pass,
+// so the timer is queued once, told "done" once and freed once.
+TEST_F(Timers, CallbacksThatFireTheQueueAgain) {
+  struct Case {
+    const char *name;
+    bool repeat;
+    void (*action)(Tagged *, int32_t);
+    const char *expect;
+    int queued;
+  } cases[] = {
+      {"re-armed repeating", true,
+       [](Tagged *g, int32_t r) { if (r == TIMER_FIRED && g->fired == 1) { TimerRestart(&g->t, 0); TimerFireDue(); } },
+       "s1", 1},
+      {"re-armed one-shot", false,
+       [](Tagged *g, int32_t r) { if (r == TIMER_FIRED && g->fired == 1) { TimerStart(&g->t, 0, false); TimerFireDue(); } },
+       "s1", 1},
+      {"re-armed, destroyed if fired again", false,
+       [](Tagged *g, int32_t r) {
+         if (r == TIMER_FIRED && g->fired == 1) { TimerStart(&g->t, 0, false); TimerFireDue(); }
+         if (r == TIMER_FIRED && g->fired == 2) TimerDestroy(&g->t);
+       },
+       "s1", 1},
+      {"untouched one-shot", false,
+       [](Tagged *g, int32_t r) { if (r == TIMER_FIRED && g->fired == 1) TimerFireDue(); }, "s1 s2", 0},
+  };
+  for (const Case &c : cases) {
+    Tagged *g = Make('s', c.action);
+    TimerStart(&g->t, 10, c.repeat);
+    now += 10;
+    TimerFireDue();
+    EXPECT_EQ(Calls(), c.expect) << c.name;
+    EXPECT_EQ(QueueCount(&g->t), c.queued) << c.name;
+    // the next pass fires it normally
+    g->action = nullptr;
+    TimerDestroy(&g->t);
+    calls.clear();
+  }
+}
+
 TEST_F(Timers, NextDue) {
   uint32_t ms = 99;
   EXPECT_FALSE(TimerNextDue(&ms));

@@ -41,23 +41,6 @@ std::vector<std::string> Seeds(VelaInterpreter *in) {
   return seeds;
 }
 
-std::string Mutate(ts::Random &rng, const std::vector<std::string> &seeds) {
-  std::string b = seeds[rng.Range(0, (int64_t)seeds.size() - 1)];
-  int edits = (int)rng.Range(1, 4);
-  for (int e = 0; e < edits && !b.empty(); e++) {
-    size_t at = (size_t)rng.Range(0, (int64_t)b.size() - 1);
-    switch (rng.Range(0, 5)) {
-      case 0: b[at] = (char)rng.Range(0, 255); break;
-      case 1: b[at] ^= (char)(1 << rng.Range(0, 7)); break;
-      case 2: b.resize(at); break;
-      case 3: b.insert(at, 1, (char)rng.Range(0, 8)); break;
-      case 4: b.erase(at, (size_t)rng.Range(1, 4)); break;
-      default: b += seeds[rng.Range(0, (int64_t)seeds.size() - 1)]; break;
-    }
-  }
-  return b;
-}
-
 TEST(ObjFuzz, MutatedObjectCode) {
   VelaInterpreter *in = velaobjfuzz::MakeInterpreter();
   ASSERT_NE(in, nullptr);
@@ -75,7 +58,7 @@ TEST(ObjFuzz, MutatedObjectCode) {
   int runs = in->gcStress ? 2000 : 20000;
   int ran = 0;
   for (int i = 0; i < runs; i++) {
-    std::string b = Mutate(rng, seeds);
+    std::string b = ts::MutateSeed(rng, seeds);
     ran += velaobjfuzz::LoadBytes(in, (const uint8_t *)b.data(), b.size());
   }
   // most mutants still run: the run-time checks are exercised

@@ -10,7 +10,7 @@
 ** add handlers while a dispatch walks the lists.  Two rules keep every walk
 ** valid: a walk takes its next record before handling the current one, and
 ** records freed inside a runtime entry (PekEnter ... PekLeave, around every
-** dispatch and tick) are only released when the outermost entry returns.
+** dispatch and tick, direct message, clear and free) are only released when the outermost entry returns.
 ** A walk skips records that were unlinked meanwhile.
 **
 ** A target or handler being removed, cleared or released is told so by a
@@ -86,7 +86,9 @@ struct EventHandler;
 typedef bool (*EventTargetFn)(EventTarget *target, const Event *event);
 typedef bool (*EventHandlerFn)(EventHandler *handler, const Event *event);
 
-enum { EVENT_TARGET_PUSHED = 1 };
+/* EVENT_TARGET_RELEASING: EventTargetFree has begun on the target; it is
+** not freed again nor offered further events. */
+enum { EVENT_TARGET_PUSHED = 1, EVENT_TARGET_RELEASING = 2 };
 
 struct EventTarget {
   EventTargetFn handler;   /* own handler; null event: removed or released */
@@ -95,7 +97,7 @@ struct EventTarget {
   EventTarget *owner;      /* enclosing widget or frame, or null */
   EventTarget *nextPushed; /* pushed-list link; kept when removed */
   uintptr_t scriptLink;    /* for the script bindings; 0 otherwise */
-  uint32_t flags;          /* EVENT_TARGET_PUSHED */
+  uint32_t flags;          /* EVENT_TARGET_* */
 };
 
 struct EventHandler {

@@ -4,7 +4,8 @@
 ** their glyphs before a page needs them.  A timer fires every 10 ms while
 ** text is queued and renders at most 20 characters per firing, printing
 ** "Caching '...'" with the bytes it renders; the text queued last is
-** rendered first.  A byte that does not start a character is skipped.
+** rendered first.  A byte that does not start a character is skipped and
+** counts as one character of the budget.
 */
 #ifndef PAGERUNTIME_GLYPHCACHE_H
 #define PAGERUNTIME_GLYPHCACHE_H

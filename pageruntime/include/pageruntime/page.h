@@ -54,7 +54,9 @@ const uint8_t *PageRoot(const Page *page);
 bool PageObjectBounds(const Page *page, const uint8_t *object, PageObjectBox *box);
 
 /* The first attribute of that name in file order (case-sensitive), or
-** null without a message. */
+** null.  An absent name gives no message; only when the look-up fails and
+** some attribute's name offset was bad is that (first) bad offset
+** reported, once: a look-up that finds its name says nothing. */
 const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const char *name);
 uint32_t PageAttributeType(const uint8_t *attribute);
 

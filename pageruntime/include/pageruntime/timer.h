@@ -51,6 +51,7 @@ void TimerStop(Timer *timer);
 void TimerRestart(Timer *timer, uint32_t interval);
 /* due - HostTimeMs in unsigned 32 bits (wraps once the due time passed). */
 uint32_t TimerRemaining(Timer *timer);
+/* Does nothing when called from inside a pass (a callback ticking again). */
 void TimerFireDue();
 
 /* The queue's head (tests) and the time to the next due timer: false when

@@ -128,6 +128,31 @@ uint32_t Be32At(const std::vector<uint8_t> &b, size_t at) {
   return bo_get_be32(b.data() + at);
 }
 
+std::string MutateSeed(Random &rng, const std::vector<std::string> &seeds, bool words) {
+  std::string b = seeds[rng.Range(0, (int64_t)seeds.size() - 1)];
+  int edits = (int)rng.Range(1, 4);
+  for (int e = 0; e < edits && !b.empty(); e++) {
+    size_t at = (size_t)rng.Range(0, (int64_t)b.size() - 1);
+    switch (rng.Range(0, words ? 6 : 5)) {
+      case 0: b[at] = (char)rng.Range(0, 255); break;
+      case 1: b[at] ^= (char)(1 << rng.Range(0, 7)); break;
+      case 2: b.resize(at); break;
+      case 3: b.insert(at, 1, (char)rng.Range(0, 8)); break;
+      case 4: b.erase(at, (size_t)rng.Range(1, 4)); break;
+      case 5: b += seeds[rng.Range(0, (int64_t)seeds.size() - 1)]; break;
+      default: {
+        static const uint32_t kWords[] = {0, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF8u, 1, 16};
+        uint32_t v = rng.Bool() ? kWords[rng.Range(0, 6)] : rng.U32();
+        if (b.size() < 4) break;
+        if (at > b.size() - 4) at = b.size() - 4;
+        bo_put_be32((uint8_t *)&b[at], v);
+        break;
+      }
+    }
+  }
+  return b;
+}
+
 MainResult CallMain(const std::string &name, const std::vector<std::string> &args,
                     const std::function<int(int, char **)> &entry) {
   std::vector<std::string> words = {name};

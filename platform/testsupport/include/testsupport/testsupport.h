@@ -96,6 +96,14 @@ std::filesystem::path BuiltProgram(const std::string &relpath);
 /* The big-endian 32-bit word at `at` of `b`; std::out_of_range past the end. */
 uint32_t Be32At(const std::vector<uint8_t> &b, size_t at);
 
+/* A mutant for the fuzz tests: one of the seeds with one to four random
+** edits (a byte set, a bit flipped, a cut, a byte inserted, bytes erased,
+** a seed appended).  With words, an edit may also overwrite a 32-bit word
+** with 0, -1, a sign bit, a small or a random number, the values that
+** break offsets and counts; without, the sequence for a given generator
+** state stays what it always was. */
+std::string MutateSeed(Random &rng, const std::vector<std::string> &seeds, bool words = false);
+
 /* What a tool's main-like entry returned and wrote. */
 struct MainResult {
   int status = 0;
