@@ -10,7 +10,8 @@
 **   goto:<file>       loads <file> into the running frame
 **   top:<file>        loads <file> into the top frame
 **   focus:<name>      focuses the running frame's widget of that name
-**   hide:<name>, show:<name>, invalidate:<name>
+**   hide:<name>, show:<name>
+**   state             records "widgets=<count> focus=<set|none>"
 ** Its load-file operation fails for names that start with "bad".
 ** Code is read as it runs, command by command, after the commands before it
 ** did their work: a script that released its page still reads its code.
@@ -63,6 +64,10 @@ inline void RunCommand(Frame *frame, const std::string &cmd) {
     FrameSetFocus(frame, FrameFindWidget(frame, arg(6).c_str()));
   } else if (cmd.rfind("hide:", 0) == 0) {
     if (Widget *w = FrameFindWidget(frame, arg(5).c_str())) WidgetHide(w);
+  } else if (cmd == "state") {
+    int n = 0;
+    for (Widget *w = frame->widgets; w; w = w->listNext) n++;
+    Calls().push_back("widgets=" + std::to_string(n) + " focus=" + (frame->focus ? "set" : "none"));
   } else if (cmd.rfind("show:", 0) == 0) {
     if (Widget *w = FrameFindWidget(frame, arg(5).c_str())) WidgetShow(w);
   }
@@ -117,6 +122,8 @@ class RuntimeFixture : public ::testing::Test {
     PekResetEventLists();
     HostSetClock(nullptr);
   }
+
+ public:
   Frame *Top() { return PekGetTopFrame(); }
   /* Writes a page file; answers its path. */
   std::string Write(const std::string &name, const std::vector<uint8_t> &bytes) {
