@@ -13,8 +13,12 @@
 */
 #include "pageruntime/scripthost.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "pageruntime/event.h"
 #include "pageruntime/frame.h"
+#include "pageruntime/pekalloc.h"
 #include "velaexec.h"
 #include "winhost/log.h"
 
@@ -140,9 +144,47 @@ bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length) {
   return status == 0 && ok;
 }
 
+/* The typed line as one statement: a line feed and a ';' end it unless it
+** ends in one of its own (or in a block), so "1 + 2" works as typed. */
+static VelaStream *ConsoleLineStream(const char *bytes, uint32_t length) {
+  uint32_t end = length;
+  while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t' || bytes[end - 1] == '\r' ||
+                     bytes[end - 1] == '\n'))
+    end--;
+  bool ended = end == 0 || bytes[end - 1] == ';' || bytes[end - 1] == '}';
+  if (ended) return VelaMakeStringStream(bytes, (int32_t)length);
+  char *line = (char *)PekAlloc((size_t)length + 2);
+  if (!line) return nullptr;
+  std::memcpy(line, bytes, length);
+  line[length] = '\n';
+  line[length + 1] = ';';
+  VelaStream *s = VelaMakeStringStream(line, (int32_t)length + 2);
+  PekFree(line);
+  return s;
+}
+
+/* True when the line holds only blanks and comments: it has no value. */
+static bool ConsoleLineIsEmpty(const char *p, uint32_t length) {
+  const char *end = p + length;
+  while (p < end) {
+    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+      p++;
+    } else if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
+      while (p < end && *p != '\n') p++;
+    } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+      p += 2;
+      while (end - p >= 2 && !(p[0] == '*' && p[1] == '/')) p++;
+      p = end - p >= 2 ? p + 2 : end;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length) {
-  if (!frame || !frame->scope) return;
-  VelaStream *s = VelaMakeStringStream(bytes, (int32_t)length);
+  if (!frame || !frame->scope || length > INT32_MAX - 2 || ConsoleLineIsEmpty(bytes, length)) return;
+  VelaStream *s = ConsoleLineStream(bytes, length);
   if (!s) return;
   VelaScope *scope = frame->scope;
   VelaInterpreter *in = scope->interp;
