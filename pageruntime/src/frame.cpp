@@ -71,7 +71,15 @@ Widget *FrameCreate(Frame *frame, Widget *owner, const uint8_t *object) {
     return nullptr;
   }
   const char *src = WidgetGetString(&f->widget, "src");
-  if (src) PekLoadPage(f, src);
+  if (src) {
+    /* A page that holds a frame showing itself would nest without end. */
+    int32_t depth = 0;
+    for (Frame *outer = WidgetFindFrame(&f->widget); outer; outer = WidgetFindFrame(&outer->widget)) depth++;
+    if (depth > FRAME_MAX_DEPTH)
+      LogPrintf("Frames nested too deeply: '%s' not loaded\n", src);
+    else
+      PekLoadPage(f, src);
+  }
   return &f->widget;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,19 @@ TEST_F(FrameTest, FramesDrawThemselvesAndForwardOnlyOtherMessagesToTheFocus) {
   EXPECT_FALSE(f->focus->flags & WIDGET_HIGHLIGHTED);
 }
 
+TEST_F(FrameTest, APageShowingItselfInAFrameStopsNestingWithAMessage) {
+  std::string self = Path("self.tvk");
+  ts::CaptureFd err(2);
+  ASSERT_TRUE(Load(Write("self.tvk", OuterPage(self))));
+  std::string out = err.Stop();
+  EXPECT_NE(out.find("Frames nested too deeply: '" + self + "' not loaded\n"), std::string::npos) << out;
+  int depth = 0;
+  for (Frame *f = Top(); f; f = (Frame *)FrameFindWidget(f, "inner")) depth++;
+  EXPECT_EQ(depth, FRAME_MAX_DEPTH + 2);  // the top frame, 16 nested pages, one empty frame
+  ASSERT_TRUE(PekUnloadPage(Top()));
+  EXPECT_EQ(PekPushedTargets(), nullptr);
+}
+
 struct DiagonalCase {
   intptr_t dir;
   std::vector<std::pair<std::string, std::string>> attrs;
@@ -421,6 +436,52 @@ TEST_F(FrameTest, AnUnloadingWidgetBeingDrawnIsNotDrawnAgain) {
   EXPECT_EQ(WidgetRedrawQueueHead(), &Top()->widget);
   EXPECT_EQ(Top()->widget.redrawNext, nullptr);
   Tick();
+}
+
+// Seeds of the page-loading fuzz target: pages with nested frames, text
+// styles, widgets of every base attribute and Vela scripts, and broken ones.
+TEST(FuzzSeeds, pageload) {
+  const char *dir = std::getenv("KIT_FUZZ_SEED_DIR");
+  if (!dir || !*dir) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is not set";
+  std::filesystem::path out = std::filesystem::path(dir) / "pageload";
+  std::filesystem::create_directories(out);
+  std::vector<std::vector<uint8_t>> seeds;
+  {
+    pagebuilder::PageBuilder b;
+    auto a = Obj("", "a", 10, 10, 50, 50);
+    a.Color("bgColor", 5).Bool("highlightFrame", true).Int("timeout", 10).Str("hidden", "content").Str("up", "g");
+    a.Script("onClick", pagebuilder::Value(b.Script(pagebuilder::CompileVela("frame; widgets; parent;"))));
+    uint32_t ao = b.Put(a);
+    auto s = Obj("", "s", 0, 0, 5, 5);
+    s.Str("master", "a").Str("background", "none.tvx").Bool("tileBackground", true);
+    uint32_t so = b.Put(s);
+    uint32_t g = framefixture::PutGroup(b, Obj("group", "g", 100, 100, 200, 200), {ao, so});
+    auto f = Obj("frame", "inner", 300, 300, 100, 100);
+    f.Str("src", "/nonexistent/inner.tvk");
+    uint32_t fo = b.Put(f);
+    uint32_t st = b.Put(pagebuilder::TextStyleObject("body", "nofont.ttf", 18, 3));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", pagebuilder::Value(b.Table({pagebuilder::Value(st)}))).Str("start", "a");
+    root.Script("onLoad", pagebuilder::Value(b.Script(pagebuilder::CompileVela("x = 1;"))));
+    root.Script("onUnload", pagebuilder::Value(b.Script(pagebuilder::CompileVela("x = 2;"))));
+    b.Root(pagebuilder::Value(framefixture::PutGroup(b, root, {g, fo})));
+    seeds.push_back(b.Build());
+  }
+  {
+    PageSpec s;
+    s.language = "";
+    s.children = {Obj("", "x", 0, 0, 5, 5)};
+    s.start = "x";
+    s.root.Str("colorTable", "none.clt");
+    seeds.push_back(framefixture::BuildPage(s));
+  }
+  std::vector<uint8_t> cut = seeds[0];
+  cut.resize(cut.size() * 2 / 3);
+  seeds.push_back(cut);
+  std::vector<uint8_t> flipped = seeds[0];
+  flipped[flipped.size() / 2] ^= 0xFF;
+  seeds.push_back(flipped);
+  for (size_t i = 0; i < seeds.size(); i++) ts::WriteFile(out / ("seed" + std::to_string(i) + ".tvk"), seeds[i]);
 }
 
 }  // namespace

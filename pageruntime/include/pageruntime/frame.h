@@ -28,6 +28,9 @@ struct TextStyleEntry {
   TextStyle style;
 };
 
+/* Frames inside frames deeper than this load no page ("src"). */
+enum { FRAME_MAX_DEPTH = 16 };
+
 /* Bits of Frame::frameState. */
 enum : uint32_t {
   FRAME_RELEASING = 1 /* its page is being released: no load meanwhile */
