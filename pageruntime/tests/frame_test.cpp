@@ -403,12 +403,26 @@ TEST_F(FrameTest, AScriptInANestedFrameThatReplacesTheOuterPage) {
   std::string pi = Page("inner.tvk", inner);
   ASSERT_TRUE(Load(Write("outer.tvk", OuterPage(pi, "", "log:outer click"))));
   Calls().clear();
-  Key(EVENT_SELECT);  // the inner frame is pushed: its focus gets it first
+  Key(EVENT_SELECT);  // the outer page has no focus: the inner frame's focus gets it
   EXPECT_STREQ(FocusName(), "cx");
   EXPECT_EQ(Calls().back(), "widgets=0 focus=none");
   EXPECT_NE(std::find(Calls().begin(), Calls().end(), "inner unload"), Calls().end());
   EXPECT_EQ(PekPushedTargets(), &Top()->widget.target);
   EXPECT_EQ(PekPushedTargets()->nextPushed, nullptr);
+  Tick();
+}
+
+TEST_F(FrameTest, InvalidatingAWidgetReleasedByTheRunningScriptDoesNothing) {
+  PageSpec s;
+  auto a = Obj("", "a", 0, 0, 5, 5);
+  framefixture::Script(a, "onClick", "save:a;invalidate-saved;unload;invalidate-saved");
+  s.children = {a};
+  s.start = "a";
+  ASSERT_TRUE(Load(Page("p.tvk", s)));
+  Tick();
+  Key(EVENT_SELECT);
+  EXPECT_EQ(Calls()[Calls().size() - 3], "alive queued");
+  EXPECT_EQ(Calls().back(), "dead not queued");
   Tick();
 }
 

@@ -11,6 +11,8 @@
 **   top:<file>        loads <file> into the top frame
 **   focus:<name>      focuses the running frame's widget of that name
 **   hide:<name>, show:<name>
+**   save:<name>       remembers that widget (valid until the entry ends)
+**   invalidate-saved  queues its full redraw; records "<dead|alive> <queued|not queued>"
 **   state             records "widgets=<count> focus=<set|none>"
 ** Its load-file operation fails for names that start with "bad".
 ** Code is read as it runs, command by command, after the commands before it
@@ -49,6 +51,12 @@ inline uint32_t &Now() {
   return now;
 }
 
+/* The widget of the last save command. */
+inline Widget *&Saved() {
+  static Widget *saved = nullptr;
+  return saved;
+}
+
 /* Widgets named in commands are looked up in the running frame. */
 inline void RunCommand(Frame *frame, const std::string &cmd) {
   auto arg = [&](size_t n) { return cmd.substr(n); };
@@ -64,6 +72,12 @@ inline void RunCommand(Frame *frame, const std::string &cmd) {
     FrameSetFocus(frame, FrameFindWidget(frame, arg(6).c_str()));
   } else if (cmd.rfind("hide:", 0) == 0) {
     if (Widget *w = FrameFindWidget(frame, arg(5).c_str())) WidgetHide(w);
+  } else if (cmd.rfind("save:", 0) == 0) {
+    Saved() = FrameFindWidget(frame, arg(5).c_str());
+  } else if (cmd == "invalidate-saved") {
+    WidgetInvalidate(Saved(), WIDGET_REDRAW_FULL);
+    Calls().push_back(std::string(WidgetIsDead(Saved()) ? "dead" : "alive") +
+                      ((Saved()->flags & WIDGET_QUEUED) ? " queued" : " not queued"));
   } else if (cmd == "state") {
     int n = 0;
     for (Widget *w = frame->widgets; w; w = w->listNext) n++;
