@@ -112,6 +112,18 @@ const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const 
   return nullptr;
 }
 
+uint32_t PageAttributeCount(const Page *page, const uint8_t *object) {
+  return PageObjectOk(page, object) ? bo_get_be32(object + 8) : 0;
+}
+
+const uint8_t *PageAttributeAt(const uint8_t *object, uint32_t i) {
+  return object + PAGE_OBJECT_HEAD + (size_t)PAGE_ATTRIBUTE_SIZE * i;
+}
+
+const char *PageAttributeName(const Page *page, const uint8_t *attribute) {
+  return PageStringAt(page, bo_get_be32(attribute) & 0xFFFFFF);
+}
+
 uint32_t PageAttributeType(const uint8_t *attribute) { return bo_get_be32(attribute) >> 24; }
 
 static uint32_t PageAttributeValue(const uint8_t *attribute) { return bo_get_be32(attribute + 4); }

@@ -5,17 +5,23 @@
 #include "pageruntime/runtime.h"
 
 #include "pageruntime/event.h"
+#include "pageruntime/frame.h"
 #include "pageruntime/gfx.h"
 #include "pageruntime/glyphcache.h"
+#include "pageruntime/imagecache.h"
+#include "pageruntime/scripthost.h"
 #include "pageruntime/timer.h"
+#include "pageruntime/widget.h"
 #include "winhost/hostfile.h"
 
 bool PekInit(void *arena, uint32_t arenaSize) {
-  (void)arena;
-  (void)arenaSize;
   GfxOpenScreen(PEK_SCREEN_WIDTH, PEK_SCREEN_HEIGHT, 8);
+  ImageCacheInit(arena, arenaSize);
   HostInitHook();
+  if (!ScriptHostInit()) return false;
+  if (!PekCreateTopFrame(PEK_SCREEN_WIDTH, PEK_SCREEN_HEIGHT)) return false;
   if (!PekResetEventLists()) return false;
+  if (!WidgetTypesInit()) return false;
   if (!GlyphCacheInit()) return false;
   return true;
 }
@@ -23,5 +29,6 @@ bool PekInit(void *arena, uint32_t arenaSize) {
 void PekTick() {
   PekEnter();
   TimerFireDue();
+  WidgetRedrawQueued();
   PekLeave();
 }

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pageruntime/event.h"
+#include "pageruntime/frame.h"
 #include "pageruntime/gfx.h"
 #include "pageruntime/glyphcache.h"
+#include "pageruntime/imagecache.h"
+#include "pageruntime/scripthost.h"
+#include "pageruntime/widget.h"
 #include "pageruntime/runtime.h"
 #include "pageruntime/timer.h"
 #include "testsupport/testsupport.h"
@@ -16,6 +21,7 @@ namespace runtime_test {
 namespace {
 
 uint32_t now = 100;
+std::vector<uint32_t> arena(PEK_ARENA_SIZE / 4);
 
 class Runtime : public ::testing::Test {
  protected:
@@ -25,6 +31,8 @@ class Runtime : public ::testing::Test {
     ScreenShutdown();
   }
   void TearDown() override {
+    PekDestroyTopFrame();
+    WidgetRedrawQueued();
     GlyphCacheShutdown();
     GfxCloseScreen();
     PekResetEventLists();
@@ -33,7 +41,14 @@ class Runtime : public ::testing::Test {
 };
 
 TEST_F(Runtime, InitOpensTheScreenAndTheTickRunsThePreCache) {
-  ASSERT_TRUE(PekInit(nullptr, PEK_ARENA_SIZE));
+  ASSERT_TRUE(PekInit(arena.data(), PEK_ARENA_SIZE));
+  EXPECT_NE(ImageCachePool(), nullptr);
+  ASSERT_NE(PekGetTopFrame(), nullptr);
+  EXPECT_EQ(PekGetTopFrame()->widget.width, 720);
+  EXPECT_EQ(PekGetTopFrame()->widget.frame, nullptr);
+  EXPECT_NE(WidgetTypeFind("frame"), nullptr);
+  EXPECT_NE(WidgetTypeFind("group"), nullptr);
+  EXPECT_NE(ScriptLanguageFind("script"), nullptr);
   EXPECT_EQ(GfxScreenDepth(), 8);
   EXPECT_EQ(ScreenWidth(), 720);
   EXPECT_EQ(ScreenHeight(), 480);

@@ -59,6 +59,12 @@ bool PageObjectBounds(const Page *page, const uint8_t *object, PageObjectBox *bo
 ** reported, once: a look-up that finds its name says nothing. */
 const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const char *name);
 uint32_t PageAttributeType(const uint8_t *attribute);
+/* Walking an object's attributes in file order: the count (0 for an object
+** outside the page), the i-th attribute (i below the count) and its name
+** (null, after the message, when the name lies outside). */
+uint32_t PageAttributeCount(const Page *page, const uint8_t *object);
+const uint8_t *PageAttributeAt(const uint8_t *object, uint32_t i);
+const char *PageAttributeName(const Page *page, const uint8_t *attribute);
 
 /* By name: false, silently, when absent. */
 bool PageGetInteger(const Page *page, const uint8_t *object, const char *name, int32_t *out);

@@ -1,0 +1,81 @@
+/*
+** Frames: widgets that hold a loaded page with its widget tree, its named
+** text styles, its scripting language and its script scope.  The runtime
+** has one top frame (720 x 480, no owner, no frame of its own) that the
+** host loads pages into; a page's "frame" widgets load pages of their own.
+**
+** Lifetime: releasing a page unlinks every widget from the frame (the
+** widget list and the focus never name a destroyed widget) before the
+** page's onUnload runs.  Page bytes and widget records released inside a
+** runtime entry stay readable until the outermost entry returns, and
+** script code always runs from a copy, so a script may unload the very
+** page it runs in (the usual way to change page).
+*/
+#ifndef PAGERUNTIME_FRAME_H
+#define PAGERUNTIME_FRAME_H
+
+#include <cstdint>
+
+#include "pageruntime/page.h"
+#include "pageruntime/widget.h"
+
+struct ScriptLanguageOps;
+struct VelaScope;
+
+struct TextStyleEntry {
+  const char *name; /* in the page, or "default" */
+  TextStyleEntry *next;
+  TextStyle style;
+};
+
+/* Frames inside frames deeper than this load no page ("src"). */
+enum { FRAME_MAX_DEPTH = 16 };
+
+/* Bits of Frame::frameState. */
+enum : uint32_t {
+  FRAME_RELEASING = 1 /* its page is being released: no load meanwhile */
+};
+
+struct Frame {
+  Widget widget;
+  bool pageOwned;
+  Page page;            /* bytes null when no page is loaded */
+  const uint8_t *root;
+  Widget *widgets;      /* creation order: children before their container */
+  Widget *widgetsTail;
+  Widget *focus;
+  TextStyleEntry *textStyles;
+  const ScriptLanguageOps *language;
+  VelaScope *scope;
+  uint32_t frameState;
+};
+
+bool PekCreateTopFrame(int32_t width, int32_t height);
+Frame *PekGetTopFrame();
+/* Releases and destroys the top frame (tests; the program keeps it). */
+void PekDestroyTopFrame();
+
+Widget *FrameCreate(Frame *frame, Widget *owner, const uint8_t *object);
+bool FrameHandler(EventTarget *target, const Event *event);
+bool FrameHandleKey(Frame *frame, const Event *event);
+bool PekLoadPage(Frame *frame, const char *name);
+bool PekUnloadPage(Frame *frame);
+void FrameReleasePage(Frame *frame);
+bool PageReadTextStyles(Frame *frame, const uint8_t *table);
+bool FrameInvokeScript(Frame *frame, const char *name);
+Widget *FrameFindWidget(Frame *frame, const char *name);
+TextStyle *FrameFindTextStyle(Frame *frame, const char *name);
+Widget *FrameGetFocus(Frame *frame);
+void FrameSetFocus(Frame *frame, Widget *w);
+void WidgetTakeFocus(Widget *w);
+/* The nearest enclosing frame along the owner chain (not w itself). */
+Frame *WidgetFindFrame(Widget *w);
+/* Runs a script block of the frame's page through the frame's language,
+** from a private copy of its code, inside a runtime entry; false when the
+** frame has no language or memory is short. */
+bool PekRunScriptCode(Frame *frame, const uint8_t *script);
+/* Appends to the frame's widget list. */
+void FrameAppendWidget(Frame *frame, Widget *w);
+inline bool WidgetIsFrame(const Widget *w) { return w->target.handler == FrameHandler; }
+
+#endif

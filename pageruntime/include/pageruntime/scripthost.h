@@ -1,0 +1,73 @@
+/*
+** The script host: the one Vela interpreter of the program, the registry of
+** scripting languages through which the page runtime runs page scripts,
+** each frame's script scope, the console that evaluates typed lines, and
+** the conversion of widget values.
+**
+** Every host operation that runs script code links a catch point first and
+** unlinks it on both paths; script errors are reported in the message
+** window by the error hook and end the operation with false.
+*/
+#ifndef PAGERUNTIME_SCRIPTHOST_H
+#define PAGERUNTIME_SCRIPTHOST_H
+
+#include <cstdint>
+
+#include "vela.h"
+
+struct Frame;
+struct PekValue;
+
+/* A scripting language's four operations. */
+struct ScriptLanguageOps {
+  bool (*attach)(Frame *frame);
+  void (*reset)(Frame *frame);
+  bool (*loadFile)(Frame *frame, const char *name);
+  bool (*runCode)(Frame *frame, const uint8_t *code, uint32_t length);
+};
+
+struct ScriptHandler {
+  ScriptHandler *next;
+  const ScriptLanguageOps *ops;
+  char name[1]; /* NUL-terminated, in the same allocation */
+};
+
+bool ScriptLanguageRegister(const char *name, const ScriptLanguageOps *ops);
+const ScriptLanguageOps *ScriptLanguageFind(const char *name);
+/* Forgets every language but "script" (tests). */
+void ScriptLanguagesResetForTests();
+
+/* Made once; later calls answer true at once. */
+bool ScriptHostInit();
+void ScriptEnableCompiler();
+/* The interpreter, or null before ScriptHostInit. */
+VelaInterpreter *ScriptInterpreter();
+/* The stream of the message window (stdin, stdout and stderr of scripts). */
+VelaStream *ScriptConsoleStream();
+
+bool FrameScriptAttach(Frame *frame);
+bool ScriptAttachPage(Frame *frame);
+void ScriptFrameReset(Frame *frame);
+bool ScriptLoadFile(Frame *frame, const char *name);
+bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length);
+void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length);
+[[noreturn]] void ScriptErrorHook(VelaInterpreter *in, int32_t code, const VelaErrorArg *arg);
+void ScriptGcHook(VelaInterpreter *in, void *data);
+
+/* ---- the script classes (scriptobjects.cpp) ---- */
+/* Registers the classes, in order: EventTarget, Event, Widget, Frame,
+** TextStyle, Timer, StringTable. */
+bool ScriptRegisterClasses(VelaInterpreter *in);
+/* New script objects standing for runtime records. */
+VelaValue ScriptMakeFrame(VelaInterpreter *in, Frame *frame);
+VelaValue ScriptMakeWidget(VelaInterpreter *in, struct Widget *widget);
+VelaValue ScriptMakeTextStyle(VelaInterpreter *in, struct TextStyle *style);
+/* The values held by script-made records, relocated by the GC hook. */
+void ScriptRelocateHandlers(VelaInterpreter *in);
+void ScriptRelocateTimers(VelaInterpreter *in);
+
+/* ---- value conversion ---- */
+bool VelaToPekValue(VelaInterpreter *in, VelaValue v, PekValue *out);
+bool PekToVelaValue(VelaInterpreter *in, const PekValue *v, VelaValue *out);
+
+#endif

@@ -1,0 +1,218 @@
+/*
+** The script host: the program's one interpreter, the console stream, the
+** Vela engine's four operations, each frame's scope, the console, the
+** error hook and the collection hook.
+**
+** Invariants:
+** - Every function here that runs script code, or allocates in the heap
+**   (which may raise "out of memory"), does so under its own catch point,
+**   unlinked on both paths, so an error never unwinds past it.
+** - A frame's scope object inherits from the scope object of the nearest
+**   enclosing frame, the top frame's from the globals; scopes are never
+**   freed (they stay collection roots for the rest of the program).
+*/
+#include "pageruntime/scripthost.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "pageruntime/event.h"
+#include "pageruntime/frame.h"
+#include "pageruntime/pekalloc.h"
+#include "velaexec.h"
+#include "winhost/log.h"
+
+static VelaInterpreter *scriptInterp = nullptr;
+
+/* ---- the console stream: the message window ---- */
+
+static int ConsoleClose(VelaStream *) { return 0; }
+static int ConsoleGetc(VelaStream *) { return -1; }
+static int ConsolePutc(int c, VelaStream *) {
+  LogPutChar(c);
+  return c;
+}
+static const VelaStreamOps consoleOps = {ConsoleClose, ConsoleGetc, ConsolePutc};
+static VelaStream consoleStream = {&consoleOps};
+
+VelaStream *ScriptConsoleStream() { return &consoleStream; }
+VelaInterpreter *ScriptInterpreter() { return scriptInterp; }
+
+static const VelaCMethod noMethods[] = {{nullptr, nullptr, nullptr}};
+
+static const ScriptLanguageOps velaEngine = {ScriptAttachPage, ScriptFrameReset, ScriptLoadFile, ScriptRunCode};
+
+bool ScriptHostInit() {
+  if (scriptInterp) return true;
+  VelaInterpreter *in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
+  if (!in) return false;
+  bool classes = false;
+  int status = VelaTry(in, [&] {
+    VelaEnterBuiltinFunctions(in);
+    in->errorHook = ScriptErrorHook;
+    VelaSetGcHook(in, ScriptGcHook, nullptr);
+    in->stdinStream = in->stdoutStream = in->stderrStream = &consoleStream;
+    VelaEnterClass(in, "TAVO", in->objectClass, noMethods);
+    classes = ScriptRegisterClasses(in);
+  });
+  /* The interpreter is the program's for good, even when a step failed. */
+  if (status != 0 || !classes) return false;
+  scriptInterp = in;
+  return ScriptLanguageRegister("script", &velaEngine);
+}
+
+void ScriptEnableCompiler() {
+  VelaInterpreter *in = scriptInterp;
+  if (in) VelaTry(in, [&] { VelaEnterCompiler(in); });
+}
+
+/* ---- frame scopes ---- */
+
+static VelaScope *EnclosingScope(Frame *frame) {
+  Frame *outer = WidgetFindFrame(&frame->widget);
+  return outer ? outer->scope : nullptr;
+}
+
+bool FrameScriptAttach(Frame *frame) {
+  VelaInterpreter *in = scriptInterp;
+  /* Without the script host frames still work, without scripts. */
+  if (!in) return true;
+  VelaScope *parent = EnclosingScope(frame);
+  if (!parent) parent = &in->global;
+  VelaScope *scope = nullptr;
+  if (VelaTry(in, [&] { scope = VelaMakeScope(in, parent); }) != 0 || !scope) return false;
+  frame->scope = scope;
+  if (!frame->widget.target.owner &&
+      VelaTry(in, [&] { VelaEnterVariable(&in->global, "topFrame", ScriptMakeFrame(in, frame)); }) != 0)
+    return false;
+  ScriptFrameReset(frame);
+  return true;
+}
+
+void ScriptFrameReset(Frame *frame) {
+  VelaScope *scope = frame->scope;
+  if (!scope) return;
+  VelaInterpreter *in = scope->interp;
+  VelaClearScope(scope);
+  VelaTry(in, [&] {
+    VelaScope *outer = EnclosingScope(frame);
+    VelaEnterVariable(scope, "parent", outer ? outer->object : in->nil);
+    VelaEnterVariable(scope, "frame", ScriptMakeFrame(in, frame));
+  });
+}
+
+bool ScriptAttachPage(Frame *frame) {
+  VelaScope *scope = frame->scope;
+  if (!scope) return true;
+  VelaInterpreter *in = scope->interp;
+  VelaTry(in, [&] {
+    VelaPush(in, VelaNewObject(in, in->objectClass));
+    for (Widget *w = frame->widgets; w; w = w->listNext) {
+      if (!w->name) continue;
+      VelaValue o = ScriptMakeWidget(in, w);
+      VelaSetObjectProperty(in, VelaTop(in), w->name, o);
+    }
+    VelaEnterVariable(scope, "widgets", VelaTop(in));
+    VelaTop(in) = VelaNewObject(in, in->objectClass);
+    for (TextStyleEntry *e = frame->textStyles; e; e = e->next) {
+      if (!e->name) continue;
+      VelaValue o = ScriptMakeTextStyle(in, &e->style);
+      VelaSetObjectProperty(in, VelaTop(in), e->name, o);
+    }
+    VelaEnterVariable(scope, "textStyles", VelaPop(in));
+  });
+  return true;
+}
+
+/* ---- running code ---- */
+
+bool ScriptLoadFile(Frame *frame, const char *name) {
+  VelaScope *scope = frame->scope;
+  if (!scope) return false;
+  bool ok = false;
+  int status = VelaTry(scope->interp, [&] { ok = VelaLoadObjectFile(scope, name); });
+  return status == 0 && ok;
+}
+
+bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length) {
+  VelaScope *scope = frame->scope;
+  if (!scope) return false;
+  VelaStringStream s;
+  VelaInitStringStream(&s, code, (int32_t)length);
+  bool ok = false;
+  int status = VelaTry(scope->interp, [&] { ok = VelaLoadObjectStream(scope, &s); });
+  return status == 0 && ok;
+}
+
+/* The typed line as one statement: a line feed and a ';' end it unless it
+** ends in one of its own (or in a block), so "1 + 2" works as typed. */
+static VelaStream *ConsoleLineStream(const char *bytes, uint32_t length) {
+  uint32_t end = length;
+  while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t' || bytes[end - 1] == '\r' ||
+                     bytes[end - 1] == '\n'))
+    end--;
+  bool ended = end == 0 || bytes[end - 1] == ';' || bytes[end - 1] == '}';
+  if (ended) return VelaMakeStringStream(bytes, (int32_t)length);
+  char *line = (char *)PekAlloc((size_t)length + 2);
+  if (!line) return nullptr;
+  std::memcpy(line, bytes, length);
+  line[length] = '\n';
+  line[length + 1] = ';';
+  VelaStream *s = VelaMakeStringStream(line, (int32_t)length + 2);
+  PekFree(line);
+  return s;
+}
+
+/* True when the line holds only blanks and comments: it has no value. */
+static bool ConsoleLineIsEmpty(const char *p, uint32_t length) {
+  const char *end = p + length;
+  while (p < end) {
+    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+      p++;
+    } else if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
+      while (p < end && *p != '\n') p++;
+    } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+      p += 2;
+      while (end - p >= 2 && !(p[0] == '*' && p[1] == '/')) p++;
+      p = end - p >= 2 ? p + 2 : end;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length) {
+  if (!frame || !frame->scope || length > INT32_MAX - 2 || ConsoleLineIsEmpty(bytes, length)) return;
+  VelaStream *s = ConsoleLineStream(bytes, length);
+  if (!s) return;
+  VelaScope *scope = frame->scope;
+  VelaInterpreter *in = scope->interp;
+  PekEnter();
+  VelaTry(in, [&] {
+    VelaValue v = VelaCompileAndRun(scope, s);
+    /* A line without an expression prints nothing. */
+    if (!v) return;
+    VelaStream *out = in->stdoutStream;
+    VelaStreamPutString("--> ", out);
+    VelaPrint(in, v, out);
+    VelaStreamPutc('\n', out);
+  });
+  PekLeave();
+  VelaStreamClose(s);
+}
+
+/* ---- hooks ---- */
+
+void ScriptErrorHook(VelaInterpreter *in, int32_t code, const VelaErrorArg *arg) {
+  if (code != VELA_ERR_RESTART) {
+    VelaShowError(in, code, arg);
+    VelaStackTrace(in);
+  }
+  VelaAbort(in);
+}
+
+void ScriptGcHook(VelaInterpreter *in, void *) {
+  ScriptRelocateHandlers(in);
+  ScriptRelocateTimers(in);
+}
