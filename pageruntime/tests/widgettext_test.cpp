@@ -273,6 +273,7 @@ TEST_F(LayoutTest, MultilineCentredTextStartsItsFirstBaselineWhereTheRoomLeavesI
   o.Str("textStyle", "body").Bool("multiline", true).Str("valign", "center").Str("align", "center");
   o.Str("value", "Alpha Omega");
   ASSERT_TRUE(Load({o}));
+  style_ = Style("body");  // the new page's
   PekRect box = {50, 60, 120, 100};
   std::vector<uint8_t> shown = Grab(box);
   Clear(box);
