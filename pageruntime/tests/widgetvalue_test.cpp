@@ -2,6 +2,8 @@
 // screen, value messages and their complaints.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,49 @@ class ValueTest : public typesfixture::TypesTest {
     EXPECT_EQ(px, std::vector<uint8_t>(px.size(), c)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
   }
 };
+
+TEST_F(ValueTest, EachTypeNameMakesItsWidgetAndOthersAPlainOne) {
+  struct Case {
+    const char *type;
+    EventTargetFn handler;
+  } cases[] = {{"group", GroupHandler},           {"textContainer", TextContainerHandler},
+               {"text", TextWidgetHandler},       {"slider", SliderHandler},
+               {"select", SelectHandler},         {"number", NumberHandler},
+               {"image", ImageWidgetHandler},     {"Slider", PlainWidgetHandler},
+               {"", PlainWidgetHandler}};
+  std::vector<Object> kids;
+  for (size_t i = 0; i < std::size(cases); i++) {
+    Object o = framefixture::Obj("", "w" + std::to_string(i), 0, 0, 10, 10);
+    o.Str("type", cases[i].type);
+    kids.push_back(o);
+  }
+  ASSERT_TRUE(Load(kids));
+  for (size_t i = 0; i < std::size(cases); i++)
+    EXPECT_EQ(W(("w" + std::to_string(i)).c_str())->target.handler, cases[i].handler) << cases[i].type;
+}
+
+TEST_F(ValueTest, ARedrawnGroupErasesItsChildrenWithoutRedrawingThem) {
+  ASSERT_TRUE(LoadBuilt([](pagebuilder::PageBuilder &b) {
+    Object n = framefixture::Obj("number", "n", 10, 10, 100, 30);
+    n.Str("textStyle", "body").Int("value", 42);
+    Object g = framefixture::Obj("group", "g", 100, 100, 200, 100);
+    g.Color("bgColor", 33);
+    return std::vector<uint32_t>{framefixture::PutGroup(b, g, {b.Put(n)})};
+  }));
+  PekRect child = {110, 110, 100, 30};
+  auto ink = [&] {
+    int n = 0;
+    for (uint8_t p : Grab(child)) n += p == typesfixture::kInk;
+    return n;
+  };
+  EXPECT_GT(ink(), 0);
+  WidgetInvalidate(W("g"), WIDGET_REDRAW_FULL);
+  Tick();
+  ExpectFilled(child, 33);
+  WidgetInvalidateContent(W("n"));
+  Tick();
+  EXPECT_GT(ink(), 0);
+}
 
 /* ---- stepping ---- */
 
@@ -392,8 +437,10 @@ class ImageTest : public ValueTest {
     b_ = Write("b.tvx", imagebuilder::TvxBytes(t));
     g_pieces.clear();
     ImageSetPieceDrawer(Record);
+    quiet_ = std::make_unique<ts::CaptureFd>(2);  // "Loading image ..."
   }
   void TearDown() override {
+    quiet_.reset();
     ImageSetPieceDrawer(nullptr);
     ValueTest::TearDown();
   }
@@ -404,6 +451,7 @@ class ImageTest : public ValueTest {
     return g_pieces.size();
   }
   std::string a_, b_;
+  std::unique_ptr<ts::CaptureFd> quiet_;
 };
 
 TEST_F(ImageTest, AnImageWithOnlyASrcShowsNothingWhileHighlighted) {
