@@ -19,11 +19,13 @@
 #include <platform/byteorder.h>
 #include <platform/wrap32.h>
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "velaexec.h"
+#include "velaexecreg.h"
 #include "velaint.h"
 #include "velaopcodes.h"
 
@@ -236,6 +238,26 @@ static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out
   return false;
 }
 
+/* GREF as FindGlobal walks it inline, without the general lookup: false
+** (and nothing found) for a chain through anything but plain Objects. */
+static inline bool FindPlainGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out) {
+  if (VelaIsSmall(sym) || ((VelaHeader *)sym)->type != &VelaSymbolDispatch) return false;
+  uint32_t h = VelaAsSymbol(sym)->hash;
+  for (VelaValue o = in->object; o && !VelaIsSmall(o); o = VelaAsObject(o)->klass) {
+    if (((VelaHeader *)o)->type != &VelaObjectDispatch) return false;
+    VelaValue p = VelaAsObject(o)->properties;
+    if (!VelaIsSmall(p) && ((VelaHeader *)p)->type == &VelaHashTableDispatch)
+      p = VelaAsBasic(p)->values[h & (uint32_t)(VelaAsBasic(p)->count - 1)];
+    for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
+      if (VelaAsProperty(p)->key == sym) {
+        *out = VelaAsProperty(p)->value;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 /* Own property of a plain Object under a Symbol key, or 0.  Symbols are
 ** interned, so a Symbol key equals only itself and the walk compares
 ** words (as VelaFindProperty finds it, without the general equality). */
@@ -375,6 +397,7 @@ struct Labels {
   void *const *plain; /* by opcode */
   void *cmpbr[2][6], *arith[2][3], *vtest, *vstore, *inc, *dec; /* [LIT][operator] */
   void *addLoop[2], *incLoop, *decLoop, *push2[2], *getp;      /* [LIT] */
+  velareg::Labels reg;
 };
 
 constexpr size_t kPadEntries = 16;
@@ -383,13 +406,22 @@ struct FormEntry {
   const uint8_t *cbase;
   uint32_t epoch;
   void *const *table;
+  uintptr_t auxOffset; /* bytes from an entry of table to its unit's header */
+};
+
+/* A code object's decoded form: one handler per byte offset (and the
+** padding), then as many entries again, each the header of the unit of
+** the register form that starts at that offset, or null. */
+struct Form {
+  std::vector<void *> table;
+  std::vector<velareg::MOp> units;
 };
 
 constexpr size_t kFrontEntries = 64;
 
 struct DecodedForms {
   FormEntry front[kFrontEntries] = {};
-  std::unordered_map<const uint8_t *, std::vector<void *>> tables;
+  std::unordered_map<const uint8_t *, Form> tables;
   uint32_t epoch = 0;
 };
 
@@ -431,12 +463,81 @@ void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
   return nullptr;
 }
 
-void Decode(const uint8_t *b, size_t len, const Labels &l, std::vector<void *> *t) {
-  t->assign(len + kPadEntries, l.plain[0]);
+/* The fused sequences that run faster than a unit of the register form
+** would: compare-and-branch, loop steps and the vector tests. */
+bool KeepsSequence(void *h, const Labels &l) {
+  for (auto &row : l.cmpbr)
+    for (void *c : row)
+      if (h == c) return true;
+  return h == l.addLoop[0] || h == l.addLoop[1] || h == l.incLoop || h == l.decLoop || h == l.inc || h == l.dec ||
+         h == l.vtest || h == l.vstore;
+}
+
+/* Length of the instruction at o, or 0 for an invalid one or one cut off. */
+size_t InstructionLength(const uint8_t *b, size_t len, size_t o) {
+  const VelaOpInfo *info = VelaOpLookup(b[o]);
+  if (!info) return 0;
+  size_t n = info->format == 0 ? 1 : info->format == 1 ? 2 : 3;
+  if (info->format == 5) n = o + 3 <= len ? 5 + 4 * (size_t)bo_get_le16(b + o + 1) : len + 1;
+  return o + n <= len ? n : 0;
+}
+
+/* Offsets that a branch names: a unit may start there even inside the
+** span of another. */
+void MarkTargets(const uint8_t *b, size_t len, std::vector<bool> *targets) {
+  for (size_t o = 0; o < len;) {
+    size_t n = InstructionLength(b, len, o);
+    if (!n) return;
+    uint8_t op = b[o];
+    if (op == VOP_BRT || op == VOP_BRF || op == VOP_BR) {
+      size_t t = bo_get_le16(b + o + 1);
+      if (t < len) (*targets)[t] = true;
+    } else if (op == VOP_SWITCH) {
+      size_t k = bo_get_le16(b + o + 1);
+      for (size_t i = 0; i <= k; i++) {
+        size_t t = bo_get_le16(b + o + 3 + 4 * i + (i < k ? 2 : 0));
+        if (t < len) (*targets)[t] = true;
+      }
+    }
+    o += n;
+  }
+}
+
+/* Units start at instructions (as the byte code is read from offset 0)
+** outside the span of the unit before, and at branch targets; inside a
+** span, a unit that stepped back runs the instructions one at a time. */
+void BuildUnits(const uint8_t *b, size_t len, size_t nlits, const Labels &l, Form *f) {
+  size_t n = len + kPadEntries;
+  std::vector<bool> targets(len + 1);
+  MarkTargets(b, len, &targets);
+  std::vector<long> at(len, -1);
+  size_t covered = 0;
+  for (size_t o = 0; o < len;) {
+    size_t step = InstructionLength(b, len, o);
+    if (!step) break;
+    if ((o >= covered || targets[o]) && !KeepsSequence(f->table[o], l)) {
+      long u = velareg::BuildUnit(b, len, o, nlits, l.reg, &f->units);
+      if (u >= 0) {
+        at[o] = u;
+        f->table[o] = l.reg.enter;
+        covered = std::max<size_t>(covered, f->units[u].end);
+      }
+    }
+    o += step;
+  }
+  for (size_t o = 0; o < len; o++)
+    if (at[o] >= 0) f->table[n + o] = &f->units[at[o]];
+}
+
+void Decode(const uint8_t *b, size_t len, size_t nlits, const Labels &l, Form *f) {
+  std::vector<void *> &t = f->table;
+  t.assign(2 * (len + kPadEntries), nullptr);
+  std::fill(t.begin(), t.begin() + len + kPadEntries, l.plain[0]);
   for (size_t o = 0; o < len; o++) {
     void *h = SequenceAt(b, len, o, l);
-    (*t)[o] = h ? h : l.plain[b[o]];
+    t[o] = h ? h : l.plain[b[o]];
   }
+  BuildUnits(b, len, nlits, l, f);
 }
 
 inline FormEntry &FrontEntry(DecodedForms *f, const uint8_t *cb) {
@@ -445,7 +546,7 @@ inline FormEntry &FrontEntry(DecodedForms *f, const uint8_t *cb) {
 
 /* The table of the running code object (in->code, in->cbase), when the
 ** front cache does not have it. */
-__attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const Labels &l) {
+__attribute__((noinline)) const FormEntry &FindFormSlow(VelaInterpreter *in, const Labels &l) {
   auto *f = static_cast<DecodedForms *>(in->decodedForms);
   const uint8_t *cb = in->cbase;
   try {
@@ -457,13 +558,14 @@ __attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const L
       for (FormEntry &e : f->front) e = {};
       f->epoch = in->collections;
     }
-    std::vector<void *> &t = f->tables[cb];
-    if (t.empty()) {
+    Form &form = f->tables[cb];
+    if (form.table.empty()) {
       VelaValue bytecode = VelaCodeElement(in->code, 0);
-      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), l, &t);
+      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), VelaAsBasic(in->code)->count, l, &form);
     }
-    FrontEntry(f, cb) = {cb, in->collections, t.data()};
-    return t.data();
+    FormEntry &e = FrontEntry(f, cb);
+    e = {cb, in->collections, form.table.data(), form.table.size() / 2 * sizeof(void *)};
+    return e;
   } catch (const std::bad_alloc &) {
     VelaInsufficientMemory(in);
   }
@@ -471,10 +573,10 @@ __attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const L
 
 /* Calls and returns between functions look here: the front cache,
 ** inline. */
-inline void *const *FindForm(VelaInterpreter *in, const Labels &l) {
+inline const FormEntry &FindForm(VelaInterpreter *in, const Labels &l) {
   if (auto *f = static_cast<DecodedForms *>(in->decodedForms)) {
     const FormEntry &e = FrontEntry(f, in->cbase);
-    if (e.cbase == in->cbase && e.epoch == in->collections) return e.table;
+    if (e.cbase == in->cbase && e.epoch == in->collections) return e;
   }
   return FindFormSlow(in, l);
 }
@@ -520,7 +622,9 @@ void VelaFreeDecodedForms(VelaInterpreter *in) {
     formEpoch = in->collections;                                                            \
     formBase = cbase;                                                                       \
     if (in->code) {                                                                         \
-      dtb = (uintptr_t)velaexec::FindForm(in, labels) - (uintptr_t)cbase * sizeof(void *); \
+      const velaexec::FormEntry &e_ = velaexec::FindForm(in, labels);                       \
+      dtb = (uintptr_t)e_.table - (uintptr_t)cbase * sizeof(void *);                        \
+      auxOffset = e_.auxOffset;                                                             \
     } else {                                                                                \
       dtb = 0;                                                                              \
       formEpoch--;                                                                          \
@@ -570,12 +674,42 @@ void VelaExecute(VelaInterpreter *in) {
               &&f_incloop,
               &&f_decloop,
               {&&f_push2_e, &&f_push2_l},
-              &&f_getp};
+              &&f_getp,
+              {}};
+    velareg::Labels &r = labels.reg;
+    r.enter = &&u_enter;
+    void *ops[] = {&&u_add, &&u_sub, &&u_mul, &&u_div, &&u_rem, &&u_band, &&u_bor, &&u_xor, &&u_shl, &&u_shr,
+                   &&u_lt, &&u_le, &&u_eq, &&u_ne, &&u_ge, &&u_gt, &&u_vref, &&u_neg, &&u_inc, &&u_dec, &&u_not, &&u_gref};
+    void *stores[] = {&&us_add, &&us_sub, &&us_mul, &&us_div, &&us_rem, &&us_band, &&us_bor, &&us_xor, &&us_shl,
+                      &&us_shr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &&us_vref, &&us_neg, &&us_inc,
+                      &&us_dec, nullptr, nullptr};
+    static_assert(sizeof(ops) / sizeof(ops[0]) == velareg::kKinds, "a handler per kind");
+    static_assert(sizeof(stores) / sizeof(stores[0]) == velareg::kKinds, "a store handler per kind");
+    std::copy(std::begin(ops), std::end(ops), r.op);
+    std::copy(std::begin(stores), std::end(stores), r.store);
+    void *branches[] = {&&ub_lt, &&ub_le, &&ub_eq, &&ub_ne, &&ub_ge, &&ub_gt};
+    std::copy(std::begin(branches), std::end(branches), r.branch);
+    r.end = &&u_end;
+    r.eset = &&u_eset;
+    r.brt = &&u_brt;
+    r.vset = &&u_vset;
+    r.jump = &&u_jump;
+    r.step = &&u_step;
+    r.vslot = &&u_vslot;
+    r.pslot = &&u_pslot;
   }
   uint8_t *pc, *cbase;
   const uint8_t *formBase = nullptr; /* the code dtb was made for */
   uint32_t formEpoch = in->collections + 1; /* and the count of collections then */
   uintptr_t dtb = 0;
+  uintptr_t auxOffset = 0; /* from dtb's entries to their units' headers */
+  /* A unit's operation, the bases its operands are addressed from, its
+  ** temporaries, and the slot a closing VSET or SETP stores into. */
+  const velareg::MOp *um = nullptr;
+  VelaValue *rb[velareg::kBases];
+  VelaValue rt[velareg::kMaxTemps];
+  VelaValue *elt = nullptr;
+  rb[velareg::kTemps] = rt;
   VelaValue val, *sp, *fp, *lits;
   EnvCache envs;
   uint32_t n; /* argument words of a CALL or SEND */
@@ -1301,6 +1435,237 @@ void VelaExecute(VelaInterpreter *in) {
 #undef SEQ_LEFT
 #undef SEQ_RIGHT_E
 #undef SEQ_RIGHT_L
+
+  /*
+  ** Units of the register form (velaexecreg.h).  While a segment runs, pc
+  ** is its byte offset, and it stays there until the segment's closing
+  ** operation commits its effects; any check failing before that goes to
+  ** u_back, which runs the instruction at pc as if there were no unit
+  ** (nothing has changed).  Small operands are 31-bit: every result below
+  ** fits in 64 bits.
+  */
+#define RV(base, off) (rb[base][off])
+#define UNEXT()      \
+  do {               \
+    um++;            \
+    goto *um->h;     \
+  } while (0)
+/* Closing: the words the segment took, then the values it pushes. */
+#define UTAKE_PUSH()                                                        \
+  do {                                                                      \
+    sp += um->k;                                                            \
+    for (int i_ = 1; i_ <= um->np; i_++) *--sp = RV(um[i_].ba, um[i_].a);   \
+  } while (0)
+/* After a commit, pc at the offset reached: on to the segment J
+** operations away, or out of the unit. */
+#define UGO(J)                 \
+  do {                         \
+    int j_ = (J);              \
+    if (j_) {                  \
+      rt[0] = val;             \
+      um += j_;                \
+      goto *um->h;             \
+    }                          \
+    NEXT();                    \
+  } while (0)
+#define USTORED()          \
+  pc = cbase + um->end;    \
+  UGO(um->fj);
+#define UBRANCH(b)                 \
+  if (b) {                         \
+    pc = cbase + um->target;       \
+    UGO(um->tj);                   \
+  }                                \
+  pc = cbase + um->end;            \
+  UGO(um->fj);
+  u_enter:
+    um = *(const velareg::MOp *const *)(dtb + (uintptr_t)(pc - 1) * sizeof(void *) + auxOffset);
+    pc--;
+    if (UNLIKELY((uint32_t)um->a > envs.max[0])) goto u_back;
+    if (um->b && (uint32_t)um->b > envs.max[1]) {
+      if (envs.pending) LoadUpLevel(&envs);
+      if ((uint32_t)um->b > envs.max[1]) goto u_back;
+    }
+    if (UNLIKELY(sp - stackBase < um->d || fp - sp < um->k)) goto u_back;
+    rb[velareg::kEnv0] = envs.top[0];
+    rb[velareg::kEnv1] = envs.top[1];
+    rb[velareg::kLits] = lits;
+    rb[velareg::kStack] = sp;
+    rt[0] = val;
+    UNEXT();
+  u_back:
+    goto *handlers[*pc++];
+#define UBIN(NAME, EXPR)                                                      \
+  u_##NAME : {                                                                \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
+    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);         \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto u_back;      \
+    rt[um->d] = VelaSmall((int32_t)z);                                        \
+    UNEXT();                                                                  \
+  }                                                                           \
+  us_##NAME : {                                                               \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
+    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);         \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto u_back;      \
+    sp += um->k;                                                              \
+    val = rb[um->db][um->d] = VelaSmall((int32_t)z);                          \
+    USTORED()                                                                 \
+  }
+  UBIN(add, x + y)
+  UBIN(sub, x - y)
+  UBIN(mul, x * y)
+  UBIN(div, y == 0 ? 0 : x / y)
+  UBIN(rem, y == 0 ? 0 : x % y)
+  UBIN(band, x & y)
+  UBIN(bor, x | y)
+  UBIN(xor, x ^ y)
+  UBIN(shl, w32_shl((int32_t)x, (int)y))
+  UBIN(shr, w32_sar((int32_t)x, (int)y))
+#undef UBIN
+  /* Tagged small integers order as their values do. */
+#define UTEST(NAME, TEST)                                                     \
+  u_##NAME : {                                                                \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    TEST;                                                                     \
+    rt[um->d] = TRUTH(b);                                                     \
+    UNEXT();                                                                  \
+  }                                                                           \
+  ub_##NAME : {                                                               \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    TEST;                                                                     \
+    sp += um->k;                                                              \
+    val = TRUTH(b);                                                           \
+    UBRANCH(b == (bool)um->br)                                                \
+  }
+#define UORDER(CMP)                            \
+  if (UNLIKELY(!(l & r & 1))) goto u_back;     \
+  bool b = (intptr_t)l CMP (intptr_t)r
+  /* Equality never raises nor allocates. */
+#define UEQUAL(SAME) bool b = (l == r || VelaValuesEqual(l, r)) == SAME
+  UTEST(lt, UORDER(<))
+  UTEST(le, UORDER(<=))
+  UTEST(ge, UORDER(>=))
+  UTEST(gt, UORDER(>))
+  UTEST(eq, UEQUAL(true))
+  UTEST(ne, UEQUAL(false))
+#undef UTEST
+#undef UORDER
+#undef UEQUAL
+  /* VREF and GETP: a Vector element inside it, or a Symbol key found
+  ** along plain Objects (as the loop's own VREF and GETP find them). */
+#define UELEMENT()                                                              \
+  VelaValue obj = RV(um->ba, um->a), key = RV(um->bb, um->b), v;                \
+  if (VelaValue *e = ElementSlot(obj, key)) {                                   \
+    v = *e;                                                                     \
+  } else {                                                                      \
+    VelaValue p_;                                                               \
+    if (!IsSymbol(key) || !IsPlainObject(obj) || !(p_ = FindSymbolProperty(obj, key, nil))) goto u_back; \
+    v = VelaAsProperty(p_)->value;                                              \
+  }
+  u_vref: {
+    UELEMENT()
+    rt[um->d] = v;
+    UNEXT();
+  }
+  us_vref: {
+    UELEMENT()
+    sp += um->k;
+    val = rb[um->db][um->d] = v;
+    USTORED()
+  }
+#undef UELEMENT
+#define UUNARY(NAME, EXPR)                                                    \
+  u_##NAME : {                                                                \
+    VelaValue v = RV(um->ba, um->a);                                          \
+    if (UNLIKELY(!(v & 1))) goto u_back;                                      \
+    int32_t x = VelaSmallValue(v), z = (EXPR);                                \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;                             \
+    rt[um->d] = VelaSmall(z);                                                 \
+    UNEXT();                                                                  \
+  }                                                                           \
+  us_##NAME : {                                                               \
+    VelaValue v = RV(um->ba, um->a);                                          \
+    if (UNLIKELY(!(v & 1))) goto u_back;                                      \
+    int32_t x = VelaSmallValue(v), z = (EXPR);                                \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;                             \
+    sp += um->k;                                                              \
+    val = rb[um->db][um->d] = VelaSmall(z);                                   \
+    USTORED()                                                                 \
+  }
+  UUNARY(neg, -x)
+  UUNARY(inc, x + 1)
+  UUNARY(dec, x - 1)
+#undef UUNARY
+  u_not:
+    rt[um->d] = TRUTH(RV(um->ba, um->a) == nil);
+    UNEXT();
+  u_gref: {
+    VelaValue v;
+    if (!FindPlainGlobal(in, lits[um->a], &v)) goto u_back;
+    rt[um->d] = v;
+    UNEXT();
+  }
+  u_vslot:
+    elt = ElementSlot(RV(um->ba, um->a), RV(um->bb, um->b));
+    if (UNLIKELY(!elt)) goto u_back;
+    UNEXT();
+  u_pslot: {
+    /* An own property is overwritten in place; adding one allocates. */
+    VelaValue obj = RV(um->ba, um->a), key = RV(um->bb, um->b), p;
+    if (!IsSymbol(key) || !IsPlainObject(obj) || !(p = OwnSymbolProperty(obj, key, nil))) goto u_back;
+    elt = &VelaAsProperty(p)->value;
+    UNEXT();
+  }
+  /* x++ or x-- as a statement: the new value stored, the old one left in
+  ** val. */
+  u_step: {
+    VelaValue v = RV(um->ba, um->a);
+    if (UNLIKELY(!(v & 1))) goto u_back;
+    int32_t z = VelaSmallValue(v) + (um->br ? 1 : -1);
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;
+    rb[um->db][um->d] = VelaSmall(z);
+    val = v;
+    USTORED()
+  }
+  u_end: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    pc = cbase + um->end;
+    NEXT();
+  }
+  u_jump: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    USTORED()
+  }
+  u_eset: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = rb[um->db][um->d] = v;
+    USTORED()
+  }
+  u_vset: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = *elt = v;
+    USTORED()
+  }
+  u_brt: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    UBRANCH((v != nil) == (bool)um->br)
+  }
+#undef RV
+#undef UNEXT
+#undef UTAKE_PUSH
+#undef USTORED
+#undef UGO
+#undef UBRANCH
 
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
     RAISE(VelaBadOpcode(in, pc[-1]));
