@@ -422,7 +422,12 @@ constexpr size_t kFrontEntries = 64;
 struct DecodedForms {
   FormEntry front[kFrontEntries] = {};
   std::unordered_map<const uint8_t *, Form> tables;
+  /* Forms replaced when the register form was turned on or off: a loop
+  ** running below a native call may still dispatch through them, until
+  ** the next collection reloads every loop. */
+  std::vector<std::unordered_map<const uint8_t *, Form>> retired;
   uint32_t epoch = 0;
+  bool registerForm = true;
 };
 
 int ArithIndex(uint8_t op) { return op == VOP_ADD ? 0 : op == VOP_SUB ? 1 : op == VOP_BAND ? 2 : -1; }
@@ -529,7 +534,7 @@ void BuildUnits(const uint8_t *b, size_t len, size_t nlits, const Labels &l, For
     if (at[o] >= 0) f->table[n + o] = &f->units[at[o]];
 }
 
-void Decode(const uint8_t *b, size_t len, size_t nlits, const Labels &l, Form *f) {
+void Decode(const uint8_t *b, size_t len, size_t nlits, bool units, const Labels &l, Form *f) {
   std::vector<void *> &t = f->table;
   t.assign(2 * (len + kPadEntries), nullptr);
   std::fill(t.begin(), t.begin() + len + kPadEntries, l.plain[0]);
@@ -537,7 +542,7 @@ void Decode(const uint8_t *b, size_t len, size_t nlits, const Labels &l, Form *f
     void *h = SequenceAt(b, len, o, l);
     t[o] = h ? h : l.plain[b[o]];
   }
-  BuildUnits(b, len, nlits, l, f);
+  if (units) BuildUnits(b, len, nlits, l, f);
 }
 
 inline FormEntry &FrontEntry(DecodedForms *f, const uint8_t *cb) {
@@ -555,13 +560,15 @@ __attribute__((noinline)) const FormEntry &FindFormSlow(VelaInterpreter *in, con
       /* The front cache goes too: after 2^32 collections an epoch would
       ** match again. */
       f->tables.clear();
+      f->retired.clear();
       for (FormEntry &e : f->front) e = {};
       f->epoch = in->collections;
     }
     Form &form = f->tables[cb];
     if (form.table.empty()) {
       VelaValue bytecode = VelaCodeElement(in->code, 0);
-      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), VelaAsBasic(in->code)->count, l, &form);
+      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), VelaAsBasic(in->code)->count, f->registerForm, l,
+             &form);
     }
     FormEntry &e = FrontEntry(f, cb);
     e = {cb, in->collections, form.table.data(), form.table.size() / 2 * sizeof(void *)};
@@ -583,6 +590,18 @@ inline const FormEntry &FindForm(VelaInterpreter *in, const Labels &l) {
 
 }  // namespace
 }  // namespace velaexec
+
+void VelaUseRegisterForm(VelaInterpreter *in, bool on) {
+  auto *f = static_cast<velaexec::DecodedForms *>(in->decodedForms);
+  if (!f) in->decodedForms = f = new velaexec::DecodedForms();
+  if (f->registerForm == on) return;
+  /* Forms made the other way are retired; a code object running now keeps
+  ** its form until it next looks one up (a call or a return). */
+  f->registerForm = on;
+  f->retired.push_back(std::move(f->tables));
+  f->tables.clear();
+  for (velaexec::FormEntry &e : f->front) e = {};
+}
 
 void VelaFreeDecodedForms(VelaInterpreter *in) {
   delete static_cast<velaexec::DecodedForms *>(in->decodedForms);
