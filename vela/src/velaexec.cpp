@@ -714,6 +714,7 @@ void VelaExecute(VelaInterpreter *in) {
     r.vset = &&u_vset;
     r.jump = &&u_jump;
     r.step = &&u_step;
+    r.steptest = &&u_steptest;
     r.vslot = &&u_vslot;
     r.pslot = &&u_pslot;
   }
@@ -1647,6 +1648,25 @@ void VelaExecute(VelaInterpreter *in) {
     rb[um->db][um->d] = VelaSmall(z);
     val = v;
     USTORED()
+  }
+  /* The step of a loop, then its test of the local stepped: once the step
+  ** is stored, pc is at the test, which a right operand other than a
+  ** small integer leaves to the instruction path. */
+  u_steptest: {
+    VelaValue v = RV(um->ba, um->a);
+    if (UNLIKELY(!(v & 1))) goto u_back;
+    int32_t z = VelaSmallValue(v) + um->delta;
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;
+    VelaValue nv = VelaSmall(z);
+    rb[um->db][um->d] = nv;
+    val = v;
+    pc = cbase + um->at;
+    VelaValue r = RV(um->bb, um->b);
+    if (UNLIKELY(!(r & 1))) goto u_back;
+    int c = ((intptr_t)nv > (intptr_t)r) - ((intptr_t)nv < (intptr_t)r);
+    bool b = (kOrderBits >> (3 * um->order + c + 1)) & 1;
+    val = TRUTH(b);
+    UBRANCH(b == (bool)um->br)
   }
   u_end: {
     VelaValue v = RV(um->ba, um->a);

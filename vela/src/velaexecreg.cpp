@@ -185,11 +185,32 @@ bool Builder::Segment(size_t pos, Closing *c) {
       close.a = src.off, close.ba = src.base;
       close.d = dst.off, close.db = dst.base;
       close.br = b_[pos + 3] == VOP_INC;
-      pos += 8;
-      close.end = (uint16_t)Resolve(pos);
+      close.delta = b_[pos + 3] == VOP_INC ? 1 : -1;
+      size_t t = Resolve(pos + 8);
+      close.end = (uint16_t)t;
       instructions_ += 4;
       computing_++;
       closed = true;
+      /* The step of a loop goes on to the loop's test of the local it
+      ** stored: EREF x, PUSH, EREF y | LIT k, LT..GT, BRT | BRF. */
+      Ref right{};
+      if (t + 11 <= len_ && b_[t] == VOP_EREF && b_[t + 1] == b_[pos + 5] && b_[t + 2] == b_[pos + 6] &&
+          b_[t + 3] == VOP_PUSH && b_[t + 7] >= VOP_LT && b_[t + 7] <= VOP_GT &&
+          (b_[t + 8] == VOP_BRT || b_[t + 8] == VOP_BRF) &&
+          ((b_[t + 4] == VOP_EREF && Local(t + 4, &right)) ||
+           (b_[t + 4] == VOP_LIT && bo_get_le16(b_ + t + 5) != 0 && bo_get_le16(b_ + t + 5) < nlits_))) {
+        if (b_[t + 4] == VOP_LIT) right = {kLits, (int32_t)bo_get_le16(b_ + t + 5)};
+        close.h = l_.steptest;
+        close.b = right.off, close.bb = right.base;
+        close.at = (uint16_t)t;
+        close.order = (uint8_t)(b_[t + 7] - VOP_LT);
+        close.br = b_[t + 8] == VOP_BRT;
+        close.end = (uint16_t)Resolve(t + 11);
+        close.target = (uint16_t)Resolve(bo_get_le16(b_ + t + 9));
+        room_ = std::max<int32_t>(room_, 1);
+        instructions_ += 5;
+      }
+      pos += 8;
     }
   }
   while (!closed && pos < len_ && temps_ < kMaxTemps) {
@@ -308,7 +329,8 @@ bool Builder::Segment(size_t pos, Closing *c) {
   c->nreach = 0;
   if (m->h != l_.end) {
     c->reach[c->nreach++] = m->end;
-    if (m->h == l_.brt || (merged && IsTest(kinds_[nbody_ - 1]))) c->reach[c->nreach++] = m->target;
+    if (m->h == l_.brt || m->h == l_.steptest || (merged && IsTest(kinds_[nbody_ - 1])))
+      c->reach[c->nreach++] = m->target;
   }
   return true;
 }

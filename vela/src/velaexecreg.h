@@ -61,6 +61,11 @@ struct MOp {
   uint16_t end;     /* closing: the byte offset reached when not branching */
   uint16_t target;  /* branch: the byte offset reached when branching */
   int16_t tj, fj;
+  /* A loop step with its test: the test's offset, its ordering (from LT)
+  ** and the step's delta. */
+  uint16_t at;
+  uint8_t order;
+  int8_t delta;
 };
 
 /* Operation kinds with a computing handler: binary operators, then the
@@ -79,7 +84,7 @@ struct Labels {
   void *op[kKinds];
   void *store[kKinds];
   void *branch[6]; /* orderings and equalities, closing with BRT or BRF */
-  void *end, *eset, *brt, *jump, *vset, *vslot, *pslot, *step;
+  void *end, *eset, *brt, *jump, *vset, *vslot, *pslot, *step, *steptest;
 };
 
 /* Appends the unit that starts at offset o of the byte code b (len bytes,
