@@ -352,7 +352,7 @@ static inline VelaValue *CachedSlot(const EnvCache *c, const uint8_t *p) {
 }
 
 /* Level 1, when an access missed the cache while it was pending. */
-static void LoadUpLevel(EnvCache *c) {
+__attribute__((always_inline)) static inline void LoadUpLevel(EnvCache *c) {
   VelaValue up = VelaUnmovedEnv(VelaAsBasic(c->pending)->values[0]);
   c->pending = 0;
   LoadEnvLevel(up, c, 1);
@@ -580,7 +580,7 @@ __attribute__((noinline)) const FormEntry &FindFormSlow(VelaInterpreter *in, con
 
 /* Calls and returns between functions look here: the front cache,
 ** inline. */
-inline const FormEntry &FindForm(VelaInterpreter *in, const Labels &l) {
+__attribute__((always_inline)) inline const FormEntry &FindForm(VelaInterpreter *in, const Labels &l) {
   if (auto *f = static_cast<DecodedForms *>(in->decodedForms)) {
     const FormEntry &e = FrontEntry(f, in->cbase);
     if (e.cbase == in->cbase && e.epoch == in->collections) return e;
@@ -968,10 +968,13 @@ void VelaExecute(VelaInterpreter *in) {
       in->sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
       in->val = val;
       RELOAD();
-      /* The result is an operand of the caller's next operator. */
+      /* The result is an operand of the caller's next operator, or the
+      ** call was a statement at the end of a loop body. */
       if (*pc == VOP_PUSH) {
         pc++;
         PUSH(val);
+      } else if (*pc == VOP_BR) {
+        pc = cbase + bo_get_le16(pc + 1);
       }
       NEXT();
     }
@@ -1533,17 +1536,40 @@ void VelaExecute(VelaInterpreter *in) {
     val = rb[um->db][um->d] = VelaSmall((int32_t)z);                          \
     USTORED()                                                                 \
   }
-  UBIN(add, x + y)
-  UBIN(sub, x - y)
   UBIN(mul, x * y)
   UBIN(div, y == 0 ? 0 : x / y)
   UBIN(rem, y == 0 ? 0 : x % y)
-  UBIN(band, x & y)
-  UBIN(bor, x | y)
-  UBIN(xor, x ^ y)
   UBIN(shl, w32_shl((int32_t)x, (int)y))
   UBIN(shr, w32_sar((int32_t)x, (int)y))
 #undef UBIN
+  /* Sums, differences and bitwise results straight on the tagged words:
+  ** a small integer x is the word 2x + 1, which fits 32 bits, so 2x + 1
+  ** plus or minus 2y overflows 32 bits exactly when x + y or x - y leaves
+  ** the small range; and, or and xor (with the tag put back) never do. */
+#define UTAGGED(NAME, EXPR)                                                   \
+  u_##NAME : {                                                                \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
+    int32_t x = (int32_t)l, y = (int32_t)r, z;                                \
+    if (UNLIKELY(EXPR)) goto u_back;                                          \
+    rt[um->d] = (VelaValue)(intptr_t)z;                                       \
+    UNEXT();                                                                  \
+  }                                                                           \
+  us_##NAME : {                                                               \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
+    int32_t x = (int32_t)l, y = (int32_t)r, z;                                \
+    if (UNLIKELY(EXPR)) goto u_back;                                          \
+    sp += um->k;                                                              \
+    val = rb[um->db][um->d] = (VelaValue)(intptr_t)z;                         \
+    USTORED()                                                                 \
+  }
+  UTAGGED(add, __builtin_add_overflow(x, y - 1, &z))
+  UTAGGED(sub, __builtin_sub_overflow(x, y - 1, &z))
+  UTAGGED(band, (z = x & y, false))
+  UTAGGED(bor, (z = x | y, false))
+  UTAGGED(xor, (z = (x ^ y) | 1, false))
+#undef UTAGGED
   /* Tagged small integers order as their values do. */
 #define UTEST(NAME, TEST)                                                     \
   u_##NAME : {                                                                \

@@ -390,7 +390,7 @@ long Builder::Build(size_t o) {
     pendingField = nextField;
     pos = nextPos;
   }
-  bool worth = instructions_ >= 3 && (computing_ >= 2 || loops_ || (elementStore_ && computing_ >= 1));
+  bool worth = instructions_ >= 3 && (computing_ >= 2 || loops_ || (computing_ >= 1 && (elementStore_ || nstarts_ >= 2)));
   if (nstarts_ == 0 || !worth) {
     out_->resize((size_t)index);
     return -1;
