@@ -103,6 +103,30 @@ general:
   VelaBinaryOp(in, op);
 }
 
+/* ADD, SUB, BAND, BOR and XOR of two small integers straight on the
+** tagged words: a small integer x is the word 2x + 1, which fits 32 bits,
+** so 2x + 1 plus or minus 2y overflows 32 bits exactly when x + y or
+** x - y leaves the small range; and, or and xor (with the tag put back)
+** never do.  False, and nothing stored, when the result does not fit. */
+template <int OP>
+__attribute__((always_inline)) static inline bool TaggedArith(VelaValue l, VelaValue r, VelaValue *out) {
+  int32_t x = (int32_t)l, y = (int32_t)r, z;
+  if constexpr (OP == VOP_ADD) {
+    if (__builtin_add_overflow(x, y - 1, &z)) return false;
+  } else if constexpr (OP == VOP_SUB) {
+    if (__builtin_sub_overflow(x, y - 1, &z)) return false;
+  } else if constexpr (OP == VOP_BAND) {
+    z = x & y;
+  } else if constexpr (OP == VOP_BOR) {
+    z = x | y;
+  } else {
+    static_assert(OP == VOP_XOR, "a tagged operator");
+    z = (x ^ y) | 1;
+  }
+  *out = (VelaValue)(intptr_t)z;
+  return true;
+}
+
 static void Compare(VelaInterpreter *in, int op) {
   VelaValue l = PopChecked(in), r = in->val;
   int c;
@@ -830,17 +854,31 @@ void VelaExecute(VelaInterpreter *in) {
     OUTOFLINE(SLOW);                                           \
     NEXT();                                                    \
   }
-  BINARY(VOP_ADD, x + y, Add(in))
-  BINARY(VOP_SUB, x - y, VelaBinaryOp(in, VOP_SUB))
+  /* Sums, differences and bitwise results on the tagged words. */
+#define TAGGED_BINARY(OP, SLOW)                                \
+  op_##OP : {                                                  \
+    NEED(1);                                                   \
+    VelaValue l = sp[0], r = val, z;                           \
+    if ((l & r & 1) && TaggedArith<OP>(l, r, &z)) {            \
+      sp++;                                                    \
+      val = z;                                                 \
+      goto arith_done;                                         \
+    }                                                          \
+    OUTOFLINE(SLOW);                                           \
+    NEXT();                                                    \
+  }
+  TAGGED_BINARY(VOP_ADD, Add(in))
+  TAGGED_BINARY(VOP_SUB, VelaBinaryOp(in, VOP_SUB))
   BINARY(VOP_MUL, x * y, VelaBinaryOp(in, VOP_MUL))
   BINARY(VOP_DIV, y == 0 ? 0 : x / y, VelaBinaryOp(in, VOP_DIV))
   BINARY(VOP_REM, y == 0 ? 0 : x % y, VelaBinaryOp(in, VOP_REM))
-  BINARY(VOP_BAND, x & y, VelaBinaryOp(in, VOP_BAND))
-  BINARY(VOP_BOR, x | y, VelaBinaryOp(in, VOP_BOR))
-  BINARY(VOP_XOR, x ^ y, VelaBinaryOp(in, VOP_XOR))
+  TAGGED_BINARY(VOP_BAND, VelaBinaryOp(in, VOP_BAND))
+  TAGGED_BINARY(VOP_BOR, VelaBinaryOp(in, VOP_BOR))
+  TAGGED_BINARY(VOP_XOR, VelaBinaryOp(in, VOP_XOR))
   BINARY(VOP_SHL, w32_shl((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHL))
   BINARY(VOP_SHR, w32_sar((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHR))
 #undef BINARY
+#undef TAGGED_BINARY
   op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, VOP_BNOT)); NEXT();
   /* Orderings of two small integers: the tagged words order as their
   ** values do. */
@@ -1316,24 +1354,23 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_CMPBR(f_gt_l, SEQ_RIGHT_L, >)
 #undef SEQ_CMPBR
   /* Small operands are 31-bit: every result below fits in 64 bits. */
-#define SEQ_ARITH(NAME, RIGHT, EXPR)                                           \
+#define SEQ_ARITH(NAME, RIGHT, OPC)                                            \
   NAME : {                                                                     \
     SEQ_LEFT()                                                                 \
     RIGHT()                                                                    \
-    VelaValue l = *s1;                                                         \
+    VelaValue l = *s1, z;                                                      \
     if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
-    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);          \
-    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto op_VOP_EREF;  \
-    val = VelaSmall((int32_t)z);                                               \
+    if (UNLIKELY(!TaggedArith<OPC>(l, r, &z))) goto op_VOP_EREF;               \
+    val = z;                                                                   \
     pc += 7;                                                                   \
     goto arith_done;                                                           \
   }
-  SEQ_ARITH(f_add_e, SEQ_RIGHT_E, x + y)
-  SEQ_ARITH(f_sub_e, SEQ_RIGHT_E, x - y)
-  SEQ_ARITH(f_band_e, SEQ_RIGHT_E, x & y)
-  SEQ_ARITH(f_add_l, SEQ_RIGHT_L, x + y)
-  SEQ_ARITH(f_sub_l, SEQ_RIGHT_L, x - y)
-  SEQ_ARITH(f_band_l, SEQ_RIGHT_L, x & y)
+  SEQ_ARITH(f_add_e, SEQ_RIGHT_E, VOP_ADD)
+  SEQ_ARITH(f_sub_e, SEQ_RIGHT_E, VOP_SUB)
+  SEQ_ARITH(f_band_e, SEQ_RIGHT_E, VOP_BAND)
+  SEQ_ARITH(f_add_l, SEQ_RIGHT_L, VOP_ADD)
+  SEQ_ARITH(f_sub_l, SEQ_RIGHT_L, VOP_SUB)
+  SEQ_ARITH(f_band_l, SEQ_RIGHT_L, VOP_BAND)
 #undef SEQ_ARITH
   f_vtest: {
     SEQ_LEFT()
@@ -1542,33 +1579,26 @@ void VelaExecute(VelaInterpreter *in) {
   UBIN(shl, w32_shl((int32_t)x, (int)y))
   UBIN(shr, w32_sar((int32_t)x, (int)y))
 #undef UBIN
-  /* Sums, differences and bitwise results straight on the tagged words:
-  ** a small integer x is the word 2x + 1, which fits 32 bits, so 2x + 1
-  ** plus or minus 2y overflows 32 bits exactly when x + y or x - y leaves
-  ** the small range; and, or and xor (with the tag put back) never do. */
-#define UTAGGED(NAME, EXPR)                                                   \
+  /* Sums, differences and bitwise results on the tagged words. */
+#define UTAGGED(NAME, OPC)                                                    \
   u_##NAME : {                                                                \
-    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
-    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
-    int32_t x = (int32_t)l, y = (int32_t)r, z;                                \
-    if (UNLIKELY(EXPR)) goto u_back;                                          \
-    rt[um->d] = (VelaValue)(intptr_t)z;                                       \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b), z;                \
+    if (UNLIKELY(!(l & r & 1) || !TaggedArith<OPC>(l, r, &z))) goto u_back;   \
+    rt[um->d] = z;                                                            \
     UNEXT();                                                                  \
   }                                                                           \
   us_##NAME : {                                                               \
-    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
-    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
-    int32_t x = (int32_t)l, y = (int32_t)r, z;                                \
-    if (UNLIKELY(EXPR)) goto u_back;                                          \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b), z;                \
+    if (UNLIKELY(!(l & r & 1) || !TaggedArith<OPC>(l, r, &z))) goto u_back;   \
     sp += um->k;                                                              \
-    val = rb[um->db][um->d] = (VelaValue)(intptr_t)z;                         \
+    val = rb[um->db][um->d] = z;                                              \
     USTORED()                                                                 \
   }
-  UTAGGED(add, __builtin_add_overflow(x, y - 1, &z))
-  UTAGGED(sub, __builtin_sub_overflow(x, y - 1, &z))
-  UTAGGED(band, (z = x & y, false))
-  UTAGGED(bor, (z = x | y, false))
-  UTAGGED(xor, (z = (x ^ y) | 1, false))
+  UTAGGED(add, VOP_ADD)
+  UTAGGED(sub, VOP_SUB)
+  UTAGGED(band, VOP_BAND)
+  UTAGGED(bor, VOP_BOR)
+  UTAGGED(xor, VOP_XOR)
 #undef UTAGGED
   /* Tagged small integers order as their values do. */
 #define UTEST(NAME, TEST)                                                     \
