@@ -660,22 +660,8 @@ void VelaFreeDecodedForms(VelaInterpreter *in) {
 /* The decoded form of the running code, biased so that the entry of the
 ** instruction at pc is at dtb + pc * sizeof(void *).  Without code (no
 ** instruction runs), the next RELOAD looks again. */
-/* The form before the current one is kept beside it, so that a loop
-** calling a function and returning from it swaps the two instead of
-** looking either up; it is valid while no collection has run since. */
 #define LOAD_FORM()                                                                         \
   do {                                                                                      \
-    if (in->code && cbase == prevBase && in->collections == prevEpoch) {                    \
-      std::swap(formBase, prevBase);                                                        \
-      std::swap(formEpoch, prevEpoch);                                                      \
-      std::swap(dtb, prevDtb);                                                              \
-      std::swap(auxOffset, prevAuxOffset);                                                  \
-      break;                                                                                \
-    }                                                                                       \
-    prevBase = formBase;                                                                    \
-    prevEpoch = formEpoch;                                                                  \
-    prevDtb = dtb;                                                                          \
-    prevAuxOffset = auxOffset;                                                              \
     formEpoch = in->collections;                                                            \
     formBase = cbase;                                                                       \
     if (in->code) {                                                                         \
@@ -759,9 +745,6 @@ void VelaExecute(VelaInterpreter *in) {
   uint8_t *pc, *cbase;
   const uint8_t *formBase = nullptr; /* the code dtb was made for */
   uint32_t formEpoch = in->collections + 1; /* and the count of collections then */
-  const uint8_t *prevBase = nullptr;         /* the form before, as LOAD_FORM keeps it */
-  uint32_t prevEpoch = formEpoch;
-  uintptr_t prevDtb = 0, prevAuxOffset = 0;
   uintptr_t dtb = 0;
   uintptr_t auxOffset = 0; /* from dtb's entries to their units' headers */
   /* A unit's operation, the bases its operands are addressed from, its
