@@ -1320,12 +1320,20 @@ void VelaExecute(VelaInterpreter *in) {
   ** push that would overflow the stack.  Offsets of the operands below
   ** are from that pc.
   */
-#define SEQ_LEFT()                                \
-  VelaValue *s1 = CACHED_SLOT(pc);                \
-  if (UNLIKELY(!s1)) goto op_VOP_EREF;
+/* A slot outside the cached levels loads level 1 if it was pending (a
+** closure's first use of its upper environment) and looks again. */
+#define SEQ_SLOT(s, p)                            \
+  VelaValue *s = CACHED_SLOT(p);                  \
+  if (UNLIKELY(!s)) {                             \
+    if (envs.pending) {                           \
+      LoadUpLevel(&envs);                         \
+      s = CACHED_SLOT(p);                         \
+    }                                             \
+    if (!s) goto op_VOP_EREF;                     \
+  }
+#define SEQ_LEFT() SEQ_SLOT(s1, pc)
 #define SEQ_RIGHT_E()                             \
-  VelaValue *s2 = CACHED_SLOT(pc + 4);            \
-  if (UNLIKELY(!s2)) goto op_VOP_EREF;            \
+  SEQ_SLOT(s2, pc + 4)                            \
   VelaValue r = *s2;
 #define SEQ_RIGHT_L() VelaValue r = lits[bo_get_le16(pc + 4)];
   /* Tagged small integers order as their values do. */
@@ -1493,6 +1501,7 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   }
 #undef SEQ_LEFT
+#undef SEQ_SLOT
 #undef SEQ_RIGHT_E
 #undef SEQ_RIGHT_L
 
@@ -1546,7 +1555,7 @@ void VelaExecute(VelaInterpreter *in) {
       if (envs.pending) LoadUpLevel(&envs);
       if ((uint32_t)um->b > envs.max[1]) goto u_back;
     }
-    if (UNLIKELY(sp - stackBase < um->d || fp - sp < um->k)) goto u_back;
+    if (UNLIKELY(sp < stackBase + um->d || sp + um->k > fp)) goto u_back;
     rb[velareg::kEnv0] = envs.top[0];
     rb[velareg::kEnv1] = envs.top[1];
     rb[velareg::kLits] = lits;
