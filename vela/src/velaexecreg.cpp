@@ -318,19 +318,20 @@ bool Builder::Segment(size_t pos, Closing *c) {
   }
   m->k = (uint8_t)taken_;
   m->np = merged ? 0 : (uint8_t)nstack_;
-  if (!merged) {
-    for (int i = 0; i < nstack_; i++) {
-      MOp p{};
-      p.a = stack_[i].off, p.ba = stack_[i].base;
-      out_->push_back(p);
-    }
-  }
   c->balanced = taken_ == 0 && (merged || nstack_ == 0);
   c->nreach = 0;
   if (m->h != l_.end) {
     c->reach[c->nreach++] = m->end;
     if (m->h == l_.brt || m->h == l_.steptest || (merged && IsTest(kinds_[nbody_ - 1])))
       c->reach[c->nreach++] = m->target;
+  }
+  /* Last: pushing may move the operations, m among them. */
+  if (!merged) {
+    for (int i = 0; i < nstack_; i++) {
+      MOp p{};
+      p.a = stack_[i].off, p.ba = stack_[i].base;
+      out_->push_back(p);
+    }
   }
   return true;
 }
