@@ -1,14 +1,18 @@
-// Vela execution speed against Lua 5.4 on the same programs: fib(27) and
-// fib(32) (calls), a sieve of 8191 run 200 times (vectors and loops), a
-// while loop summing 10^7 integers (the loop itself), 10^6 sends of a
-// method that allocates nothing (sends and properties), 200000
-// acc = acc.add(one) sends on a Point class (objects, sends and
-// allocation), and depth-10 binary trees (allocation and collection).  All
-// values stay within 31 bits, so both sides compute the same numbers.  Prints the time ratio Vela/Lua of each pair measured in
-// the same run (processor time, steadier than wall time on a shared machine).
+// Vela execution speed against Lua 5.4 (Debian liblua5.4-dev) on the same
+// programs, one of each kind of work a script does: nested counting loops
+// over expressions of locals, while loops with branches, recursion, method
+// sends, property reads and writes, closures and their upvalues, vector
+// reads and writes by computed index, string building and comparison,
+// symbol look-ups through objects, integer division and modulo, calls with
+// default and rest arguments, and allocation with collection.  All values
+// stay within 31 bits, so both sides compute the same numbers.  Every run's
+// result is checked: a wrong one ends the program with status 1, naming
+// the benchmark and the side.  Prints the ratio Vela/Lua of each pair
+// measured in the same run (least processor time over repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -70,6 +74,73 @@ define sendBench() {
 define make(d) { if (d == 0) return \[nil, nil]; return \[make(d - 1), make(d - 1)]; }
 define check(t) { if (t[0] == nil) return 1; return 1 + check(t[0]) + check(t[1]); }
 define treeBench() { local n = 0, j; for (j = 0; j < 10; j++) n = n + check(make(10)); return n; }
+
+define nestedBench() {
+  local s = 0, i, j;
+  for (i = 0; i < 3000; i++) for (j = 0; j < 1000; j++) s = s + ((i + j) & 7);
+  return s;
+}
+
+define branchBench() {
+  local i = 1, s = 0, n;
+  while (i < 10000) {
+    n = i;
+    while (n != 1) { if (n % 2 == 0) n = n / 2; else n = 3 * n + 1; s++; }
+    i++;
+  }
+  return s;
+}
+
+define divBench() {
+  local i, n, s = 0;
+  for (i = 0; i < 300000; i++) { n = i * 37; while (n > 0) { s = s + n % 10; n = n / 10; } }
+  return s;
+}
+
+define propBench() {
+  local p = new Point(0, 0), i;
+  for (i = 0; i < 1000000; i++) { p.x = p.x + 1; p.y = (p.y + p.x) & 1023; }
+  return p.x + p.y;
+}
+
+define closureBench() {
+  local n = 0, i, add = function(k) { n = n + k; return n; };
+  for (i = 0; i < 1000000; i++) add(i & 3);
+  return n;
+}
+
+define vectorBench() {
+  local v = new Vector(1024), i, s = 0;
+  for (i = 0; i < 1024; i++) v[i] = i;
+  for (i = 0; i < 2000000; i++) v[(i * 7) & 1023] = (v[i & 1023] + 1) & 65535;
+  for (i = 0; i < 1024; i++) s = s + v[i];
+  return s;
+}
+
+define stringBench() {
+  local n = 0, i, j, s, t;
+  for (j = 0; j < 1000; j++) {
+    s = ""; t = "";
+    for (i = 0; i < 100; i++) { s = s + "ab"; t = t + "ab"; if (s == t) n++; if (s < t + "c") n++; }
+  }
+  return n;
+}
+
+define symbolBench() {
+  local o = new Object, d, keys = \[\k0, \k1, \k2, \k3, \k4, \k5, \k6, \k7, \k8, \k9, \k10, \k11, \k12, \k13, \k14, \k15, \k16, \k17, \k18, \k19, \k20, \k21, \k22, \k23, \k24, \k25, \k26, \k27, \k28, \k29, \k30, \k31], i, s = 0;
+  for (i = 0; i < 32; i++) o[keys[i]] = i;
+  d = new o;
+  for (i = 0; i < 1000000; i++) s = s + d[keys[i & 31]];
+  return s;
+}
+
+define da(a, b = 2, c = 3) { return a + b + c; }
+define ra(a, rest..) { return a + rest[0]; }
+define argsBench() {
+  local s = 0, i;
+  for (i = 0; i < 300000; i++) s = s + da(i & 7) + da(1, i & 3) + ra(1, i & 15, 2);
+  return s;
+}
 )";
 
 const char *kLua = R"(
@@ -119,11 +190,93 @@ end
 function make(d) if d == 0 then return {false, false} end return {make(d - 1), make(d - 1)} end
 function check(t) if not t[1] then return 1 end return 1 + check(t[1]) + check(t[2]) end
 function treeBench() local n = 0 for j = 0, 9 do n = n + check(make(10)) end return n end
+
+function nestedBench()
+  local s = 0
+  for i = 0, 2999 do for j = 0, 999 do s = s + ((i + j) & 7) end end
+  return s
+end
+
+function branchBench()
+  local i, s = 1, 0
+  while i < 10000 do
+    local n = i
+    while n ~= 1 do if n % 2 == 0 then n = n // 2 else n = 3 * n + 1 end s = s + 1 end
+    i = i + 1
+  end
+  return s
+end
+
+function divBench()
+  local s = 0
+  for i = 0, 299999 do local n = i * 37 while n > 0 do s = s + n % 10; n = n // 10 end end
+  return s
+end
+
+function propBench()
+  local p = Point.new(0, 0)
+  for i = 0, 999999 do p.x = p.x + 1; p.y = (p.y + p.x) & 1023 end
+  return p.x + p.y
+end
+
+function closureBench()
+  local n = 0
+  local add = function(k) n = n + k return n end
+  for i = 0, 999999 do add(i & 3) end
+  return n
+end
+
+function vectorBench()
+  local v, s = {}, 0
+  for i = 0, 1023 do v[i + 1] = i end
+  for i = 0, 1999999 do v[((i * 7) & 1023) + 1] = (v[(i & 1023) + 1] + 1) & 65535 end
+  for i = 0, 1023 do s = s + v[i + 1] end
+  return s
+end
+
+function stringBench()
+  local n = 0
+  for j = 0, 999 do
+    local s, t = "", ""
+    for i = 0, 99 do
+      s = s .. "ab"; t = t .. "ab"
+      if s == t then n = n + 1 end
+      if s < t .. "c" then n = n + 1 end
+    end
+  end
+  return n
+end
+
+function symbolBench()
+  local o, keys, s = {}, {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "k10", "k11", "k12", "k13", "k14", "k15", "k16", "k17", "k18", "k19", "k20", "k21", "k22", "k23", "k24", "k25", "k26", "k27", "k28", "k29", "k30", "k31"}, 0
+  for i = 0, 31 do o[keys[i + 1]] = i end
+  local d = setmetatable({}, {__index = o})
+  for i = 0, 999999 do s = s + d[keys[(i & 31) + 1]] end
+  return s
+end
+
+function da(a, b, c) b = b or 2; c = c or 3; return a + b + c end
+function ra(a, ...) local rest = {...} return a + rest[1] end
+function argsBench()
+  local s = 0
+  for i = 0, 299999 do s = s + da(i & 7) + da(1, i & 3) + ra(1, i & 15, 2) end
+  return s
+end
 )";
 
 const std::map<std::string, long> kExpected = {
-    {"fibBench", 196418},   {"fib32Bench", 2178309}, {"sieveBench", 1028}, {"whileBench", 635000000},
-    {"callBench", 1000000}, {"sendBench", 200000},   {"treeBench", 20470}};
+    {"fibBench", 196418},      {"fib32Bench", 2178309},  {"sieveBench", 1028},     {"whileBench", 635000000},
+    {"callBench", 1000000},    {"sendBench", 200000},    {"treeBench", 20470},     {"nestedBench", 10500000},
+    {"branchBench", 849637},   {"divBench", 9336522},    {"propBench", 1000288},   {"closureBench", 1500000},
+    {"vectorBench", 4402280},  {"stringBench", 200000},  {"symbolBench", 15500000}, {"argsBench", 6750000}};
+
+/* Every run's result is checked: a wrong one ends the program at once. */
+void Check(const char *side, const char *name, long result) {
+  long want = kExpected.at(name);
+  if (result == want) return;
+  std::fprintf(stderr, "bench_vela_exec: %s %s gave %ld, expected %ld\n", side, name, result, want);
+  std::exit(1);
+}
 
 VelaInterpreter *VelaSetUp() {
   static VelaInterpreter *in = nullptr;
@@ -154,8 +307,8 @@ void VelaRun(benchmark::State &state, const char *name) {
       VelaValue r = VelaCallFunction(in, f, 0);
       result = VelaIsInteger(r) ? VelaIntegerValue(r) : -1;
     });
+    Check("Vela", name, result);
   }
-  if (result != kExpected.at(name)) state.SkipWithError("wrong Vela result");
 }
 
 void LuaRun(benchmark::State &state, const char *name) {
@@ -164,8 +317,8 @@ void LuaRun(benchmark::State &state, const char *name) {
     L = luaL_newstate();
     luaL_openlibs(L);
     if (luaL_dostring(L, kLua) != LUA_OK) {
-      state.SkipWithError(lua_tostring(L, -1));
-      return;
+      std::fprintf(stderr, "bench_vela_exec: Lua: %s\n", lua_tostring(L, -1));
+      std::exit(1);
     }
   }
   long result = -1;
@@ -175,8 +328,8 @@ void LuaRun(benchmark::State &state, const char *name) {
     lua_call(L, 0, 1);
     result = (long)lua_tointeger(L, -1);
     lua_pop(L, 1);
+    Check("Lua", name, result);
   }
-  if (result != kExpected.at(name)) state.SkipWithError("wrong Lua result");
 }
 
 #define PAIR(name)                                                              \
@@ -192,6 +345,15 @@ PAIR(whileBench)
 PAIR(callBench)
 PAIR(sendBench)
 PAIR(treeBench)
+PAIR(nestedBench)
+PAIR(branchBench)
+PAIR(divBench)
+PAIR(propBench)
+PAIR(closureBench)
+PAIR(vectorBench)
+PAIR(stringBench)
+PAIR(symbolBench)
+PAIR(argsBench)
 
 }  // namespace
 
@@ -202,3 +364,12 @@ BENCH_RATIO("BM_Vela_whileBench", "BM_Lua_whileBench");
 BENCH_RATIO("BM_Vela_callBench", "BM_Lua_callBench");
 BENCH_RATIO("BM_Vela_sendBench", "BM_Lua_sendBench");
 BENCH_RATIO("BM_Vela_treeBench", "BM_Lua_treeBench");
+BENCH_RATIO("BM_Vela_nestedBench", "BM_Lua_nestedBench");
+BENCH_RATIO("BM_Vela_branchBench", "BM_Lua_branchBench");
+BENCH_RATIO("BM_Vela_divBench", "BM_Lua_divBench");
+BENCH_RATIO("BM_Vela_propBench", "BM_Lua_propBench");
+BENCH_RATIO("BM_Vela_closureBench", "BM_Lua_closureBench");
+BENCH_RATIO("BM_Vela_vectorBench", "BM_Lua_vectorBench");
+BENCH_RATIO("BM_Vela_stringBench", "BM_Lua_stringBench");
+BENCH_RATIO("BM_Vela_symbolBench", "BM_Lua_symbolBench");
+BENCH_RATIO("BM_Vela_argsBench", "BM_Lua_argsBench");

@@ -29,6 +29,11 @@ void VelaExecute(VelaInterpreter *in);
 ** runs, dropped after each collection; the byte code itself is never
 ** changed). */
 void VelaFreeDecodedForms(VelaInterpreter *in);
+/* Whether code runs through the register form (on unless turned off):
+** off, every instruction the decoded forms do not fuse runs on its own.
+** The two ways compute the same values, errors and traces; turning it off
+** lets tests compare them. */
+void VelaUseRegisterForm(VelaInterpreter *in, bool on);
 /* Prepares the call of the function n words above sp (n counts this, _next
 ** and the arguments).  True when a native method has already run (its
 ** result in val, its words gone); false when a compiled function has been

@@ -19,11 +19,13 @@
 #include <platform/byteorder.h>
 #include <platform/wrap32.h>
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "velaexec.h"
+#include "velaexecreg.h"
 #include "velaint.h"
 #include "velaopcodes.h"
 
@@ -99,6 +101,30 @@ static void IntegerBinary(VelaInterpreter *in, int op) {
   }
 general:
   VelaBinaryOp(in, op);
+}
+
+/* ADD, SUB, BAND, BOR and XOR of two small integers straight on the
+** tagged words: a small integer x is the word 2x + 1, which fits 32 bits,
+** so 2x + 1 plus or minus 2y overflows 32 bits exactly when x + y or
+** x - y leaves the small range; and, or and xor (with the tag put back)
+** never do.  False, and nothing stored, when the result does not fit. */
+template <int OP>
+__attribute__((always_inline)) static inline bool TaggedArith(VelaValue l, VelaValue r, VelaValue *out) {
+  int32_t x = (int32_t)l, y = (int32_t)r, z;
+  if constexpr (OP == VOP_ADD) {
+    if (__builtin_add_overflow(x, y - 1, &z)) return false;
+  } else if constexpr (OP == VOP_SUB) {
+    if (__builtin_sub_overflow(x, y - 1, &z)) return false;
+  } else if constexpr (OP == VOP_BAND) {
+    z = x & y;
+  } else if constexpr (OP == VOP_BOR) {
+    z = x | y;
+  } else {
+    static_assert(OP == VOP_XOR, "a tagged operator");
+    z = (x ^ y) | 1;
+  }
+  *out = (VelaValue)(intptr_t)z;
+  return true;
 }
 
 static void Compare(VelaInterpreter *in, int op) {
@@ -236,6 +262,26 @@ static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out
   return false;
 }
 
+/* GREF as FindGlobal walks it inline, without the general lookup: false
+** (and nothing found) for a chain through anything but plain Objects. */
+static inline bool FindPlainGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out) {
+  if (VelaIsSmall(sym) || ((VelaHeader *)sym)->type != &VelaSymbolDispatch) return false;
+  uint32_t h = VelaAsSymbol(sym)->hash;
+  for (VelaValue o = in->object; o && !VelaIsSmall(o); o = VelaAsObject(o)->klass) {
+    if (((VelaHeader *)o)->type != &VelaObjectDispatch) return false;
+    VelaValue p = VelaAsObject(o)->properties;
+    if (!VelaIsSmall(p) && ((VelaHeader *)p)->type == &VelaHashTableDispatch)
+      p = VelaAsBasic(p)->values[h & (uint32_t)(VelaAsBasic(p)->count - 1)];
+    for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
+      if (VelaAsProperty(p)->key == sym) {
+        *out = VelaAsProperty(p)->value;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 /* Own property of a plain Object under a Symbol key, or 0.  Symbols are
 ** interned, so a Symbol key equals only itself and the walk compares
 ** words (as VelaFindProperty finds it, without the general equality). */
@@ -330,7 +376,7 @@ static inline VelaValue *CachedSlot(const EnvCache *c, const uint8_t *p) {
 }
 
 /* Level 1, when an access missed the cache while it was pending. */
-static void LoadUpLevel(EnvCache *c) {
+__attribute__((always_inline)) static inline void LoadUpLevel(EnvCache *c) {
   VelaValue up = VelaUnmovedEnv(VelaAsBasic(c->pending)->values[0]);
   c->pending = 0;
   LoadEnvLevel(up, c, 1);
@@ -375,6 +421,7 @@ struct Labels {
   void *const *plain; /* by opcode */
   void *cmpbr[2][6], *arith[2][3], *vtest, *vstore, *inc, *dec; /* [LIT][operator] */
   void *addLoop[2], *incLoop, *decLoop, *push2[2], *getp;      /* [LIT] */
+  velareg::Labels reg;
 };
 
 constexpr size_t kPadEntries = 16;
@@ -383,14 +430,28 @@ struct FormEntry {
   const uint8_t *cbase;
   uint32_t epoch;
   void *const *table;
+  uintptr_t auxOffset; /* bytes from an entry of table to its unit's header */
+};
+
+/* A code object's decoded form: one handler per byte offset (and the
+** padding), then as many entries again, each the header of the unit of
+** the register form that starts at that offset, or null. */
+struct Form {
+  std::vector<void *> table;
+  std::vector<velareg::MOp> units;
 };
 
 constexpr size_t kFrontEntries = 64;
 
 struct DecodedForms {
   FormEntry front[kFrontEntries] = {};
-  std::unordered_map<const uint8_t *, std::vector<void *>> tables;
+  std::unordered_map<const uint8_t *, Form> tables;
+  /* Forms replaced when the register form was turned on or off: a loop
+  ** running below a native call may still dispatch through them, until
+  ** the next collection reloads every loop. */
+  std::vector<std::unordered_map<const uint8_t *, Form>> retired;
   uint32_t epoch = 0;
+  bool registerForm = true;
 };
 
 int ArithIndex(uint8_t op) { return op == VOP_ADD ? 0 : op == VOP_SUB ? 1 : op == VOP_BAND ? 2 : -1; }
@@ -431,12 +492,81 @@ void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
   return nullptr;
 }
 
-void Decode(const uint8_t *b, size_t len, const Labels &l, std::vector<void *> *t) {
-  t->assign(len + kPadEntries, l.plain[0]);
+/* The fused sequences that run faster than a unit of the register form
+** would: compare-and-branch, loop steps and the vector tests. */
+bool KeepsSequence(void *h, const Labels &l) {
+  for (auto &row : l.cmpbr)
+    for (void *c : row)
+      if (h == c) return true;
+  return h == l.addLoop[0] || h == l.addLoop[1] || h == l.incLoop || h == l.decLoop || h == l.inc || h == l.dec ||
+         h == l.vtest || h == l.vstore;
+}
+
+/* Length of the instruction at o, or 0 for an invalid one or one cut off. */
+size_t InstructionLength(const uint8_t *b, size_t len, size_t o) {
+  const VelaOpInfo *info = VelaOpLookup(b[o]);
+  if (!info) return 0;
+  size_t n = info->format == 0 ? 1 : info->format == 1 ? 2 : 3;
+  if (info->format == 5) n = o + 3 <= len ? 5 + 4 * (size_t)bo_get_le16(b + o + 1) : len + 1;
+  return o + n <= len ? n : 0;
+}
+
+/* Offsets that a branch names: a unit may start there even inside the
+** span of another. */
+void MarkTargets(const uint8_t *b, size_t len, std::vector<bool> *targets) {
+  for (size_t o = 0; o < len;) {
+    size_t n = InstructionLength(b, len, o);
+    if (!n) return;
+    uint8_t op = b[o];
+    if (op == VOP_BRT || op == VOP_BRF || op == VOP_BR) {
+      size_t t = bo_get_le16(b + o + 1);
+      if (t < len) (*targets)[t] = true;
+    } else if (op == VOP_SWITCH) {
+      size_t k = bo_get_le16(b + o + 1);
+      for (size_t i = 0; i <= k; i++) {
+        size_t t = bo_get_le16(b + o + 3 + 4 * i + (i < k ? 2 : 0));
+        if (t < len) (*targets)[t] = true;
+      }
+    }
+    o += n;
+  }
+}
+
+/* Units start at instructions (as the byte code is read from offset 0)
+** outside the span of the unit before, and at branch targets; inside a
+** span, a unit that stepped back runs the instructions one at a time. */
+void BuildUnits(const uint8_t *b, size_t len, size_t nlits, const Labels &l, Form *f) {
+  size_t n = len + kPadEntries;
+  std::vector<bool> targets(len + 1);
+  MarkTargets(b, len, &targets);
+  std::vector<long> at(len, -1);
+  size_t covered = 0;
+  for (size_t o = 0; o < len;) {
+    size_t step = InstructionLength(b, len, o);
+    if (!step) break;
+    if ((o >= covered || targets[o]) && !KeepsSequence(f->table[o], l)) {
+      long u = velareg::BuildUnit(b, len, o, nlits, l.reg, &f->units);
+      if (u >= 0) {
+        at[o] = u;
+        f->table[o] = l.reg.enter;
+        covered = std::max<size_t>(covered, f->units[u].end);
+      }
+    }
+    o += step;
+  }
+  for (size_t o = 0; o < len; o++)
+    if (at[o] >= 0) f->table[n + o] = &f->units[at[o]];
+}
+
+void Decode(const uint8_t *b, size_t len, size_t nlits, bool units, const Labels &l, Form *f) {
+  std::vector<void *> &t = f->table;
+  t.assign(2 * (len + kPadEntries), nullptr);
+  std::fill(t.begin(), t.begin() + len + kPadEntries, l.plain[0]);
   for (size_t o = 0; o < len; o++) {
     void *h = SequenceAt(b, len, o, l);
-    (*t)[o] = h ? h : l.plain[b[o]];
+    t[o] = h ? h : l.plain[b[o]];
   }
+  if (units) BuildUnits(b, len, nlits, l, f);
 }
 
 inline FormEntry &FrontEntry(DecodedForms *f, const uint8_t *cb) {
@@ -445,7 +575,7 @@ inline FormEntry &FrontEntry(DecodedForms *f, const uint8_t *cb) {
 
 /* The table of the running code object (in->code, in->cbase), when the
 ** front cache does not have it. */
-__attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const Labels &l) {
+__attribute__((noinline)) const FormEntry &FindFormSlow(VelaInterpreter *in, const Labels &l) {
   auto *f = static_cast<DecodedForms *>(in->decodedForms);
   const uint8_t *cb = in->cbase;
   try {
@@ -454,16 +584,19 @@ __attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const L
       /* The front cache goes too: after 2^32 collections an epoch would
       ** match again. */
       f->tables.clear();
+      f->retired.clear();
       for (FormEntry &e : f->front) e = {};
       f->epoch = in->collections;
     }
-    std::vector<void *> &t = f->tables[cb];
-    if (t.empty()) {
+    Form &form = f->tables[cb];
+    if (form.table.empty()) {
       VelaValue bytecode = VelaCodeElement(in->code, 0);
-      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), l, &t);
+      Decode(VelaStringBytes(bytecode), VelaStringLength(bytecode), VelaAsBasic(in->code)->count, f->registerForm, l,
+             &form);
     }
-    FrontEntry(f, cb) = {cb, in->collections, t.data()};
-    return t.data();
+    FormEntry &e = FrontEntry(f, cb);
+    e = {cb, in->collections, form.table.data(), form.table.size() / 2 * sizeof(void *)};
+    return e;
   } catch (const std::bad_alloc &) {
     VelaInsufficientMemory(in);
   }
@@ -471,16 +604,28 @@ __attribute__((noinline)) void *const *FindFormSlow(VelaInterpreter *in, const L
 
 /* Calls and returns between functions look here: the front cache,
 ** inline. */
-inline void *const *FindForm(VelaInterpreter *in, const Labels &l) {
+__attribute__((always_inline)) inline const FormEntry &FindForm(VelaInterpreter *in, const Labels &l) {
   if (auto *f = static_cast<DecodedForms *>(in->decodedForms)) {
     const FormEntry &e = FrontEntry(f, in->cbase);
-    if (e.cbase == in->cbase && e.epoch == in->collections) return e.table;
+    if (e.cbase == in->cbase && e.epoch == in->collections) return e;
   }
   return FindFormSlow(in, l);
 }
 
 }  // namespace
 }  // namespace velaexec
+
+void VelaUseRegisterForm(VelaInterpreter *in, bool on) {
+  auto *f = static_cast<velaexec::DecodedForms *>(in->decodedForms);
+  if (!f) in->decodedForms = f = new velaexec::DecodedForms();
+  if (f->registerForm == on) return;
+  /* Forms made the other way are retired; a code object running now keeps
+  ** its form until it next looks one up (a call or a return). */
+  f->registerForm = on;
+  f->retired.push_back(std::move(f->tables));
+  f->tables.clear();
+  for (velaexec::FormEntry &e : f->front) e = {};
+}
 
 void VelaFreeDecodedForms(VelaInterpreter *in) {
   delete static_cast<velaexec::DecodedForms *>(in->decodedForms);
@@ -520,7 +665,9 @@ void VelaFreeDecodedForms(VelaInterpreter *in) {
     formEpoch = in->collections;                                                            \
     formBase = cbase;                                                                       \
     if (in->code) {                                                                         \
-      dtb = (uintptr_t)velaexec::FindForm(in, labels) - (uintptr_t)cbase * sizeof(void *); \
+      const velaexec::FormEntry &e_ = velaexec::FindForm(in, labels);                       \
+      dtb = (uintptr_t)e_.table - (uintptr_t)cbase * sizeof(void *);                        \
+      auxOffset = e_.auxOffset;                                                             \
     } else {                                                                                \
       dtb = 0;                                                                              \
       formEpoch--;                                                                          \
@@ -570,12 +717,43 @@ void VelaExecute(VelaInterpreter *in) {
               &&f_incloop,
               &&f_decloop,
               {&&f_push2_e, &&f_push2_l},
-              &&f_getp};
+              &&f_getp,
+              {}};
+    velareg::Labels &r = labels.reg;
+    r.enter = &&u_enter;
+    void *ops[] = {&&u_add, &&u_sub, &&u_mul, &&u_div, &&u_rem, &&u_band, &&u_bor, &&u_xor, &&u_shl, &&u_shr,
+                   &&u_lt, &&u_le, &&u_eq, &&u_ne, &&u_ge, &&u_gt, &&u_vref, &&u_neg, &&u_inc, &&u_dec, &&u_not, &&u_gref};
+    void *stores[] = {&&us_add, &&us_sub, &&us_mul, &&us_div, &&us_rem, &&us_band, &&us_bor, &&us_xor, &&us_shl,
+                      &&us_shr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &&us_vref, &&us_neg, &&us_inc,
+                      &&us_dec, nullptr, nullptr};
+    static_assert(sizeof(ops) / sizeof(ops[0]) == velareg::kKinds, "a handler per kind");
+    static_assert(sizeof(stores) / sizeof(stores[0]) == velareg::kKinds, "a store handler per kind");
+    std::copy(std::begin(ops), std::end(ops), r.op);
+    std::copy(std::begin(stores), std::end(stores), r.store);
+    void *branches[] = {&&ub_lt, &&ub_le, &&ub_eq, &&ub_ne, &&ub_ge, &&ub_gt};
+    std::copy(std::begin(branches), std::end(branches), r.branch);
+    r.end = &&u_end;
+    r.eset = &&u_eset;
+    r.brt = &&u_brt;
+    r.vset = &&u_vset;
+    r.jump = &&u_jump;
+    r.step = &&u_step;
+    r.steptest = &&u_steptest;
+    r.vslot = &&u_vslot;
+    r.pslot = &&u_pslot;
   }
   uint8_t *pc, *cbase;
   const uint8_t *formBase = nullptr; /* the code dtb was made for */
   uint32_t formEpoch = in->collections + 1; /* and the count of collections then */
   uintptr_t dtb = 0;
+  uintptr_t auxOffset = 0; /* from dtb's entries to their units' headers */
+  /* A unit's operation, the bases its operands are addressed from, its
+  ** temporaries, and the slot a closing VSET or SETP stores into. */
+  const velareg::MOp *um = nullptr;
+  VelaValue *rb[velareg::kBases];
+  VelaValue rt[velareg::kMaxTemps];
+  VelaValue *elt = nullptr;
+  rb[velareg::kTemps] = rt;
   VelaValue val, *sp, *fp, *lits;
   EnvCache envs;
   uint32_t n; /* argument words of a CALL or SEND */
@@ -676,17 +854,31 @@ void VelaExecute(VelaInterpreter *in) {
     OUTOFLINE(SLOW);                                           \
     NEXT();                                                    \
   }
-  BINARY(VOP_ADD, x + y, Add(in))
-  BINARY(VOP_SUB, x - y, VelaBinaryOp(in, VOP_SUB))
+  /* Sums, differences and bitwise results on the tagged words. */
+#define TAGGED_BINARY(OP, SLOW)                                \
+  op_##OP : {                                                  \
+    NEED(1);                                                   \
+    VelaValue l = sp[0], r = val, z;                           \
+    if ((l & r & 1) && TaggedArith<OP>(l, r, &z)) {            \
+      sp++;                                                    \
+      val = z;                                                 \
+      goto arith_done;                                         \
+    }                                                          \
+    OUTOFLINE(SLOW);                                           \
+    NEXT();                                                    \
+  }
+  TAGGED_BINARY(VOP_ADD, Add(in))
+  TAGGED_BINARY(VOP_SUB, VelaBinaryOp(in, VOP_SUB))
   BINARY(VOP_MUL, x * y, VelaBinaryOp(in, VOP_MUL))
   BINARY(VOP_DIV, y == 0 ? 0 : x / y, VelaBinaryOp(in, VOP_DIV))
   BINARY(VOP_REM, y == 0 ? 0 : x % y, VelaBinaryOp(in, VOP_REM))
-  BINARY(VOP_BAND, x & y, VelaBinaryOp(in, VOP_BAND))
-  BINARY(VOP_BOR, x | y, VelaBinaryOp(in, VOP_BOR))
-  BINARY(VOP_XOR, x ^ y, VelaBinaryOp(in, VOP_XOR))
+  TAGGED_BINARY(VOP_BAND, VelaBinaryOp(in, VOP_BAND))
+  TAGGED_BINARY(VOP_BOR, VelaBinaryOp(in, VOP_BOR))
+  TAGGED_BINARY(VOP_XOR, VelaBinaryOp(in, VOP_XOR))
   BINARY(VOP_SHL, w32_shl((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHL))
   BINARY(VOP_SHR, w32_sar((int32_t)x, (int)y), VelaBinaryOp(in, VOP_SHR))
 #undef BINARY
+#undef TAGGED_BINARY
   op_VOP_BNOT: OUTOFLINE(VelaUnaryOp(in, VOP_BNOT)); NEXT();
   /* Orderings of two small integers: the tagged words order as their
   ** values do. */
@@ -814,10 +1006,13 @@ void VelaExecute(VelaInterpreter *in) {
       in->sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
       in->val = val;
       RELOAD();
-      /* The result is an operand of the caller's next operator. */
+      /* The result is an operand of the caller's next operator, or the
+      ** call was a statement at the end of a loop body. */
       if (*pc == VOP_PUSH) {
         pc++;
         PUSH(val);
+      } else if (*pc == VOP_BR) {
+        pc = cbase + bo_get_le16(pc + 1);
       }
       NEXT();
     }
@@ -1125,12 +1320,20 @@ void VelaExecute(VelaInterpreter *in) {
   ** push that would overflow the stack.  Offsets of the operands below
   ** are from that pc.
   */
-#define SEQ_LEFT()                                \
-  VelaValue *s1 = CACHED_SLOT(pc);                \
-  if (UNLIKELY(!s1)) goto op_VOP_EREF;
+/* A slot outside the cached levels loads level 1 if it was pending (a
+** closure's first use of its upper environment) and looks again. */
+#define SEQ_SLOT(s, p)                            \
+  VelaValue *s = CACHED_SLOT(p);                  \
+  if (UNLIKELY(!s)) {                             \
+    if (envs.pending) {                           \
+      LoadUpLevel(&envs);                         \
+      s = CACHED_SLOT(p);                         \
+    }                                             \
+    if (!s) goto op_VOP_EREF;                     \
+  }
+#define SEQ_LEFT() SEQ_SLOT(s1, pc)
 #define SEQ_RIGHT_E()                             \
-  VelaValue *s2 = CACHED_SLOT(pc + 4);            \
-  if (UNLIKELY(!s2)) goto op_VOP_EREF;            \
+  SEQ_SLOT(s2, pc + 4)                            \
   VelaValue r = *s2;
 #define SEQ_RIGHT_L() VelaValue r = lits[bo_get_le16(pc + 4)];
   /* Tagged small integers order as their values do. */
@@ -1159,24 +1362,23 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_CMPBR(f_gt_l, SEQ_RIGHT_L, >)
 #undef SEQ_CMPBR
   /* Small operands are 31-bit: every result below fits in 64 bits. */
-#define SEQ_ARITH(NAME, RIGHT, EXPR)                                           \
+#define SEQ_ARITH(NAME, RIGHT, OPC)                                            \
   NAME : {                                                                     \
     SEQ_LEFT()                                                                 \
     RIGHT()                                                                    \
-    VelaValue l = *s1;                                                         \
+    VelaValue l = *s1, z;                                                      \
     if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
-    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);          \
-    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto op_VOP_EREF;  \
-    val = VelaSmall((int32_t)z);                                               \
+    if (UNLIKELY(!TaggedArith<OPC>(l, r, &z))) goto op_VOP_EREF;               \
+    val = z;                                                                   \
     pc += 7;                                                                   \
     goto arith_done;                                                           \
   }
-  SEQ_ARITH(f_add_e, SEQ_RIGHT_E, x + y)
-  SEQ_ARITH(f_sub_e, SEQ_RIGHT_E, x - y)
-  SEQ_ARITH(f_band_e, SEQ_RIGHT_E, x & y)
-  SEQ_ARITH(f_add_l, SEQ_RIGHT_L, x + y)
-  SEQ_ARITH(f_sub_l, SEQ_RIGHT_L, x - y)
-  SEQ_ARITH(f_band_l, SEQ_RIGHT_L, x & y)
+  SEQ_ARITH(f_add_e, SEQ_RIGHT_E, VOP_ADD)
+  SEQ_ARITH(f_sub_e, SEQ_RIGHT_E, VOP_SUB)
+  SEQ_ARITH(f_band_e, SEQ_RIGHT_E, VOP_BAND)
+  SEQ_ARITH(f_add_l, SEQ_RIGHT_L, VOP_ADD)
+  SEQ_ARITH(f_sub_l, SEQ_RIGHT_L, VOP_SUB)
+  SEQ_ARITH(f_band_l, SEQ_RIGHT_L, VOP_BAND)
 #undef SEQ_ARITH
   f_vtest: {
     SEQ_LEFT()
@@ -1299,8 +1501,275 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();
   }
 #undef SEQ_LEFT
+#undef SEQ_SLOT
 #undef SEQ_RIGHT_E
 #undef SEQ_RIGHT_L
+
+  /*
+  ** Units of the register form (velaexecreg.h).  While a segment runs, pc
+  ** is its byte offset, and it stays there until the segment's closing
+  ** operation commits its effects; any check failing before that goes to
+  ** u_back, which runs the instruction at pc as if there were no unit
+  ** (nothing has changed).  Small operands are 31-bit: every result below
+  ** fits in 64 bits.
+  */
+#define RV(base, off) (rb[base][off])
+#define UNEXT()      \
+  do {               \
+    um++;            \
+    goto *um->h;     \
+  } while (0)
+/* Closing: the words the segment took, then the values it pushes. */
+#define UTAKE_PUSH()                                                        \
+  do {                                                                      \
+    sp += um->k;                                                            \
+    for (int i_ = 1; i_ <= um->np; i_++) *--sp = RV(um[i_].ba, um[i_].a);   \
+  } while (0)
+/* After a commit, pc at the offset reached: on to the segment J
+** operations away, or out of the unit. */
+#define UGO(J)                 \
+  do {                         \
+    int j_ = (J);              \
+    if (j_) {                  \
+      rt[0] = val;             \
+      um += j_;                \
+      goto *um->h;             \
+    }                          \
+    NEXT();                    \
+  } while (0)
+#define USTORED()          \
+  pc = cbase + um->end;    \
+  UGO(um->fj);
+#define UBRANCH(b)                 \
+  if (b) {                         \
+    pc = cbase + um->target;       \
+    UGO(um->tj);                   \
+  }                                \
+  pc = cbase + um->end;            \
+  UGO(um->fj);
+  u_enter:
+    um = *(const velareg::MOp *const *)(dtb + (uintptr_t)(pc - 1) * sizeof(void *) + auxOffset);
+    pc--;
+    if (UNLIKELY((uint32_t)um->a > envs.max[0])) goto u_back;
+    if (um->b && (uint32_t)um->b > envs.max[1]) {
+      if (envs.pending) LoadUpLevel(&envs);
+      if ((uint32_t)um->b > envs.max[1]) goto u_back;
+    }
+    if (UNLIKELY(sp < stackBase + um->d || sp + um->k > fp)) goto u_back;
+    rb[velareg::kEnv0] = envs.top[0];
+    rb[velareg::kEnv1] = envs.top[1];
+    rb[velareg::kLits] = lits;
+    rb[velareg::kStack] = sp;
+    rt[0] = val;
+    UNEXT();
+  u_back:
+    goto *handlers[*pc++];
+#define UBIN(NAME, EXPR)                                                      \
+  u_##NAME : {                                                                \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
+    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);         \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto u_back;      \
+    rt[um->d] = VelaSmall((int32_t)z);                                        \
+    UNEXT();                                                                  \
+  }                                                                           \
+  us_##NAME : {                                                               \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    if (UNLIKELY(!(l & r & 1))) goto u_back;                                  \
+    int64_t x = VelaSmallValue(l), y = VelaSmallValue(r), z = (EXPR);         \
+    if (UNLIKELY(z < VELA_SMALL_MIN || z > VELA_SMALL_MAX)) goto u_back;      \
+    sp += um->k;                                                              \
+    val = rb[um->db][um->d] = VelaSmall((int32_t)z);                          \
+    USTORED()                                                                 \
+  }
+  UBIN(mul, x * y)
+  UBIN(div, y == 0 ? 0 : x / y)
+  UBIN(rem, y == 0 ? 0 : x % y)
+  UBIN(shl, w32_shl((int32_t)x, (int)y))
+  UBIN(shr, w32_sar((int32_t)x, (int)y))
+#undef UBIN
+  /* Sums, differences and bitwise results on the tagged words. */
+#define UTAGGED(NAME, OPC)                                                    \
+  u_##NAME : {                                                                \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b), z;                \
+    if (UNLIKELY(!(l & r & 1) || !TaggedArith<OPC>(l, r, &z))) goto u_back;   \
+    rt[um->d] = z;                                                            \
+    UNEXT();                                                                  \
+  }                                                                           \
+  us_##NAME : {                                                               \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b), z;                \
+    if (UNLIKELY(!(l & r & 1) || !TaggedArith<OPC>(l, r, &z))) goto u_back;   \
+    sp += um->k;                                                              \
+    val = rb[um->db][um->d] = z;                                              \
+    USTORED()                                                                 \
+  }
+  UTAGGED(add, VOP_ADD)
+  UTAGGED(sub, VOP_SUB)
+  UTAGGED(band, VOP_BAND)
+  UTAGGED(bor, VOP_BOR)
+  UTAGGED(xor, VOP_XOR)
+#undef UTAGGED
+  /* Tagged small integers order as their values do. */
+#define UTEST(NAME, TEST)                                                     \
+  u_##NAME : {                                                                \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    TEST;                                                                     \
+    rt[um->d] = TRUTH(b);                                                     \
+    UNEXT();                                                                  \
+  }                                                                           \
+  ub_##NAME : {                                                               \
+    VelaValue l = RV(um->ba, um->a), r = RV(um->bb, um->b);                   \
+    TEST;                                                                     \
+    sp += um->k;                                                              \
+    val = TRUTH(b);                                                           \
+    UBRANCH(b == (bool)um->br)                                                \
+  }
+#define UORDER(CMP)                            \
+  if (UNLIKELY(!(l & r & 1))) goto u_back;     \
+  bool b = (intptr_t)l CMP (intptr_t)r
+  /* Equality never raises nor allocates. */
+#define UEQUAL(SAME) bool b = (l == r || VelaValuesEqual(l, r)) == SAME
+  UTEST(lt, UORDER(<))
+  UTEST(le, UORDER(<=))
+  UTEST(ge, UORDER(>=))
+  UTEST(gt, UORDER(>))
+  UTEST(eq, UEQUAL(true))
+  UTEST(ne, UEQUAL(false))
+#undef UTEST
+#undef UORDER
+#undef UEQUAL
+  /* VREF and GETP: a Vector element inside it, or a Symbol key found
+  ** along plain Objects (as the loop's own VREF and GETP find them). */
+#define UELEMENT()                                                              \
+  VelaValue obj = RV(um->ba, um->a), key = RV(um->bb, um->b), v;                \
+  if (VelaValue *e = ElementSlot(obj, key)) {                                   \
+    v = *e;                                                                     \
+  } else {                                                                      \
+    VelaValue p_;                                                               \
+    if (!IsSymbol(key) || !IsPlainObject(obj) || !(p_ = FindSymbolProperty(obj, key, nil))) goto u_back; \
+    v = VelaAsProperty(p_)->value;                                              \
+  }
+  u_vref: {
+    UELEMENT()
+    rt[um->d] = v;
+    UNEXT();
+  }
+  us_vref: {
+    UELEMENT()
+    sp += um->k;
+    val = rb[um->db][um->d] = v;
+    USTORED()
+  }
+#undef UELEMENT
+#define UUNARY(NAME, EXPR)                                                    \
+  u_##NAME : {                                                                \
+    VelaValue v = RV(um->ba, um->a);                                          \
+    if (UNLIKELY(!(v & 1))) goto u_back;                                      \
+    int32_t x = VelaSmallValue(v), z = (EXPR);                                \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;                             \
+    rt[um->d] = VelaSmall(z);                                                 \
+    UNEXT();                                                                  \
+  }                                                                           \
+  us_##NAME : {                                                               \
+    VelaValue v = RV(um->ba, um->a);                                          \
+    if (UNLIKELY(!(v & 1))) goto u_back;                                      \
+    int32_t x = VelaSmallValue(v), z = (EXPR);                                \
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;                             \
+    sp += um->k;                                                              \
+    val = rb[um->db][um->d] = VelaSmall(z);                                   \
+    USTORED()                                                                 \
+  }
+  UUNARY(neg, -x)
+  UUNARY(inc, x + 1)
+  UUNARY(dec, x - 1)
+#undef UUNARY
+  u_not:
+    rt[um->d] = TRUTH(RV(um->ba, um->a) == nil);
+    UNEXT();
+  u_gref: {
+    VelaValue v;
+    if (!FindPlainGlobal(in, lits[um->a], &v)) goto u_back;
+    rt[um->d] = v;
+    UNEXT();
+  }
+  u_vslot:
+    elt = ElementSlot(RV(um->ba, um->a), RV(um->bb, um->b));
+    if (UNLIKELY(!elt)) goto u_back;
+    UNEXT();
+  u_pslot: {
+    /* An own property is overwritten in place; adding one allocates. */
+    VelaValue obj = RV(um->ba, um->a), key = RV(um->bb, um->b), p;
+    if (!IsSymbol(key) || !IsPlainObject(obj) || !(p = OwnSymbolProperty(obj, key, nil))) goto u_back;
+    elt = &VelaAsProperty(p)->value;
+    UNEXT();
+  }
+  /* x++ or x-- as a statement: the new value stored, the old one left in
+  ** val. */
+  u_step: {
+    VelaValue v = RV(um->ba, um->a);
+    if (UNLIKELY(!(v & 1))) goto u_back;
+    int32_t z = VelaSmallValue(v) + (um->br ? 1 : -1);
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;
+    rb[um->db][um->d] = VelaSmall(z);
+    val = v;
+    USTORED()
+  }
+  /* The step of a loop, then its test of the local stepped: once the step
+  ** is stored, pc is at the test, which a right operand other than a
+  ** small integer leaves to the instruction path. */
+  u_steptest: {
+    VelaValue v = RV(um->ba, um->a);
+    if (UNLIKELY(!(v & 1))) goto u_back;
+    int32_t z = VelaSmallValue(v) + um->delta;
+    if (UNLIKELY(!VelaFitsSmall(z))) goto u_back;
+    VelaValue nv = VelaSmall(z);
+    rb[um->db][um->d] = nv;
+    val = v;
+    pc = cbase + um->at;
+    VelaValue r = RV(um->bb, um->b);
+    if (UNLIKELY(!(r & 1))) goto u_back;
+    int c = ((intptr_t)nv > (intptr_t)r) - ((intptr_t)nv < (intptr_t)r);
+    bool b = (kOrderBits >> (3 * um->order + c + 1)) & 1;
+    val = TRUTH(b);
+    UBRANCH(b == (bool)um->br)
+  }
+  u_end: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    pc = cbase + um->end;
+    NEXT();
+  }
+  u_jump: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    USTORED()
+  }
+  u_eset: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = rb[um->db][um->d] = v;
+    USTORED()
+  }
+  u_vset: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = *elt = v;
+    USTORED()
+  }
+  u_brt: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    UBRANCH((v != nil) == (bool)um->br)
+  }
+#undef RV
+#undef UNEXT
+#undef UTAKE_PUSH
+#undef USTORED
+#undef UGO
+#undef UBRANCH
 
   bad_op: /* 0, AFRAME, AFRAMER and everything above THROW */
     RAISE(VelaBadOpcode(in, pc[-1]));

@@ -1,0 +1,173 @@
+// The register form against the instruction-at-a-time path: a table of
+// generated expressions and statements (every operator over arguments,
+// locals, literals and globals; stores into locals, elements and
+// properties; branches and loops) is run with the register form on and
+// off, and each run's value, error text and trace must agree.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "velaexec_testutil.h"
+
+namespace regform_test {
+
+namespace {
+
+class RegFormTest : public ExecTest {
+ protected:
+  void TearDown() override {
+    VelaUseRegisterForm(in, true);
+    ExecTest::TearDown();
+  }
+
+  // Value, error text and trace of f(args) with f defined as given.
+  std::vector<std::string> RunOnce(const std::string &def, const std::string &args, bool registerForm) {
+    VelaUseRegisterForm(in, registerForm);
+    Eval(def);
+    TakeOut();
+    TakeErr();
+    std::vector<std::string> got(3);
+    got[0] = Value("f(" + args + ");");
+    got[1] = TakeErr();
+    got[2] = TakeOut();
+    // the trace up to the calling statement, whose code object differs
+    got[2] = got[2].substr(0, got[2].find("<CompiledCode-"));
+    // objects print with their address, which collections change
+    for (std::string &g : got) g = std::regex_replace(g, std::regex("<Object-[0-9a-f]+>"), "<Object>");
+    return got;
+  }
+
+  void Compare(const std::string &def, const std::string &args) {
+    std::vector<std::string> on = RunOnce(def, args, true), off = RunOnce(def, args, false);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(on[i], off[i]) << def << " with f(" << args << ")";
+  }
+};
+
+// Operators, each as source text between its operands.
+const char *const kBinary[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "<", "<=", "==", "!=", ">=", ">"};
+
+// Argument pairs: small integers, the small-integer limits and results
+// past them, zero divisors, shifts past the width, and wrong types.
+const char *const kArgs[] = {"1, 2",
+                             "7, -2",
+                             "-7, 2",
+                             "1073741823, 1",
+                             "-1073741824, 1",
+                             "-1073741824, -1",
+                             "1073741823, 1073741823",
+                             "5, 0",
+                             "1, 33",
+                             "-5, 31",
+                             "1.5, 2",
+                             "\"ab\", \"c\"",
+                             "nil, 1",
+                             "1, nil",
+                             "\\[4, 5], 1",
+                             "P, 1"};
+
+// Bodies over a and b with OP standing for the operator: operands that
+// are arguments, locals, literals and globals, temporaries of nested
+// expressions, results stored, tested and stored into elements and
+// properties, and loops whose body and test run as one unit.
+const char *const kBodies[] = {
+    "return a OP b;",
+    "local x = a, y = b; return x OP y;",
+    "G = b; return a OP G;",
+    "G = a; return G OP b;",
+    "return a OP 1073741823;",
+    "return -1073741824 OP b;",
+    "return a OP 0;",
+    "return a OP \"s\";",
+    "local s = 1; s = s + ((a OP b) & 7); return s;",
+    "local s = 3; s = (a OP b) OP (s OP b); return s;",
+    "if (a OP b) return 1; return 2;",
+    "if ((a OP b) == (b OP a)) return 1; return 2;",
+    "local v = \\[0, 0]; v[1] = a OP b; return v;",
+    "local v = \\[0, 0]; v[b & 1] = a OP 1; return v;",
+    "local o = new P; o.x = a OP b; return o.x;",
+    "local n = 0, s = 0; while (n < 3) { s = s + (a OP b); a = a OP 1; n++; } return s;",
+    "local i, s = 0; for (i = 0; i < 3; i++) s = s + (i OP b); return s;",
+    "local i, s = 0; for (i = 0; i < 3; i++) { s = s + (a OP i); a = a + 1; } return s;",
+};
+
+TEST_F(RegFormTest, BinaryOperatorsMatchTheInstructionPath) {
+  Eval("P = new Object; P.x = 5; G = 0;");
+  for (const char *op : kBinary) {
+    for (const char *body : kBodies) {
+      std::string text = std::regex_replace(std::string(body), std::regex("OP"), op);
+      std::string def = std::string("define f(a, b) {\n") + text + "\n}";
+      for (const char *args : kArgs) Compare(def, args);
+    }
+  }
+}
+
+// Unary operators, element and property reads, globals, steps, and
+// statements whose results are pushed for a call.
+TEST_F(RegFormTest, OtherFormsMatchTheInstructionPath) {
+  Eval("P = new Object; P.x = 5; G = 0; define h(x, y) { return y; }");
+  const char *bodies[] = {
+      "return -a;",
+      "return !a;",
+      "return ~a;",
+      "local c = a; c++; return c;",
+      "local c = a; c--; return c;",
+      "local c = a; b = c++ + 1; return b;",
+      "local c = 0; c = -a + (b - 1); return c;",
+      "return a[b];",
+      "return a[b] + a[b & 1];",
+      "return a.x;",
+      "return a.x + b;",
+      "a.x = b + 1; return a.x;",
+      "a[b] = b * 2; return a;",
+      "a[b - 1] = a[b] + 1; return a;",
+      "return h(a + 1, b * 2);",
+      "return h(a, (b & 3) + (a | 1));",
+      "return Undefined + a;",
+      "G = a; G = G + b; return G * 2;",
+      "local s = 0; while (s < 5) { if (a == b) s = s + 2; else s = s + 1; } return s;",
+      "local i, s = 0; for (i = 0; i < 4; i++) { if (i % 2 == 0) s = s + a; else s = s - b; } return s;",
+      "local n = a, k = 0; while (n != 1 && k < 50) { if (n % 2 == 0) n = n / 2; else n = 3 * n + 1; k++; } return k;",
+  };
+  const char *args[] = {"1, 2",           "0, 0",          "1073741823, 1", "-1073741824, 1", "1.5, 1",
+                        "\"a\", \"b\"",   "nil, 0",        "\\[nil, 1], 1", "\\[7, 8, 9], 2",  "\\[1], 3",
+                        "\\[1, 2], -1",   "\\[1, 2], 1.0", "P, 1",          "new P, 2",        "27, 0"};
+  for (const char *body : bodies) {
+    std::string def = std::string("define f(a, b) {\n") + body + "\n}";
+    for (const char *a : args) Compare(def, a);
+  }
+}
+
+// Operands in an enclosing function's environment (level 1) and beyond
+// (which the register form leaves to the instruction path).
+TEST_F(RegFormTest, EnclosingEnvironmentsMatchTheInstructionPath) {
+  const char *bodies[] = {
+      "local n = a; local g = function(k) { n = n + k * b; return n; }; g(1); return g(2);",
+      "local n = a; local g = function(k) { local i; for (i = 0; i < 3; i++) n = n + (k & b); return n; }; "
+      "return g(5);",
+      "local n = a; { local m = b; { local p = 1; return n + m * p; } }",
+      "local n = a; local g = function() { return function() { n = n - b; return n; }; }; return g()();",
+  };
+  const char *args[] = {"1, 2", "1073741823, 1", "-1073741824, -1", "1.5, 1", "\"a\", \"b\"", "nil, 0"};
+  for (const char *body : bodies) {
+    std::string def = std::string("define f(a, b) {\n") + body + "\n}";
+    for (const char *a : args) Compare(def, a);
+  }
+}
+
+// The register form leaves the byte code as it was, is remade after each
+// collection, and a stack about to overflow sends each statement back to
+// the instruction path, which raises the overflow where it always does.
+TEST_F(RegFormTest, CollectionsAndOverflowMatchTheInstructionPath) {
+  Compare("define f(a, b) { local i, s = 0, v; for (i = 0; i < a; i++) { v = \\[i, s]; s = s + (v[0] & b); "
+          "if (i % 7 == 0) gc(); } return s; }",
+          "40, 3");
+  Compare("define f(a, b) { if (a > b) return 0; return h2(a + 1, b) + (a & 1); }\n"
+          "define h2(a, b) { return f(a * 1, b); }",
+          "0, 100000");
+}
+
+}  // namespace
+
+}  // namespace regform_test
