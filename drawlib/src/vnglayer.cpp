@@ -78,6 +78,10 @@ const vnGBitmap *vnGLayerSource::For(const vnGBitmap *target, const vnGBitmap *s
     for (int32_t x = 0; x < src->fWidth; x++) {
       if (src->Config() == kConfig_Index8) {
         int32_t i = *src->GetAddr8(x, y);
+        /* Opaque, as drawn directly: an index source's shader worker is
+        ** opaque whatever the entries' alpha, so the device copies the
+        ** entry's stored colour and only the transparent index shows
+        ** what lies below. */
         d[x] = i == clear ? 0 : (table->IndexToColor((uint32_t)i)->fValue | 0xFF000000u);
       } else {
         uint32_t p = *src->GetAddr16(x, y);

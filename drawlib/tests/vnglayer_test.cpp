@@ -418,6 +418,32 @@ TEST(RasterLayer, EveryBitmapDrawsIntoALayer) {
     EXPECT_NE(Pixels(scaled), Pixels(before));
     for (vnGRasterDevice *d : {direct, layered, scaled, before}) d->UnRef();
   }
+  /* Semi-transparent entries (stored premultiplied): a layer draws them
+  ** as the device does directly, the stored colour copied opaque (the
+  ** index source's worker is opaque); sprites and bitmaps alike. */
+  vnGColorTable *clear = new vnGColorTable;
+  clear->SetCount(2);
+  vnGColor32 halves[2] = {0x80808080u, 0x40004000u};
+  clear->SetColors(0, 2, halves);
+  b8.bitmap.SetColorTable(clear);
+  clear->UnRef();
+  vnGRasterDevice *direct = Device(kConfig_16), *layered = Device(kConfig_16), *before = Device(kConfig_16);
+  for (int32_t y = 0; y < 4; y++)
+    for (int32_t x = 0; x < 5; x++) b8.At8(x, y) = (uint8_t)((x + y) & 1);
+  direct->DrawBitmap(&b8.bitmap, 3 << 16, 2 << 16, paint);
+  direct->DrawSprite(&b8.bitmap, 12, 9, paint);
+  layered->SaveLayer(nullptr, nullptr);
+  layered->DrawBitmap(&b8.bitmap, 3 << 16, 2 << 16, paint);
+  layered->DrawSprite(&b8.bitmap, 12, 9, paint);
+  layered->Restore();
+  EXPECT_EQ(Pixels(layered), Pixels(direct));
+  const uint16_t *d16 = (const uint16_t *)direct->fDeviceBitmap.fImage;
+  const uint16_t *b16p = (const uint16_t *)before->fDeviceBitmap.fImage;
+  for (int32_t at : {2 * 24 + 3, 9 * 24 + 12}) {
+    EXPECT_NE(d16[at], b16p[at]);
+    EXPECT_EQ(d16[at], vnPack16(0x80 >> 2, 0x80 >> 3, 0x80 >> 3));
+  }
+  for (vnGRasterDevice *d : {direct, layered, before}) d->UnRef();
   paint->UnRef();
 }
 

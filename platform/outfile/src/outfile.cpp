@@ -31,37 +31,93 @@ bool ofCopy(char *dst, const std::string &src) {
   return true;
 }
 
-/* The regular file a symbolic link leads to, or "" when it leads to
-** anything else.  Links into /proc (standard output through /dev/stdout)
-** name open files, not places, so they are written in place. */
-std::string ofLinkedFile(const char *name) {
-  struct stat st;
-  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  char *real = realpath(name, nullptr);
+/* The parent folder of `path`, resolved, followed by "/" and its last
+** component; "" when the folder cannot be resolved. */
+std::string ofResolveFolder(const std::string &path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char *real = realpath(dir.c_str(), nullptr);
   if (!real) return "";
   std::string r = real;
   free(real);
-  if (r.compare(0, 6, "/proc/") == 0) return "";
-  return r;
+  return r + (r == "/" ? "" : "/") + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+/* Whether `path` (a symbolic link) is an entry of a process's table of
+** open files, /proc/<pid>/fd/<n> by whatever name: such a link names an
+** open file, not a place. */
+bool ofIsFdLink(const std::string &path) {
+  std::string r = ofResolveFolder(path);
+  size_t slash = r.rfind('/');
+  if (r.compare(0, 6, "/proc/") != 0 || slash == std::string::npos || slash < 3) return false;
+  return r.compare(slash - 3, 4, "/fd/") == 0;
+}
+
+/* Follows the symbolic link `name` one step at a time.  Returns true with
+** *inPlace set when the chain passes through an open-file entry (standard
+** output through /dev/stdout) or ends at something other than a regular
+** file; else *target is the regular file reached (its full path), or
+** `name` itself when the link dangles and is replaced like a missing file. */
+bool ofFollowLink(const char *name, std::string *target, bool *inPlace) {
+  std::string cur = name;
+  *inPlace = false;
+  *target = name;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (lstat(cur.c_str(), &st) != 0) return true; /* dangling */
+    if (!S_ISLNK(st.st_mode)) {
+      if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+      }
+      if (!S_ISREG(st.st_mode)) *inPlace = true;
+      else {
+        char *real = realpath(cur.c_str(), nullptr);
+        if (!real) return false;
+        *target = real;
+        free(real);
+      }
+      return true;
+    }
+    if (ofIsFdLink(cur)) {
+      *inPlace = true;
+      return true;
+    }
+    char buf[kOF_MaxPath];
+    ssize_t n = readlink(cur.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return false;
+    if (n == (ssize_t)sizeof buf - 1) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string next(buf, (size_t)n);
+    size_t slash = cur.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = cur.substr(0, slash + 1) + next;
+    cur = next;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 /* Mode of the new file: that of the file it replaces, else what a plain
-** create would give. */
+** create would give.  Set-id and sticky bits are not carried over. */
 mode_t ofMode(const char *path) {
   struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
 }
 
-/* A regular file reached in place is standard output redirected by the
-** shell, which has truncated it already for > and wants appending for >>:
-** it is appended to either way. */
+/* In place means a device, a FIFO or a socket, or a regular file reached
+** through an open-file entry (standard output redirected by the shell).
+** The latter is reopened from its start and truncated, as a plain create
+** would: writers seek back over what they wrote, which an appending
+** descriptor would defeat. */
 bool ofOpenInPlace(of_File *f, int *sysErr) {
   struct stat st;
   bool regular = stat(f->path, &st) == 0 && S_ISREG(st.st_mode);
-  int fd = open(f->path, O_WRONLY | O_CLOEXEC | (regular ? O_APPEND : 0));
+  int fd = open(f->path, O_WRONLY | O_CLOEXEC | (regular ? O_TRUNC : 0));
   if (fd < 0 || !(f->fp = fdopen(fd, "wb"))) {
     *sysErr = errno;
     if (fd >= 0) close(fd);
@@ -113,23 +169,26 @@ bool of_Open(of_File *f, const char *name, int *sysErr) {
   f->path[0] = f->temp[0] = 0;
   f->live = 0;
   *sysErr = 0;
+  /* Refused before a temporary file is written in vain. */
+  if (name[0] == 0) {
+    *sysErr = ENOENT;
+    return false;
+  }
   struct stat st;
   bool exists = lstat(name, &st) == 0;
   std::string target = name;
   bool inPlace = false;
-  /* /dev/stdout and its kin name open files, not places: written in
-  ** place even when they lead to a regular file. */
-  bool special = strncmp(name, "/dev/", 5) == 0 || strncmp(name, "/proc/", 6) == 0;
-  if (exists && special) {
-    inPlace = true;
-  } else if (exists && S_ISLNK(st.st_mode)) {
-    std::string linked = ofLinkedFile(name);
-    /* A dangling link is replaced like a missing file. */
-    if (!linked.empty()) target = linked;
-    else inPlace = stat(name, &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    *sysErr = EISDIR;
+    return false;
+  }
+  if (exists && S_ISLNK(st.st_mode)) {
+    if (!ofFollowLink(name, &target, &inPlace)) {
+      *sysErr = errno;
+      return false;
+    }
   } else if (exists && !S_ISREG(st.st_mode)) {
-    /* A folder in the way is left to the rename to refuse. */
-    inPlace = !S_ISDIR(st.st_mode);
+    inPlace = true;
   }
   if (!ofCopy(f->path, target)) {
     *sysErr = ENAMETOOLONG;
@@ -144,8 +203,13 @@ bool of_Commit(of_File *f, int *sysErr) {
   f->fp = nullptr;
   bool ok = fp != nullptr;
   if (!ok) *sysErr = EBADF;
-  /* A write the caller did not check has left the stream's error set. */
-  if (ok && (fflush(fp) != 0 || ferror(fp))) ok = false, *sysErr = errno ? errno : EIO;
+  /* A failing flush reports its own errno, never one left by an earlier
+  ** call.  A write the caller did not check has left the stream's error
+  ** set: its errno is the best there is (what the caller saw), else EIO. */
+  int earlier = errno;
+  errno = 0;
+  if (ok && fflush(fp) != 0) ok = false, *sysErr = errno ? errno : EIO;
+  if (ok && ferror(fp)) ok = false, *sysErr = earlier ? earlier : EIO;
   if (ok && of_UsesTemp(f) && fsync(fileno(fp)) != 0) ok = false, *sysErr = errno;
   if (fp && fclose(fp) != 0 && ok) ok = false, *sysErr = errno;
   if (ok && of_UsesTemp(f)) {

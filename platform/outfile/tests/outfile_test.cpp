@@ -84,25 +84,110 @@ TEST(OutFile, FailedWriteThroughLinkToDeviceRemovesNothing) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-/* Standard output redirected to a file, named as /dev/stdout: written in
-** place, so the shell's file gets the bytes (and an append stays one). */
-TEST(OutFile, DevStdoutIsWrittenInPlace) {
-  ts::TempDir dir;
-  fs::path target = dir / "log";
-  ts::WriteFile(target, std::string("old,"));
-  int saved = dup(1);
-  FILE *f = fopen(target.c_str(), "a");
-  ASSERT_NE(f, nullptr);
-  fflush(stdout);
-  dup2(fileno(f), 1);
+/* Writes `text` to `name`, then seeks back and writes `patch` over its
+** start, as writers that fill a header in last do. */
+bool WriteAndPatch(const std::string &name, const std::string &text, const std::string &patch, int *err) {
+  of_File f;
+  if (!of_Open(&f, name.c_str(), err)) return false;
+  fwrite(text.data(), 1, text.size(), f.fp);
+  fseeko(f.fp, 0, SEEK_SET);
+  fwrite(patch.data(), 1, patch.size(), f.fp);
+  return of_Commit(&f, err);
+}
+
+/* Standard output redirected to a file, named as /dev/stdout, /dev/fd/1
+** or /proc/self/fd/1: written in place (the shell's file gets the bytes,
+** no file appears beside it), from its start and truncated as a plain
+** create would, so a writer may seek back over its output. */
+TEST(OutFile, StandardOutputIsWrittenInPlaceFromItsStart) {
+  for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    ts::TempDir dir;
+    fs::path target = dir / "log";
+    ts::WriteFile(target, std::string("old contents,"));
+    int saved = dup(1);
+    FILE *f = fopen(target.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    fflush(stdout);
+    dup2(fileno(f), 1);
+    int err;
+    bool first = WriteAndPatch(name, "abcdef", "X", &err);
+    bool second = WriteAndPatch(name, "second", "S", &err);
+    dup2(saved, 1);
+    close(saved);
+    fclose(f);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(Slurp(target), "Second");
+    EXPECT_EQ(EntryCount(dir.path()), 1u);
+  }
+}
+
+/* A regular file under /dev (shared memory) is an ordinary output: a
+** second write replaces the first, through the temporary file. */
+TEST(OutFile, RegularFileUnderDevIsReplaced) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  std::string out = "/dev/shm/outfile_test." + std::to_string(getpid());
   int err;
-  bool ok = WriteThrough("/dev/stdout", "new", &err);
-  dup2(saved, 1);
-  close(saved);
+  ASSERT_TRUE(WriteAndPatch(out, "first, long", "F", &err));
+  of_File f;
+  ASSERT_TRUE(of_Open(&f, out.c_str(), &err));
+  EXPECT_TRUE(of_UsesTemp(&f));
+  of_Abandon(&f);
+  ASSERT_TRUE(WriteAndPatch(out, "second", "S", &err));
+  EXPECT_EQ(Slurp(out), "Second");
+  fs::remove(out);
+}
+
+/* An open file reached through the table of open files, named directly. */
+TEST(OutFile, OpenFileEntryIsTruncatedOnEachWrite) {
+  ts::TempDir dir;
+  fs::path target = dir / "data";
+  FILE *f = fopen(target.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::string name = "/proc/self/fd/" + std::to_string(fileno(f));
+  int err;
+  EXPECT_TRUE(WriteAndPatch(name, "first, long", "F", &err));
+  EXPECT_TRUE(WriteAndPatch(name, "second", "S", &err));
   fclose(f);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(Slurp(target), "old,new");
+  EXPECT_EQ(Slurp(target), "Second");
   EXPECT_EQ(EntryCount(dir.path()), 1u);
+}
+
+/* A folder or an empty name is refused at once, before any temporary
+** file is written; a link to a folder too. */
+TEST(OutFile, FolderAndEmptyNameAreRefusedAtOpen) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "sub");
+  fs::create_symlink(dir / "sub", dir / "link");
+  struct Case {
+    std::string name;
+    int err;
+  };
+  for (const Case &c : {Case{(dir / "sub").string(), EISDIR}, Case{(dir / "link").string(), EISDIR},
+                        Case{"", ENOENT}}) {
+    SCOPED_TRACE(c.name);
+    of_File f;
+    int err = 0;
+    EXPECT_FALSE(of_Open(&f, c.name.c_str(), &err));
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(f.fp, nullptr);
+  }
+  EXPECT_EQ(EntryCount(dir.path()), 2u);
+  EXPECT_EQ(EntryCount(dir / "sub"), 0u);
+}
+
+/* Set-id bits of the replaced file are not carried to the new one. */
+TEST(OutFile, ReplacedFileKeepsOnlyPermissionBits) {
+  ts::TempDir dir;
+  std::string out = (dir / "out").string();
+  ts::WriteFile(out, std::string("old"));
+  ASSERT_EQ(chmod(out.c_str(), 04755), 0);
+  int err;
+  ASSERT_TRUE(WriteThrough(out, "new", &err));
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST(OutFile, LinkToRegularFileReplacesTheTargetAndKeepsTheLink) {
@@ -119,12 +204,17 @@ TEST(OutFile, LinkToRegularFileReplacesTheTargetAndKeepsTheLink) {
   EXPECT_EQ(EntryCount(dir / "real"), 1u);
 }
 
-TEST(OutFile, RefusesAnOutputTheUserMayNotWriteAndAMissingFolder) {
+TEST(OutFile, RefusesAMissingFolder) {
   ts::TempDir dir;
   int err;
   EXPECT_FALSE(WriteThrough((dir / "no" / "out").string(), "x", &err));
   EXPECT_EQ(err, ENOENT);
+}
+
+TEST(OutFile, RefusesAnOutputTheUserMayNotWrite) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ts::TempDir dir;
+  int err;
   std::string out = (dir / "ro").string();
   ts::WriteFile(out, std::string("keep"));
   chmod(out.c_str(), 0444);

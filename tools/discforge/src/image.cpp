@@ -176,7 +176,8 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
     fprintf(stderr, "Failed to create output file '%s'\n", c.output.c_str());
     return 1;
   }
-  writeAll(out.fp, bios.data(), bios.size()) && writeAll(out.fp, img.data(), img.size());
+  /* A failed write leaves the stream's error set; of_Commit reports it. */
+  if (writeAll(out.fp, bios.data(), bios.size())) writeAll(out.fp, img.data(), img.size());
   if (!of_Commit(&out, &err)) {
     fprintf(stderr, "Failed to write output file '%s'\n", c.output.c_str());
     return 1;

@@ -337,7 +337,8 @@ TEST_F(DiskpressTest, HugeAndShrunkFilesAreRefused) {
   deflateEnd(&st.zs);
   EXPECT_FALSE(ok);
   EXPECT_NE(out.find("shorter"), std::string::npos) << out;
-  EXPECT_NE(err.find("error: adding partition file"), std::string::npos) << err;
+  /* The message keeps its own line end before the one every error gets. */
+  EXPECT_NE(err.find("error: adding partition file '" + path("s/f") + "'\n\n"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(img()));
 }
 
@@ -369,6 +370,19 @@ TEST_F(DiskpressTest, OutputIsNeverAnInputNorRemoved) {
     EXPECT_TRUE(fs::is_symlink(dir / "full.dat"));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
   }
+}
+
+/* Standard output redirected to a file and named as the output gets the
+** very image a named file gets: the directory, written last over the
+** start, lands where it belongs. */
+TEST_F(DiskpressTest, ImageThroughStandardOutputEqualsANamedOne) {
+  file("files/a", {1, 2, 3});
+  file("files/b", bytesOf(3000, 7));
+  ASSERT_EQ(runDp({"-q", "-o", img(), path("files")}).status, 0);
+  Result r = runDp({"-q", "-o", "/dev/stdout", path("files")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> named = image();
+  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), named);
 }
 
 TEST_F(DiskpressTest, ListLineEndsAndNuls) {

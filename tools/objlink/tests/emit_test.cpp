@@ -1,3 +1,9 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "testutil.h"
 
 namespace emit_test {
@@ -245,11 +251,25 @@ TEST(Emit, FailedWriteLeavesNoFile) {
   ts::CaptureFd cap(2);
   EXPECT_FALSE(writeOutputFile(target.c_str(), Bytes(10, 1)));
   EXPECT_EQ(cap.Stop(), "Can't open output file " + target.string() + "\n");
-  /* A folder in the way of the rename: the temporary file goes away. */
+  /* A folder in the way is refused before anything is written. */
   std::filesystem::create_directories(d / "dir");
   ts::CaptureFd cap2(2);
   EXPECT_FALSE(writeOutputFile((d / "dir").c_str(), Bytes(10, 1)));
-  EXPECT_NE(cap2.Stop().find("Can't write output file"), std::string::npos);
+  EXPECT_EQ(cap2.Stop(), "Can't open output file " + (d / "dir").string() + "\n");
+  /* A write that fails once the temporary file exists (the file size
+  ** limit, in a child so the limit stays there): the file goes away. */
+  std::string out = (d / "out").string();
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {0, 0};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    _exit(writeOutputFile(out.c_str(), Bytes(10, 1)) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
   size_t n = 0;
   for (auto &e : std::filesystem::directory_iterator(d.path())) n += e.path().filename() != "dir";
   EXPECT_EQ(n, 0u);

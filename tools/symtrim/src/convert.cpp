@@ -7,6 +7,7 @@
 */
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/wrap32.h"
@@ -63,13 +64,17 @@ bool checkInput(const coff *obj, const char *input) {
   /* Sections of one name are merged by the link, the second placed after
   ** the first: in an executable that moves code and symbols from where
   ** they were linked. */
-  if (obj->magic == COFF_MAGIC_EXEC)
-    for (size_t i = 0; i < obj->sect.size(); i++)
-      for (size_t j = i + 1; j < obj->sect.size(); j++)
-        if (strcmp(obj->sect[i].name, obj->sect[j].name) == 0) {
-          fprintf(stderr, "%s: sections %zu and %zu are both named %s\n", input, i + 1, j + 1, obj->sect[i].name);
-          return false;
-        }
+  if (obj->magic != COFF_MAGIC_EXEC) return true;
+  /* Each name with the first section that bears it. */
+  std::unordered_map<std::string_view, size_t> first;
+  for (size_t j = 0; j < obj->sect.size(); j++) {
+    auto [at, fresh] = first.emplace(obj->sect[j].name, j);
+    if (!fresh) {
+      fprintf(stderr, "%s: sections %zu and %zu are both named %s\n", input, at->second + 1, j + 1,
+              obj->sect[j].name);
+      return false;
+    }
+  }
   return true;
 }
 

@@ -397,6 +397,12 @@ TEST_F(SymtrimTest, InputsTheRewriteCannotKeepAreRefused) {
   t2.paddr = t2.vaddr = 0x80100000;
   twice.sects = {t1, t2};
   twice.syms = {cb::ext("one", 1, 0x80000000), cb::ext("two", 2, 0x80100000)};
+  /* The same with another section between: the first of the name is named. */
+  cb::Object apart = twice;
+  cb::Section d1{".data", 0x40, cb::Bytes(16, 3)};
+  d1.paddr = d1.vaddr = 0x80080000;
+  apart.sects = {t1, d1, t2};
+  apart.syms = {cb::ext("one", 1, 0x80000000), cb::ext("two", 3, 0x80100000)};
   /* Two external definitions of one name, both kept by -E; a record
   ** against the second would move to the first. */
   cb::Object dup;
@@ -419,6 +425,7 @@ TEST_F(SymtrimTest, InputsTheRewriteCannotKeepAreRefused) {
   } cases[] = {
       {"big", big, {"-E"}, "section .bss grows beyond 0x7fffffff"},
       {"twice", twice, {"-E"}, "sections 1 and 2 are both named .text\n"},
+      {"apart", apart, {"-E"}, "sections 1 and 3 are both named .text\n"},
       {"dup", dup, {"-E"}, "external symbol twin is defined twice\n"},
       {"data", data, {"-l"}, "line record 1 of section .text opens main, which is not a function\n"},
       {"label", label, {"-l"}, "line record 1 of section .text opens file entry L12, which cannot be written\n"},

@@ -12,9 +12,14 @@
 **   new file gets the mode of the file it replaces (else 0666 less the
 **   umask).
 ** - Anything else that exists (a device such as /dev/full or a terminal,
-**   a FIFO), and any existing name under /dev or /proc (standard output
-**   through /dev/stdout, even when it leads to a regular file), is written
-**   in place and never removed, whatever happens.
+**   a FIFO), and an entry of a process's table of open files reached by
+**   any name (standard output through /dev/stdout, /dev/fd/1 or
+**   /proc/self/fd/1), is written in place and never removed, whatever
+**   happens.  A regular file reached in place is truncated first, as a
+**   plain create would, so that writers may seek back over their output.
+**   Other regular files under /dev (such as /dev/shm) are replaced like
+**   any regular file.
+** - An empty name and a folder are refused before anything is written.
 **
 ** An existing output the user may not write is refused, as a plain open
 ** would refuse it, although the rename could replace it.

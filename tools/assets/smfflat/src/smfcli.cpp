@@ -108,7 +108,17 @@ bool smfReadChunks(FILE *f, const char *name, std::vector<uint8_t> *bytes, std::
   if (!smfReadUpTo(f, 8, bytes)) return false;
   if (bytes->size() < 8 || memcmp(bytes->data(), "MThd", 4) != 0) return true;
   uint64_t headerLength = bo_get_be32(bytes->data() + 4);
-  if (!smfReadUpTo(f, headerLength, bytes)) return false;
+  /* Only the header's first six bytes mean anything: the rest is read
+  ** past, not kept, and the kept header says so. */
+  if (!smfReadUpTo(f, headerLength < 6 ? headerLength : 6, bytes)) return false;
+  if (headerLength > 6) {
+    uint64_t extra = headerLength - 6;
+    bool whole = bytes->size() == 14 && smfSkip(f, extra) == extra;
+    if (ferror(f)) return false;
+    if (!whole) return true; /* smf_parse reports the header cut short */
+    bo_put_be32(bytes->data() + 4, 6);
+    headerLength = 6;
+  }
   if (bytes->size() < 8 + headerLength || headerLength < 6) return true;
   unsigned tracks = bo_get_be16(bytes->data() + 10);
   for (unsigned found = 0; found < tracks;) {

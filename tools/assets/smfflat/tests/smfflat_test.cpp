@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "../../ztx/tests/support/tooltest.h"
+#include "platform/byteorder.h"
 #include "smfflat/smf.h"
 #include "support/midibytes.h"
 
@@ -149,15 +150,24 @@ TEST(SmfflatRun, UnwritableOutputLeavesNoFile) {
   EXPECT_EQ(r.err, "missing/out.mid: Unable to open for output.\nsmfflat error: No such file or directory\n");
   EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid"}));
 
-  /* A folder in the way: the finished temporary file cannot take its
-  ** place and is removed. */
+  /* A folder in the way is refused before anything is written. */
   std::filesystem::create_directory(dir / "sub");
   r = Smf(dir, "in.mid sub");
   EXPECT_EQ(r.status, 10);
-  EXPECT_EQ(r.err.rfind("sub: Error writing file.\nsmfflat error: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("\nRemoving incomplete output file 'sub'\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "sub: Unable to open for output.\nsmfflat error: Is a directory\n");
   EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid", "sub"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
+
+  /* A write that fails once the temporary file exists (the file size
+  ** limit): the temporary file is removed, and the message names the
+  ** output the user gave. */
+  std::string all = ts::RunCommand("cd '" + dir.path().string() + "' && trap '' XFSZ && ulimit -f 0 && '" + Prog() +
+                                       "' in.mid out.mid",
+                                   &r.status);
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(all.rfind("out.mid: Error writing file.\nsmfflat error: ", 0), 0u) << all;
+  EXPECT_NE(all.find("\nRemoving incomplete output file 'out.mid'\n"), std::string::npos) << all;
+  EXPECT_EQ(tt::Entries(dir.path()), (std::vector<std::string>{"in.mid", "sub"}));
 }
 
 TEST(SmfflatRun, OutputSameAsInput) {
@@ -275,6 +285,15 @@ TEST(SmfflatRun, InputIsReadNoFurtherThanItsChunks) {
   r = Smf(dir, "in.mid out.mid");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ts::ReadFile(dir / "out.mid"), Flattened(in, SMF_FILTER_DEFAULT));
+  /* A header longer than its six bytes: the extra bytes are read past. */
+  Bytes longer(in.begin(), in.begin() + 14);
+  bo_put_be32(longer.data() + 4, 9);
+  longer.insert(longer.end(), {0xAA, 0xBB, 0xCC});
+  longer.insert(longer.end(), in.begin() + 14, in.end());
+  ts::WriteFile(dir / "long.mid", longer);
+  r = Smf(dir, "long.mid out3.mid");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ts::ReadFile(dir / "out3.mid"), Flattened(in, SMF_FILTER_DEFAULT));
   Bytes cut(in.begin(), in.begin() + 14);
   cut.insert(cut.end(), {'X', 'f', 'o', 'o', 0, 0, 1, 0, 1, 2});
   ts::WriteFile(dir / "cut.mid", cut);

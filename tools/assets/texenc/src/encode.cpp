@@ -35,8 +35,6 @@ uint32_t texStoreFaults(int32_t w, int32_t h) {
   return f;
 }
 
-/* Pixel type from depthMode and the source depth; 0 when unchosen, -1
-** when the trial quantization failed. */
 int gTexFailAlloc = -1; /* the TexBuffer a test makes fail, or -1 */
 
 /* Sizes a working buffer; false with TEX_ERR_MEMORY naming it when it
@@ -54,6 +52,9 @@ bool texAllocate(std::vector<T> *v, size_t n, TexBuffer which, TexResult *res) {
   }
 }
 
+/* Pixel type from depthMode and the source depth; 0 when unchosen, -1
+** when the trial quantization failed, -2 when its buffers could not be
+** had (res says which). */
 int32_t texChooseDepth(const uint8_t *image, int32_t n, const TextureOptions &o, int32_t srcDepth,
                        TexResult *res) {
   switch (o.depthMode) {
