@@ -119,6 +119,22 @@ TEST(VelaRun, CompileNamesTheFileItCannotUse) {
   EXPECT_NE(out.find("Error"), std::string::npos) << out;
 }
 
+TEST(VelaRun, CompileRefusesToWriteOverItsSource) {
+  ts::TempDir dir;
+  fs::path src = dir / "a.vs";
+  const std::string text = "x = 1;\n";
+  ts::WriteFile(src, text);
+  fs::create_symlink("a.vs", dir / "link.vs");
+  const std::string objs[] = {src.string(), (dir / "." / "a.vs").string(), (dir / "link.vs").string()};
+  for (const std::string &obj : objs) {
+    int status = -1;
+    EXPECT_EQ(RunVela("-c " + Quote(src.string()) + " " + Quote(obj), &status),
+              "vela_run: the object file " + obj + " is the source itself; nothing written\n");
+    EXPECT_EQ(status, 1) << obj;
+    EXPECT_EQ(Text(src), text) << obj;
+  }
+}
+
 TEST(VelaRun, NestedLoadFinishesBothFiles) {
   ts::TempDir dir;
   fs::path inner = dir / "inner.vs", outer = dir / "outer.vs";

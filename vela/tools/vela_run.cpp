@@ -20,6 +20,8 @@
 ** kept.  The exit status is 0 when nothing failed, 1 after an error, 2 for
 ** a usage error or a file that cannot be opened.
 */
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +52,16 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
   FILE *probe = fopen(src, "r");
   if (!probe) {
     fprintf(stdout, "vela_run: cannot open %s: %s\n", src, strerror(errno));
+    *failed = true;
+    return;
+  }
+  /* The object is written over whatever has its name: never the source,
+  ** by the same name or another one (a link, another spelling). */
+  struct stat ss, os;
+  if (!strcmp(src, obj) || (fstat(fileno(probe), &ss) == 0 && stat(obj, &os) == 0 && ss.st_dev == os.st_dev &&
+                            ss.st_ino == os.st_ino)) {
+    fclose(probe);
+    fprintf(stdout, "vela_run: the object file %s is the source itself; nothing written\n", obj);
     *failed = true;
     return;
   }

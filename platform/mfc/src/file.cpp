@@ -12,6 +12,7 @@
 
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
+#include "outfile/outfile.h"
 
 namespace mfc {
 
@@ -150,55 +151,58 @@ bool GetFileStatus(const std::string &name, FileStatus *st, int32_t *cause) {
 
 bool RemoveFile(const std::string &name) { return ::unlink(HostPath(name).c_str()) == 0; }
 
+TempOutput::TempOutput() = default;
+
+TempOutput::~TempOutput() { Discard(); }
+
+/* The File writes through its own duplicate of the output's descriptor:
+** the stream of of_File stays empty, so of_Commit's flush has nothing to
+** add and its sync and rename apply to every byte the File wrote. */
 bool TempOutput::Open(const std::string &name, uint32_t flags, FileException *err) {
   Discard();
-  native_ = HostPath(name);
-  size_t slash = native_.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string() : native_.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? native_ : native_.substr(slash + 1);
-  std::string tmpl = dir + "." + base + ".XXXXXX";
-  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  std::string native = HostPath(name);
+  auto out = std::make_unique<of_File>();
+  int e = 0;
+  bool update = (flags & File::modeReadWrite) != 0;
+  if (!(update ? of_OpenUpdate : of_Open)(out.get(), native.c_str(), &e)) {
+    if (err) *err = FileException(FileCauseFromErrno(e), name, e);
+    return false;
+  }
+  int fd = fcntl(fileno(out->fp), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
-    if (err) *err = FileException(FileCauseFromErrno(errno), name, errno);
+    e = errno;
+    of_Abandon(out.get());
+    if (err) *err = FileException(FileCauseFromErrno(e), name, e);
     return false;
   }
-  /* mkostemp makes the file private; the output gets what a plain create
-  ** under the current umask would give it. */
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  temp_ = tmpl;
+  file_.fd_ = fd;
+  file_.text_ = (flags & File::typeText) != 0;
+  file_.name_ = name;
   name_ = name;
-  uint32_t keep = flags & (File::modeWrite | File::modeReadWrite | File::typeText);
-  if (!file_.Open(temp_, keep, err)) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
-  }
+  out_ = std::move(out);
   return true;
 }
 
+std::string TempOutput::TempPath() const { return out_ && of_UsesTemp(out_.get()) ? out_->temp : ""; }
+
 void TempOutput::Commit() {
-  if (temp_.empty()) return;
+  if (!out_) return;
   try {
     file_.Close();
   } catch (const FileException &) {
     Discard();
     throw;
   }
-  if (::rename(temp_.c_str(), native_.c_str()) != 0) {
-    int e = errno;
-    Discard();
-    throw FileException(FileCauseFromErrno(e), name_, e);
-  }
-  temp_.clear();
+  int e = 0;
+  bool ok = of_Commit(out_.get(), &e);
+  out_.reset();
+  if (!ok) throw FileException(FileCauseFromErrno(e), name_, e);
 }
 
 void TempOutput::Discard() {
   file_.Abort();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
+  if (out_) of_Abandon(out_.get());
+  out_.reset();
 }
 
 }  // namespace mfc

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include "mfc/app.h"
 #include "mfc/hostpath.h"
@@ -518,12 +520,37 @@ CDocument *CWinApp::OnFileNew() {
   return d;
 }
 
+namespace {
+
+/* Whether two stored names name one file: the same absolute name, or the
+** same file on disc (reached through another spelling or a link). */
+bool SameDocumentFile(const std::string &a, const std::string &b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  std::string na = HostPath(a), nb = HostPath(b);
+  if (std::filesystem::path(na).lexically_normal() == std::filesystem::path(nb).lexically_normal()) return true;
+  struct stat sa, sb;
+  return stat(na.c_str(), &sa) == 0 && stat(nb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 /* The document and the recent-file list keep the absolute name: a
 ** relative one would name another file once the program runs from
-** another folder. */
+** another folder.  A file already open is not read a second time: two
+** documents of one file would take diverging edits and each save would
+** overwrite the other's, so its window is brought forward instead. */
 CDocument *CWinApp::OpenDocumentFile(const std::string &name) {
   if (!template_ || !m_pMainWnd) return nullptr;
   std::string path = AbsoluteName(name);
+  for (const std::unique_ptr<CMDIChildWnd> &c : m_pMainWnd->Children()) {
+    CDocument *open = c->GetActiveDocument();
+    if (!open || !SameDocumentFile(open->GetPathName(), path)) continue;
+    m_pMainWnd->MDIActivate(c.get());
+    mru_.Add(open->GetPathName());
+    mru_.Save(GetProfile());
+    return open;
+  }
   std::unique_ptr<CDocument> doc = template_->MakeDocument();
   doc->filter_name = template_->GetDocString(CDocTemplate::filterName);
   doc->filter_ext = template_->GetDocString(CDocTemplate::filterExt);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <filesystem>
 
 #include "testsupport/testsupport.h"
@@ -125,6 +126,55 @@ TEST(MfcArchive, StoresNothingUntilFlushedAndRefusesLongText) {
   }
   f.Close();
   EXPECT_EQ(ts::ReadFile(t / "s"), (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 'a', 'b', 0, 0}));
+}
+
+/* A data file reached through a link is written where the link points and
+** the link stays; a file the user made private stays private; nothing but
+** the output is left in the folder. */
+TEST(MfcTempOutput, ReplacesThroughLinksAndKeepsTheMode) {
+  ts::TempDir t;
+  std::filesystem::create_directory(t / "real");
+  ts::WriteFile(t / "real" / "OUT.DAT", std::vector<uint8_t>{'o', 'l', 'd'});
+  ASSERT_EQ(chmod((t / "real" / "OUT.DAT").c_str(), 0600), 0);
+  std::filesystem::create_symlink("real/OUT.DAT", t / "link.dat");
+  mfc::TempOutput out;
+  ASSERT_TRUE(out.Open((t / "link.dat").string(), mfc::File::modeReadWrite));
+  EXPECT_EQ(std::filesystem::path(out.TempPath()).parent_path(), std::filesystem::canonical(t / "real"));
+  out.file().WriteString("new bytes");
+  out.Commit();
+  EXPECT_TRUE(out.TempPath().empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "link.dat"));
+  auto b = ts::ReadFile(t / "real" / "OUT.DAT");
+  EXPECT_EQ(std::string(b.begin(), b.end()), "new bytes");
+  struct stat st;
+  ASSERT_EQ(stat((t / "real" / "OUT.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  size_t n = 0;
+  for (auto &e : std::filesystem::directory_iterator(t / "real")) n += e.is_regular_file();
+  EXPECT_EQ(n, 1u);
+}
+
+TEST(MfcTempOutput, DiscardKeepsTheOldFileAndOpenFailureNamesTheOutput) {
+  ts::TempDir t;
+  ts::WriteFile(t / "OUT.DAT", std::vector<uint8_t>{'o', 'l', 'd'});
+  {
+    mfc::TempOutput out;
+    ASSERT_TRUE(out.Open((t / "OUT.DAT").string(), mfc::File::modeWrite | mfc::File::typeText));
+    ASSERT_FALSE(out.TempPath().empty());
+    EXPECT_TRUE(std::filesystem::exists(out.TempPath()));
+    out.file().WriteString("partial\n");
+  } /* destroyed uncommitted */
+  auto b = ts::ReadFile(t / "OUT.DAT");
+  EXPECT_EQ(std::string(b.begin(), b.end()), "old");
+  size_t n = 0;
+  for (auto &e : std::filesystem::directory_iterator(t.path())) n += e.is_regular_file();
+  EXPECT_EQ(n, 1u);
+  mfc::TempOutput out;
+  mfc::FileException fe;
+  std::string missing = (t / "no" / "OUT.DAT").string();
+  EXPECT_FALSE(out.Open(missing, mfc::File::modeWrite, &fe));
+  EXPECT_EQ(fe.path(), missing);
+  EXPECT_EQ(fe.cause(), mfc::kFileNotFound);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "mfc/commondlg.h"
 #include "mfc/dialog.h"
 #include "mfc/gdi.h"
+#include "testsupport/testsupport.h"
 #include "window/headless.h"
 
 namespace winapp_test {
@@ -129,6 +130,26 @@ TEST_F(MfcFrame, RecentFilesKeepAbsoluteNames) {
   mfc::CDocument *d = app_.m_pMainWnd->Children()[0]->GetActiveDocument();
   EXPECT_EQ(d->GetPathName(), rel);
   EXPECT_EQ(d->GetTitle(), "rel.x");
+}
+
+/* Opening a file that is already open brings its window forward: a
+** second document of the same file would diverge from the first. */
+TEST_F(MfcFrame, OpeningAnOpenFileActivatesItsWindow) {
+  ts::TempDir t;
+  ts::WriteFile(t / "a.x", std::string("a"));
+  std::filesystem::create_symlink(t / "a.x", t / "link.x");
+  std::string a = (t / "a.x").string();
+  mfc::CDocument *first = app_.OpenDocumentFile(a);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(app_.OpenDocumentFile((t / "b.x").string()), nullptr);
+  ASSERT_EQ(app_.m_pMainWnd->Children().size(), 2u);
+  const std::string spellings[] = {a, (t / "sub" / ".." / "a.x").string(), (t / "link.x").string()};
+  for (const std::string &again : spellings) {
+    EXPECT_EQ(app_.OpenDocumentFile(again), first) << again;
+    EXPECT_EQ(app_.m_pMainWnd->Children().size(), 2u) << again;
+    EXPECT_EQ(app_.m_pMainWnd->MDIGetActive()->GetActiveDocument(), first) << again;
+    app_.m_pMainWnd->MDIActivate(app_.m_pMainWnd->Children()[1].get());
+  }
 }
 
 TEST(MfcDialogData, ExchangeChecksTextsAndRadios) {

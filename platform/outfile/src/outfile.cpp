@@ -114,11 +114,11 @@ mode_t ofMode(const char *path) {
 ** The latter is reopened from its start and truncated, as a plain create
 ** would: writers seek back over what they wrote, which an appending
 ** descriptor would defeat. */
-bool ofOpenInPlace(of_File *f, int *sysErr) {
+bool ofOpenInPlace(of_File *f, bool update, int *sysErr) {
   struct stat st;
   bool regular = stat(f->path, &st) == 0 && S_ISREG(st.st_mode);
-  int fd = open(f->path, O_WRONLY | O_CLOEXEC | (regular ? O_TRUNC : 0));
-  if (fd < 0 || !(f->fp = fdopen(fd, "wb"))) {
+  int fd = open(f->path, (update ? O_RDWR : O_WRONLY) | O_CLOEXEC | (regular ? O_TRUNC : 0));
+  if (fd < 0 || !(f->fp = fdopen(fd, update ? "w+b" : "wb"))) {
     *sysErr = errno;
     if (fd >= 0) close(fd);
     return false;
@@ -126,7 +126,7 @@ bool ofOpenInPlace(of_File *f, int *sysErr) {
   return true;
 }
 
-bool ofOpenTemp(of_File *f, int *sysErr) {
+bool ofOpenTemp(of_File *f, bool update, int *sysErr) {
   if (access(f->path, F_OK) == 0 && access(f->path, W_OK) != 0) {
     *sysErr = errno;
     return false;
@@ -145,7 +145,7 @@ bool ofOpenTemp(of_File *f, int *sysErr) {
   sigset_t saved;
   ofBlockInterrupt(&saved);
   memcpy(f->temp, tmpl.c_str(), tmpl.size() + 1);
-  int fd = mkstemp(f->temp);
+  int fd = mkostemp(f->temp, O_CLOEXEC);
   if (fd >= 0) f->live = 1;
   else *sysErr = errno;
   ofRestoreInterrupt(&saved);
@@ -153,7 +153,7 @@ bool ofOpenTemp(of_File *f, int *sysErr) {
     f->temp[0] = 0;
     return false;
   }
-  if (fchmod(fd, mode) != 0 || !(f->fp = fdopen(fd, "wb"))) {
+  if (fchmod(fd, mode) != 0 || !(f->fp = fdopen(fd, update ? "w+b" : "wb"))) {
     *sysErr = errno;
     close(fd);
     of_Abandon(f);
@@ -164,7 +164,9 @@ bool ofOpenTemp(of_File *f, int *sysErr) {
 
 }  // namespace
 
-bool of_Open(of_File *f, const char *name, int *sysErr) {
+namespace {
+
+bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
   f->fp = nullptr;
   f->path[0] = f->temp[0] = 0;
   f->live = 0;
@@ -194,8 +196,14 @@ bool of_Open(of_File *f, const char *name, int *sysErr) {
     *sysErr = ENAMETOOLONG;
     return false;
   }
-  return inPlace ? ofOpenInPlace(f, sysErr) : ofOpenTemp(f, sysErr);
+  return inPlace ? ofOpenInPlace(f, update, sysErr) : ofOpenTemp(f, update, sysErr);
 }
+
+}  // namespace
+
+bool of_Open(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, false, sysErr); }
+
+bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
 
 bool of_Commit(of_File *f, int *sysErr) {
   *sysErr = 0;

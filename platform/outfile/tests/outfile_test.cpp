@@ -52,6 +52,28 @@ TEST(OutFile, NewAndReplacedRegularFilesLeaveNoTemporaryBehind) {
   EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
 
+/* A writer that reads back over its output: the update stream reads what
+** was written, and the commit keeps what was written last. */
+TEST(OutFile, UpdateStreamReadsBackWhatItWrote) {
+  ts::TempDir dir;
+  std::string out = (dir / "out.bin").string();
+  ts::WriteFile(out, std::string("old contents"));
+  of_File f;
+  int err;
+  ASSERT_TRUE(of_OpenUpdate(&f, out.c_str(), &err));
+  ASSERT_TRUE(of_UsesTemp(&f));
+  fputs("header body", f.fp);
+  ASSERT_EQ(fseek(f.fp, 0, SEEK_SET), 0);
+  char head[7] = {0};
+  ASSERT_EQ(fread(head, 1, 6, f.fp), 6u);
+  EXPECT_STREQ(head, "header");
+  ASSERT_EQ(fseek(f.fp, 0, SEEK_SET), 0);
+  fputs("HEADER", f.fp);
+  ASSERT_TRUE(of_Commit(&f, &err)) << err;
+  EXPECT_EQ(Slurp(out), "HEADER body");
+  EXPECT_EQ(EntryCount(dir.path()), 1u);
+}
+
 TEST(OutFile, AbandonKeepsThePreviousOutputAndRemovesTheTemporary) {
   ts::TempDir dir;
   std::string out = (dir / "out.bin").string();

@@ -12,11 +12,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "mfc/fileexception.h"
 
+struct of_File;
+
 namespace mfc {
+
+class TempOutput;
 
 class File {
  public:
@@ -61,6 +66,7 @@ class File {
   void Abort();
 
  private:
+  friend class TempOutput; /* lends File a descriptor of its output */
   void WriteRaw(const char *p, size_t n);
 
   int fd_ = -1;
@@ -87,24 +93,28 @@ bool RemoveFile(const std::string &name);
 /*
 ** An output written under a temporary name in its own folder and renamed
 ** onto its name only when complete, so that a build that stops leaves
-** neither a partial file nor a damaged earlier one.  The temporary is a
-** hidden file (".<name>.XXXXXX") with the mode a plain create would give;
-** it is removed when the output is discarded or destroyed uncommitted.
+** neither a partial file nor a damaged earlier one.  This is the kit's
+** one output-file path (outfile/outfile.h) behind a File: the temporary
+** is synced before the rename, a symbolic link keeps pointing where it
+** pointed (its target is replaced), a replaced file keeps its mode, and a
+** device or standard output is written in place.  The temporary is
+** removed when the output is discarded or destroyed uncommitted.
 */
 class TempOutput {
  public:
-  TempOutput() = default;
-  ~TempOutput() { Discard(); }
+  TempOutput();
+  ~TempOutput();
   TempOutput(const TempOutput &) = delete;
   TempOutput &operator=(const TempOutput &) = delete;
 
-  /* Creates the temporary beside name (mapped like File::Open) and opens
-  ** it with the modeWrite/modeReadWrite/typeText bits of flags; false with
-  ** the cause (and name) in *err when the folder does not take it. */
+  /* Opens the output name (mapped like File::Open) with the
+  ** modeWrite/modeReadWrite/typeText bits of flags; false with the cause
+  ** (and name) in *err when it cannot be written. */
   bool Open(const std::string &name, uint32_t flags, FileException *err = nullptr);
   File &file() { return file_; }
-  /* The native name of the temporary ("" when none is open). */
-  const std::string &TempPath() const { return temp_; }
+  /* The native name of the temporary ("" when none is open, or when the
+  ** output is written in place). */
+  std::string TempPath() const;
   /* Closes and renames the temporary onto the name; throws FileException
   ** (and removes the temporary) on failure. */
   void Commit();
@@ -113,7 +123,8 @@ class TempOutput {
 
  private:
   File file_;
-  std::string name_, native_, temp_;
+  std::string name_;
+  std::unique_ptr<of_File> out_;
 };
 
 }  // namespace mfc

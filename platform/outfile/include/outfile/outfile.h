@@ -47,6 +47,10 @@ struct of_File {
 ** errno's value in *sysErr (ENAMETOOLONG for a path beyond kOF_MaxPath). */
 bool of_Open(of_File *f, const char *name, int *sysErr);
 
+/* As of_Open, but the stream (and its descriptor) may also be read: for
+** writers that read back or seek over what they wrote. */
+bool of_OpenUpdate(of_File *f, const char *name, int *sysErr);
+
 /* Flushes and closes the stream and, for a temporary file, syncs it and
 ** renames it over the output.  A stream whose error flag is set (a
 ** failed write the caller did not check) fails too.  On failure everything of_Abandon does is

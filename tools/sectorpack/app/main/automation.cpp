@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,12 +40,18 @@ struct Server {
   GMainLoop *loop = nullptr;
   GDBusNodeInfo *info = nullptr;
   std::string id;
-  /* The documents made here by object path, with their registration. */
+  std::string flag; /* "/Automation" or "/Embedding" */
+  /* The documents made here by object path, with their registration and
+  ** the unique bus name of the client that created them. */
   struct Doc {
     std::unique_ptr<CSectorpackDoc> doc;
     guint reg = 0;
+    std::string owner;
   };
   std::map<std::string, Doc> docs;
+  /* A watch on each creator's bus name, kept until the server ends: a
+  ** unique name is never given out again, so a watch fires at most once. */
+  std::map<std::string, guint> watches;
   uint64_t made = 0;
   int status = 0;
 
@@ -55,6 +62,31 @@ struct Server {
 };
 
 const GDBusInterfaceVTable kDocumentVTable = {nullptr, nullptr, nullptr, {nullptr}};
+
+void Drop(Server *s, std::map<std::string, Server::Doc>::iterator it) {
+  g_dbus_connection_unregister_object(s->bus, it->second.reg);
+  s->docs.erase(it);
+}
+
+/* A creator left the bus without releasing what it made: those documents
+** have no user any more.  The last object gone ends the server, as a
+** Release would. */
+void OnCreatorVanished(GDBusConnection *, const gchar *name, gpointer data) {
+  auto *s = static_cast<Server *>(data);
+  bool had = false;
+  for (auto it = s->docs.begin(); it != s->docs.end();) {
+    auto next = std::next(it);
+    if (it->second.owner == name) Drop(s, it), had = true;
+    it = next;
+  }
+  if (had && s->docs.empty()) s->End(0);
+}
+
+void WatchCreator(Server *s, const std::string &sender) {
+  if (sender.empty() || s->watches.count(sender)) return;
+  s->watches[sender] = g_bus_watch_name_on_connection(s->bus, sender.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+                                                      OnCreatorVanished, s, nullptr);
+}
 
 void OnFactoryCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method,
                    GVariant *params, GDBusMethodInvocation *inv, gpointer data) {
@@ -72,7 +104,11 @@ void OnFactoryCall(GDBusConnection *, const gchar *, const gchar *, const gchar 
       g_error_free(err);
       return;
     }
+    const gchar *sender = g_dbus_method_invocation_get_sender(inv);
+    d.owner = sender ? sender : "";
+    std::string owner = d.owner;
     s->docs[path] = std::move(d);
+    WatchCreator(s, owner);
     g_dbus_method_invocation_return_value(inv, g_variant_new("(o)", path.c_str()));
     return;
   }
@@ -85,8 +121,7 @@ void OnFactoryCall(GDBusConnection *, const gchar *, const gchar *, const gchar 
                                           "No document %s was made here", path ? path : "");
     return;
   }
-  g_dbus_connection_unregister_object(s->bus, it->second.reg);
-  s->docs.erase(it);
+  Drop(s, it);
   g_dbus_method_invocation_return_value(inv, nullptr);
   /* The last object is gone: so is the server. */
   if (s->docs.empty()) s->End(0);
@@ -101,7 +136,8 @@ const GDBusInterfaceVTable kFactoryVTable = {OnFactoryCall, OnFactoryGet, nullpt
 
 void OnNameLost(GDBusConnection *, const gchar *name, gpointer data) {
   auto *s = static_cast<Server *>(data);
-  std::fprintf(stderr, "sectorpack: /Automation: the bus name %s is owned by another process or was lost\n", name);
+  std::fprintf(stderr, "sectorpack: %s: the bus name %s is owned by another process or was lost\n", s->flag.c_str(),
+               name);
   s->End(1);
 }
 
@@ -112,14 +148,15 @@ void OnClosed(GDBusConnection *, gboolean, GError *, gpointer data) {
 }  // namespace
 }  // namespace automation
 
-int RunAutomationServer(CSectorpackApp &app) {
+int RunAutomationServer(CSectorpackApp &app, const char *flag) {
   automation::Server s;
+  s.flag = flag;
   s.id = app.GetDocTemplate() ? app.GetDocTemplate()->GetDocString(mfc::CDocTemplate::regFileTypeId)
                               : std::string("TAVO.Sectorpack.File.List");
   GError *err = nullptr;
   s.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
   if (!s.bus) {
-    std::fprintf(stderr, "sectorpack: /Automation needs a session bus: %s\n", err ? err->message : "none found");
+    std::fprintf(stderr, "sectorpack: %s needs a session bus: %s\n", flag, err ? err->message : "none found");
     if (err) g_error_free(err);
     return 1;
   }
@@ -130,7 +167,7 @@ int RunAutomationServer(CSectorpackApp &app) {
                                                          &automation::kFactoryVTable, &s, nullptr, &err)
                      : 0;
   if (!reg) {
-    std::fprintf(stderr, "sectorpack: /Automation: %s\n", err ? err->message : "cannot export the class factory");
+    std::fprintf(stderr, "sectorpack: %s: %s\n", flag, err ? err->message : "cannot export the class factory");
     if (err) g_error_free(err);
     s.status = 1;
   } else {
@@ -139,6 +176,7 @@ int RunAutomationServer(CSectorpackApp &app) {
                                                nullptr, automation::OnNameLost, &s, nullptr);
     g_main_loop_run(s.loop);
     g_bus_unown_name(owner);
+    for (auto &[name, w] : s.watches) g_bus_unwatch_name(w);
     for (auto &[path, d] : s.docs) g_dbus_connection_unregister_object(s.bus, d.reg);
     s.docs.clear();
     g_dbus_connection_unregister_object(s.bus, reg);

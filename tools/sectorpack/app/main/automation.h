@@ -12,9 +12,12 @@
 **                a document, interface <type id>.Document: the dispatch
 **                interface, which has no methods or properties
 **
-** The server ends (status 0) when its last document is released or the
-** bus goes away; without a session bus, or when another process owns the
-** name, it says so on the standard error and ends with status 1.
+** A document belongs to the client that created it: when that client
+** leaves the bus (it ended or crashed without Release), its documents are
+** released as if it had released them.  The server ends (status 0) when
+** its last document is released or the bus goes away; without a session
+** bus, or when another process owns the name, it says so on the standard
+** error, naming the switch it was started with, and ends with status 1.
 */
 #ifndef SECTORPACK_MAIN_AUTOMATION_H
 #define SECTORPACK_MAIN_AUTOMATION_H
@@ -23,7 +26,8 @@ namespace sp {
 
 class CSectorpackApp;
 
-int RunAutomationServer(CSectorpackApp &app);
+/* flag: the switch that started the server, for its messages. */
+int RunAutomationServer(CSectorpackApp &app, const char *flag);
 
 }  // namespace sp
 

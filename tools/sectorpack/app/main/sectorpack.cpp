@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
                    std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     status = 1;
   } else if (app.HowStarted() == sp::CSectorpackApp::Start::Automation) {
-    status = sp::RunAutomationServer(app);
+    status = sp::RunAutomationServer(app, cmd.m_bRunEmbedded ? "/Embedding" : "/Automation");
   } else {
     status = app.Run();
   }

@@ -2,6 +2,7 @@
 ** The desktop entry and MIME type of the list files.
 */
 #include "sectorpack/desktop.h"
+#include "sectorpack/document.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,11 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 
 /* A desktop entry's quoted argument: '"', '`', '$' and '\' escaped with a
-** backslash, then every backslash doubled again for the string value. */
+** backslash and '%' doubled (else it would start a field code such as %f),
+** then every backslash doubled again for the string value. */
 std::string QuoteExec(const std::string &arg) {
   std::string q = "\"";
   for (char c : arg) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
+    if (c == '%') q += '%';
     q += c;
   }
   q += '"';
@@ -156,7 +159,7 @@ std::string MimePackageText(const mfc::CDocTemplate &t) {
          "    <comment>" + desktop::XmlEscape(t.GetDocString(D::regFileTypeName)) + "</comment>\n"
          "    <glob pattern=\"*" + desktop::XmlEscape(lower) + "\"/>\n"
          "    <magic priority=\"60\">\n"
-         "      <match type=\"string\" offset=\"0\" value=\"TAVOSECTPACKLIST\"/>\n"
+         "      <match type=\"string\" offset=\"0\" value=\"" + std::string(kListMagic, kListMagicBytes) + "\"/>\n"
          "    </magic>\n"
          "  </mime-type>\n"
          "</mime-info>\n";

@@ -79,11 +79,26 @@ int32_t CSectorpackView::RowsThatFit(int32_t client_h) const {
   return n > 0 ? n : 0;
 }
 
-void CSectorpackView::DrawRow(mfc::CDC &dc, const CFileEntry &e, int32_t pos, int32_t y) {
-  const int32_t *x = layout_.x;
+namespace view {
+
+/* name as it fits in width: whole, else its end after "..." (the end of a
+** path tells files apart better than its start). */
+std::string FitName(mfc::CDC &dc, const std::string &name, int32_t width) {
+  if (dc.GetTextExtent(name).cx <= width) return name;
+  for (size_t cut = 1; cut < name.size(); cut++) {
+    std::string s = "..." + name.substr(cut);
+    if (dc.GetTextExtent(s).cx <= width) return s;
+  }
+  return "...";
+}
+
+}  // namespace view
+
+void CSectorpackView::DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y) {
+  const int32_t *x = L.x;
   char buf[32];
   int32_t ty = y + 2;
-  dc.TextOut(4, ty, e.name);
+  dc.TextOut(4, ty, L.x[1] - 4 >= widest_ ? e.name : view::FitName(dc, e.name, L.x[1] - 8));
   dc.TextOut(x[1], ty, FormatDate(e.time));
   dc.TextOut(x[2], ty, FormatTime(e.time));
   std::snprintf(buf, sizeof buf, "%12d", (int)e.size);
@@ -91,8 +106,8 @@ void CSectorpackView::DrawRow(mfc::CDC &dc, const CFileEntry &e, int32_t pos, in
   dc.TextOut(x[4] + (x[5] - x[4]) / 2, ty, e.align ? "Yes" : "No");
   std::snprintf(buf, sizeof buf, "%d", (int)pos + 1);
   dc.TextOut(x[5], ty, buf);
-  dc.MoveTo(0, y + layout_.h);
-  dc.LineTo(x[6] - 3, y + layout_.h);
+  dc.MoveTo(0, y + L.h);
+  dc.LineTo(x[6] - 3, y + L.h);
 }
 
 void CSectorpackView::OnDraw(mfc::CDC &dc) {
@@ -131,7 +146,7 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
   int32_t n = RowsThatFit(client.Height());
   int32_t y = L.first_row_top;
   for (int32_t i = L.first, drawn = 0; i < list.Count() && drawn < n; i++, drawn++) {
-    DrawRow(dc, list.Slot(i), i, y);
+    DrawRow(dc, L, list.Slot(i), i, y);
     y += L.h;
   }
   L.last_row_bottom = y;
@@ -177,9 +192,17 @@ void CSectorpackView::OnPreparePrinting(mfc::CPrintInfo &info) {
   info.max_page = std::max(1, (n + per - 1) / per);
 }
 
+/* The screen's columns, but a page is only so wide: when the columns
+** overrun it, the name column gives up the excess (down to the width of
+** its title) and long names keep their ends (FitName). */
 void CSectorpackView::DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info) {
   CFileList &list = GetDocument()->List();
   Layout L = layout_;
+  int32_t over = L.x[6] - info.page_rect.right;
+  int32_t room = L.x[1] - (dc.GetTextExtent(view::kTitles[0]).cx + 8);
+  int32_t cut = std::min(over, room);
+  if (cut > 0)
+    for (int k = 1; k <= 6; k++) L.x[k] -= cut;
   int32_t top = info.page_rect.top;
   dc.FillSolidRect({0, top, L.x[6], top + L.h + 2}, view::kHeaderBrush);
   dc.SelectPen(view::kRowPen);
@@ -189,7 +212,7 @@ void CSectorpackView::DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info) {
   int32_t first = (info.cur_page - 1) * per;
   int32_t y = top + L.h + 2;
   for (int32_t i = first; i < list.Count() && i < first + per; i++) {
-    DrawRow(dc, list.Slot(i), i, y);
+    DrawRow(dc, L, list.Slot(i), i, y);
     y += L.h;
   }
   dc.SelectPen(view::kColumnPen);

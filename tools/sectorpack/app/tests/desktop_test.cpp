@@ -86,6 +86,10 @@ TEST(SpDesktopText, ExecQuotesReservedCharacters) {
   mfc::CDocTemplate t(1, "T\nD\nN\nF\n.X\nA.B\nName", [] { return nullptr; }, [] { return nullptr; });
   std::string e = sp::DesktopEntryText(t, "/a \"b\" $c\\d");
   EXPECT_NE(e.find("Exec=\"/a \\\\\"b\\\\\" \\\\$c\\\\\\\\d\" %f\n"), std::string::npos) << e;
+  /* A literal '%' would start a field code: %f in a folder name must not
+  ** become the file's name. */
+  e = sp::DesktopEntryText(t, "/k%f/100%/sp");
+  EXPECT_NE(e.find("Exec=\"/k%%f/100%%/sp\" %f\n"), std::string::npos) << e;
   EXPECT_EQ(sp::MimeTypeOf("A.B"), "application/x-a.b");
 }
 

@@ -167,6 +167,16 @@ TEST_F(SpMdi, TileAndCascadeArrangeTheWindows) {
   EXPECT_TRUE(same(rect(3), {640, 480, 1280, 960}));
 }
 
+/* pdftotext and pdfinfo come with poppler-utils, which the package lists
+** name: a missing one is a broken set-up, not a reason to skip. */
+const char kNoPdfTools[] = "pdftotext or pdfinfo is missing: install the Debian package poppler-utils (./scripts/install)";
+
+bool HavePdfTools() {
+  int status = 0;
+  ts::RunCommand("command -v pdftotext pdfinfo >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
 /* The text of a PDF through pdftotext; "" when it cannot be read. */
 std::string PdfText(const std::string &pdf, int page) {
   int status = 0;
@@ -182,9 +192,7 @@ int PdfPages(const std::string &pdf) {
 }
 
 TEST_F(SpMdi, PrintingGivesPagesOfTheListAndPreviewShowsThem) {
-  int status = 0;
-  ts::RunCommand("command -v pdftotext pdfinfo >/dev/null 2>&1", &status);
-  if (status != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  ASSERT_TRUE(HavePdfTools()) << kNoPdfTools;
   std::string a = WriteList("LONG.LST", 150);
   ASSERT_TRUE(Start({a}));
   /* Rows of 12 + 4 points under a header of 18 on A4 less 36-point margins:
@@ -239,6 +247,32 @@ TEST_F(SpMdi, PrintingGivesPagesOfTheListAndPreviewShowsThem) {
   Pump();
   ASSERT_FALSE(backend_.Boxes().empty());
   EXPECT_EQ(backend_.Boxes().back().text.rfind("Cannot write", 0), 0u) << backend_.Boxes().back().text;
+}
+
+/* A page is narrower than the screen's columns for a long path: the name
+** column gives way so that every column's title and values stay on the
+** page, and the name keeps its end. */
+TEST_F(SpMdi, LongNamesLeaveEveryColumnOnThePrintedPage) {
+  ASSERT_TRUE(HavePdfTools()) << kNoPdfTools;
+  std::string name = "C:\\";
+  while (name.size() < sp::kMaxNameBytes - 12) name += "FOLDER\\";
+  name += "last.bin";
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  doc.List().AddEntry(name, 1, 0, 123456);
+  std::string list = Path("WIDE.LST");
+  ASSERT_TRUE(doc.OnSaveDocument(list));
+  ASSERT_TRUE(Start({list}));
+  std::string pdf = Path("wide.pdf");
+  backend_.PrintTo(pdf);
+  backend_.CommandFrame(mfc::ID_FILE_PRINT);
+  Pump();
+  ASSERT_EQ(backend_.Printed().size(), 1u);
+  std::string page = PdfText(pdf, 1);
+  for (const char *text : {"Filename", "Size", "Alignment", "File #", "123456", "Yes", "last.bin"})
+    EXPECT_NE(page.find(text), std::string::npos) << text << " in " << page;
+  /* The screen keeps the whole name. */
+  EXPECT_TRUE(Shows(name));
 }
 
 TEST_F(SpMdi, ToolbarAndStatusBarTogglesAndIndicators) {

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "mfc/app.h"
 #include "sectorpack/document.h"
@@ -35,7 +37,11 @@ using ts::PressKey;
 using ts::SendClose;
 using ts::VirtualDisplay;
 
-std::string Program() { return ts::BuiltProgram("tools/sectorpack/app/sectorpack").string(); }
+/* Absolute: some tests run it from another folder, and the test program
+** may be run directly, not only by ctest from the build folder. */
+std::string Program() {
+  return std::filesystem::absolute(ts::BuiltProgram("tools/sectorpack/app/sectorpack")).string();
+}
 
 const char kMainTitle[] = "Sectorpack - TAVO Data File";
 
@@ -263,9 +269,15 @@ TEST(SectorpackSmoke, AnAutomationStartWithoutASessionBusEndsWithOne) {
   EXPECT_EQ(app.Output().rfind("sectorpack: /Automation needs a session bus: ", 0), 0u) << app.Output();
 }
 
+/* Both packages are in the package lists: a missing tool is a broken
+** set-up, not a reason to skip. */
+const char kNoBusTools[] =
+    "dbus-run-session, dbus-daemon or gdbus is missing: install the Debian packages dbus and libglib2.0-bin "
+    "(./scripts/install)";
+
 bool HaveSessionBusTools() {
   int status = 0;
-  ts::RunCommand("command -v dbus-run-session gdbus timeout >/dev/null 2>&1", &status);
+  ts::RunCommand("command -v dbus-run-session dbus-daemon gdbus timeout >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -291,37 +303,145 @@ echo status=$?
   return ts::RunCommand(full, &status);
 }
 
-TEST(SectorpackSmoke, AutomationOwnsItsNameAndEndsWhenItsLastDocumentIsReleased) {
-  if (!HaveSessionBusTools()) GTEST_SKIP() << "dbus-run-session or gdbus is not installed";
+TEST(SectorpackSmoke, AutomationOwnsItsNameAndEndsWhenItsLastClientLeaves) {
+  ASSERT_TRUE(HaveSessionBusTools()) << kNoBusTools;
   ts::TempDir cfg;
+  /* Each gdbus call is a client of its own that leaves as it ends: the
+  ** document it made goes with it, and so does the server. */
   std::string out = UnderPrivateBus("/Automation", R"(
 gdbus introspect --session --dest TAVO.Sectorpack.File.List --object-path /TAVO/Sectorpack/File/List
 $D --method org.freedesktop.DBus.Properties.Get $F ClassId
 d1=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
-d2=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
-echo made $d1 $d2
-gdbus introspect --session --dest TAVO.Sectorpack.File.List --object-path $d1
-$D --method $F.Release "'$d1'"
-echo still $(owned)
-$D --method $F.Release "'$d2'"
+echo made $d1
 )", cfg);
   EXPECT_NE(out.find("interface TAVO.Sectorpack.File.List.ClassFactory"), std::string::npos) << out;
   EXPECT_NE(out.find("CreateInstance(out o document);"), std::string::npos) << out;
   EXPECT_NE(out.find("{A36ADBD6-D31C-11D2-9CC7-00104B883138}"), std::string::npos) << out;
-  EXPECT_NE(out.find("made /TAVO/Sectorpack/File/List/Document/1 /TAVO/Sectorpack/File/List/Document/2"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("interface TAVO.Sectorpack.File.List.Document"), std::string::npos) << out;
-  EXPECT_NE(out.find("still (true,)"), std::string::npos) << out;
-  /* Releasing the last document ended the server with status 0. */
+  EXPECT_NE(out.find("made /TAVO/Sectorpack/File/List/Document/1"), std::string::npos) << out;
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
 }
 
+/* A bus daemon of the test's own, which the test joins as clients that
+** stay connected between calls (unlike gdbus): closing one is what a
+** client that crashed looks like to the server. */
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int status = 0;
+    std::string out = ts::RunCommand("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>&1", &status);
+    size_t nl = out.find('\n');
+    if (status != 0 || nl == std::string::npos) return;
+    address_ = out.substr(0, nl);
+    pid_ = std::atoi(out.c_str() + nl + 1);
+  }
+  ~PrivateBus() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  PrivateBus(const PrivateBus &) = delete;
+  PrivateBus &operator=(const PrivateBus &) = delete;
+  const std::string &address() const { return address_; }
+  GDBusConnection *Join() const {
+    auto flags = (GDBusConnectionFlags)(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    return g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+const char kBusName[] = "TAVO.Sectorpack.File.List";
+const char kFactory[] = "/TAVO/Sectorpack/File/List";
+
+/* Calls method on the server; the reply, or nullptr after an error. */
+GVariant *CallServer(GDBusConnection *c, const char *path, const char *iface, const char *method, GVariant *args) {
+  return g_dbus_connection_call_sync(c, kBusName, path, iface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                                     nullptr, nullptr);
+}
+
+bool NameOwned(GDBusConnection *c) {
+  GVariant *r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                            "NameHasOwner", g_variant_new("(s)", kBusName), G_VARIANT_TYPE("(b)"),
+                                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (r) g_variant_get(r, "(b)", &owned), g_variant_unref(r);
+  return owned;
+}
+
+std::string CreateDocument(GDBusConnection *c) {
+  GVariant *r = CallServer(c, kFactory, "TAVO.Sectorpack.File.List.ClassFactory", "CreateInstance", nullptr);
+  if (!r) return "";
+  const gchar *path = nullptr;
+  g_variant_get(r, "(&o)", &path);
+  std::string out = path;
+  g_variant_unref(r);
+  return out;
+}
+
+bool Release(GDBusConnection *c, const std::string &doc) {
+  GVariant *r = CallServer(c, kFactory, "TAVO.Sectorpack.File.List.ClassFactory", "Release",
+                           g_variant_new("(o)", doc.c_str()));
+  if (r) g_variant_unref(r);
+  return r != nullptr;
+}
+
+/* Whether the server exports a document at path. */
+bool Exported(GDBusConnection *c, const std::string &path) {
+  GVariant *r = CallServer(c, path.c_str(), "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+  if (!r) return false;
+  const gchar *xml = nullptr;
+  g_variant_get(r, "(&s)", &xml);
+  bool found = std::string(xml).find("TAVO.Sectorpack.File.List.Document") != std::string::npos;
+  g_variant_unref(r);
+  return found;
+}
+
+TEST(SectorpackSmoke, AutomationReleasesTheDocumentsOfAClientThatLeaves) {
+  ASSERT_TRUE(HaveSessionBusTools()) << kNoBusTools;
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  ts::TempDir cfg;
+  Child app({Program(), "/Automation"}, {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                         "XDG_CONFIG_HOME=" + cfg.path().string()});
+  ASSERT_TRUE(app.started());
+  GDBusConnection *keeper = bus.Join(), *crasher = bus.Join();
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_NE(crasher, nullptr);
+  for (int i = 0; i < 100 && !NameOwned(keeper); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(NameOwned(keeper)) << app.Output();
+
+  std::string kept = CreateDocument(keeper);
+  std::string lost1 = CreateDocument(crasher), lost2 = CreateDocument(crasher);
+  ASSERT_FALSE(kept.empty());
+  ASSERT_FALSE(lost1.empty());
+  ASSERT_FALSE(lost2.empty());
+  EXPECT_TRUE(Exported(keeper, lost1));
+  /* The crasher leaves without Release: its documents go, the server stays
+  ** for the keeper's. */
+  g_dbus_connection_close_sync(crasher, nullptr, nullptr);
+  g_object_unref(crasher);
+  for (int i = 0; i < 100 && (Exported(keeper, lost1) || Exported(keeper, lost2)); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(Exported(keeper, lost1));
+  EXPECT_FALSE(Exported(keeper, lost2));
+  EXPECT_TRUE(Exported(keeper, kept));
+  EXPECT_TRUE(NameOwned(keeper));
+  EXPECT_FALSE(Release(keeper, lost1));
+  /* Releasing the last document ends the server with status 0. */
+  EXPECT_TRUE(Release(keeper, kept));
+  int status = -1;
+  EXPECT_TRUE(app.Wait(&status));
+  EXPECT_EQ(status, 0) << app.Output();
+  g_object_unref(keeper);
+}
+
 TEST(SectorpackSmoke, EmbeddingServesTooAndASecondServerCannotOwnTheName) {
-  if (!HaveSessionBusTools()) GTEST_SKIP() << "dbus-run-session or gdbus is not installed";
+  ASSERT_TRUE(HaveSessionBusTools()) << kNoBusTools;
   ts::TempDir cfg;
   std::string out = UnderPrivateBus("/Embedding", R"(
 "$PROG" /Automation; echo second=$?
+"$PROG" /Embedding; echo third=$?
 p=$($D --method $F.CreateInstance | sed -e "s/.*'\(.*\)'.*/\1/")
 $D --method $F.Release "'$p'"
 )", cfg);
@@ -329,6 +449,11 @@ $D --method $F.Release "'$p'"
             std::string::npos)
       << out;
   EXPECT_NE(out.find("second=1"), std::string::npos) << out;
+  /* The message names the switch given. */
+  EXPECT_NE(out.find("sectorpack: /Embedding: the bus name TAVO.Sectorpack.File.List is owned by another process"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("third=1"), std::string::npos) << out;
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
 }
 

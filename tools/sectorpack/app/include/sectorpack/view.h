@@ -119,7 +119,7 @@ class CSectorpackView : public mfc::CScrollView {
   void ResetWidest() { widest_ = 0; }
   void Changed(bool modified);
   int32_t RowsThatFit(int32_t client_h) const;
-  void DrawRow(mfc::CDC &dc, const CFileEntry &e, int32_t pos, int32_t y);
+  void DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y);
   void DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info);
   int32_t RowsPerPage(const mfc::CPrintInfo &info, int32_t h) const;
 
