@@ -4,22 +4,26 @@
 ** The LRU list is singly linked through lruNext from the least recently
 ** used (head) to the most recently used (tail).  Colour tables live outside
 ** the arena; an entry names its table by slot in clut_slots so that the
-** entry keeps 32-bit fields.
+** entry keeps 32-bit fields.  The slot array comes from the runtime heap,
+** so a load fails softly when it cannot grow.
 */
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "pageruntime/gfx.h"
 #include "pageruntime/imagecache.h"
+#include "pageruntime/pekalloc.h"
 #include "winhost/log.h"
 
 static Pool *cache_pool;
 static PoolHandle lru_head, lru_tail;
-static std::vector<Clut *> clut_slots; /* slot i holds the table of clut field i + 1 */
+/* Slot i holds the table of clut field i + 1; slots below clut_slot_count
+** are in use or null, clut_slot_cap is what the array holds. */
+static Clut **clut_slots;
+static uint32_t clut_slot_count, clut_slot_cap;
 static ImagePieceDrawer piece_drawer;
 
 static const PoolOps image_ops = {ImagePoolRelocated};
@@ -43,19 +47,30 @@ const char *ImageEntryName(const ImageCacheEntry *e) {
 }
 
 Clut *ImageEntryClut(const ImageCacheEntry *e) {
-  return e->clut && e->clut <= clut_slots.size() ? clut_slots[e->clut - 1] : nullptr;
+  return e->clut && e->clut <= clut_slot_count ? clut_slots[e->clut - 1] : nullptr;
+}
+
+/* Doubles the slot array; false (nothing changed) without memory. */
+static bool clut_slots_grow(void) {
+  uint32_t cap = clut_slot_cap ? clut_slot_cap * 2 : 8;
+  Clut **grown = (Clut **)PekAlloc(cap * sizeof(Clut *));
+  if (!grown) return false;
+  if (clut_slot_count) std::memcpy(grown, clut_slots, clut_slot_count * sizeof(Clut *));
+  PekFree(clut_slots);
+  clut_slots = grown;
+  clut_slot_cap = cap;
+  return true;
 }
 
 bool ImageEntrySetClut(ImageCacheEntry *e, Clut *clut) {
-  if (e->clut && e->clut <= clut_slots.size()) clut_slots[e->clut - 1] = nullptr;
+  if (e->clut && e->clut <= clut_slot_count) clut_slots[e->clut - 1] = nullptr;
   e->clut = 0;
   if (!clut) return true;
-  size_t i = 0;
-  while (i < clut_slots.size() && clut_slots[i]) i++;
-  try {
-    if (i == clut_slots.size()) clut_slots.push_back(nullptr);
-  } catch (const std::bad_alloc &) {
-    return false;
+  uint32_t i = 0;
+  while (i < clut_slot_count && clut_slots[i]) i++;
+  if (i == clut_slot_count) {
+    if (clut_slot_count == clut_slot_cap && !clut_slots_grow()) return false;
+    clut_slot_count++;
   }
   clut_slots[i] = clut;
   e->clut = (uint32_t)i + 1;
@@ -63,8 +78,10 @@ bool ImageEntrySetClut(ImageCacheEntry *e, Clut *clut) {
 }
 
 bool ImageCacheInit(void *arena, uint32_t size) {
-  for (Clut *c : clut_slots) image_release_clut(c);
-  clut_slots.clear();
+  for (uint32_t i = 0; i < clut_slot_count; i++) image_release_clut(clut_slots[i]);
+  PekFree(clut_slots);
+  clut_slots = nullptr;
+  clut_slot_count = clut_slot_cap = 0;
   lru_head = lru_tail = 0;
   cache_pool = PoolInit(IMAGE_CACHE_HANDLES, arena, size);
   if (!cache_pool) {
@@ -170,27 +187,26 @@ void ImagePoolRelocated(void *data, int32_t distance) {
 
 /* The file a name is read from: the text from the last '.' of the name's
 ** last path component chooses the reader; names of other kinds are read
-** from the native file of the same stem. */
+** from the native file of the same stem.  Only a file actually read is
+** announced: a name of another kind whose native image is cached is found
+** under the native name before anything is printed. */
 ImageCacheEntry *ImageLoad(const char *name) {
   if (PoolHandle h = ImageCacheFind(name)) return ImageEntry(h);
-  LogPrintf("Loading image '%s'\n", name);
   const char *base = name;
   for (const char *p = name; *p; p++)
     if (*p == '/' || *p == '\\') base = p + 1;
   const char *dot = std::strrchr(base, '.');
-  PoolHandle h;
-  if (!dot || strcasecmp(dot, ".tvx") == 0) {
-    h = ImageLoadNative(name);
-  } else if (strcasecmp(dot, ".gif") == 0) {
-    h = ImageLoadGif(name);
-  } else {
+  bool gif = dot && strcasecmp(dot, ".gif") == 0;
+  std::string native(name);
+  if (dot && !gif && strcasecmp(dot, ".tvx") != 0) {
     /* The image is cached under the native file's name, so a second load
     ** of the same name finds it there instead of reading it again. */
-    std::string native(name, (size_t)(dot - name));
+    native.resize((size_t)(dot - name));
     native += ".tvx";
-    h = ImageCacheFind(native.c_str());
-    if (!h) h = ImageLoadNative(native.c_str());
+    if (PoolHandle h = ImageCacheFind(native.c_str())) return ImageEntry(h);
   }
+  LogPrintf("Loading image '%s'\n", name);
+  PoolHandle h = gif ? ImageLoadGif(name) : ImageLoadNative(native.c_str());
   return h ? ImageEntry(h) : nullptr;
 }
 
@@ -213,10 +229,12 @@ bool ImageDraw(const char *name, int32_t dx, int32_t dy, PekRect *r, bool tile) 
     return false;
   }
   if (Clut *c = ImageEntryClut(e)) GfxSelectCLUT(c);
-  /* Entries are never 0 wide or high (the readers refuse such images), so
-  ** the remainders are defined.  A negative offset starts that far before
-  ** the image's edge in the repeating pattern, which keeps every source
-  ** rectangle inside the image. */
+  /* The readers refuse images 0 wide or high, but ImageCacheAlloc can make
+  ** such an entry: it has nothing to draw, and the remainders below need a
+  ** nonzero divisor.  A negative offset starts that far before the image's
+  ** edge in the repeating pattern, which keeps every source rectangle
+  ** inside the image. */
+  if (e->width == 0 || e->height == 0) return true;
   int64_t width = e->width, height = e->height;
   int64_t ox = dx % width, oy = dy % height;
   if (ox < 0) ox += width;

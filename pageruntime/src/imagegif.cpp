@@ -191,48 +191,60 @@ static bool gif_decode(GifReader *g) {
   }
 }
 
-static bool gif_image(GifReader *g) {
+/* What a block leaves the block loop to do: go on, stop because the file
+** ended inside the block (success: the images decoded so far stay), or
+** fail on malformed content. */
+enum GifStep { GIF_NEXT, GIF_END, GIF_BAD };
+
+static GifStep gif_image(GifReader *g) {
   uint8_t d[9];
-  if (!gif_bytes(g, d, 9)) return false;
+  if (!gif_bytes(g, d, 9)) return GIF_END;
   g->left = bo_get_le16(d);
   g->top = bo_get_le16(d + 2);
   g->width = bo_get_le16(d + 4);
   g->height = bo_get_le16(d + 6);
   g->imageFlags = d[8];
   if (g->imageFlags & 0x80) {
-    if (!gif_color_table(g, g->imageFlags, &g->local)) return false;
+    if (!gif_color_table(g, g->imageFlags, &g->local)) return GIF_END;
     g->current = &g->local;
   }
   try {
     if (g->rowBuffer.size() < g->width) g->rowBuffer.resize(g->width);
   } catch (const std::bad_alloc &) {
-    return false;
+    g->current = &g->global;
+    return GIF_BAD;
   }
   bool ok = gif_decode(g);
   g->current = &g->global;
-  return ok;
+  return ok ? GIF_NEXT : GIF_BAD;
 }
 
-static bool gif_extension(GifReader *g) {
+/* A graphic-control extension must say it holds 4 bytes; any other size
+** is malformed, while a file ending inside it is merely cut short. */
+static GifStep gif_extension(GifReader *g) {
   uint8_t label, len;
-  if (!gif_byte(g, &label)) return false;
+  if (!gif_byte(g, &label)) return GIF_END;
   if (label == 0xF9) {
     uint8_t gc[4];
-    if (!gif_byte(g, &len) || len != 4 || !gif_bytes(g, gc, 4)) return false;
+    if (!gif_byte(g, &len)) return GIF_END;
+    if (len != 4) return GIF_BAD;
+    if (!gif_bytes(g, gc, 4)) return GIF_END;
     g->gcFlags = gc[0];
     g->delay = bo_get_le16(gc + 1);
     g->transparent = gc[3];
   }
   gif_skip_blocks(g, 0);
-  return true;
+  return GIF_NEXT;
 }
 
 bool GifReadBlocks(GifReader *g) {
   uint8_t b;
   while (gif_byte(g, &b)) {
+    GifStep step = GIF_NEXT;
     if (b == 0x3B) return true;
-    if (b == 0x21 && !gif_extension(g)) return false;
-    if (b == 0x2C && !gif_image(g)) return false;
+    if (b == 0x21) step = gif_extension(g);
+    if (b == 0x2C) step = gif_image(g);
+    if (step != GIF_NEXT) return step == GIF_END;
   }
   return true;
 }

@@ -80,7 +80,12 @@ static bool tvx_fill(HostFile *f, const uint8_t *hdr, PoolHandle h) {
       LogPrintf("Can't load CLUT '%s'\n", name);
       return false;
     }
-    if (!ImageEntrySetClut(e, clut)) return false;
+    /* Without memory to record it, the table cannot be the image's: the
+    ** shared table stays cached, only this image fails. */
+    if (!ImageEntrySetClut(e, clut)) {
+      LogPrintf("Can't load CLUT '%s'\n", name);
+      return false;
+    }
   }
   if (!tvx_skip_to(f, pos, bo_get_be16(hdr + 8))) {
     LogPrintf("Error seeking pixels\n");

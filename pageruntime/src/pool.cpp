@@ -68,11 +68,12 @@ static PoolHandle pool_free_handle(Pool *pool) {
 }
 
 /* Grows the handle table by POOL_GROW_HANDLES zeroed handles when that
-** keeps it below top. */
+** keeps it strictly below top: a table reaching top would leave no byte
+** for a block. */
 static void pool_grow_table(Pool *pool) {
   uint32_t end = pool_get(pool, POOL_TABLE_END);
   uint64_t grown = (uint64_t)end + 4 * POOL_GROW_HANDLES;
-  if (grown > pool_get(pool, POOL_TOP)) return;
+  if (grown >= pool_get(pool, POOL_TOP)) return;
   std::memset(pool_base(pool) + end, 0, 4 * POOL_GROW_HANDLES);
   pool_set(pool, POOL_TABLE_END, (uint32_t)grown);
   pool_set(pool, POOL_COUNT, pool_get(pool, POOL_COUNT) + POOL_GROW_HANDLES);

@@ -130,10 +130,23 @@ TEST_F(ImageCacheTest, ExtensionChoosesTheFile) {
   ASSERT_NE(e = ImageLoad("dir.v2/pic"), nullptr);
   EXPECT_EQ(Pixels(e), nested);
   std::string out = err.Stop();
-  EXPECT_EQ(Count(out, "Loading image"), 4u) << out;
+  EXPECT_EQ(Count(out, "Loading image"), 3u) << out;  // photo.bmp's second load reads nothing
   EXPECT_EQ(Count(out, "Can't find"), 0u) << out;
   ts::CaptureFd quiet(2);
   EXPECT_EQ(ImageLoad("missing.png"), nullptr);
+}
+
+/* Only a file actually read is announced: drawing a .bmp name again and
+** again uses the cached native image without a word. */
+TEST_F(ImageCacheTest, CachedNativeImageOfAnotherNameIsNotAnnounced) {
+  Write("logo.tvx", 4, 3);
+  PekRect r = {0, 0, 4, 3};
+  ImageSetPieceDrawer(Record);
+  ts::CaptureFd err(2);
+  for (const char *name : {"logo.bmp", "Logo.BMP", "logo.png", "logo.bmp"})
+    ASSERT_TRUE(ImageDraw(name, 0, 0, &r, false)) << name;
+  EXPECT_EQ(err.Stop(), "Loading image 'logo.bmp'\n");
+  EXPECT_EQ(Cached(), std::vector<std::string>{"logo.tvx"});
 }
 
 /* Arena with room for three 1000-pixel images named "?.tvx" and 100 bytes
@@ -299,6 +312,30 @@ TEST_F(ImageDrawTest, ZeroSizeTakesTheRestOfTheImage) {
   ASSERT_TRUE(ImageDraw("tile.tvx", 0, 0, &r, true));
   ASSERT_TRUE(ImageDraw("tile.tvx", 0, 0, &r, false));
   EXPECT_TRUE(g_pieces.empty());
+}
+
+/* An entry 0 wide or 0 high has nothing to draw: drawing it is harmless
+** and draws no piece, tiled or not. */
+TEST_F(ImageDrawTest, EmptyEntryDrawsNothing) {
+  const struct {
+    uint32_t width, height;
+  } cases[] = {{0, 0}, {5, 0}, {0, 5}};
+  for (auto c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    PoolHandle h = ImageCacheAlloc("empty.tvx", (uint64_t)c.width * c.height);
+    ASSERT_NE(h, 0u);
+    ImageCacheEntry *e = ImageEntry(h);
+    e->width = e->stride = c.width;
+    e->height = c.height;
+    for (bool tile : {false, true}) {
+      PekRect r = {3, 4, 0, 0};
+      EXPECT_TRUE(ImageDraw("empty.tvx", 7, -2, &r, tile));
+      r = {3, 4, 20, 10};
+      EXPECT_TRUE(ImageDraw("empty.tvx", 7, -2, &r, tile));
+    }
+    EXPECT_TRUE(g_pieces.empty());
+    ImageFree(h);
+  }
 }
 
 TEST_F(ImageDrawTest, MissingImageIsNotFound) {

@@ -219,14 +219,78 @@ TEST_F(GifLoadTest, TruncatedDataKeepsTheRowsDecodedSoFar) {
     }
     ImageFree(h);
   }
-  // Cut inside the header or the descriptor, the file is not a picture.
-  for (size_t keep : {5, 12, 13 + 5}) {
+  // Cut inside the header, the file is not a picture.
+  for (size_t keep : {5, 12}) {
     std::vector<uint8_t> cut(full.begin(), full.begin() + keep);
     PoolHandle h;
     EXPECT_EQ(Load(cut, &h), "");
     EXPECT_EQ(h, 0u) << keep;
     EXPECT_EQ(ImageCacheNth(0), 0u);
   }
+  // Cut after the logical screen, before any row (no blocks at all, or
+  // inside the first descriptor), it is a picture with nothing decoded.
+  for (size_t keep : {13, 13 + 5}) {
+    std::vector<uint8_t> cut(full.begin(), full.begin() + keep);
+    PoolHandle h;
+    EXPECT_EQ(Load(cut, &h), "");
+    ASSERT_NE(h, 0u) << keep;
+    EXPECT_EQ(Pixels(h), std::vector<uint8_t>(32 * 32, 0)) << keep;
+    ImageFree(h);
+  }
+}
+
+/* The end of the file anywhere in a block's header still keeps the images
+** decoded before it: a second image cut inside its graphic-control
+** extension, descriptor or local colour table leaves the first. */
+TEST_F(GifLoadTest, FileEndingInsideABlockHeaderKeepsEarlierImages) {
+  Gif g = OneImage(6, 5, 8, 7);
+  for (uint8_t &p : g.images[0].pixels) p |= 1;
+  g.trailer = false;
+  const size_t second = GifBytes(g).size();  // where the second image's blocks start
+  GifImage next;
+  next.width = 6;
+  next.height = 5;
+  next.pixels = std::vector<uint8_t>(30, 0x80);
+  next.graphicControl = true;
+  next.local = {0x11223300, 0x44556600, 0x77889900};  // 4 entries, 12 bytes
+  g.images.push_back(next);
+  g.trailer = true;
+  std::vector<uint8_t> full = GifBytes(g);
+  // 0x21 0xF9 4 flags delay(2) transparent 0, then 0x2C and 9 descriptor bytes.
+  const size_t gc = second, image = second + 8, table = image + 10;
+  ASSERT_EQ(full[gc], 0x21);
+  ASSERT_EQ(full[image], 0x2C);
+  const struct {
+    const char *what;
+    size_t keep;
+  } cases[] = {
+      {"extension without its label", gc + 1},
+      {"graphic control without its size", gc + 2},
+      {"graphic control cut in its fields", gc + 4},
+      {"graphic control without its terminator", gc + 7},
+      {"descriptor cut short", image + 4},
+      {"descriptor without flags", image + 9},
+      {"local table cut short", table + 7},
+      {"without the minimum code size", table + 12},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    PoolHandle h;
+    EXPECT_EQ(Load({full.begin(), full.begin() + (ptrdiff_t)c.keep}, &h), "");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(Pixels(h), g.images[0].pixels);
+    ImageFree(h);
+  }
+  // The whole file: the second image overwrites the first.
+  PoolHandle h;
+  Load(full, &h);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(Pixels(h), next.pixels);
+  // Through the decoder too: a cut header is the end of the blocks.
+  Decoded run;
+  std::vector<uint8_t> cut(full.begin(), full.begin() + (ptrdiff_t)(image + 4));
+  EXPECT_TRUE(Decode(cut, &run));
+  EXPECT_EQ(run.rows.size(), 5u);
 }
 
 TEST_F(GifLoadTest, RowsAreClippedToTheImageAndTheEntry) {

@@ -8,6 +8,7 @@
 #include "imagebuilder.h"
 #include "pageruntime/gfx.h"
 #include "pageruntime/imagecache.h"
+#include "pageruntime/pekalloc.h"
 #include "testsupport/testsupport.h"
 
 namespace imagetvx_test {
@@ -174,6 +175,29 @@ TEST_F(TvxTest, EachErrorPrintsItsMessageAndARetryReadsAgain) {
     EXPECT_EQ(Pixels(ImageCacheFind("img.tvx")), good.pixels);
     ImageFree(ImageCacheFind("img.tvx"));
   }
+}
+
+/* A table that loads but cannot be recorded for the image (memory short)
+** fails the image with the message of a table that cannot be loaded. */
+TEST_F(TvxTest, ClutWithoutMemoryToRecordItFailsWithItsMessage) {
+  std::string clut = UniqueClut("short");
+  Put(clut, ClutBytes({0x10808000, 0x20808000}));
+  {
+    ts::CaptureFd quiet(2);
+    ASSERT_NE(GfxLoadCLUT(clut.c_str()), nullptr);  // cached: no allocation when named again
+  }
+  Tvx t = Image(5, 3, clut);
+  Put("img.tvx", TvxBytes(t));
+  PekAllocFailAfter(0);
+  PoolHandle h;
+  std::string printed = Load("img.tvx", &h);
+  PekAllocFailAfter(-1);
+  EXPECT_EQ(printed, "Can't load CLUT '" + clut + "'\n");
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(ImageCacheNth(0), 0u);
+  EXPECT_EQ(Load("img.tvx", &h), "");
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(ImageEntryClut(ImageEntry(h)), GfxLoadCLUT(clut.c_str()));
 }
 
 TEST(FuzzSeeds, imagetvx) {

@@ -111,6 +111,27 @@ TEST(Pool, HandleTableGrowsBy32WhenFull) {
   EXPECT_EQ(PoolHandleCount(q), 2u);
 }
 
+/* The table grows only while it stays below top: growing to reach top
+** exactly would leave no byte for any block. */
+TEST(Pool, HandleTableNeverGrowsToReachTop) {
+  const struct {
+    uint32_t slack;  // bytes between the grown table's end and top
+    uint32_t handles;
+  } cases[] = {{0, 2}, {4, 34}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.slack);
+    // Header, 2 handles, room for 32 more, two blocks of 4 bytes.
+    Arena a(20 + 4 * 2 + 4 * 32 + c.slack + 2 * 16);
+    Pool *p = PoolInit(2, a.mem(), a.size());
+    ASSERT_NE(PoolAlloc(p, nullptr, 4), 0u);
+    ASSERT_NE(PoolAlloc(p, nullptr, 4), 0u);
+    ASSERT_EQ(PoolTop(p), 20 + 4 * 2 + 4 * 32 + c.slack);
+    PoolAlloc(p, nullptr, 0);
+    EXPECT_EQ(PoolHandleCount(p), c.handles);
+    EXPECT_LT(20 + 4 * PoolHandleCount(p), PoolTop(p));
+  }
+}
+
 /* Random allocations, frees and compactions: every live block keeps its
 ** bytes, every move is reported exactly, and free space is conserved. */
 TEST(PoolProperty, CompactionKeepsEveryLiveBlockIntact) {

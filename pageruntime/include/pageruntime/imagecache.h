@@ -61,8 +61,9 @@ void ImageFree(PoolHandle h);
 void ImagePoolRelocated(void *data, int32_t distance);
 /* Draws the image into the screen rectangle r, from offset (dx, dy) of the
 ** image, tiled or as one piece; a zero r->w or r->h is replaced by what
-** remains of the image right of or below the offset.  False (after
-** " -- not found\n") when the image cannot be loaded. */
+** remains of the image right of or below the offset.  An entry 0 wide or
+** high draws nothing.  False (after " -- not found\n") when the image
+** cannot be loaded. */
 bool ImageDraw(const char *name, int32_t dx, int32_t dy, PekRect *r, bool tile);
 
 /* The readers: a handle to the new entry, or 0 after their message. */
@@ -75,7 +76,7 @@ uint8_t *ImageEntryPixels(const ImageCacheEntry *e);
 const char *ImageEntryName(const ImageCacheEntry *e);
 Clut *ImageEntryClut(const ImageCacheEntry *e);
 /* Gives the entry a colour table (null clears); false when no slot is
-** left for it. */
+** left for it and the runtime heap cannot make more. */
 bool ImageEntrySetClut(ImageCacheEntry *e, Clut *clut);
 
 /* The pool under the cache (null before ImageCacheInit). */

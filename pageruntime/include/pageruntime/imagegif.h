@@ -60,8 +60,10 @@ void GifReaderInit(GifReader *g, GifInputFn input, GifRowFn row, void *context);
 /* Signature, logical screen and global colour table; false when the
 ** signature is wrong or the header is short. */
 bool GifReadHeader(GifReader *g);
-/* The blocks up to the trailer or the end of the file (both success);
-** false on a malformed block. */
+/* The blocks up to the trailer or the end of the file (both success, the
+** end even inside a block's header or data); false on malformed content:
+** a bad minimum code size or code, or a graphic-control block size other
+** than 4. */
 bool GifReadBlocks(GifReader *g);
 
 #endif
