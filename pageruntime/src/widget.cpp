@@ -17,6 +17,7 @@
 #include "pageruntime/pekalloc.h"
 #include "pageruntime/scripthost.h"
 #include "pageruntime/timer.h"
+#include "pageruntime/widgettypes.h"
 #include "winhost/log.h"
 
 static WidgetType *widgetTypes = nullptr;
@@ -55,12 +56,18 @@ void WidgetTypesReset() {
 }
 
 /* The built-in types in registration order; the most recent is found
-** first.  The value widgets join this table. */
+** first. */
 static const struct {
   const char *name;
   WidgetCreateFn create;
 } builtinTypes[] = {
     {"frame", FrameCreate},
+    {"image", ImageWidgetCreate},
+    {"number", NumberCreate},
+    {"select", SelectCreate},
+    {"slider", SliderCreate},
+    {"text", TextWidgetCreate},
+    {"textContainer", TextContainerCreate},
     {"group", GroupCreate},
 };
 
@@ -236,10 +243,10 @@ bool WidgetSendMessage(Widget *w, uint32_t id, intptr_t param) {
 
 bool WidgetGetValue(Widget *w, PekValue *v) { return WidgetSendMessage(w, EVENT_GET_VALUE, (intptr_t)v); }
 bool WidgetSetValue(Widget *w, PekValue *v) { return WidgetSendMessage(w, EVENT_SET_VALUE, (intptr_t)v); }
-bool WidgetGetMinValue(Widget *w, PekValue *v) { return WidgetSendMessage(w, EVENT_GET_MIN, (intptr_t)v); }
-bool WidgetSetMinValue(Widget *w, PekValue *v) { return WidgetSendMessage(w, EVENT_SET_MIN, (intptr_t)v); }
-bool WidgetGetMaxValue(Widget *w, PekValue *v) { return WidgetSendMessage(w, EVENT_GET_MAX, (intptr_t)v); }
-bool WidgetSetMaxValue(Widget *w, PekValue *v) { return WidgetSendMessage(w, EVENT_SET_MAX, (intptr_t)v); }
+bool WidgetGetMinValue(Widget *w, int32_t *v) { return WidgetSendMessage(w, EVENT_GET_MIN, (intptr_t)v); }
+bool WidgetSetMinValue(Widget *w, int32_t v) { return WidgetSendMessage(w, EVENT_SET_MIN, (intptr_t)v); }
+bool WidgetGetMaxValue(Widget *w, int32_t *v) { return WidgetSendMessage(w, EVENT_GET_MAX, (intptr_t)v); }
+bool WidgetSetMaxValue(Widget *w, int32_t v) { return WidgetSendMessage(w, EVENT_SET_MAX, (intptr_t)v); }
 bool WidgetSetStyle(Widget *w, TextStyle *s) { return WidgetSendMessage(w, EVENT_SET_STYLE, (intptr_t)s); }
 bool WidgetSetHighlightStyle(Widget *w, TextStyle *s) {
   return WidgetSendMessage(w, EVENT_SET_HIGHLIGHT_STYLE, (intptr_t)s);

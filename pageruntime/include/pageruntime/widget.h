@@ -150,10 +150,13 @@ void WidgetDrawText(const TextStyle *style, const void *text, int32_t length, in
 bool WidgetSendMessage(Widget *w, uint32_t id, intptr_t param);
 bool WidgetGetValue(Widget *w, PekValue *v);
 bool WidgetSetValue(Widget *w, PekValue *v);
-bool WidgetGetMinValue(Widget *w, PekValue *v);
-bool WidgetSetMinValue(Widget *w, PekValue *v);
-bool WidgetGetMaxValue(Widget *w, PekValue *v);
-bool WidgetSetMaxValue(Widget *w, PekValue *v);
+/* The minimum and maximum travel as plain integers: the getters pass the
+** address of an int32_t that the widget fills, the setters the number
+** itself as param0. */
+bool WidgetGetMinValue(Widget *w, int32_t *v);
+bool WidgetSetMinValue(Widget *w, int32_t v);
+bool WidgetGetMaxValue(Widget *w, int32_t *v);
+bool WidgetSetMaxValue(Widget *w, int32_t v);
 bool WidgetSetStyle(Widget *w, TextStyle *style);
 bool WidgetSetHighlightStyle(Widget *w, TextStyle *style);
 bool WidgetAddElement(Widget *w, PekValue *v);

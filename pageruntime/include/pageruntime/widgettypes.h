@@ -1,0 +1,167 @@
+/*
+** The widget types that hold a value or show text: the text container, the
+** text widget, the slider, the select, the number and the image.  Each is a
+** create function registered under its type name (WidgetTypesInit) and a
+** handler; their records extend the Widget head and are laid out here so
+** that tests and the script bindings can read them.
+*/
+#ifndef PAGERUNTIME_WIDGETTYPES_H
+#define PAGERUNTIME_WIDGETTYPES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pageruntime/widget.h"
+
+struct Frame;
+
+/* ---- text container ---- */
+
+/* A positioned line; x and y are relative to the container's corner, y is
+** the baseline.  A line without a usable style or content is never drawn. */
+struct TextContainerLine {
+  uint16_t x, y;
+  const TextStyle *style; /* a style of the frame, or null */
+  const char *content;    /* in the page, or null */
+};
+
+struct TextContainer {
+  Widget widget;
+  int32_t scrollOffset; /* pixels the lines are moved up */
+  int32_t scrollStep;
+  int32_t lineCount;    /* fixed at creation */
+  int32_t selectedLine; /* 1-based; 0 none; always within 0..lineCount */
+  const TextStyle *selectStyle;
+  /* lineCount TextContainerLine records follow (TextContainerLines). */
+};
+
+TextContainerLine *TextContainerLines(TextContainer *tc);
+Widget *TextContainerCreate(Frame *frame, Widget *owner, const uint8_t *object);
+bool TextContainerHandler(EventTarget *target, const Event *event);
+void TextContainerDraw(TextContainer *tc);
+/* Moves the selection by delta lines, scrolling the old line to the edge of
+** the window when the new one is not visible.  Ignored without a selection
+** or for a target outside the lines. */
+void TextContainerSelectLine(TextContainer *tc, int32_t delta);
+
+/* ---- text widget ---- */
+
+enum : uint32_t {
+  TEXT_OWNED = 1,     /* value is the widget's buffer */
+  TEXT_MULTILINE = 2,
+  TEXT_HAS_STYLE = 4,
+  TEXT_HAS_HIGHLIGHT_STYLE = 8,
+  TEXT_EDITABLE = 16, /* maxLength given: digits and Delete edit it */
+  TEXT_FROM_RIGHT = 64
+};
+
+struct TextWidget {
+  Widget widget;
+  uint32_t textFlags;
+  TextStyle style;
+  TextStyle highlightStyle;
+  uint32_t align;       /* WidgetGetAlignFlags bits */
+  int32_t length;       /* bytes of the value */
+  int32_t capacity;     /* maxLength when editable, else the length */
+  int32_t echo;         /* echo character, 0 none */
+  const char *value;    /* not NUL-terminated; owned with TEXT_OWNED */
+  char *display;        /* echo characters, capacity bytes, or null */
+};
+
+Widget *TextWidgetCreate(Frame *frame, Widget *owner, const uint8_t *object);
+bool TextWidgetHandler(EventTarget *target, const Event *event);
+void TextWidgetSetValue(TextWidget *tw, const PekValue *v);
+void TextWidgetDraw(TextWidget *tw);
+
+/* ---- slider and number ---- */
+
+struct Slider {
+  Widget widget;
+  int32_t min, max, value;
+  uint32_t fgColor, bgColor;
+};
+
+enum : uint32_t { NUMBER_HAS_STYLE = 1, NUMBER_HAS_HIGHLIGHT_STYLE = 2 };
+
+struct NumberWidget {
+  Widget widget;
+  uint32_t numberFlags;
+  TextStyle style, highlightStyle;
+  int32_t size; /* digits shown, zero-padded; 0 as many as needed */
+  int32_t min, max, value;
+};
+
+/* The text of the number: "%0*d" with the size, or "%d" for size 0, cut
+** to outSize - 1 characters; answers its length. */
+int32_t NumberFormat(const NumberWidget *n, char *out, size_t outSize);
+
+Widget *SliderCreate(Frame *frame, Widget *owner, const uint8_t *object);
+bool SliderHandler(EventTarget *target, const Event *event);
+Widget *NumberCreate(Frame *frame, Widget *owner, const uint8_t *object);
+bool NumberHandler(EventTarget *target, const Event *event);
+
+/* ---- select ---- */
+
+enum : uint32_t { SELECT_SHOW_ALL = 1, SELECT_VERTICAL = 2, SELECT_HAS_STYLE = 4, SELECT_HAS_HIGHLIGHT_STYLE = 8 };
+
+struct Choice {
+  int32_t index; /* position when added, from 0 */
+  Choice *next, *previous;
+  int32_t width, height, ascent; /* from the first drawing */
+  uint32_t measured;
+  int32_t length;
+  /* length bytes of text and a NUL follow (ChoiceText). */
+};
+
+inline const char *ChoiceText(const Choice *c) { return (const char *)(c + 1); }
+
+struct SelectWidget {
+  Widget widget;
+  uint32_t selectFlags;
+  TextStyle style, highlightStyle;
+  int32_t count;
+  uint32_t align;
+  Choice *first, *last, *current; /* current null only without choices */
+};
+
+Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object);
+bool SelectHandler(EventTarget *target, const Event *event);
+/* Appends a choice of length bytes; false when memory is short. */
+bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length);
+
+/* ---- image ---- */
+
+enum : uint32_t { IMAGE_SRC_OWNED = 1, IMAGE_HIGHLIGHT_SRC_OWNED = 2 };
+
+struct ImageWidget {
+  Widget widget;
+  uint32_t imageFlags;
+  const char *src;          /* in the page, or owned */
+  const char *highlightSrc; /* in the page, or owned */
+};
+
+Widget *ImageWidgetCreate(Frame *frame, Widget *owner, const uint8_t *object);
+bool ImageWidgetHandler(EventTarget *target, const Event *event);
+
+/* ---- helpers of the types ---- */
+
+/* Copies the frame style named by the string attribute into out; false
+** when the attribute is absent, or after "Unknown text style '%s'\n". */
+bool WidgetReadTextStyle(Widget *w, const char *attribute, TextStyle *out);
+/* The shift that places an extent in a space: mode 1 centres (half the
+** positive difference, toward zero), 2 puts it at the far end, 0 none.  No
+** shift when the extent does not fit. */
+int32_t AlignShift(uint32_t mode, int32_t space, int32_t extent);
+/* A change of value of slider, number or select: onChange at once when the
+** widget is immediate (the handler may destroy the widget), then a content
+** redraw. */
+void WidgetValueChanged(Widget *w);
+/* A direction for slider and number: steps the value by the navigate class
+** (wrapping to min above max and to max below min); a direction that is
+** not navigation goes to WidgetDefaultHandler. */
+bool WidgetStepInteger(Widget *w, const Event *e, int32_t *value, int32_t min, int32_t max);
+/* The value, minimum and maximum messages of slider and number; others go
+** to WidgetDefaultHandler. */
+bool WidgetIntegerMessage(Widget *w, const Event *e, int32_t *value, int32_t *min, int32_t *max);
+
+#endif
