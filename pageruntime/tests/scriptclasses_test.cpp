@@ -51,17 +51,21 @@ class ScriptClassTest : public framefixture::RuntimeFixture {
     return WithoutCollectionReports(out.Stop());
   }
   /* A Vela page: a group "g" at (10, 10) holding the plain widget "a" at
-  ** page x 5, a plain widget "b" in the root, and the text style "big". */
+  ** page x 5, a plain widget "b" and an upDown slider "s" (1..10, at 4) in
+  ** the root, and the text style "big". */
   void LoadPage() {
     PageBuilder b;
     uint32_t a = b.Put(Obj("", "a", 5, 6, 20, 30));
     uint32_t g = framefixture::PutGroup(b, Obj("group", "g", 10, 10, 100, 100), {a});
     uint32_t bo = b.Put(Obj("", "b", 200, 200, 10, 10));
+    auto slider = Obj("slider", "s", 300, 300, 100, 20);
+    slider.Str("navigate", "upDown").Int("min", 1).Int("max", 10).Int("value", 4);
+    uint32_t so = b.Put(slider);
     uint32_t st = b.Put(pagebuilder::TextStyleObject("big", kFont, 30, 1));
     auto root = Obj("group", "root", 0, 0, 720, 480);
     root.Table("textStyles", Value(b.Table({Value(st)})));
     root.Script("onLoad", Value(b.Script(CompileVela("loaded = true;"))));
-    b.Root(Value(framefixture::PutGroup(b, root, {g, bo})));
+    b.Root(Value(framefixture::PutGroup(b, root, {g, bo, so})));
     std::string p = Write("p.tvk", b.Build());
     ts::CaptureFd quiet(2);
     ASSERT_TRUE(PekLoadPage(Top(), p.c_str()));
@@ -118,6 +122,13 @@ TEST_F(ScriptClassTest, WidgetPropertiesAndMethodsOnALivePage) {
       {"widgets.a.SetFocus()", "--> true\n"},
       {"frame.Focus() == frame.Focus()", "--> nil\n"},  // a new object each time
       {"frame.Focus().x", "--> 5\n"},
+      // The slider alone sees the Up key: its value rises by one.
+      {"widgets.s.HandleEvent(0x80001, 1)", "--> true\n"},
+      {"widgets.s.value", "--> 5\n"},
+      {"widgets.s.minValue", "--> 1\n"},
+      {"widgets.s.maxValue = 6; widgets.s.maxValue", "--> 6\n"},
+      {"widgets.s.value = 2; widgets.s.value", "--> 2\n"},
+      {"widgets.s.style", "--> nil\n"},  // a slider draws no text
   });
   EXPECT_EQ(a->x, 100);  // the setter moved the current rectangle only
   EXPECT_EQ(Top()->focus, a);
