@@ -61,11 +61,14 @@ class ScriptClassTest : public framefixture::RuntimeFixture {
     auto slider = Obj("slider", "s", 300, 300, 100, 20);
     slider.Str("navigate", "upDown").Int("min", 1).Int("max", 10).Int("value", 4);
     uint32_t so = b.Put(slider);
+    auto text = Obj("text", "t", 300, 100, 200, 40);
+    text.Str("textStyle", "big").Str("value", "hi");
+    uint32_t to = b.Put(text);
     uint32_t st = b.Put(pagebuilder::TextStyleObject("big", kFont, 30, 1));
     auto root = Obj("group", "root", 0, 0, 720, 480);
     root.Table("textStyles", Value(b.Table({Value(st)})));
     root.Script("onLoad", Value(b.Script(CompileVela("loaded = true;"))));
-    b.Root(Value(framefixture::PutGroup(b, root, {g, bo, so})));
+    b.Root(Value(framefixture::PutGroup(b, root, {g, bo, so, to})));
     std::string p = Write("p.tvk", b.Build());
     ts::CaptureFd quiet(2);
     ASSERT_TRUE(PekLoadPage(Top(), p.c_str()));
@@ -129,6 +132,9 @@ TEST_F(ScriptClassTest, WidgetPropertiesAndMethodsOnALivePage) {
       {"widgets.s.maxValue = 6; widgets.s.maxValue", "--> 6\n"},
       {"widgets.s.value = 2; widgets.s.value", "--> 2\n"},
       {"widgets.s.style", "--> nil\n"},  // a slider draws no text
+      // A style read from a widget is the script's own copy.
+      {"TAVO.st = widgets.t.style; widgets.t.style = textStyles.big; TAVO.st != nil", "--> true\n"},
+      {"widgets.t.highlightStyle = TAVO.st; widgets.t.value", "--> \"hi\"\n"},
   });
   EXPECT_EQ(a->x, 100);  // the setter moved the current rectangle only
   EXPECT_EQ(Top()->focus, a);
