@@ -48,6 +48,12 @@ static void UnlinkScriptHandler(ScriptEventHandler *h) {
     }
 }
 
+uint32_t ScriptHandlerCount() {
+  uint32_t n = 0;
+  for (ScriptEventHandler *h = scriptHandlers; h; h = h->next) n++;
+  return n;
+}
+
 void ScriptEventGcScan(VelaInterpreter *in) {
   for (ScriptEventHandler *h = scriptHandlers; h; h = h->next) VelaCopyInPlace(in, &h->function);
 }

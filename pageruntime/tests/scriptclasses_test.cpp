@@ -226,6 +226,8 @@ TEST_F(ScriptClassTest, HandlersRunAndSurviveACollection) {
 }
 
 TEST_F(ScriptClassTest, APushedTargetThatTheScriptDropsKeepsWorkingUntilRemoved) {
+  Type("TAVO.t = nil; gc(); 0;");  // targets of earlier tests go
+  uint32_t handlers = ScriptHandlerCount();
   EXPECT_EQ(Type("TAVO.count = 0; TAVO.t = new EventTarget();"
                  " TAVO.t.ObserveEvent(0x80006, function(e) { TAVO.count = TAVO.count + 1; nil; });"
                  " TAVO.t.OnEvent(0x80002, function(e) { TAVO.count = TAVO.count + 100; true; });"
@@ -233,12 +235,14 @@ TEST_F(ScriptClassTest, APushedTargetThatTheScriptDropsKeepsWorkingUntilRemoved)
             "--> 0\n");
   EventTarget *t = PekPushedTargets();
   ASSERT_NE(t, nullptr);
+  EXPECT_EQ(ScriptHandlerCount(), handlers + 2);
   EXPECT_EQ(t->scriptLink, 0u);  // its object died
   PekPostEvent(EVENT_DIGIT, 3, 0);
   PekPostEvent(EVENT_SELECT, 0, 0);
   EXPECT_EQ(Type("gc(); TAVO.count"), "--> 101\n");
   EXPECT_TRUE(PekRemoveEventTarget(t));  // released here (LeakSanitizer checks)
   EXPECT_EQ(PekPushedTargets(), nullptr);
+  EXPECT_EQ(ScriptHandlerCount(), handlers);  // released with their target
   EXPECT_EQ(Type("gc(); TAVO.count"), "--> 101\n");
 }
 

@@ -82,6 +82,8 @@ bool ScriptEventHandlerCall(EventHandler *handler, const Event *event);
 bool ScriptEventTargetHandler(EventTarget *target, const Event *event);
 /* The values held by script-made records, relocated by the GC hook. */
 void ScriptEventGcScan(VelaInterpreter *in);
+/* The script event handlers alive (tests). */
+uint32_t ScriptHandlerCount();
 void ScriptTimerGcScan(VelaInterpreter *in);
 
 /* ---- string-table files ---- */
