@@ -88,13 +88,13 @@ inline std::vector<uint8_t> MainPage() {
   auto slider = Nav(Widget("slider", "slider1", kSliderX, kSliderY, kSliderW, kSliderH), "pin", "choice");
   slider.Int("min", 0).Int("max", 10).Int("value", 5).Color("fgColor", kFill).Color("bgColor", kTrack);
   slider.Str("navigate", "leftRight").Bool("immediate", true);
-  slider.Script("onChange", Value(Code(b, "stdout.Display(\"slider now \", widgets.slider1.value, \"\\n\");")));
+  slider.Script("onChange", Value(Code(b, "stdout.Display(\"slider changed\\n\");")));
   kids.push_back(Value(b.Put(slider)));
 
   auto choice = Nav(Widget("select", "choice", 40, 160, 300, 30), "slider1", "count");
   choice.Str("choices", "|Red|Green|Blue").Str("textStyle", "body").Str("highlightTextStyle", "high");
   choice.Str("navigate", "leftRight").Bool("highlightFrame", true).Color("frameColor", kHigh);
-  choice.Script("onClick", Value(Code(b, "stdout.Display(\"chose \", widgets.choice.value, \"\\n\");")));
+  choice.Script("onClick", Value(Code(b, "stdout.Display(\"choice clicked\\n\");")));
   kids.push_back(Value(b.Put(choice)));
 
   auto count = Nav(Widget("number", "count", 40, 210, 100, 30), "choice", "pin");
