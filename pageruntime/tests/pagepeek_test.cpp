@@ -214,3 +214,20 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
 
 }  // namespace
 }  // namespace pagepeek_test
+
+namespace pagepeek_test {
+namespace {
+
+// The steps file that ./scripts/run --demo uses runs cleanly, its comments
+// included; the PIN field ends up focused with three echoed digits.
+TEST_F(Pagepeek, TheDemoStepsFileRuns) {
+  fs::path steps = fs::path(KIT_TEST_DATA).parent_path().parent_path() / "demo" / "demo.steps";
+  Outcome r = Drive("", {Page(), "--steps", steps.string(), "--log", (dir / "out.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char *line : {"slider changed\n", "choice clicked\n", "--> 3\n"})
+    EXPECT_NE(r.log.find(line), std::string::npos) << line << r.log;
+  EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+}
+
+}  // namespace
+}  // namespace pagepeek_test

@@ -8,6 +8,7 @@
 ** in, although loading a page makes its folder the current one.
 */
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,9 +66,28 @@ bool parse_char(const std::string &arg, uint8_t *c) {
   return false;
 }
 
+/* A step is a verb and its argument.  A typed line takes the rest of the
+** line as it is, a file name the rest without its trailing blanks; the
+** other steps one word, which a comment may follow. */
 bool parse_step(const std::string &line, const fs::path &base, Step *s, std::string *why) {
-  size_t sp = line.find(' ');
-  std::string verb = line.substr(0, sp), arg = sp == std::string::npos ? "" : line.substr(sp + 1);
+  size_t sp = line.find_first_of(" \t");
+  std::string verb = line.substr(0, sp), arg;
+  if (sp != std::string::npos) {
+    arg = line.substr(sp + 1);
+    bool rest_of_line = verb == "type" || verb == "load" || verb == "png";
+    if (rest_of_line && verb != "type") {
+      while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t')) arg.pop_back();
+    } else if (!rest_of_line) {
+      size_t start = arg.find_first_not_of(" \t");
+      arg = start == std::string::npos ? "" : arg.substr(start);
+      size_t end = arg.find_first_of(" \t");
+      if (end != std::string::npos) {
+        size_t rest = arg.find_first_not_of(" \t", end);
+        if (rest != std::string::npos && arg[rest] != '#') return *why = "extra text after '" + verb + "'", false;
+        arg = arg.substr(0, end);
+      }
+    }
+  }
   if (verb == "key") {
     s->kind = Step::Key;
     if (!parse_key(arg, &s->key)) return *why = "unknown key '" + arg + "'", false;
@@ -105,12 +125,6 @@ bool read_steps(const std::string &file, const fs::path &base, std::vector<Step>
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     line = line.substr(start);
-    /* A comment ends a line, except in a typed line or a char step. */
-    if (line.rfind("type ", 0) != 0 && line.rfind("char ", 0) != 0) {
-      size_t hash = line.find('#');
-      if (hash != std::string::npos) line = line.substr(0, hash);
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    }
     Step s;
     std::string why;
     if (!parse_step(line, base, &s, &why))
