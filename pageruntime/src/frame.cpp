@@ -332,6 +332,7 @@ void FrameReleasePage(Frame *frame) {
   frame->focus = nullptr;
   while (TextStyleEntry *e = frame->textStyles) {
     frame->textStyles = e->next;
+    ScriptForgetRecord(&e->style);
     PekDeferFree(e);
   }
   FrameInvokeScript(frame, "onUnload");

@@ -116,7 +116,7 @@ bool ScriptAttachPage(Frame *frame) {
     VelaTop(in) = VelaNewObject(in, in->objectClass);
     for (TextStyleEntry *e = frame->textStyles; e; e = e->next) {
       if (!e->name) continue;
-      VelaValue o = ScriptMakeTextStyle(in, &e->style);
+      VelaValue o = ScriptMakePageTextStyle(in, &e->style);
       VelaSetObjectProperty(in, VelaTop(in), e->name, o);
     }
     VelaEnterVariable(scope, "textStyles", VelaPop(in));
@@ -213,6 +213,6 @@ void ScriptErrorHook(VelaInterpreter *in, int32_t code, const VelaErrorArg *arg)
 }
 
 void ScriptGcHook(VelaInterpreter *in, void *) {
-  ScriptRelocateHandlers(in);
-  ScriptRelocateTimers(in);
+  ScriptEventGcScan(in);
+  ScriptTimerGcScan(in);
 }

@@ -190,6 +190,8 @@ static void WidgetLeaveMaster(Widget *w) {
 void WidgetDestroy(Widget *w) {
   if (!w || WidgetIsDead(w)) return;
   w->state |= WIDGET_DEAD;
+  /* Script objects naming it turn inactive. */
+  ScriptForgetRecord(w);
   if (w->timeout) {
     TimerDestroy(w->timeout);
     w->timeout = nullptr;

@@ -54,17 +54,49 @@ void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length);
 [[noreturn]] void ScriptErrorHook(VelaInterpreter *in, int32_t code, const VelaErrorArg *arg);
 void ScriptGcHook(VelaInterpreter *in, void *data);
 
-/* ---- the script classes (scriptobjects.cpp) ---- */
+/* ---- the script classes ---- */
 /* Registers the classes, in order: EventTarget, Event, Widget, Frame,
 ** TextStyle, Timer, StringTable. */
 bool ScriptRegisterClasses(VelaInterpreter *in);
-/* New script objects standing for runtime records. */
+/* Maps a widget type name to the class of its script objects. */
+bool ScriptRegisterWidgetClass(const char *name, VelaDispatch *klass);
+/* New script objects standing for runtime records.  Widget and Frame
+** objects and page styles name their records through handles, which die
+** with the record (ScriptForgetRecord). */
 VelaValue ScriptMakeFrame(VelaInterpreter *in, Frame *frame);
 VelaValue ScriptMakeWidget(VelaInterpreter *in, struct Widget *widget);
+/* A TextStyle object owning the record (a private PekAlloc block). */
 VelaValue ScriptMakeTextStyle(VelaInterpreter *in, struct TextStyle *style);
+/* A TextStyle object for one of a page's styles, which the frame owns. */
+VelaValue ScriptMakePageTextStyle(VelaInterpreter *in, struct TextStyle *style);
+bool ScriptIsTextStyle(VelaValue v);
+/* Called when a record that script objects may name is destroyed. */
+void ScriptForgetRecord(void *record);
+/* The runtime-side routines of script timers, handlers and targets. */
+struct Timer;
+struct Event;
+struct EventHandler;
+struct EventTarget;
+void ScriptTimerFired(Timer *timer, int32_t reason);
+bool ScriptEventHandlerCall(EventHandler *handler, const Event *event);
+bool ScriptEventTargetHandler(EventTarget *target, const Event *event);
 /* The values held by script-made records, relocated by the GC hook. */
-void ScriptRelocateHandlers(VelaInterpreter *in);
-void ScriptRelocateTimers(VelaInterpreter *in);
+void ScriptEventGcScan(VelaInterpreter *in);
+void ScriptTimerGcScan(VelaInterpreter *in);
+
+/* ---- string-table files ---- */
+/* A whole file in one block. */
+struct WholeFile {
+  uint32_t size;
+  uint8_t bytes[1];
+};
+/* Null after "Can't open '%s'\n" or "Read failed\n" (or when memory is short). */
+WholeFile *LoadWholeFile(const char *name);
+bool FreeWholeFile(WholeFile *file);
+/* String n (from 1) of a string-table file: its bytes inside the file and
+** its length; false when n, the entry or the string lie outside the file,
+** or the length is 0. */
+bool StringTableGet(const uint8_t *bytes, uint32_t size, uint32_t n, const uint8_t **text, uint32_t *length);
 
 /* ---- value conversion ---- */
 bool VelaToPekValue(VelaInterpreter *in, VelaValue v, PekValue *out);
