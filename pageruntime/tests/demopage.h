@@ -7,7 +7,9 @@
 ** demo.tvk (8-bit, colour table demo.clt): a title, a striped image, a
 ** slider with onChange, a select with onClick, a number, a four-digit PIN
 ** field that echoes '*', a status text and a text container; Up and Down
-** move between slider1, choice, count and pin; onLoad and onUnload print.
+** move between slider1, choice, count and pin; onLoad prints, starts a
+** 500 ms timer that prints, and pushes an event target observing Enter
+** (which hides the image); onUnload removes both and prints.
 ** demo2.tvk: the page to switch to, with a title of its own.
 */
 #ifndef PAGERUNTIME_TESTS_DEMOPAGE_H
@@ -68,6 +70,18 @@ inline PageBuilder::Object Nav(PageBuilder::Object o, const std::string &up, con
 
 inline uint32_t Code(PageBuilder &b, const std::string &vela) { return b.Script(pagebuilder::CompileVela(vela)); }
 
+/* onLoad prints, starts a 500 ms timer, and pushes a target whose observer
+** of Enter (the select event) hides the image. */
+inline const char *const kOnLoad =
+    "stdout.Display(\"demo loaded\\n\");\n"
+    "tick = new Timer(function() { stdout.Display(\"timer fired\\n\"); }, 500);\n"
+    "watch = new EventTarget();\n"
+    "watch.ObserveEvent(0x80002, function(e) {\n"
+    "  stdout.Display(\"Enter observed\\n\");\n"
+    "  widgets.picture.Hide(true);\n"
+    "});\n"
+    "watch.Push();\n";
+
 inline std::vector<uint8_t> MainPage() {
   using pagebuilder::Widget;
   PageBuilder b;
@@ -88,13 +102,13 @@ inline std::vector<uint8_t> MainPage() {
   auto slider = Nav(Widget("slider", "slider1", kSliderX, kSliderY, kSliderW, kSliderH), "pin", "choice");
   slider.Int("min", 0).Int("max", 10).Int("value", 5).Color("fgColor", kFill).Color("bgColor", kTrack);
   slider.Str("navigate", "leftRight").Bool("immediate", true);
-  slider.Script("onChange", Value(Code(b, "stdout.Display(\"slider changed\\n\");")));
+  slider.Script("onChange", Value(Code(b, "stdout.Display(\"slider now \", widgets.slider1.value, \"\\n\");")));
   kids.push_back(Value(b.Put(slider)));
 
   auto choice = Nav(Widget("select", "choice", 40, 160, 300, 30), "slider1", "count");
   choice.Str("choices", "|Red|Green|Blue").Str("textStyle", "body").Str("highlightTextStyle", "high");
   choice.Str("navigate", "leftRight").Bool("highlightFrame", true).Color("frameColor", kHigh);
-  choice.Script("onClick", Value(Code(b, "stdout.Display(\"choice clicked\\n\");")));
+  choice.Script("onClick", Value(Code(b, "stdout.Display(\"chose \", widgets.choice.value, \"\\n\");")));
   kids.push_back(Value(b.Put(choice)));
 
   auto count = Nav(Widget("number", "count", 40, 210, 100, 30), "choice", "pin");
@@ -127,8 +141,8 @@ inline std::vector<uint8_t> MainPage() {
   root.Str("type", "group").Str("name", "root").Color("bgColor", kBack);
   root.Table("children", Value(b.Table(kids))).Table("textStyles", Value(b.Table(styles)));
   root.Str("colorTable", "demo.clt").Str("start", "slider1");
-  root.Script("onLoad", Value(Code(b, "stdout.Display(\"demo loaded\\n\");")));
-  root.Script("onUnload", Value(Code(b, "stdout.Display(\"demo unloaded\\n\");")));
+  root.Script("onLoad", Value(Code(b, kOnLoad)));
+  root.Script("onUnload", Value(Code(b, "watch.Remove(); tick.Clear(); stdout.Display(\"demo unloaded\\n\");")));
   b.Root(Value(b.Put(root)));
   return b.Build();
 }

@@ -145,19 +145,19 @@ TEST_F(Pagepeek, RightChangesTheSliderAndDownMovesTheFocus) {
   Outcome before = Drive("");
   Outcome r = Drive("key Right\n# the focus goes on to the select\nkey Down\n");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.log.find("slider changed\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("slider now 6\n"), std::string::npos) << r.log;
   EXPECT_EQ(Fill(r.shot), kSliderW * 6 / 10);
   EXPECT_EQ(Highlight(before.shot, 40, 160, 300, 30), 0);
   EXPECT_GT(Highlight(r.shot, 40, 160, 300, 30), 0);
   // Select on the select runs its onClick.
   Outcome click = Drive("key Down\nchar \\r\n");
-  EXPECT_NE(click.log.find("choice clicked\n"), std::string::npos) << click.log;
+  EXPECT_NE(click.log.find("chose 0\n"), std::string::npos) << click.log;
 }
 
 TEST_F(Pagepeek, ADigitFocusesTheNthWidgetAndThePinShowsAsterisks) {
   // Widgets count from the title: 3 is the slider, 6 the PIN field.
   Outcome slider = Drive("key Down\nchar 3\nkey Left\n");
-  EXPECT_NE(slider.log.find("slider changed\n"), std::string::npos) << slider.log;
+  EXPECT_NE(slider.log.find("slider now 4\n"), std::string::npos) << slider.log;
   EXPECT_EQ(Fill(slider.shot), kSliderW * 4 / 10);
   Outcome empty = Drive("char 6\n");
   Outcome a = Drive("char 6\nchar 1\nchar 2\n"), b = Drive("char 6\nchar 9\nchar 8\n");
@@ -168,10 +168,11 @@ TEST_F(Pagepeek, ADigitFocusesTheNthWidgetAndThePinShowsAsterisks) {
 }
 
 TEST_F(Pagepeek, TheConsoleAndAPageSwitch) {
-  Outcome r = Drive("type 1 + 2\nload " + (Demo() / "demo2.tvk").string() + "\npng " + (dir / "mid.png").string() +
+  Outcome r = Drive("type 1 + 2\ntype widgets.slider1.value\nload " + (Demo() / "demo2.tvk").string() + "\npng " + (dir / "mid.png").string() +
                 "\n");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.log.find("--> 3\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("--> 5\n"), std::string::npos) << r.log;
   size_t un = r.log.find("demo unloaded\n"), second = r.log.find("second page loaded\n");
   ASSERT_NE(un, std::string::npos) << r.log;
   ASSERT_NE(second, std::string::npos) << r.log;
@@ -224,9 +225,47 @@ TEST_F(Pagepeek, TheDemoStepsFileRuns) {
   fs::path steps = fs::path(KIT_TEST_DATA).parent_path().parent_path() / "demo" / "demo.steps";
   Outcome r = Drive("", {Page(), "--steps", steps.string(), "--log", (dir / "out.txt").string()});
   EXPECT_EQ(r.status, 0) << r.output;
-  for (const char *line : {"slider changed\n", "choice clicked\n", "--> 3\n"})
+  for (const char *line : {"slider now 6\n", "chose 0\n", "Enter observed\n", "--> 3\n", "timer fired\n"})
     EXPECT_NE(r.log.find(line), std::string::npos) << line << r.log;
   EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+}
+
+}  // namespace
+}  // namespace pagepeek_test
+
+namespace pagepeek_test {
+namespace {
+
+// The timer started by onLoad fires after 500 ms of the injected clock,
+// not at 499.
+TEST_F(Pagepeek, TheTimerFiresAtFiveHundredMilliseconds) {
+  Outcome early = Drive("wait 499\n"), due = Drive("wait 499\nwait 1\n");
+  EXPECT_EQ(early.log.find("timer fired"), std::string::npos) << early.log;
+  EXPECT_NE(due.log.find("timer fired\n"), std::string::npos) << due.log;
+  EXPECT_EQ(due.log.find("Error"), std::string::npos) << due.log;
+}
+
+// Enter reaches the pushed target's observer, which hides the image; the
+// tick after it redraws the image's place with the background.
+TEST_F(Pagepeek, EnterIsObservedAndTheImageIsHidden) {
+  Outcome r = Drive("char \\r\n");
+  EXPECT_NE(r.log.find("Enter observed\n"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+  EXPECT_EQ(r.shot.Count(Shown(kStripeA), kImageX, kImageY, kImageX + kImageW, kImageY + kImageH), 0);
+  EXPECT_EQ(r.shot.At(kImageX + 5, kImageY + 5), Shown(kBack));
+}
+
+// A widget kept from the console across a page switch is inactive: using
+// it says so, and nothing breaks (the sanitizer build runs this too).
+TEST_F(Pagepeek, AWidgetKeptAcrossAPageSwitchIsInactive) {
+  Outcome r = Drive("type TAVO.kept = widgets.slider1\nload " + (Demo() / "demo2.tvk").string() +
+                    "\ntype TAVO.kept.value\ntype TAVO.kept.SetFocus()\ntype 2 + 2\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  size_t second = r.log.find("second page loaded\n"), inactive = r.log.find("Operation attempted on inactive widget");
+  ASSERT_NE(second, std::string::npos) << r.log;
+  ASSERT_NE(inactive, std::string::npos) << r.log;
+  EXPECT_LT(second, inactive);
+  EXPECT_NE(r.log.find("--> 4\n"), std::string::npos) << r.log;
 }
 
 }  // namespace
