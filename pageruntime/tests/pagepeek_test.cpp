@@ -204,6 +204,9 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
       {"two characters", "char ab\n", {}, "bad character 'ab'"},
       {"missing load", "load " + missing + "\n", {}, "cannot find page"},
       {"no page", "", {"--png", "x.png"}, "usage: pagepeek --headless"},
+      {"log over the page", "", {Page(), "--log", Page()}, "is an input"},
+      {"PNG and log one file", "", {Page(), "--png", (dir / "o").string(), "--log", (dir / "o").string()},
+       "cannot be one file"},
   };
   for (const Case &c : cases) {
     Outcome r = Drive(c.steps, c.args);
@@ -211,6 +214,7 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
     EXPECT_TRUE(r.log.empty()) << c.what;
   }
+  EXPECT_EQ(ts::ReadFile(Page()), MainPage());
 }
 
 }  // namespace

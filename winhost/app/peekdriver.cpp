@@ -200,6 +200,14 @@ int PeekHeadless(int argc, char **argv) {
   if (!steps_file.empty() && !read_steps(steps_file, base, &steps)) return 1;
   if (!png.empty()) png = (base / png).string();
   if (!log.empty()) log = (base / log).string();
+  if (!png.empty() && png == log) return fail("the PNG and the log cannot be one file"), 1;
+  /* An output never replaces an input. */
+  for (const std::string *out : {&png, &log})
+    for (const std::string *in : {&page, &steps_file}) {
+      std::error_code ec;
+      if (!out->empty() && !in->empty() && fs::equivalent(*out, *in, ec))
+        return fail("'" + *out + "' is an input; choose another output"), 1;
+    }
 
   wnd::HeadlessBackend b;
   if (HostStart(&b, PeekRuntime(false)) != 0) return fail("cannot start the host"), 1;
