@@ -1,60 +1,26 @@
 /*
-** pagepeek: the previewer program.  The host runs on the GTK backend; the
-** page runtime is not part of the program yet, so its entry points here
-** are stand-ins that show the host works: the screen shows colour bars,
-** controller events and menu loads are reported, and the console echoes
-** what is typed.  Events are also written to standard output, one line
-** each, for scripts that drive the program.
+** pagepeek: the previewer program.  With a display the host runs on the
+** GTK backend with the page runtime behind its hooks, in the target's
+** start-up order (message window, runtime over its arena, the compiler's
+** built-ins, the loop).  Controller events, loads and console lines are
+** also written to standard output, one line each, for scripts that drive
+** the program.
+**
+** On Linux one optional argument names a page, standing in for the open
+** dialog: it is loaded as File > Load would load it once the loop is set
+** up.  Without a display such a page is run by the headless driver (its
+** message window's text goes to standard output), and "--headless" asks
+** for that driver with scripted input.
 */
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
+#include "peek.h"
 #include "window/gtkbackend.h"
-#include "winhost/color.h"
 #include "winhost/host.h"
-#include "winhost/log.h"
-#include "winhost/screen.h"
-
-static const uint32_t kBars[] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
-                                 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
-
-static bool stub_init(void *, uint32_t) {
-  const int32_t w = 720, h = 480;
-  if (!ScreenInit(w, h, 8)) return false;
-  uint32_t words[8];
-  for (int i = 0; i < 8; i++) words[i] = RgbToYcrcb(kBars[i] << 8);
-  ScreenSetPalette(words, 8);
-  std::vector<unsigned char> pixels((size_t)w * h);
-  for (int32_t y = 0; y < h; y++)
-    for (int32_t x = 0; x < w; x++) pixels[(size_t)y * w + x] = (unsigned char)(x * 8 / w);
-  ScreenUpdateRect(pixels.data(), 0, 0, w, h);
-  LogPrintf("pagepeek: host ready (no page runtime is built in yet)\n");
-  return true;
-}
-
-static bool stub_event(const HostEvent &ev) {
-  LogPrintf("event 0x%X param0 0x%X at %u ms\n", ev.id, ev.param0, ev.timeStamp);
-  std::printf("event 0x%X param0 0x%X\n", ev.id, ev.param0);
-  std::fflush(stdout);
-  return false;
-}
-
-static bool stub_load(const char *path) {
-  LogPrintf("load page %s: no page runtime yet\n", path);
-  char cwd[4096];
-  std::printf("load %s from %s\n", path, getcwd(cwd, sizeof cwd) ? cwd : "?");
-  std::fflush(stdout);
-  return false;
-}
-
-static void stub_console(const char *bytes, uint32_t len) {
-  LogPrintf("--> %.*s\n", (int)len, bytes);
-  std::printf("console %.*s\n", (int)len, bytes);
-  std::fflush(stdout);
-}
 
 /* Why the windows did not open, and what to do about it. */
 static void explain_no_window() {
@@ -72,14 +38,26 @@ static void explain_no_window() {
                x && *x ? x : w);
 }
 
-int main() {
-  HostRuntime rt;
-  rt.init = stub_init;
-  rt.dispatch_event = stub_event;
-  rt.load_page = stub_load;
-  rt.console_eval = stub_console;
+static bool has_display() {
+  const char *x = std::getenv("DISPLAY"), *w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return PeekHeadless(argc - 2, argv + 2);
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr,
+                 "usage: pagepeek [page.tvk]\n"
+                 "       pagepeek --headless PAGE [--steps FILE] [--png OUT.png] [--log OUT.txt]\n");
+    return 1;
+  }
+  if (argc == 2 && !has_display()) return PeekHeadless(1, argv + 1);
   wnd::GtkBackend backend;
-  int32_t status = HostMain(&backend, rt);
+  int32_t status = HostStart(&backend, PeekRuntime(true));
+  if (status == 0) {
+    if (argc == 2) PeekLoadAsMenu(argv[1]);
+    status = HostRun();
+  }
   if (status == -1) explain_no_window();
   return status;
 }

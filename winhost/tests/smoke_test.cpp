@@ -7,6 +7,8 @@
 ** (-displayfd), so parallel runs never collide.  Every wait is bounded.
 */
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,7 +44,7 @@ class PagepeekOnXvfb : public ::testing::Test {
     xvfb = std::make_unique<VirtualDisplay>();
     if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb->log();
 
-    app = std::make_unique<Child>(std::vector<std::string>{Program()}, xvfb->GtkEnv());
+    app = std::make_unique<Child>(Args(), xvfb->GtkEnv());
     ASSERT_TRUE(app->started());
     dpy = XOpenDisplay(xvfb->display().c_str());
     ASSERT_NE(dpy, nullptr);
@@ -61,6 +63,7 @@ class PagepeekOnXvfb : public ::testing::Test {
     ASSERT_TRUE(Shown(dpy, screen));
     ASSERT_TRUE(Shown(dpy, messages));
   }
+  virtual std::vector<std::string> Args() { return {Program()}; }
   void TearDown() override {
     if (dpy) XCloseDisplay(dpy);
     app.reset();
@@ -130,6 +133,40 @@ TEST_F(PagepeekOnXvfb, FileLoadOpensTheDialogAndEscapeCancelsIt) {
 
 TEST_F(PagepeekOnXvfb, ClosingTheMessageWindowEnds) {
   SendClose(dpy, messages);
+  ExpectEndsWithZero();
+}
+
+/* pagepeek started on the demo page (written by pagepeek_demo into a
+** temporary folder): the page is loaded as File > Load would, a key reaches
+** the runtime, the screen is kept as winhost/pagepeek-demo-xvfb.png in the
+** build folder, and File > Exit ends with status 0. */
+class PagepeekDemoOnXvfb : public PagepeekOnXvfb {
+ protected:
+  std::vector<std::string> Args() override {
+    Child gen({ts::BuiltProgram("pageruntime/pagepeek_demo").string(), dir.path().string()}, {});
+    int status = -1;
+    EXPECT_TRUE(gen.Wait(&status));
+    EXPECT_EQ(status, 0) << gen.Output();
+    return {Program(), (std::filesystem::canonical(dir.path()) / "demo.tvk").string()};
+  }
+  ts::TempDir dir;
+};
+
+TEST_F(PagepeekDemoOnXvfb, ShowsTheDemoPageAndExitsThroughTheMenu) {
+  std::filesystem::path folder = std::filesystem::canonical(dir.path());
+  EXPECT_TRUE(app->WaitForText("load " + (folder / "demo.tvk").string() + " from " + folder.string() + "\n"))
+      << app->Output();
+  Focus(screen);
+  PressKey(dpy, XK_Right);
+  EXPECT_TRUE(app->WaitForText("event 0x80001 param0 0x")) << app->Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string shot = (ts::BuiltProgram("winhost") / "pagepeek-demo-xvfb.png").string();
+  setenv("WINHOST_SMOKE_SHOT", shot.c_str(), 1);
+  MaybeScreenshot(dpy);
+  unsetenv("WINHOST_SMOKE_SHOT");
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  ASSERT_TRUE(OpenFileMenu());
+  PressKey(dpy, XK_x);  // Exit's mnemonic
   ExpectEndsWithZero();
 }
 

@@ -1,0 +1,276 @@
+// pagepeek end to end on the demo pages, through the headless driver:
+// what the message window shows, the screen's pixels, keys, the console,
+// page switches, and the driver's refusals.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "demopage.h"
+#include "testsupport/child.h"
+#include "testsupport/testsupport.h"
+#include "winhost/color.h"
+
+namespace pagepeek_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace demopage;
+
+struct Shot {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(uint32_t x, uint32_t y) const {
+    const uint8_t *p = &rgb[3 * ((size_t)y * width + x)];
+    return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+  }
+  /* Pixels of one colour inside [x0,x1) x [y0,y1). */
+  int Count(uint32_t color, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
+    int n = 0;
+    for (uint32_t y = y0; y < y1; y++)
+      for (uint32_t x = x0; x < x1; x++) n += At(x, y) == color;
+    return n;
+  }
+  std::vector<uint8_t> Crop(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
+    std::vector<uint8_t> out;
+    for (uint32_t y = y0; y < y1; y++)
+      for (uint32_t x = x0; x < x1; x++) {
+        uint32_t c = At(x, y);
+        out.insert(out.end(), {(uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c});
+      }
+    return out;
+  }
+};
+
+Shot ReadPng(const fs::path &path) {
+  Shot s;
+  png_image img = {};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return s;
+  img.format = PNG_FORMAT_RGB;
+  s.rgb.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, s.rgb.data(), 0, nullptr)) return Shot();
+  s.width = img.width;
+  s.height = img.height;
+  return s;
+}
+
+/* A demo colour as the screen shows it (through the YCrCb table). */
+uint32_t Shown(uint32_t index) { return YcrcbToRgb(RgbToYcrcb(Rgb()[index] << 8)); }
+
+struct Outcome {
+  int status = -1;
+  std::string log, output;
+  Shot shot;
+};
+
+class Pagepeek : public ::testing::Test {
+ protected:
+  void SetUp() override { demopage::Write(Demo()); }
+  fs::path Demo() { return dir / "demo"; }
+  std::string Page() { return (Demo() / "demo.tvk").string(); }
+
+  /* The driver on the demo page with these steps; the run starts in a
+  ** folder other than the page's. */
+  Outcome Drive(const std::string &steps, std::vector<std::string> args = {}) {
+    fs::path stepsFile = dir / "steps.txt", png = dir / "out.png", log = dir / "out.txt";
+    fs::remove(png);
+    fs::remove(log);
+    ts::WriteFile(stepsFile, steps);
+    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "winhost/pagepeek").string(), "--headless"};
+    if (args.empty()) args = {Page(), "--steps", stepsFile.string(), "--png", png.string(), "--log", log.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
+    Outcome r;
+    EXPECT_TRUE(child.started());
+    EXPECT_TRUE(child.Wait(&r.status)) << child.Output();
+    r.output = child.Output();
+    if (fs::exists(log)) {
+      std::vector<uint8_t> b = ts::ReadFile(log);
+      r.log.assign(b.begin(), b.end());
+    }
+    if (fs::exists(png)) r.shot = ReadPng(png);
+    return r;
+  }
+
+  int Fill(const Shot &s) {
+    return s.Count(Shown(kFill), kSliderX, kSliderY + kSliderH / 2, kSliderX + kSliderW, kSliderY + kSliderH / 2 + 1);
+  }
+  int Highlight(const Shot &s, int x, int y, int w, int h) {
+    return s.Count(Shown(kHigh), x - 8, y - 8, x + w + 8, y + h + 8);
+  }
+
+  ts::TempDir dir;
+};
+
+TEST_F(Pagepeek, LoadingTheDemoFromAnotherFolderLogsItsTablesImageAndOnLoad) {
+  Outcome r = Drive("");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // The colour table and image are named relative to the page: they load
+  // only because the page's folder became the current one.
+  EXPECT_NE(r.log.find("Loading CLUT 'demo.clt'\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("Loading image 'stripes.tvx'\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("demo loaded\n"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("not found"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("Can't"), std::string::npos) << r.log;
+}
+
+TEST_F(Pagepeek, TheScreenShowsTheDemoInItsColours) {
+  Outcome r = Drive("");
+  ASSERT_EQ(r.shot.width, 720u);
+  ASSERT_EQ(r.shot.height, 480u);
+  const Shot &s = r.shot;
+  EXPECT_EQ(s.At(5, 5), Shown(kBack));
+  EXPECT_EQ(s.At(700, 470), Shown(kBack));
+  // Value 5 of 0..10 fills half the slider; the rest is its track.
+  EXPECT_EQ(Fill(s), kSliderW / 2);
+  EXPECT_EQ(s.At(kSliderX + kSliderW - 2, kSliderY + 2), Shown(kTrack));
+  EXPECT_EQ(s.At(kSliderX + 1, kSliderY + kSliderH - 1), Shown(kFill));
+  // Stripes 20 pixels wide, alternating.
+  for (int i = 0; i < kImageW / kStripe; i++)
+    for (int dx : {0, kStripe - 1})
+      EXPECT_EQ(s.At(kImageX + i * kStripe + dx, kImageY + kImageH / 2), Shown(i % 2 ? kStripeB : kStripeA))
+          << "stripe " << i;
+  EXPECT_EQ(s.At(kImageX - 1, kImageY + 1), Shown(kBack));
+  // The title's colour is only inside its box, where there is some.
+  int inside = s.Count(Shown(kTitle), kTitleX, kTitleY, kTitleX + kTitleW, kTitleY + kTitleH);
+  EXPECT_GT(inside, 50);
+  EXPECT_EQ(s.Count(Shown(kTitle), 0, 0, 720, 480), inside);
+}
+
+TEST_F(Pagepeek, RightChangesTheSliderAndDownMovesTheFocus) {
+  Outcome before = Drive("");
+  Outcome r = Drive("key Right\n# the focus goes on to the select\nkey Down\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.log.find("slider now 6\n"), std::string::npos) << r.log;
+  EXPECT_EQ(Fill(r.shot), kSliderW * 6 / 10);
+  EXPECT_EQ(Highlight(before.shot, 40, 160, 300, 30), 0);
+  EXPECT_GT(Highlight(r.shot, 40, 160, 300, 30), 0);
+  // Select on the select runs its onClick.
+  Outcome click = Drive("key Down\nchar \\r\n");
+  EXPECT_NE(click.log.find("chose 0\n"), std::string::npos) << click.log;
+}
+
+TEST_F(Pagepeek, ADigitFocusesTheNthWidgetAndThePinShowsAsterisks) {
+  // Widgets count from the title: 3 is the slider, 6 the PIN field.
+  Outcome slider = Drive("key Down\nchar 3\nkey Left\n");
+  EXPECT_NE(slider.log.find("slider now 4\n"), std::string::npos) << slider.log;
+  EXPECT_EQ(Fill(slider.shot), kSliderW * 4 / 10);
+  Outcome empty = Drive("char 6\n");
+  Outcome a = Drive("char 6\nchar 1\nchar 2\n"), b = Drive("char 6\nchar 9\nchar 8\n");
+  EXPECT_GT(Highlight(empty.shot, 40, 260, 200, 30), 0);
+  auto pin = [](const Shot &s) { return s.Crop(40, 260, 240, 290); };
+  EXPECT_NE(pin(a.shot), pin(empty.shot));
+  EXPECT_EQ(pin(a.shot), pin(b.shot));  // the same echo characters whatever the digits
+}
+
+TEST_F(Pagepeek, TheConsoleAndAPageSwitch) {
+  Outcome r = Drive("type 1 + 2\ntype widgets.slider1.value\nload " + (Demo() / "demo2.tvk").string() + "\npng " + (dir / "mid.png").string() +
+                "\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.log.find("--> 3\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("--> 5\n"), std::string::npos) << r.log;
+  size_t un = r.log.find("demo unloaded\n"), second = r.log.find("second page loaded\n");
+  ASSERT_NE(un, std::string::npos) << r.log;
+  ASSERT_NE(second, std::string::npos) << r.log;
+  EXPECT_LT(un, second);
+  EXPECT_EQ(r.shot.At(5, 5), Shown(kTrack));
+  EXPECT_EQ(ReadPng(dir / "mid.png").At(5, 5), Shown(kTrack));
+}
+
+TEST_F(Pagepeek, TheLogGoesToStandardOutputWithoutLog) {
+  Outcome r = Drive("", {Page()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("demo loaded\n"), std::string::npos) << r.output;
+}
+
+TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
+  struct Case {
+    const char *what;
+    std::string steps;
+    std::vector<std::string> args;
+    const char *message;
+  };
+  std::string missing = (dir / "nowhere.tvk").string();
+  const Case cases[] = {
+      {"missing page", "", {missing}, "cannot find page"},
+      {"missing steps file", "", {Page(), "--steps", (dir / "none.txt").string()}, "cannot open steps file"},
+      {"unknown step", "key Right\njump 3\n", {}, "steps.txt:2: unknown step 'jump'"},
+      {"unknown key", "key Home\n", {}, "unknown key 'Home'"},
+      {"bad wait", "wait soon\n", {}, "bad milliseconds 'soon'"},
+      {"two characters", "char ab\n", {}, "bad character 'ab'"},
+      {"missing load", "load " + missing + "\n", {}, "cannot find page"},
+      {"no page", "", {"--png", "x.png"}, "usage: pagepeek --headless"},
+      {"log over the page", "", {Page(), "--log", Page()}, "is an input"},
+      {"PNG and log one file", "", {Page(), "--png", (dir / "o").string(), "--log", (dir / "o").string()},
+       "cannot be one file"},
+  };
+  for (const Case &c : cases) {
+    Outcome r = Drive(c.steps, c.args);
+    EXPECT_EQ(r.status, 1) << c.what << ": " << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
+    EXPECT_TRUE(r.log.empty()) << c.what;
+  }
+  EXPECT_EQ(ts::ReadFile(Page()), MainPage());
+}
+
+}  // namespace
+}  // namespace pagepeek_test
+
+namespace pagepeek_test {
+namespace {
+
+// The steps file that ./scripts/run --demo uses runs cleanly, its comments
+// included; the PIN field ends up focused with three echoed digits.
+TEST_F(Pagepeek, TheDemoStepsFileRuns) {
+  fs::path steps = fs::path(KIT_TEST_DATA).parent_path().parent_path() / "demo" / "demo.steps";
+  Outcome r = Drive("", {Page(), "--steps", steps.string(), "--log", (dir / "out.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char *line : {"slider now 6\n", "chose 0\n", "Enter observed\n", "--> 3\n", "timer fired\n"})
+    EXPECT_NE(r.log.find(line), std::string::npos) << line << r.log;
+  EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+}
+
+}  // namespace
+}  // namespace pagepeek_test
+
+namespace pagepeek_test {
+namespace {
+
+// The timer started by onLoad fires after 500 ms of the injected clock,
+// not at 499.
+TEST_F(Pagepeek, TheTimerFiresAtFiveHundredMilliseconds) {
+  Outcome early = Drive("wait 499\n"), due = Drive("wait 499\nwait 1\n");
+  EXPECT_EQ(early.log.find("timer fired"), std::string::npos) << early.log;
+  EXPECT_NE(due.log.find("timer fired\n"), std::string::npos) << due.log;
+  EXPECT_EQ(due.log.find("Error"), std::string::npos) << due.log;
+}
+
+// Enter reaches the pushed target's observer, which hides the image; the
+// tick after it redraws the image's place with the background.
+TEST_F(Pagepeek, EnterIsObservedAndTheImageIsHidden) {
+  Outcome r = Drive("char \\r\n");
+  EXPECT_NE(r.log.find("Enter observed\n"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+  EXPECT_EQ(r.shot.Count(Shown(kStripeA), kImageX, kImageY, kImageX + kImageW, kImageY + kImageH), 0);
+  EXPECT_EQ(r.shot.At(kImageX + 5, kImageY + 5), Shown(kBack));
+}
+
+// A widget kept from the console across a page switch is inactive: using
+// it says so, and nothing breaks (the sanitizer build runs this too).
+TEST_F(Pagepeek, AWidgetKeptAcrossAPageSwitchIsInactive) {
+  Outcome r = Drive("type TAVO.kept = widgets.slider1\nload " + (Demo() / "demo2.tvk").string() +
+                    "\ntype TAVO.kept.value\ntype TAVO.kept.SetFocus()\ntype 2 + 2\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  size_t second = r.log.find("second page loaded\n"), inactive = r.log.find("Operation attempted on inactive widget");
+  ASSERT_NE(second, std::string::npos) << r.log;
+  ASSERT_NE(inactive, std::string::npos) << r.log;
+  EXPECT_LT(second, inactive);
+  EXPECT_NE(r.log.find("--> 4\n"), std::string::npos) << r.log;
+}
+
+}  // namespace
+}  // namespace pagepeek_test

@@ -1,0 +1,239 @@
+/*
+** The headless driver: pagepeek over the in-memory backend, with input
+** read from a steps file and a clock that moves only when a step says so.
+**
+** Every step is read and checked before the program starts, so a bad
+** steps file ends the run with status 1 before anything is written.  Paths
+** in arguments and steps are taken from the folder pagepeek was started
+** in, although loading a page makes its folder the current one.
+*/
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "peek.h"
+#include "window/headless.h"
+#include "winhost/log.h"
+#include "winhost/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Step {
+  enum Kind { Key, Char, Wait, Type, Load, Png } kind;
+  wnd::Key key = wnd::Key::Left;
+  uint8_t ch = 0;
+  uint32_t ms = 0;
+  std::string text; /* the typed line, or an absolute path */
+};
+
+bool fail(const std::string &msg) {
+  std::fprintf(stderr, "pagepeek: %s\n", msg.c_str());
+  return false;
+}
+
+bool parse_key(const std::string &name, wnd::Key *k) {
+  static const std::pair<const char *, wnd::Key> keys[] = {
+      {"Left", wnd::Key::Left}, {"Up", wnd::Key::Up}, {"Right", wnd::Key::Right},
+      {"Down", wnd::Key::Down}, {"Delete", wnd::Key::Delete}};
+  for (const auto &[n, key] : keys)
+    if (name == n) {
+      *k = key;
+      return true;
+    }
+  return false;
+}
+
+/* "C", or the escapes "\r", "\b", "\n", "\\", and "\s" for a space. */
+bool parse_char(const std::string &arg, uint8_t *c) {
+  if (arg.size() == 1) {
+    *c = (uint8_t)arg[0];
+    return true;
+  }
+  if (arg.size() != 2 || arg[0] != '\\') return false;
+  switch (arg[1]) {
+    case 'r': *c = '\r'; return true;
+    case 'b': *c = '\b'; return true;
+    case 'n': *c = '\n'; return true;
+    case 's': *c = ' '; return true;
+    case '\\': *c = '\\'; return true;
+  }
+  return false;
+}
+
+/* A step is a verb and its argument.  A typed line takes the rest of the
+** line as it is, a file name the rest without its trailing blanks; the
+** other steps one word, which a comment may follow. */
+bool parse_step(const std::string &line, const fs::path &base, Step *s, std::string *why) {
+  size_t sp = line.find_first_of(" \t");
+  std::string verb = line.substr(0, sp), arg;
+  if (sp != std::string::npos) {
+    arg = line.substr(sp + 1);
+    bool rest_of_line = verb == "type" || verb == "load" || verb == "png";
+    if (rest_of_line && verb != "type") {
+      while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t')) arg.pop_back();
+    } else if (!rest_of_line) {
+      size_t start = arg.find_first_not_of(" \t");
+      arg = start == std::string::npos ? "" : arg.substr(start);
+      size_t end = arg.find_first_of(" \t");
+      if (end != std::string::npos) {
+        size_t rest = arg.find_first_not_of(" \t", end);
+        if (rest != std::string::npos && arg[rest] != '#') return *why = "extra text after '" + verb + "'", false;
+        arg = arg.substr(0, end);
+      }
+    }
+  }
+  if (verb == "key") {
+    s->kind = Step::Key;
+    if (!parse_key(arg, &s->key)) return *why = "unknown key '" + arg + "'", false;
+  } else if (verb == "char") {
+    s->kind = Step::Char;
+    if (!parse_char(arg, &s->ch)) return *why = "bad character '" + arg + "'", false;
+  } else if (verb == "wait") {
+    s->kind = Step::Wait;
+    char *end = nullptr;
+    unsigned long v = std::strtoul(arg.c_str(), &end, 10);
+    if (arg.empty() || *end || arg[0] == '-' || v > 0x7FFFFFFFul)
+      return *why = "bad milliseconds '" + arg + "'", false;
+    s->ms = (uint32_t)v;
+  } else if (verb == "type") {
+    s->kind = Step::Type;
+    s->text = arg;
+  } else if (verb == "load" || verb == "png") {
+    s->kind = verb == "load" ? Step::Load : Step::Png;
+    if (arg.empty()) return *why = verb + " needs a file name", false;
+    s->text = (base / arg).string();
+    if (s->kind == Step::Load && !fs::is_regular_file(s->text))
+      return *why = "cannot find page '" + arg + "'", false;
+  } else {
+    return *why = "unknown step '" + verb + "'", false;
+  }
+  return true;
+}
+
+bool read_steps(const std::string &file, const fs::path &base, std::vector<Step> *steps) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot open steps file '" + file + "'");
+  std::string line;
+  for (int n = 1; std::getline(in, line); n++) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    Step s;
+    std::string why;
+    if (!parse_step(line, base, &s, &why))
+      return fail(file + ":" + std::to_string(n) + ": " + why);
+    steps->push_back(s);
+  }
+  return true;
+}
+
+/* Turns until no message is pending, then one more, whose tick draws
+** what the last message changed. */
+bool run_until_idle(wnd::HeadlessBackend &b, int32_t *status) {
+  do {
+    if (!HostTurn(status)) return false;
+  } while (b.Pending() > 0);
+  return HostTurn(status);
+}
+
+bool write_png(wnd::HeadlessBackend &b, const std::string &path) {
+  if (!b.WritePng(path)) return fail("cannot write '" + path + "'");
+  return true;
+}
+
+/* The message window's text with its CR LF line ends made LF. */
+std::string log_text(wnd::HeadlessBackend &b) {
+  LogFlush();
+  std::string t = b.MessageText(), out;
+  for (size_t i = 0; i < t.size(); i++)
+    if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
+  return out;
+}
+
+bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status) {
+  switch (s.kind) {
+    case Step::Key: b.PressKey(wnd::WindowId::Screen, s.key); break;
+    case Step::Char: b.TypeChar(wnd::WindowId::Screen, s.ch); break;
+    case Step::Type: b.TypeLine(s.text); break;
+    case Step::Load: b.ChooseMenu(MENU_LOAD_PAGE, s.text); break;
+    case Step::Png: return write_png(b, s.text);
+    case Step::Wait:
+      /* A millisecond at a time: every timer fires at its own time. */
+      for (uint32_t i = 0; i < s.ms; i++) {
+        b.AdvanceClock(1);
+        if (!HostTurn(status)) return true;
+      }
+      return true;
+  }
+  run_until_idle(b, status);
+  return true;
+}
+
+}  // namespace
+
+int PeekHeadless(int argc, char **argv) {
+  const char *usage = "usage: pagepeek --headless PAGE [--steps FILE] [--png OUT.png] [--log OUT.txt]";
+  std::string page, steps_file, png, log;
+  for (int i = 0; i < argc; i++) {
+    std::string a = argv[i];
+    std::string *opt = a == "--steps" ? &steps_file : a == "--png" ? &png : a == "--log" ? &log : nullptr;
+    if (opt) {
+      if (i + 1 >= argc) return fail(a + " needs a file name"), 1;
+      *opt = argv[++i];
+    } else if (page.empty() && !a.empty() && a[0] != '-') {
+      page = a;
+    } else {
+      return std::fprintf(stderr, "%s\n", usage), 1;
+    }
+  }
+  if (page.empty()) return std::fprintf(stderr, "%s\n", usage), 1;
+  const fs::path base = fs::current_path();
+  if (!fs::is_regular_file(page)) return fail("cannot find page '" + page + "'"), 1;
+  std::vector<Step> steps;
+  if (!steps_file.empty() && !read_steps(steps_file, base, &steps)) return 1;
+  if (!png.empty()) png = (base / png).string();
+  if (!log.empty()) log = (base / log).string();
+  if (!png.empty() && png == log) return fail("the PNG and the log cannot be one file"), 1;
+  /* An output never replaces an input. */
+  for (const std::string *out : {&png, &log})
+    for (const std::string *in : {&page, &steps_file}) {
+      std::error_code ec;
+      if (!out->empty() && !in->empty() && fs::equivalent(*out, *in, ec))
+        return fail("'" + *out + "' is an input; choose another output"), 1;
+    }
+
+  wnd::HeadlessBackend b;
+  if (HostStart(&b, PeekRuntime(false)) != 0) return fail("cannot start the host"), 1;
+  int32_t status = 0;
+  bool ok = true, running = run_until_idle(b, &status);
+  if (running) {
+    b.ChooseMenu(MENU_LOAD_PAGE, (base / page).string());
+    running = run_until_idle(b, &status);
+  }
+  for (size_t i = 0; running && ok && i < steps.size(); i++) ok = run_step(b, steps[i], &status);
+  if (ok && !png.empty()) ok = write_png(b, png);
+  std::string text = log_text(b);
+  if (log.empty()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    std::ofstream out(log, std::ios::binary);
+    out << text;
+    if (!out.flush()) ok = fail("cannot write '" + log + "'");
+  }
+  /* The run ends as a user ends it: File > Exit, whose status the loop
+  ** gives back. */
+  if (running) {
+    b.ChooseMenu(MENU_EXIT);
+    while (HostTurn(&status)) {
+    }
+  }
+  HostShutdown();
+  return ok ? status : 1;
+}
