@@ -161,6 +161,9 @@ Widget *WidgetCreateCommon(Frame *frame, Widget *owner, const uint8_t *object, s
     w->flags |= WIDGET_HIGHLIGHT_FRAME;
     WidgetGetColor(w, "frameColor", &w->frameColor);
     if (!WidgetGetInteger(w, "frameWidth", &w->frameWidth)) w->frameWidth = 4;
+    /* Bounded so that the framed rectangle stays far inside 32 bits. */
+    if (w->frameWidth < 0) w->frameWidth = 0;
+    if (w->frameWidth > WIDGET_MAX_FRAME_WIDTH) w->frameWidth = WIDGET_MAX_FRAME_WIDTH;
   }
   int32_t ms;
   if (WidgetGetInteger(w, "timeout", &ms)) {
