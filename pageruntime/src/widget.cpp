@@ -224,6 +224,7 @@ void WidgetDestroy(Widget *w) {
   if (w->flags & WIDGET_BG_OWNED) PekDeferFree((void *)w->background);
   w->background = nullptr;
   w->flags &= ~WIDGET_BG_OWNED;
+  if (WidgetIsFrame(w)) ScriptFrameForget((Frame *)w);
   EventTargetFree(&w->target);
 }
 
