@@ -209,8 +209,9 @@ static uint8_t *PekReadPageFile(const char *name, uint32_t *size) {
     return nullptr;
   }
   int32_t n = HostFileSize(f);
-  uint8_t *bytes = n > 0 ? (uint8_t *)PekAlloc((size_t)n) : nullptr;
-  if (!bytes || HostFileRead(f, bytes, (uint32_t)n) != (uint32_t)n) {
+  /* An empty file is read too, for the header check to refuse it by name. */
+  uint8_t *bytes = n >= 0 ? (uint8_t *)PekAlloc(n > 0 ? (size_t)n : 1) : nullptr;
+  if (!bytes || (n > 0 && HostFileRead(f, bytes, (uint32_t)n) != (uint32_t)n)) {
     HostFileClose(f);
     PekFree(bytes);
     return nullptr;
@@ -225,7 +226,11 @@ static bool PekLoadPageSteps(Frame *frame, const uint8_t *bytes) {
   const Page *p = &frame->page;
   const uint8_t *table;
   if (PageGetTable(p, frame->root, "textStyles", &table) && !PageReadTextStyles(frame, table)) return false;
+  /* Nested frames load their pages while the tree is made; their scripts
+  ** must not release this page under the unfinished tree. */
+  frame->frameState |= FRAME_BUILDING;
   Widget *root = WidgetCreate(frame, &frame->widget, frame->root);
+  frame->frameState &= ~FRAME_BUILDING;
   if (!root) return false;
   FrameAppendWidget(frame, root);
   const char *lang = "script";
@@ -286,6 +291,7 @@ static bool PekLoadPageIn(Frame *frame, const char *name) {
   frame->page.size = size;
   frame->root = PageRoot(&frame->page);
   frame->widgets = frame->widgetsTail = nullptr;
+  frame->widgetCount = 0;
   frame->textStyles = nullptr;
   /* Until this page names its language, none of the old one's runs for it. */
   frame->language = nullptr;
@@ -298,6 +304,10 @@ bool PekLoadPage(Frame *frame, const char *name) {
   if (!frame || !name || WidgetIsDead(&frame->widget)) return false;
   /* A page's onUnload cannot load a page into the frame being released. */
   if (frame->frameState & FRAME_RELEASING) return false;
+  if (frame->frameState & FRAME_BUILDING) {
+    LogPrintf("Frame is still building its page: '%s' not loaded\n", name);
+    return false;
+  }
   PekEnter();
   bool ok = PekLoadPageIn(frame, name);
   PekLeave();
@@ -306,6 +316,10 @@ bool PekLoadPage(Frame *frame, const char *name) {
 
 bool PekUnloadPage(Frame *frame) {
   if (!frame || WidgetIsDead(&frame->widget) || !frame->page.bytes) return true;
+  if (frame->frameState & FRAME_BUILDING) {
+    LogPrintf("Frame is still building its page: not unloaded\n");
+    return false;
+  }
   PekEnter();
   FrameReleasePage(frame);
   WidgetInvalidate(&frame->widget, WIDGET_REDRAW_FULL);
@@ -344,6 +358,7 @@ void FrameReleasePage(Frame *frame) {
   frame->page.size = 0;
   frame->root = nullptr;
   frame->widgets = frame->widgetsTail = nullptr;
+  frame->widgetCount = 0;
   frame->focus = nullptr;
   frame->textStyles = nullptr;
   frame->frameState &= ~FRAME_RELEASING;

@@ -101,6 +101,11 @@ void ScriptFrameReset(Frame *frame) {
   });
 }
 
+void ScriptFrameForget(Frame *frame) {
+  if (frame->scope) VelaClearScope(frame->scope);
+  frame->scope = nullptr;
+}
+
 bool ScriptAttachPage(Frame *frame) {
   VelaScope *scope = frame->scope;
   if (!scope) return true;

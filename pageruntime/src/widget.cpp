@@ -80,7 +80,20 @@ bool WidgetTypesInit() {
 
 /* ---- creation ---- */
 
+/* A group may list itself, an ancestor or one child many times over: the
+** depth and the count bound the tree that a page can make. */
 Widget *WidgetCreate(Frame *frame, Widget *owner, const uint8_t *object) {
+  int32_t depth = 0;
+  for (Widget *o = owner; o && o != &frame->widget; o = o->parent)
+    if (++depth >= WIDGET_MAX_DEPTH) {
+      LogPrintf("Widgets nested too deeply: more than %d levels\n", (int)WIDGET_MAX_DEPTH);
+      return nullptr;
+    }
+  if (frame->widgetCount >= WIDGET_MAX_PER_PAGE) {
+    LogPrintf("Too many widgets in page: more than %d\n", (int)WIDGET_MAX_PER_PAGE);
+    return nullptr;
+  }
+  frame->widgetCount++;
   const char *type = nullptr;
   WidgetCreateFn create = nullptr;
   if (PageGetString(&frame->page, object, "type", &type)) create = WidgetTypeFind(type);
@@ -148,6 +161,9 @@ Widget *WidgetCreateCommon(Frame *frame, Widget *owner, const uint8_t *object, s
     w->flags |= WIDGET_HIGHLIGHT_FRAME;
     WidgetGetColor(w, "frameColor", &w->frameColor);
     if (!WidgetGetInteger(w, "frameWidth", &w->frameWidth)) w->frameWidth = 4;
+    /* Bounded so that the framed rectangle stays far inside 32 bits. */
+    if (w->frameWidth < 0) w->frameWidth = 0;
+    if (w->frameWidth > WIDGET_MAX_FRAME_WIDTH) w->frameWidth = WIDGET_MAX_FRAME_WIDTH;
   }
   int32_t ms;
   if (WidgetGetInteger(w, "timeout", &ms)) {
@@ -177,8 +193,11 @@ bool WidgetCreateChildren(Widget *owner, const uint8_t *table) {
   return true;
 }
 
+/* Only a widget that names a master can be a slave: the others skip the
+** walk, which keeps releasing a page linear in its widgets.  The page is
+** still held while its widgets are destroyed. */
 static void WidgetLeaveMaster(Widget *w) {
-  if (!w->frame) return;
+  if (!w->frame || !WidgetGetString(w, "master")) return;
   for (Widget *m = w->frame->widgets; m; m = m->listNext)
     for (Widget **link = &m->slaves; *link; link = &(*link)->nextSlave)
       if (*link == w) {
@@ -207,6 +226,7 @@ void WidgetDestroy(Widget *w) {
   if (w->flags & WIDGET_BG_OWNED) PekDeferFree((void *)w->background);
   w->background = nullptr;
   w->flags &= ~WIDGET_BG_OWNED;
+  if (WidgetIsFrame(w)) ScriptFrameForget((Frame *)w);
   EventTargetFree(&w->target);
 }
 

@@ -59,6 +59,11 @@ Widget *TextWidgetCreate(Frame *frame, Widget *owner, const uint8_t *object) {
   tw->align = WidgetGetAlignFlags(w);
   int32_t maxLength = 0;
   if (WidgetGetInteger(w, "maxLength", &maxLength)) {
+    if (maxLength > TEXT_MAX_LENGTH) {
+      LogPrintf("Text maxLength %d is above %d: %d is used\n", (int)maxLength, (int)TEXT_MAX_LENGTH,
+                (int)TEXT_MAX_LENGTH);
+      maxLength = TEXT_MAX_LENGTH;
+    }
     tw->capacity = maxLength < 0 ? 0 : maxLength;
     tw->textFlags |= TEXT_EDITABLE;
   }

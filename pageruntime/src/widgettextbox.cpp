@@ -71,8 +71,10 @@ void TextContainerDraw(TextContainer *tc) {
   TextContainerLine *lines = TextContainerLines(tc);
   for (int32_t i = 1; i <= tc->lineCount; i++) {
     const TextContainerLine *line = &lines[i - 1];
+    /* Whether a line shows depends on its own style, even when the
+    ** selected line is drawn in the select style. */
+    if (!line->style || !line->content || !LineVisible(tc, line, line->style)) continue;
     const TextStyle *style = LineStyle(tc, line, i);
-    if (!style || !line->content || !LineVisible(tc, line, style)) continue;
     int64_t x = (int64_t)w->x + line->x, y = (int64_t)w->y + line->y - tc->scrollOffset;
     if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
     GfxSetTextStyle(style);

@@ -214,6 +214,11 @@ TEST_F(FrameTest, OnlyTheTopFrameSetsTheScreenDepth) {
   outer[11] = 0;  // the outer page's flags: 16 bits
   ASSERT_TRUE(Load(Write("outer.tvk", outer)));
   EXPECT_EQ(GfxScreenDepth(), 16);
+  // A later load into the nested frame leaves the depth alone too.
+  Frame *f = (Frame *)FrameFindWidget(Top(), "inner");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(PekLoadPage(f, inner.c_str()));
+  EXPECT_EQ(GfxScreenDepth(), 16);
 }
 
 // A nested frame draws its own background and does not pass draw messages
@@ -495,6 +500,7 @@ TEST(FuzzSeeds, pageload) {
   std::vector<uint8_t> flipped = seeds[0];
   flipped[flipped.size() / 2] ^= 0xFF;
   seeds.push_back(flipped);
+  seeds.push_back(framefixture::CyclePage(""));
   for (size_t i = 0; i < seeds.size(); i++) ts::WriteFile(out / ("seed" + std::to_string(i) + ".tvk"), seeds[i]);
 }
 

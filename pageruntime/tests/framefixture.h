@@ -9,6 +9,7 @@
 **   unload            unloads the running frame's page
 **   goto:<file>       loads <file> into the running frame
 **   top:<file>        loads <file> into the top frame
+**   unload-top        unloads the top frame's page
 **   focus:<name>      focuses the running frame's widget of that name
 **   hide:<name>, show:<name>
 **   save:<name>       remembers that widget (valid until the entry ends)
@@ -66,6 +67,8 @@ inline void RunCommand(Frame *frame, const std::string &cmd) {
     PekUnloadPage(frame);
   } else if (cmd.rfind("goto:", 0) == 0) {
     PekLoadPage(frame, arg(5).c_str());
+  } else if (cmd == "unload-top") {
+    PekUnloadPage(PekGetTopFrame());
   } else if (cmd.rfind("top:", 0) == 0) {
     PekLoadPage(PekGetTopFrame(), arg(4).c_str());
   } else if (cmd.rfind("focus:", 0) == 0) {
@@ -225,6 +228,18 @@ inline pagebuilder::PageBuilder::Object Obj(const std::string &type, const std::
   if (!type.empty()) o.Str("type", type);
   if (!name.empty()) o.Str("name", name);
   return o;
+}
+
+/* A page whose root group lists itself among its children. */
+inline std::vector<uint8_t> CyclePage(const std::string &language) {
+  pagebuilder::PageBuilder b;
+  int self = b.NewLabel();
+  auto root = Obj("group", "g", 0, 0, 10, 10);
+  if (!language.empty()) root.Str("scriptingLanguage", language);
+  root.Table("children", pagebuilder::Value(b.Table({pagebuilder::Value::Label(self)})));
+  b.Put(root, std::nullopt, self);
+  b.Root(pagebuilder::Value::Label(self));
+  return b.Build();
 }
 
 }  // namespace framefixture

@@ -136,6 +136,22 @@ TEST_F(ScriptHostTest, ANestedPageReadsTheOuterPagesVariablesThroughParent) {
   // What the inner page defines stays in its own scope.
   EXPECT_NE(Type("viaParent").find("Unbound variable"), std::string::npos);
   EXPECT_EQ(Type("widgets.inner").find("Error"), std::string::npos);
+  // Once the nested frame is gone its scope no longer leads to it.
+  VelaScope *scope = in->scope;
+  ASSERT_NE(scope, nullptr);
+  VelaValue v = 0;
+  EXPECT_TRUE(VelaFindVariable(scope, VelaInternCString(scope->interp, "viaParent"), &v));
+  {
+    ts::CaptureFd quiet(2);
+    ASSERT_TRUE(PekUnloadPage(Top()));
+  }
+  // Names now resolve through the enclosing scopes only: "frame" is the
+  // top frame's.
+  VelaValue outerFrame = 0;
+  ASSERT_TRUE(VelaFindVariable(Top()->scope, VelaInternCString(scope->interp, "frame"), &outerFrame));
+  EXPECT_TRUE(VelaFindVariable(scope, VelaInternCString(scope->interp, "frame"), &v));
+  EXPECT_EQ(v, outerFrame);
+  EXPECT_FALSE(VelaFindVariable(scope, VelaInternCString(scope->interp, "viaParent"), &v));
 }
 
 TEST_F(ScriptHostTest, AScriptErrorEndsTheScriptAndLoadingGoesOn) {

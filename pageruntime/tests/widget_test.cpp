@@ -103,6 +103,28 @@ TEST_F(WidgetTest, AFocusedWidgetWithAHighlightFrameGetsFourBarsOutsideItsRectan
   EXPECT_EQ(Pixel8(96, 96), 9);
 }
 
+TEST_F(WidgetTest, AFrameWidthFromThePageIsClamped) {
+  struct Case {
+    int32_t given, kept;
+    uint8_t at0, at99;  // pixels at (0, 0) and just left of the widget
+  } cases[] = {{-5, 0, 9, 9}, {2000000000, WIDGET_MAX_FRAME_WIDTH, 200, 200}, {1, 1, 9, 200}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.given);
+    PageSpec spec;
+    spec.root.Color("bgColor", 9);
+    auto a = Obj("", "a", 100, 100, 40, 20);
+    a.Bool("highlightFrame", true).Color("frameColor", 200).Int("frameWidth", k.given);
+    spec.children.push_back(a);
+    spec.start = "a";
+    Widget *w = Load(spec);
+    EXPECT_EQ(w->frameWidth, k.kept);
+    Tick();
+    EXPECT_EQ(Pixel8(0, 0), k.at0);
+    EXPECT_EQ(Pixel8(99, 110), k.at99);
+    EXPECT_EQ(Pixel8(120, 110), 9);
+  }
+}
+
 TEST_F(WidgetTest, ATimeoutHidesTheWidgetAfterItsIntervalFromEachShow) {
   PageSpec spec;
   auto a = Obj("", "a", 0, 0, 10, 10);

@@ -38,6 +38,25 @@ class TextTest : public typesfixture::TypesTest {
   }
 };
 
+TEST_F(TextTest, AMaxLengthAboveTheCapIsCutToItWithAMessage) {
+  struct Case {
+    int32_t given, kept;
+    std::string message;
+  } cases[] = {{TEXT_MAX_LENGTH, TEXT_MAX_LENGTH, ""},
+               {TEXT_MAX_LENGTH + 1, TEXT_MAX_LENGTH, "Text maxLength 65536 is above 65535: 65535 is used\n"},
+               {2147483647, TEXT_MAX_LENGTH, "Text maxLength 2147483647 is above 65535: 65535 is used\n"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given);
+    ts::CaptureFd err(2);
+    TextWidget *t = Field([&](Object &o) { o.Int("maxLength", c.given).Str("echoChar", "*"); });
+    EXPECT_EQ(err.Stop(), c.message);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->capacity, c.kept);
+    Digit(&t->widget, 7);
+    EXPECT_EQ(StringValue(&t->widget).substr(0, 1), "7");
+  }
+}
+
 TEST_F(TextTest, MaxLengthTakesDigitsUpToItAndDeleteEmptiesTheField) {
   TextWidget *t = Field([](Object &o) { o.Int("maxLength", 4); });
   Widget *w = &t->widget;

@@ -94,6 +94,32 @@ TEST_F(TextBoxTest, LinesAreDrawnAtTheirPlaceLessTheScrollOffsetInTheSelectStyle
   EXPECT_EQ(Inked({100, 100, 200, 100}), 0);
 }
 
+TEST_F(TextBoxTest, ASelectedLineShowsWhenVisibleForItsOwnStyleNotTheSelectStyle) {
+  // The selected line's baseline is 30; "lit" is the select style.
+  struct Case {
+    int32_t bodySize, litSize;
+    bool drawn;
+  } cases[] = {{24, 40, true}, {40, 24, false}, {24, 24, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bodySize);
+    std::vector<Object> styles = {pagebuilder::TextStyleObject("body", typesfixture::kFont, c.bodySize, typesfixture::kInk),
+                                  pagebuilder::TextStyleObject("lit", typesfixture::kFont, c.litSize,
+                                                               typesfixture::kHighlightInk)};
+    ASSERT_TRUE(LoadBuilt(
+        [&](pagebuilder::PageBuilder &b) {
+          Object tc = framefixture::Obj("textContainer", "tc", 100, 100, 200, 100);
+          tc.Str("selectTextStyle", "lit").Int("selectedLine", 1);
+          return std::vector<uint32_t>{PutContainer(b, tc, {Line(4, 30, "Line1")})};
+        },
+        styles));
+    EXPECT_EQ(Inked({100, 100, 200, 100}) > 0, c.drawn);
+    std::vector<uint8_t> shown = Grab({100, 100, 200, 100});
+    Clear({100, 100, 200, 100});
+    if (c.drawn) Ink(Style("lit"), "Line1", 104, 130);
+    EXPECT_EQ(Grab({100, 100, 200, 100}), shown);
+  }
+}
+
 TEST_F(TextBoxTest, WithOneLineSelectedUpAndDownAreConsumedAndLeftMovesTheFocus) {
   TextContainer *tc = Make({24}, [](Object &o) { o.Int("selectedLine", 1).Str("left", "other").Str("up", "other"); });
   Focus(tc);

@@ -33,8 +33,13 @@ enum { FRAME_MAX_DEPTH = 16 };
 
 /* Bits of Frame::frameState. */
 enum : uint32_t {
-  FRAME_RELEASING = 1 /* its page is being released: no load meanwhile */
+  FRAME_RELEASING = 1, /* its page is being released: no load meanwhile */
+  FRAME_BUILDING = 2   /* its widget tree is being created: no load or unload meanwhile */
 };
+
+/* Widgets nested deeper than this, or more widgets than this in one page,
+** make the page fail to load (a group may list itself or share children). */
+enum { WIDGET_MAX_DEPTH = 64, WIDGET_MAX_PER_PAGE = 32768 };
 
 struct Frame {
   Widget widget;
@@ -48,6 +53,7 @@ struct Frame {
   const ScriptLanguageOps *language;
   VelaScope *scope;
   uint32_t frameState;
+  uint32_t widgetCount; /* widgets created for the current page */
 };
 
 bool PekCreateTopFrame(int32_t width, int32_t height);

@@ -48,6 +48,9 @@ VelaStream *ScriptConsoleStream();
 bool FrameScriptAttach(Frame *frame);
 bool ScriptAttachPage(Frame *frame);
 void ScriptFrameReset(Frame *frame);
+/* Empties a dying frame's scope, whose bindings (its frame object among
+** them) must no longer lead to the frame, and detaches it. */
+void ScriptFrameForget(Frame *frame);
 bool ScriptLoadFile(Frame *frame, const char *name);
 bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length);
 void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length);

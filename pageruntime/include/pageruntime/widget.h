@@ -29,6 +29,9 @@
 struct Frame;
 struct Timer;
 
+/* The widest highlight frame; a page's "frameWidth" is clamped to 0..this. */
+enum { WIDGET_MAX_FRAME_WIDTH = 1024 };
+
 /* Flag bits of Widget::flags; bits 0-18 belong to the widget types. */
 enum : uint32_t {
   WIDGET_QUEUED = 0x80000000u,        /* in the redraw queue */

@@ -55,6 +55,9 @@ enum : uint32_t {
   TEXT_FROM_RIGHT = 64
 };
 
+/* The largest maxLength a page may give a text widget; more is cut to it. */
+enum { TEXT_MAX_LENGTH = 65535 };
+
 struct TextWidget {
   Widget widget;
   uint32_t textFlags;
