@@ -144,8 +144,8 @@ TEST_F(RegFormTest, OtherFormsMatchTheInstructionPath) {
 TEST_F(RegFormTest, EnclosingEnvironmentsMatchTheInstructionPath) {
   const char *bodies[] = {
       "local n = a; local g = function(k) { n = n + k * b; return n; }; g(1); return g(2);",
-      "local n = a; local g = function(k) { local i; for (i = 0; i < 3; i++) n = n + (k & b); return n; }; "
-      "return g(5);",
+      ("local n = a; local g = function(k) { local i; for (i = 0; i < 3; i++) n = n + (k & b); return n; }; "
+       "return g(5);"),
       "local n = a; { local m = b; { local p = 1; return n + m * p; } }",
       "local n = a; local g = function() { return function() { n = n - b; return n; }; }; return g()();",
   };
