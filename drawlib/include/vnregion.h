@@ -162,7 +162,6 @@ class vnRegionOperator {
   int32_t capacity_;
   vnIntRect bounds_ = {0, 0, 0, 0};
   void Reserve(int32_t needed);
-  int32_t performOp(const vnRunType *a, const vnRunType *b, int32_t at);
   template <int Kind>
   int32_t run(const vnRunType *runsA, int32_t na, const vnRunType *runsB, int32_t nb);
 };

@@ -589,10 +589,6 @@ static vnRunType *vn_walk_edges(const vnRunType *a, const vnRunType *b, vnRunTyp
   return o;
 }
 
-int32_t vnRegionOperator::performOp(const vnRunType *a, const vnRunType *b, int32_t at) {
-  return (int32_t)(vn_walk_edges(a, b, result_ + at, min_, max_) - result_);
-}
-
 namespace {
 
 /* The operations with a merge of their own; kOther walks the edges. */
@@ -788,7 +784,7 @@ int32_t vnRegionOperator::run(const vnRunType *runsA, int32_t na, const vnRunTyp
     if (sliceBottom == S) break;
     int32_t end =
         (int32_t)(MergePairs<(MergeKind)Kind>(pa, npa, pb, npb, result_ + at + 1, min_, max_) - result_);
-    vnASSERT(end - at >= 2, "bad performOp");
+    vnASSERT(end - at >= 2, "bad band merge");
     bool empty = end - at == 2;
     if (prevBand < 0) {
       if (empty) continue; /* nothing kept yet: drop leading gaps */
