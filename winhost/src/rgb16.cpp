@@ -115,11 +115,21 @@ static void rgb16_calibrate(Rgb16Terms *t, int32_t *term, int field_shift, int b
 #include <immintrin.h>
 #define RGB16_VECTORS 1
 
-/* Sixteen pixels at a time; returns how many it converted (a multiple of
-** 16). */
-__attribute__((target("avx512f"))) static int32_t rgb16_arith_avx512(const unsigned char *src, uint32_t *dst,
-                                                                int32_t w, const Rgb16Terms &t,
-                                                                const uint32_t *table) {
+/* Whether the sixteen pixels at src are all equal, and the first. */
+__attribute__((target("avx2"))) static inline bool rgb16_uniform(const unsigned char *src, uint16_t *first) {
+  __m256i raw = _mm256_loadu_si256((const __m256i *)src);
+  std::memcpy(first, src, 2);
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi16(raw, _mm256_set1_epi16((short)*first))) == -1;
+}
+
+/* The arithmetic over blocks of sixteen from pixel i on: the first
+** always, the next ones until a block of equal pixels (left to the caller)
+** or the row's last whole block.  Returns where it stopped.  The tables'
+** registers are loaded once per call, so rows of fills, which call it
+** seldom, do not pay for them. */
+__attribute__((target("avx512f,avx2"))) static int32_t rgb16_arith_blocks(const unsigned char *src, uint32_t *dst,
+                                                                         int32_t i, int32_t w,
+                                                                         const Rgb16Terms &t) {
   const __m512i y0 = _mm512_load_si512(t.y), y1 = _mm512_load_si512(t.y + 16);
   const __m512i y2 = _mm512_load_si512(t.y + 32), y3 = _mm512_load_si512(t.y + 48);
   const __m512i r0 = _mm512_load_si512(t.rcr), r1 = _mm512_load_si512(t.rcr + 16);
@@ -130,15 +140,9 @@ __attribute__((target("avx512f"))) static int32_t rgb16_arith_avx512(const unsig
   /* The zero-masked forms with every lane on: the plain ones leave GCC 12
   ** warning about their undefined pass-through operand. */
   const __mmask16 all = 0xFFFF;
-  int32_t i = 0;
-  for (; i + 16 <= w; i += 16) {
+  uint16_t first;
+  do {
     __m256i raw = _mm256_loadu_si256((const __m256i *)(src + (size_t)i * 2));
-    uint16_t first;
-    std::memcpy(&first, src + (size_t)i * 2, 2);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(raw, _mm256_set1_epi16((short)first))) == -1) {
-      _mm512_storeu_si512(dst + i, _mm512_set1_epi32((int)table[first]));
-      continue;
-    }
     /* The look-ups use the low five bits of each index: p >> 10 for Y
     ** (its sixth bit, p's top bit, picks the upper half of its table),
     ** p >> 5 for Cr and p itself for Cb. */
@@ -156,6 +160,25 @@ __attribute__((target("avx512f"))) static int32_t rgb16_arith_avx512(const unsig
     b = _mm512_maskz_min_epi32(all, _mm512_maskz_max_epi32(all, _mm512_maskz_srai_epi32(all, b, RGB16_SHIFT), zero), top);
     __m512i rgb = _mm512_or_si512(_mm512_or_si512(_mm512_maskz_slli_epi32(all, r, 16), _mm512_maskz_slli_epi32(all, g, 8)), b);
     _mm512_storeu_si512(dst + i, rgb);
+    i += 16;
+  } while (i + 16 <= w && !rgb16_uniform(src + (size_t)i * 2, &first));
+  return i;
+}
+
+/* Sixteen pixels at a time; returns how many it converted (a multiple of
+** 16). */
+__attribute__((target("avx512f,avx2"))) static int32_t rgb16_arith_avx512(const unsigned char *src, uint32_t *dst,
+                                                                         int32_t w, const Rgb16Terms &t,
+                                                                         const uint32_t *table) {
+  int32_t i = 0;
+  uint16_t first;
+  while (i + 16 <= w) {
+    if (rgb16_uniform(src + (size_t)i * 2, &first)) {
+      _mm512_storeu_si512(dst + i, _mm512_set1_epi32((int)table[first]));
+      i += 16;
+    } else {
+      i = rgb16_arith_blocks(src, dst, i, w, t);
+    }
   }
   return i;
 }

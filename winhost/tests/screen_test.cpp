@@ -121,7 +121,9 @@ TEST_F(ScreenTest, Depth16ConvertsEveryPixelValueAsTheFormulaSaysOnEveryPath) {
   EXPECT_EQ(Rgb16UseMethod(best), best);
   // On a processor with the vectors, the start-up check lets the fastest
   // way run: the arithmetic agrees with the formula everywhere.
-  if (__builtin_cpu_supports("avx512f")) EXPECT_EQ(best, RGB16_ARITHMETIC);
+  if (__builtin_cpu_supports("avx512f")) {
+    EXPECT_EQ(best, RGB16_ARITHMETIC);
+  }
 }
 
 TEST_F(ScreenTest, Depth32TouchesOnlyTheRectangle) {
