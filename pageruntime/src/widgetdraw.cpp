@@ -172,23 +172,52 @@ void WidgetDrawBackground(Widget *w, const PekRect *r) {
     GfxFillRect(r, GfxStandardColor(GFX_TRANSPARENT));
 }
 
-void WidgetErase(Widget *w) {
+/* The four bars of a framed widget's highlight: top and bottom span the
+** grown rectangle r, left and right its height; together they cover r
+** outside the widget's own rectangle exactly. */
+static void FrameBars(const Widget *w, const PekRect *r, PekRect bars[4]) {
+  int32_t fw = w->frameWidth;
+  bars[0] = {r->x, r->y, r->w, fw};
+  bars[1] = {r->x, w->y + w->height, r->w, fw};
+  bars[2] = {r->x, r->y, fw, r->h};
+  bars[3] = {w->x + w->width, r->y, fw, r->h};
+}
+
+static PekRect FramedRect(const Widget *w) {
   PekRect r = WidgetRect(w);
-  bool framed = (w->flags & WIDGET_HIGHLIGHT_FRAME) != 0;
-  if (framed) {
+  if (w->flags & WIDGET_HIGHLIGHT_FRAME) {
     r.x -= w->frameWidth;
     r.y -= w->frameWidth;
     r.w += 2 * w->frameWidth;
     r.h += 2 * w->frameWidth;
   }
+  return r;
+}
+
+void WidgetErase(Widget *w) {
+  PekRect r = FramedRect(w);
   WidgetDrawBackground(w, &r);
-  if (framed && (w->flags & WIDGET_HIGHLIGHTED)) {
-    int32_t fw = w->frameWidth;
-    PekRect bars[4] = {{r.x, r.y, r.w, fw},
-                       {r.x, w->y + w->height, r.w, fw},
-                       {r.x, r.y, fw, r.h},
-                       {w->x + w->width, r.y, fw, r.h}};
+  if ((w->flags & WIDGET_HIGHLIGHT_FRAME) && (w->flags & WIDGET_HIGHLIGHTED)) {
+    PekRect bars[4];
+    FrameBars(w, &r, bars);
     for (const PekRect &b : bars) GfxFillRect(&b, w->frameColor);
+  }
+}
+
+void WidgetDrawFrame(Widget *w) {
+  if (!(w->flags & WIDGET_HIGHLIGHT_FRAME) || w->frameWidth <= 0) return;
+  PekRect r = FramedRect(w), bars[4];
+  FrameBars(w, &r, bars);
+  bool on = (w->flags & WIDGET_HIGHLIGHTED) != 0;
+  /* Top and bottom span the corners; the sides keep to the rows between
+  ** them, so no pixel is drawn twice. */
+  bars[2].y = bars[3].y = w->y;
+  bars[2].h = bars[3].h = w->height;
+  for (const PekRect &b : bars) {
+    if (on)
+      GfxFillRect(&b, w->frameColor);
+    else
+      WidgetDrawBackground(w, &b);
   }
 }
 

@@ -1,7 +1,10 @@
 /*
 ** The slider: a bar filled in proportion to its value between min and max,
 ** stepped by the direction keys of its navigate attribute (wrapping at both
-** ends).  It draws no highlight bars: its two parts cover its rectangle.
+** ends).  Its two parts cover its rectangle, so it erases nothing inside
+** it; a slider with a highlight frame draws only the ring around it (the
+** bars while it has the focus, the background beneath once it loses it),
+** or the focus would not show at all.
 **
 ** Min and max set by scripts are not checked, so the value may lie outside
 ** them and min may exceed max: the fill is computed in 64 bits and clamped
@@ -32,7 +35,8 @@ static int32_t SliderFill(int64_t position, int64_t extent, int64_t span) {
 }
 
 static void SliderDraw(Slider *s) {
-  const Widget *w = &s->widget;
+  Widget *w = &s->widget;
+  WidgetDrawFrame(w);
   int64_t span = (int64_t)s->max - s->min, position = (int64_t)s->value - s->min;
   if (span == 0 || w->width <= 0 || w->height <= 0) return;
   PekRect done = WidgetRect(w), rest = done;

@@ -37,8 +37,9 @@ inline const std::vector<uint32_t> &Rgb() {
 /* The image: 160 x 100, vertical stripes 20 pixels wide alternating
 ** between kStripeA and kStripeB. */
 enum { kImageX = 520, kImageY = 20, kImageW = 160, kImageH = 100, kStripe = 20 };
-/* The slider: 0..10, starting at 5, filled from the left. */
-enum { kSliderX = 40, kSliderY = 100, kSliderW = 300, kSliderH = 30 };
+/* The slider: 0..10, starting at 5, filled from the left, with a highlight
+** frame of the default width (4) while it has the focus. */
+enum { kSliderX = 40, kSliderY = 100, kSliderW = 300, kSliderH = 30, kFrameW = 4 };
 /* The title's box. */
 enum { kTitleX = 40, kTitleY = 20, kTitleW = 400, kTitleH = 50 };
 
@@ -101,7 +102,7 @@ inline std::vector<uint8_t> MainPage() {
 
   auto slider = Nav(Widget("slider", "slider1", kSliderX, kSliderY, kSliderW, kSliderH), "pin", "choice");
   slider.Int("min", 0).Int("max", 10).Int("value", 5).Color("fgColor", kFill).Color("bgColor", kTrack);
-  slider.Str("navigate", "leftRight").Bool("immediate", true);
+  slider.Str("navigate", "leftRight").Bool("immediate", true).Bool("highlightFrame", true).Color("frameColor", kHigh);
   slider.Script("onChange", Value(Code(b, "stdout.Display(\"slider now \", widgets.slider1.value, \"\\n\");")));
   kids.push_back(Value(b.Put(slider)));
 

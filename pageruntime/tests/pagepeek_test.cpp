@@ -101,6 +101,23 @@ class Pagepeek : public ::testing::Test {
   int Highlight(const Shot &s, int x, int y, int w, int h) {
     return s.Count(Shown(kHigh), x - 8, y - 8, x + w + 8, y + h + 8);
   }
+  /* The slider's highlight frame is whole: every pixel of its four bars
+  ** (the ring kFrameW wide around the slider) in the frame colour, and
+  ** none inside the slider or beyond the ring. */
+  void ExpectSliderBars(const Shot &s) {
+    const uint32_t high = Shown(kHigh), f = kFrameW, x0 = kSliderX - f, y0 = kSliderY - f;
+    const uint32_t x1 = kSliderX + kSliderW + f, y1 = kSliderY + kSliderH + f;
+    struct Bar {
+      const char *name;
+      uint32_t x0, y0, x1, y1;
+    } bars[] = {{"top", x0, y0, x1, kSliderY},
+                {"bottom", x0, kSliderY + kSliderH, x1, y1},
+                {"left", x0, kSliderY, kSliderX, kSliderY + kSliderH},
+                {"right", kSliderX + kSliderW, kSliderY, x1, kSliderY + kSliderH}};
+    for (const Bar &b : bars)
+      EXPECT_EQ(s.Count(high, b.x0, b.y0, b.x1, b.y1), (int)((b.x1 - b.x0) * (b.y1 - b.y0))) << b.name;
+    EXPECT_EQ(Highlight(s, kSliderX, kSliderY, kSliderW, kSliderH), (int)((x1 - x0) * (y1 - y0) - kSliderW * kSliderH));
+  }
 
   ts::TempDir dir;
 };
@@ -129,6 +146,8 @@ TEST_F(Pagepeek, TheScreenShowsTheDemoInItsColours) {
   EXPECT_EQ(Fill(s), kSliderW / 2);
   EXPECT_EQ(s.At(kSliderX + kSliderW - 2, kSliderY + 2), Shown(kTrack));
   EXPECT_EQ(s.At(kSliderX + 1, kSliderY + kSliderH - 1), Shown(kFill));
+  // The slider starts with the focus: its highlight bars are drawn.
+  ExpectSliderBars(s);
   // Stripes 20 pixels wide, alternating.
   for (int i = 0; i < kImageW / kStripe; i++)
     for (int dx : {0, kStripe - 1})
@@ -149,6 +168,10 @@ TEST_F(Pagepeek, RightChangesTheSliderAndDownMovesTheFocus) {
   EXPECT_EQ(Fill(r.shot), kSliderW * 6 / 10);
   EXPECT_EQ(Highlight(before.shot, 40, 160, 300, 30), 0);
   EXPECT_GT(Highlight(r.shot, 40, 160, 300, 30), 0);
+  // The slider's bars went with the focus, its fill stayed.
+  ExpectSliderBars(before.shot);
+  EXPECT_EQ(Highlight(r.shot, kSliderX, kSliderY, kSliderW, kSliderH), 0);
+  EXPECT_EQ(r.shot.At(kSliderX - 1, kSliderY - 1), Shown(kBack));
   // Select on the select runs its onClick.
   Outcome click = Drive("key Down\nchar \\r\n");
   EXPECT_NE(click.log.find("chose 0\n"), std::string::npos) << click.log;
@@ -159,6 +182,7 @@ TEST_F(Pagepeek, ADigitFocusesTheNthWidgetAndThePinShowsAsterisks) {
   Outcome slider = Drive("key Down\nchar 3\nkey Left\n");
   EXPECT_NE(slider.log.find("slider now 4\n"), std::string::npos) << slider.log;
   EXPECT_EQ(Fill(slider.shot), kSliderW * 4 / 10);
+  ExpectSliderBars(slider.shot);
   Outcome empty = Drive("char 6\n");
   Outcome a = Drive("char 6\nchar 1\nchar 2\n"), b = Drive("char 6\nchar 9\nchar 8\n");
   EXPECT_GT(Highlight(empty.shot, 40, 260, 200, 30), 0);

@@ -157,18 +157,27 @@ TEST_F(ValueTest, SliderRectanglesAreExactInBothDirections) {
     ExpectFilled(r, kBg);
 }
 
-TEST_F(ValueTest, SliderEndsAndFocusDrawNoBars) {
+TEST_F(ValueTest, SliderEndsAndTheFocusBarsOfAFramedSliderOnly) {
   Object lo = SliderObject("lo", 100, 50, 200, 20);
   lo.Int("min", 0).Int("max", 100).Int("value", 0).Bool("highlightFrame", true).Color("frameColor", 99);
   Object hi = SliderObject("hi", 100, 100, 200, 20);
   hi.Int("min", 0).Int("max", 100).Int("value", 100);
   ASSERT_TRUE(Load({lo, hi}));
+  // The ring of lo's 4-pixel frame, as its four bars.
+  const PekRect ring[] = {{96, 46, 208, 4}, {96, 70, 208, 4}, {96, 50, 4, 20}, {300, 50, 4, 20}};
   FrameSetFocus(Top(), W("lo"));
   Tick();
   ExpectFilled({100, 50, 200, 20}, kRest);
   ExpectFilled({100, 100, 200, 20}, kFg);
-  // The focus draws no highlight bars around a slider.
-  ExpectFilled({96, 46, 208, 4}, kBg);
+  for (PekRect r : ring) ExpectFilled(r, 99);
+  // Without a highlight frame the focus draws nothing around a slider.
+  FrameSetFocus(Top(), W("hi"));
+  Tick();
+  for (PekRect r : ring) ExpectFilled(r, kBg);
+  ExpectFilled({100, 50, 200, 20}, kRest);
+  ExpectFilled({96, 96, 208, 4}, kBg);
+  ExpectFilled({96, 120, 208, 4}, kBg);
+  ExpectFilled({100, 100, 200, 20}, kFg);
 }
 
 TEST_F(ValueTest, SliderFillStaysInsideTheWidgetForAnyMinMaxAndValue) {

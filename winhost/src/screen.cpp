@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "rgb16.h"
 #include "winhost/color.h"
 #include "winhost/host.h"
 #include "winhost/screen.h"
@@ -54,51 +55,24 @@ int32_t ScreenSetPalette(const uint32_t *words, int32_t count) {
   return count;
 }
 
-/* Y:6 Cr:5 Cb:5 moved to the top bits of their bytes of a YCrCb word. */
-static uint32_t widen16(uint16_t p) {
-  return ((uint32_t)(p >> 10) << 26) | (((uint32_t)p << 14) & 0xF80000) |
-         (((uint32_t)p << 11) & 0xF800);
-}
-
-/* Every 16-bit pixel's colour, made once on first use: a full-screen
-** update then costs a table look-up per pixel instead of the
-** floating-point conversion, with identical results. */
-static uint32_t g_rgb16[65536];
-static bool g_rgb16_ready;
-
-static const uint32_t *rgb16_table() {
-  if (!g_rgb16_ready) {
-    for (uint32_t p = 0; p < 65536; p++) g_rgb16[p] = YcrcbToRgb(widen16((uint16_t)p));
-    g_rgb16_ready = true;
-  }
-  return g_rgb16;
-}
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define SCREEN_GATHER 1
 
-/* Table look-ups of 16-bit pixels, sixteen at a time through AVX2's
-** gather; returns how many pixels it converted (a multiple of 16). */
-__attribute__((target("avx2"))) static int32_t gather16_avx2(const unsigned char *src, uint32_t *dst, int32_t w,
-                                                             const uint32_t *table) {
-  int32_t i = 0;
-  for (; i + 16 <= w; i += 16) {
-    __m256i p = _mm256_loadu_si256((const __m256i *)(src + (size_t)i * 2));
-    __m256i lo = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(p));
-    __m256i hi = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(p, 1));
-    _mm256_storeu_si256((__m256i *)(dst + i), _mm256_i32gather_epi32((const int *)table, lo, 4));
-    _mm256_storeu_si256((__m256i *)(dst + i + 8), _mm256_i32gather_epi32((const int *)table, hi, 4));
-  }
-  return i;
-}
-
-/* The same for 8-bit pixels through the palette. */
+/* 8-bit pixels through the palette, sixteen at a time through AVX2's
+** gather; sixteen equal pixels (a fill's inside) need one look-up.
+** Returns how many pixels it converted (a multiple of 16). */
 __attribute__((target("avx2"))) static int32_t gather8_avx2(const unsigned char *src, uint32_t *dst, int32_t w,
                                                             const uint32_t *palette) {
   int32_t i = 0;
   for (; i + 16 <= w; i += 16) {
     __m128i p = _mm_loadu_si128((const __m128i *)(src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(p, _mm_set1_epi8((char)src[i]))) == 0xFFFF) {
+      __m256i c = _mm256_set1_epi32((int)palette[src[i]]);
+      _mm256_storeu_si256((__m256i *)(dst + i), c);
+      _mm256_storeu_si256((__m256i *)(dst + i + 8), c);
+      continue;
+    }
     __m256i lo = _mm256_cvtepu8_epi32(p);
     __m256i hi = _mm256_cvtepu8_epi32(_mm_srli_si128(p, 8));
     _mm256_storeu_si256((__m256i *)(dst + i), _mm256_i32gather_epi32((const int *)palette, lo, 4));
@@ -118,20 +92,16 @@ static void convert_row(const unsigned char *src, uint32_t *dst, int32_t w, int3
     const uint32_t *palette = g_screen.palette;
     int32_t i = 0;
 #ifdef SCREEN_GATHER
-    if (have_avx2()) i = gather8_avx2(src, dst, w, palette);
+    /* A row of sixteen or more ends with its last sixteen pixels, which
+    ** overlap pixels already converted (to the same words). */
+    if (have_avx2()) {
+      i = gather8_avx2(src, dst, w, palette);
+      if (w >= 16 && i < w) i = w, gather8_avx2(src + w - 16, dst + w - 16, 16, palette);
+    }
 #endif
     for (; i < w; i++) dst[i] = palette[src[i]];
   } else if (depth == 16) {
-    const uint32_t *table = rgb16_table();
-    int32_t i = 0;
-#ifdef SCREEN_GATHER
-    if (have_avx2()) i = gather16_avx2(src, dst, w, table);
-#endif
-    for (; i < w; i++) {
-      uint16_t p;
-      std::memcpy(&p, src + (size_t)i * 2, 2);
-      dst[i] = table[p];
-    }
+    Rgb16ConvertRow(src, dst, w);
   } else {
     for (int32_t i = 0; i < w; i++) {
       uint32_t p;

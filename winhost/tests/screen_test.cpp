@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "../src/rgb16.h"
 #include "hostfixture.h"
 #include "testsupport/testsupport.h"
 #include "winhost/color.h"
@@ -81,18 +82,48 @@ TEST_F(ScreenTest, Depth16TouchesOnlyTheRectangle) {
   ExpectOnly({700, 470, 720, 480}, YcrcbToRgb(0xFCF8F800));
 }
 
-TEST_F(ScreenTest, Depth16ConvertsEveryPixelValueAsTheFormulaSays) {
+/* The colour of a 16-bit pixel by the formula, one pixel at a time. */
+uint32_t Formula16(uint32_t p) {
+  return YcrcbToRgb(((p >> 10) << 26) | ((p << 14) & 0xF80000) | ((p << 11) & 0xF800));
+}
+
+// Every way of converting that this processor allows (table, gather,
+// arithmetic) gives every 16-bit value the formula's colour: over the
+// whole screen (every value at least once), and over a rectangle whose
+// rows start and end off the sixteen-pixel blocks and hold runs of equal
+// pixels as fills do.
+TEST_F(ScreenTest, Depth16ConvertsEveryPixelValueAsTheFormulaSaysOnEveryPath) {
   ScreenSetDepth(16);
-  std::vector<uint16_t> src((size_t)W * H);
-  for (size_t i = 0; i < src.size(); i++) src[i] = (uint16_t)i;  // every value at least once
-  ScreenUpdateRect(src.data(), 0, 0, W, H);
-  int wrong = 0;
-  for (size_t i = 0; i < src.size(); i++) {
-    uint32_t p = src[i];
-    uint32_t word = ((p >> 10) << 26) | ((p << 14) & 0xF80000) | ((p << 11) & 0xF800);
-    if (ScreenFrameBuffer()[i] != YcrcbToRgb(word)) wrong++;
+  const int32_t best = Rgb16Method();
+  std::vector<uint16_t> every((size_t)W * H), mixed((size_t)W * H);
+  for (size_t i = 0; i < every.size(); i++) {
+    every[i] = (uint16_t)i;
+    size_t y = i / W;
+    mixed[i] = y % 3 == 0 ? (uint16_t)(y * 2749) : (uint16_t)(i * 7 + 3);
   }
-  EXPECT_EQ(wrong, 0);
+  struct Case {
+    const std::vector<uint16_t> *src;
+    wnd::Rect r;
+  } cases[] = {{&every, {0, 0, W, H}}, {&mixed, {1, 1, W - 2, H}}};
+  for (int32_t method : {RGB16_TABLE, RGB16_GATHER, RGB16_ARITHMETIC}) {
+    if (Rgb16UseMethod(method) != method) continue;  // not on this processor
+    for (const Case &c : cases) {
+      ScreenUpdateRect(c.src->data(), c.r.left, c.r.top, c.r.right - c.r.left, c.r.bottom - c.r.top);
+      int wrong = 0;
+      for (int32_t y = c.r.top; y < c.r.bottom; y++)
+        for (int32_t x = c.r.left; x < c.r.right; x++) {
+          size_t i = (size_t)y * W + x;
+          wrong += ScreenFrameBuffer()[i] != Formula16((*c.src)[i]);
+        }
+      EXPECT_EQ(wrong, 0) << "method " << method << " rectangle " << c.r.left << "," << c.r.top;
+    }
+  }
+  EXPECT_EQ(Rgb16UseMethod(best), best);
+  // On a processor with the vectors, the start-up check lets the fastest
+  // way run: the arithmetic agrees with the formula everywhere.
+  if (__builtin_cpu_supports("avx512f")) {
+    EXPECT_EQ(best, RGB16_ARITHMETIC);
+  }
 }
 
 TEST_F(ScreenTest, Depth32TouchesOnlyTheRectangle) {

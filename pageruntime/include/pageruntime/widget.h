@@ -145,6 +145,11 @@ void WidgetRedrawQueued();
 /* The queue's head (tests). */
 Widget *WidgetRedrawQueueHead();
 void WidgetErase(Widget *w);
+/* Only the ring outside the rectangle of a widget with a highlight frame:
+** its bars while highlighted, else the background beneath them; nothing
+** for a widget without one.  For widgets whose drawing covers their own
+** rectangle and so needs no erase. */
+void WidgetDrawFrame(Widget *w);
 void WidgetDrawBackground(Widget *w, const PekRect *r);
 void WidgetPaintBackground(Widget *w, bool contentOnly);
 void WidgetDrawText(const TextStyle *style, const void *text, int32_t length, int32_t x, int32_t y);
