@@ -71,6 +71,7 @@ class Pagepeek : public ::testing::Test {
   void SetUp() override { demopage::Write(Demo()); }
   fs::path Demo() { return dir / "demo"; }
   std::string Page() { return (Demo() / "demo.tvk").string(); }
+  std::string Second() { return (Demo() / "demo2.tvk").string(); }
 
   /* The driver on the demo page with these steps; the run starts in a
   ** folder other than the page's. */
@@ -231,7 +232,15 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
       {"log over the page", "", {Page(), "--log", Page()}, "is an input"},
       {"PNG and log one file", "", {Page(), "--png", (dir / "o").string(), "--log", (dir / "o").string()},
        "cannot be one file"},
+      {"PNG and log one file by two names", "",
+       {Page(), "--png", (dir / "o").string(), "--log", (dir / "." / "o").string()}, "cannot be one file"},
+      {"steps folder", "", {Page(), "--steps", dir.path().string()}, "cannot open steps file"},
+      {"PNG step over the page", "png " + Page() + "\n", {}, "is an input"},
+      {"PNG step over the steps file", "png " + (dir / "steps.txt").string() + "\n", {}, "is an input"},
+      {"PNG step over a loaded page", "load " + Second() + "\npng " + Second() + "\n", {}, "is an input"},
+      {"PNG step over the log", "png " + (dir / "out.txt").string() + "\n", {}, "cannot be one file"},
   };
+  std::vector<uint8_t> second = ts::ReadFile(Second());
   for (const Case &c : cases) {
     Outcome r = Drive(c.steps, c.args);
     EXPECT_EQ(r.status, 1) << c.what << ": " << r.output;
@@ -239,6 +248,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
     EXPECT_TRUE(r.log.empty()) << c.what;
   }
   EXPECT_EQ(ts::ReadFile(Page()), MainPage());
+  EXPECT_EQ(ts::ReadFile(Second()), second);
+  EXPECT_FALSE(fs::exists(dir / "o"));
 }
 
 }  // namespace

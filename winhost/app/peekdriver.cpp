@@ -117,6 +117,9 @@ bool parse_step(const std::string &line, const fs::path &base, Step *s, std::str
 }
 
 bool read_steps(const std::string &file, const fs::path &base, std::vector<Step> *steps) {
+  std::error_code ec;
+  /* A folder opens as an empty stream: it would run no steps at all. */
+  if (fs::is_directory(file, ec)) return fail("cannot open steps file '" + file + "': it is a folder");
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail("cannot open steps file '" + file + "'");
   std::string line;
@@ -157,7 +160,9 @@ std::string log_text(wnd::HeadlessBackend &b) {
   return out;
 }
 
-bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status) {
+/* One step; *running goes false when the loop has ended, after which no
+** step may touch the host. */
+bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status, bool *running) {
   switch (s.kind) {
     case Step::Key: b.PressKey(wnd::WindowId::Screen, s.key); break;
     case Step::Char: b.TypeChar(wnd::WindowId::Screen, s.ch); break;
@@ -168,11 +173,41 @@ bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status) {
       /* A millisecond at a time: every timer fires at its own time. */
       for (uint32_t i = 0; i < s.ms; i++) {
         b.AdvanceClock(1);
-        if (!HostTurn(status)) return true;
+        if (!HostTurn(status)) return *running = false, true;
       }
       return true;
   }
-  run_until_idle(b, status);
+  *running = run_until_idle(b, status);
+  return true;
+}
+
+/* Whether two names lead to one file, for outputs that may not exist
+** yet: by identity when both exist, else by their resolved paths. */
+bool same_file(const std::string &a, const std::string &b) {
+  std::error_code e1, e2, e3;
+  if (fs::equivalent(a, b, e1)) return true;
+  fs::path ca = fs::weakly_canonical(a, e2), cb = fs::weakly_canonical(b, e3);
+  return !e2 && !e3 && ca == cb;
+}
+
+/* An output never replaces an input, and the log never replaces a PNG:
+** checked for every PNG step as well as for --png and --log. */
+bool check_outputs(const std::string &page, const std::string &steps_file, const std::vector<Step> &steps,
+                   const std::string &png, const std::string &log) {
+  std::vector<std::string> ins = {page}, pngs;
+  if (!steps_file.empty()) ins.push_back(steps_file);
+  if (!png.empty()) pngs.push_back(png);
+  for (const Step &s : steps) {
+    if (s.kind == Step::Load) ins.push_back(s.text);
+    if (s.kind == Step::Png) pngs.push_back(s.text);
+  }
+  std::vector<std::string> outs = pngs;
+  if (!log.empty()) outs.push_back(log);
+  for (const std::string &out : outs)
+    for (const std::string &in : ins)
+      if (same_file(out, in)) return fail("'" + out + "' is an input; choose another output");
+  for (const std::string &p : pngs)
+    if (!log.empty() && same_file(p, log)) return fail("the PNG and the log cannot be one file");
   return true;
 }
 
@@ -200,14 +235,7 @@ int PeekHeadless(int argc, char **argv) {
   if (!steps_file.empty() && !read_steps(steps_file, base, &steps)) return 1;
   if (!png.empty()) png = (base / png).string();
   if (!log.empty()) log = (base / log).string();
-  if (!png.empty() && png == log) return fail("the PNG and the log cannot be one file"), 1;
-  /* An output never replaces an input. */
-  for (const std::string *out : {&png, &log})
-    for (const std::string *in : {&page, &steps_file}) {
-      std::error_code ec;
-      if (!out->empty() && !in->empty() && fs::equivalent(*out, *in, ec))
-        return fail("'" + *out + "' is an input; choose another output"), 1;
-    }
+  if (!check_outputs(page, steps_file, steps, png, log)) return 1;
 
   wnd::HeadlessBackend b;
   if (HostStart(&b, PeekRuntime(false)) != 0) return fail("cannot start the host"), 1;
@@ -217,7 +245,7 @@ int PeekHeadless(int argc, char **argv) {
     b.ChooseMenu(MENU_LOAD_PAGE, (base / page).string());
     running = run_until_idle(b, &status);
   }
-  for (size_t i = 0; running && ok && i < steps.size(); i++) ok = run_step(b, steps[i], &status);
+  for (size_t i = 0; running && ok && i < steps.size(); i++) ok = run_step(b, steps[i], &status, &running);
   if (ok && !png.empty()) ok = write_png(b, png);
   std::string text = log_text(b);
   if (log.empty()) {
