@@ -34,7 +34,12 @@ static bool hook_load(const char *path) {
     std::fflush(stdout);
   }
   Frame *top = PekGetTopFrame();
-  return top && PekLoadPage(top, path);
+  bool loaded = top && PekLoadPage(top, path);
+  if (g_trace) {
+    std::printf("load %s\n", loaded ? "done" : "failed");
+    std::fflush(stdout);
+  }
+  return loaded;
 }
 
 static void hook_console(const char *bytes, uint32_t len) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,18 @@ TEST_F(PagepeekOnXvfb, ClosingTheMessageWindowEnds) {
 ** build folder, and File > Exit ends with status 0. */
 class PagepeekDemoOnXvfb : public PagepeekOnXvfb {
  protected:
+  /* How many colours the window's pixels show. */
+  size_t WindowColours(Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) return 0;
+    XImage *img = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < a.height; y++)
+      for (int x = 0; x < a.width; x++) colours.insert(XGetPixel(img, x, y) & 0xFFFFFF);
+    XDestroyImage(img);
+    return colours.size();
+  }
   std::vector<std::string> Args() override {
     Child gen({ts::BuiltProgram("pageruntime/pagepeek_demo").string(), dir.path().string()}, {});
     int status = -1;
@@ -154,12 +167,20 @@ class PagepeekDemoOnXvfb : public PagepeekOnXvfb {
 
 TEST_F(PagepeekDemoOnXvfb, ShowsTheDemoPageAndExitsThroughTheMenu) {
   std::filesystem::path folder = std::filesystem::canonical(dir.path());
-  EXPECT_TRUE(app->WaitForText("load " + (folder / "demo.tvk").string() + " from " + folder.string() + "\n"))
+  EXPECT_TRUE(app->WaitForText("load " + (folder / "demo.tvk").string() + " from " + folder.string() +
+                               "\nload done\n"))
       << app->Output();
   Focus(screen);
   PressKey(dpy, XK_Right);
   EXPECT_TRUE(app->WaitForText("event 0x80001 param0 0x")) << app->Output();
+  /* Without a window manager the two windows overlap: the message window
+  ** goes below the screen so that the screenshot shows both. */
+  XMoveWindow(dpy, messages, 0, 520);
+  XSync(dpy, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  /* The page is drawn on the window: its colours (background, track,
+  ** fill, image stripes, text, focus bars), not one flat colour. */
+  EXPECT_GE(WindowColours(screen), 5u);
   std::string shot = (ts::BuiltProgram("winhost") / "pagepeek-demo-xvfb.png").string();
   setenv("WINHOST_SMOKE_SHOT", shot.c_str(), 1);
   MaybeScreenshot(dpy);
