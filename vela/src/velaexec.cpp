@@ -325,9 +325,11 @@ static_assert(VOP_LE == VOP_LT + 1 && VOP_EQ == VOP_LT + 2 && VOP_NE == VOP_LT +
 ** inside a block, the block's), for EREF and ESET at depth 0 and 1: top[d]
 ** is one past the last value and max[d] the largest offset inside it.
 ** Anything but a plain environment gets max 0, so that every access to it
-** takes the checked walk. */
+** takes the checked walk.  The rest of top holds the other bases a unit
+** of the register form addresses its operands from (velareg::Base), so
+** that entering a unit copies no level. */
 struct EnvCache {
-  VelaValue *top[2];
+  VelaValue *top[velareg::kBases];
   uint32_t max[2];
   /* The environment whose parent level 1 still has to be taken from, or
   ** 0: level 1 is loaded on its first use (see LoadUpLevel), as most
@@ -343,17 +345,17 @@ struct EnvCache {
   VelaValue *heapTop;
   uint32_t heapMax, heapEpoch;
 };
+static_assert(velareg::kEnv0 == 0 && velareg::kEnv1 == 1, "the environment levels come first");
 
-static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d, uint32_t epoch) {
-  if (e == c->heap && epoch == c->heapEpoch && e) {
-    c->top[d] = c->heapTop;
-    c->max[d] = c->heapMax;
-  } else if (e && IsEnv(e) && VelaAsBasic(e)->count >= 2) {
+/* LoadEnvLevel past the cache: a heap environment loaded goes into it. */
+static inline void LoadNewEnvLevel(VelaValue e, EnvCache *c, int d, uint32_t epoch) {
+  VelaDispatch *t = e && !VelaIsSmall(e) ? ((VelaHeader *)e)->type : nullptr;
+  if ((t == &VelaStackEnvironmentDispatch || t == &VelaEnvironmentDispatch) && VelaAsBasic(e)->count >= 2) {
     VelaBasicVector *b = VelaAsBasic(e);
     c->top[d] = &b->values[b->count];
     /* Offsets are bytes: no more than 255 of them is ever asked for. */
     c->max[d] = b->count - 2 > 255 ? 255 : (uint32_t)(b->count - 2);
-    if (b->type == &VelaEnvironmentDispatch) {
+    if (t == &VelaEnvironmentDispatch) {
       c->heap = e;
       c->heapTop = c->top[d];
       c->heapMax = c->max[d];
@@ -362,6 +364,15 @@ static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d, uint32_t epoch)
   } else {
     c->top[d] = nullptr;
     c->max[d] = 0;
+  }
+}
+
+static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d, uint32_t epoch) {
+  if (e == c->heap && epoch == c->heapEpoch && e) {
+    c->top[d] = c->heapTop;
+    c->max[d] = c->heapMax;
+  } else {
+    LoadNewEnvLevel(e, c, d, epoch);
   }
 }
 
@@ -376,7 +387,7 @@ __attribute__((always_inline)) static inline VelaValue LoadRawEnvLevel(VelaValue
     return raw;
   }
   VelaValue e = VelaUnmovedEnv(raw);
-  LoadEnvLevel(e, c, d, epoch);
+  LoadNewEnvLevel(e, c, d, epoch);
   return e;
 }
 
@@ -693,19 +704,20 @@ void VelaFreeDecodedForms(VelaInterpreter *in) {
 /* The decoded form of the running code, biased so that the entry of the
 ** instruction at pc is at dtb + pc * sizeof(void *).  Without code (no
 ** instruction runs), the next RELOAD looks again. */
-/* The form before, kept in altBase..altAux, is taken back without a
-** look-up: a call and its return swap the two.  A look-up may allocate and
-** raise, so the record gets the registers first. */
+/* The form before, kept in altBase..altAux while no collection came
+** between (formEpoch holds for both), is taken back without a look-up: a
+** call and its return swap the two.  A look-up may allocate and raise, so
+** the record gets the registers first. */
 #define LOAD_FORM()                                                                         \
   do {                                                                                      \
-    if (cbase == altBase && in->collections == altEpoch && in->code) {                      \
+    if (in->collections == formEpoch && cbase == altBase && in->code) {                     \
       std::swap(formBase, altBase);                                                         \
-      std::swap(formEpoch, altEpoch);                                                       \
       std::swap(dtb, altDtb);                                                               \
       std::swap(auxOffset, altAux);                                                         \
       break;                                                                                \
     }                                                                                       \
-    altBase = formBase, altEpoch = formEpoch, altDtb = dtb, altAux = auxOffset;             \
+    altBase = in->collections == formEpoch ? formBase : nullptr;                            \
+    altDtb = dtb, altAux = auxOffset;                                                       \
     formEpoch = in->collections;                                                            \
     formBase = cbase;                                                                       \
     if (in->code) {                                                                         \
@@ -778,6 +790,7 @@ void VelaExecute(VelaInterpreter *in) {
     void *branches[] = {&&ub_lt, &&ub_le, &&ub_eq, &&ub_ne, &&ub_ge, &&ub_gt};
     std::copy(std::begin(branches), std::end(branches), r.branch);
     r.end = &&u_end;
+    r.ret = &&u_return;
     r.eset = &&u_eset;
     r.brt = &&u_brt;
     r.vset = &&u_vset;
@@ -793,17 +806,16 @@ void VelaExecute(VelaInterpreter *in) {
   uintptr_t dtb = 0;
   uintptr_t auxOffset = 0; /* from dtb's entries to their units' headers */
   const uint8_t *altBase = nullptr; /* the form used before this one */
-  uint32_t altEpoch = 0;
   uintptr_t altDtb = 0, altAux = 0;
   /* A unit's operation, the bases its operands are addressed from, its
   ** temporaries, and the slot a closing VSET or SETP stores into. */
   const velareg::MOp *um = nullptr;
-  VelaValue *rb[velareg::kBases];
+  EnvCache envs{};
+  VelaValue **const rb = envs.top;
   VelaValue rt[velareg::kMaxTemps];
   VelaValue *elt = nullptr;
   rb[velareg::kTemps] = rt;
   VelaValue val, *sp, *fp, *lits;
-  EnvCache envs{};
   uint32_t n; /* argument words of a CALL or SEND */
   const uint8_t *q = nullptr; /* a fused expression's second operand */
   VelaValue pl = 0, pr = 0;   /* and its two operand values; pl: a loop's local */
@@ -1608,8 +1620,6 @@ void VelaExecute(VelaInterpreter *in) {
       if ((uint32_t)um->b > envs.max[1]) goto u_back;
     }
     if (UNLIKELY(sp < stackBase + um->d || sp + um->k > fp)) goto u_back;
-    rb[velareg::kEnv0] = envs.top[0];
-    rb[velareg::kEnv1] = envs.top[1];
     rb[velareg::kLits] = lits;
     rb[velareg::kStack] = sp;
     rt[0] = val;
@@ -1791,6 +1801,13 @@ void VelaExecute(VelaInterpreter *in) {
     val = v;
     pc = cbase + um->end;
     NEXT();
+  }
+  u_return: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    pc = cbase + um->end + 1;
+    goto op_VOP_RETURN;
   }
   u_jump: {
     VelaValue v = RV(um->ba, um->a);
