@@ -491,7 +491,8 @@ struct DecodedForms {
   FormEntry front[kFrontEntries] = {};
   std::unordered_map<const uint8_t *, Form> tables;
   /* Forms replaced when the register form was turned on or off: a loop
-  ** running below a native call may still dispatch through them, until
+  ** running below a native call may still dispatch through them (the one
+  ** it runs and the one before, which it keeps for the next return), until
   ** the next collection reloads every loop. */
   std::vector<std::unordered_map<const uint8_t *, Form>> retired;
   uint32_t epoch = 0;
@@ -663,8 +664,9 @@ void VelaUseRegisterForm(VelaInterpreter *in, bool on) {
   auto *f = static_cast<velaexec::DecodedForms *>(in->decodedForms);
   if (!f) in->decodedForms = f = new velaexec::DecodedForms();
   if (f->registerForm == on) return;
-  /* Forms made the other way are retired; a code object running now keeps
-  ** its form until it next looks one up (a call or a return). */
+  /* Forms made the other way are retired; a loop running now keeps the
+  ** two forms it holds until it next looks one up (a call or a return to
+  ** other code). */
   f->registerForm = on;
   f->retired.push_back(std::move(f->tables));
   f->tables.clear();
@@ -699,15 +701,15 @@ void VelaFreeDecodedForms(VelaInterpreter *in) {
     lits = in->code ? VelaAsBasic(in->code)->values : nullptr; \
     if (cbase != formBase || in->collections != formEpoch)     \
       LOAD_FORM();                                             \
-    LoadEnv(in->env, &envs, in->collections);                                   \
+    LoadEnv(in->env, &envs, in->collections);                  \
   } while (0)
 /* The decoded form of the running code, biased so that the entry of the
 ** instruction at pc is at dtb + pc * sizeof(void *).  Without code (no
-** instruction runs), the next RELOAD looks again. */
-/* The form before, kept in altBase..altAux while no collection came
-** between (formEpoch holds for both), is taken back without a look-up: a
-** call and its return swap the two.  A look-up may allocate and raise, so
-** the record gets the registers first. */
+** instruction runs), the next RELOAD looks again.  The form before, kept
+** in altBase..altAux while no collection came between (formEpoch holds
+** for both), is taken back without a look-up: a call and its return swap
+** the two.  A look-up may allocate and raise, so the record gets the
+** registers first. */
 #define LOAD_FORM()                                                                         \
   do {                                                                                      \
     if (in->collections == formEpoch && cbase == altBase && in->code) {                     \
@@ -859,7 +861,7 @@ void VelaExecute(VelaInterpreter *in) {
   ({                                                                \
     VelaValue *s_ = nullptr;                                        \
     if (envs.pending) {                                             \
-      LoadUpLevel(&envs, in->collections);                                           \
+      LoadUpLevel(&envs, in->collections);                          \
       s_ = CACHED_SLOT(p);                                          \
     }                                                               \
     if (!s_) RAISE(s_ = LocalSlot(in, (p)[0], (p)[1]));             \
@@ -1390,7 +1392,7 @@ void VelaExecute(VelaInterpreter *in) {
   VelaValue *s = CACHED_SLOT(p);                  \
   if (UNLIKELY(!s)) {                             \
     if (envs.pending) {                           \
-      LoadUpLevel(&envs, in->collections);                         \
+      LoadUpLevel(&envs, in->collections);        \
       s = CACHED_SLOT(p);                         \
     }                                             \
     if (!s) goto op_VOP_EREF;                     \
