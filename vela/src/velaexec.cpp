@@ -809,6 +809,14 @@ void VelaExecute(VelaInterpreter *in) {
   uintptr_t auxOffset = 0; /* from dtb's entries to their units' headers */
   const uint8_t *altBase = nullptr; /* the form used before this one */
   uintptr_t altDtb = 0, altAux = 0;
+  /* The code object called last (0 for none), its byte code, its argument
+  ** counts (required and total, from its AFRAME) and the count of
+  ** collections then.  A call of the same code object takes them from
+  ** here: the frame's place then depends on no byte of the callee, which
+  ** a call would otherwise wait for. */
+  VelaValue calleeCode = 0;
+  const uint8_t *calleeBase = nullptr;
+  uint32_t calleeReq = 0, calleeTotal = 0, calleeEpoch = in->collections - 1;
   /* A unit's operation, the bases its operands are addressed from, its
   ** temporaries, and the slot a closing VSET or SETP stores into. */
   const velareg::MOp *um = nullptr;
@@ -1124,11 +1132,19 @@ void VelaExecute(VelaInterpreter *in) {
     VelaValue *slot = sp + n, f = *slot;
     if (!VelaIsSmall(f) && ((VelaHeader *)f)->type == &VelaMethodDispatch) {
       VelaMethod *m = VelaAsMethod(f);
-      VelaValue bytecode = VelaCodeElement(m->code, 0);
-      const uint8_t *b = VelaStringBytes(bytecode);
-      uint32_t t = (uint32_t)b[1] + b[2];
-      if (VelaStringLength(bytecode) >= 3 && b[0] == VOP_AFRAME && n >= b[1] && n <= t &&
-          (size_t)(sp - stackBase) >= (size_t)(t - n) + 11) {
+      VelaValue code = m->code;
+      if (code != calleeCode || in->collections != calleeEpoch) {
+        VelaValue bytecode = VelaCodeElement(code, 0);
+        const uint8_t *b = VelaStringBytes(bytecode);
+        if (VelaStringLength(bytecode) < 3 || b[0] != VOP_AFRAME) goto call_setup;
+        calleeCode = code;
+        calleeBase = b;
+        calleeReq = b[1];
+        calleeTotal = (uint32_t)b[1] + b[2];
+        calleeEpoch = in->collections;
+      }
+      uint32_t t = calleeTotal;
+      if (n >= calleeReq && n <= t && (size_t)(sp - stackBase) >= (size_t)(t - n) + 11) {
         for (uint32_t i = n; i < t; i++) *--sp = nil;
         *--sp = nil;
         *--sp = m->env;
@@ -1147,19 +1163,20 @@ void VelaExecute(VelaInterpreter *in) {
         in->fp = frame;
         in->env = (VelaValue)&frame[VELA_CF_ENVTYPE];
         in->object = m->scopeObject;
-        in->code = m->code;
-        in->cbase = cbase = VelaCodeBytes(m->code);
+        in->code = code;
+        in->cbase = cbase = (uint8_t *)calleeBase;
         /* RELOAD, from what is known here: the new environment is the
         ** frame's own, a plain one of t + 2 words.  pc, sp and val reach
         ** the record at the next SYNC. */
         pc = cbase + 3;
         sp = fp = frame;
-        lits = VelaAsBasic(m->code)->values;
+        lits = VelaAsBasic(code)->values;
         if (cbase != formBase || in->collections != formEpoch) LOAD_FORM();
         LoadFrameEnv(in->env, t, &envs);
         NEXT();
       }
     }
+  call_setup:
     OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
     NEXT();
   }

@@ -34,8 +34,9 @@ class RegFormTest : public ExecTest {
     got[2] = TakeOut();
     // the trace up to the calling statement, whose code object differs
     got[2] = got[2].substr(0, got[2].find("<CompiledCode-"));
-    // objects print with their address, which collections change
-    for (std::string &g : got) g = std::regex_replace(g, std::regex("<Object-[0-9a-f]+>"), "<Object>");
+    // objects and methods print with their address, which collections
+    // and each definition change
+    for (std::string &g : got) g = std::regex_replace(g, std::regex("<(Object|Method)-[0-9a-f]+>"), "<$1>");
     return got;
   }
 
@@ -159,8 +160,9 @@ TEST_F(RegFormTest, EnclosingEnvironmentsMatchTheInstructionPath) {
 // Calls and returns through closures: upvalues read and written across
 // calls, a collection inside a call (every environment moves), closures
 // made inside a call (the caller's environment moves to the heap while it
-// runs), calls that fail inside the closure, and recursion through a
-// closure to the end of the stack.  Each value is checked, not only the
+// runs), calls that fail inside the closure, the same closure called with
+// other argument counts (default, too many, too few), and recursion
+// through a closure to the end of the stack.  Each value is checked, not only the
 // agreement of the two paths, since both share the call and return.
 TEST_F(RegFormTest, ClosureCallsMatchTheInstructionPath) {
   Eval("define h3(f, k) { return f(k) + 1; }");
@@ -195,6 +197,9 @@ TEST_F(RegFormTest, ClosureCallsMatchTheInstructionPath) {
       {"local n = a; local r = nil; r = function(k) { if (k <= 0) { gc(); return n; } return r(k - 1) + n; }; "
        "return r(b);",
        "2, 50", "102"},
+      {"local g = function(k, j = 2) { return k + j; }; return g(a) + g(a, b) * 10;", "1, 5", "63"},
+      {"local g = function(k) { return k; }; g(a); return g(a, b);", "1, 2", "error"},
+      {"local g = function(k) { return k; }; g(a); return g();", "1, 2", "error"},
   };
   for (const Case &c : cases) {
     std::string def = std::string("define f(a, b) {\n") + c.body + "\n}";
