@@ -325,30 +325,74 @@ static_assert(VOP_LE == VOP_LT + 1 && VOP_EQ == VOP_LT + 2 && VOP_NE == VOP_LT +
 ** inside a block, the block's), for EREF and ESET at depth 0 and 1: top[d]
 ** is one past the last value and max[d] the largest offset inside it.
 ** Anything but a plain environment gets max 0, so that every access to it
-** takes the checked walk. */
+** takes the checked walk.  The rest of top holds the other bases a unit
+** of the register form addresses its operands from (velareg::Base), so
+** that entering a unit copies no level. */
 struct EnvCache {
-  VelaValue *top[2];
+  VelaValue *top[velareg::kBases];
   uint32_t max[2];
   /* The environment whose parent level 1 still has to be taken from, or
   ** 0: level 1 is loaded on its first use (see LoadUpLevel), as most
   ** calls never address it. */
   VelaValue pending;
+  /* The heap environment loaded last, its top and max, and the count of
+  ** collections then.  Until the next collection a heap environment
+  ** neither moves nor is moved (only those on the stack are), nor does its
+  ** memory go to another object, so the same word names the same slots:
+  ** a closure's calls and returns load their shared environment from
+  ** here. */
+  VelaValue heap;
+  VelaValue *heapTop;
+  uint32_t heapMax, heapEpoch;
 };
+static_assert(velareg::kEnv0 == 0 && velareg::kEnv1 == 1, "the environment levels come first");
 
-static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d) {
-  if (e && IsEnv(e) && VelaAsBasic(e)->count >= 2) {
+/* LoadEnvLevel past the cache: a heap environment loaded goes into it. */
+static inline void LoadNewEnvLevel(VelaValue e, EnvCache *c, int d, uint32_t epoch) {
+  VelaDispatch *t = e && !VelaIsSmall(e) ? ((VelaHeader *)e)->type : nullptr;
+  if ((t == &VelaStackEnvironmentDispatch || t == &VelaEnvironmentDispatch) && VelaAsBasic(e)->count >= 2) {
     VelaBasicVector *b = VelaAsBasic(e);
     c->top[d] = &b->values[b->count];
     /* Offsets are bytes: no more than 255 of them is ever asked for. */
     c->max[d] = b->count - 2 > 255 ? 255 : (uint32_t)(b->count - 2);
+    if (t == &VelaEnvironmentDispatch) {
+      c->heap = e;
+      c->heapTop = c->top[d];
+      c->heapMax = c->max[d];
+      c->heapEpoch = epoch;
+    }
   } else {
     c->top[d] = nullptr;
     c->max[d] = 0;
   }
 }
 
-__attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCache *c) {
-  LoadEnvLevel(env, c, 0);
+static inline void LoadEnvLevel(VelaValue e, EnvCache *c, int d, uint32_t epoch) {
+  if (e == c->heap && epoch == c->heapEpoch && e) {
+    c->top[d] = c->heapTop;
+    c->max[d] = c->heapMax;
+  } else {
+    LoadNewEnvLevel(e, c, d, epoch);
+  }
+}
+
+/* LoadEnvLevel of the environment a frame or a parent link holds (raw):
+** a heap one cached is taken as it is, else VelaUnmovedEnv finds it.
+** Returns the environment loaded. */
+__attribute__((always_inline)) static inline VelaValue LoadRawEnvLevel(VelaValue raw, EnvCache *c, int d,
+                                                                      uint32_t epoch) {
+  if (raw == c->heap && epoch == c->heapEpoch && raw) {
+    c->top[d] = c->heapTop;
+    c->max[d] = c->heapMax;
+    return raw;
+  }
+  VelaValue e = VelaUnmovedEnv(raw);
+  LoadNewEnvLevel(e, c, d, epoch);
+  return e;
+}
+
+__attribute__((always_inline)) static inline void LoadEnv(VelaValue env, EnvCache *c, uint32_t epoch) {
+  LoadEnvLevel(env, c, 0, epoch);
   c->top[1] = nullptr;
   c->max[1] = 0;
   c->pending = c->top[0] ? env : 0;
@@ -376,10 +420,10 @@ static inline VelaValue *CachedSlot(const EnvCache *c, const uint8_t *p) {
 }
 
 /* Level 1, when an access missed the cache while it was pending. */
-__attribute__((always_inline)) static inline void LoadUpLevel(EnvCache *c) {
-  VelaValue up = VelaUnmovedEnv(VelaAsBasic(c->pending)->values[0]);
+__attribute__((always_inline)) static inline void LoadUpLevel(EnvCache *c, uint32_t epoch) {
+  VelaValue up = VelaAsBasic(c->pending)->values[0];
   c->pending = 0;
-  LoadEnvLevel(up, c, 1);
+  LoadRawEnvLevel(up, c, 1, epoch);
 }
 
 /*
@@ -447,7 +491,8 @@ struct DecodedForms {
   FormEntry front[kFrontEntries] = {};
   std::unordered_map<const uint8_t *, Form> tables;
   /* Forms replaced when the register form was turned on or off: a loop
-  ** running below a native call may still dispatch through them, until
+  ** running below a native call may still dispatch through them (the one
+  ** it runs and the one before, which it keeps for the next return), until
   ** the next collection reloads every loop. */
   std::vector<std::unordered_map<const uint8_t *, Form>> retired;
   uint32_t epoch = 0;
@@ -619,8 +664,9 @@ void VelaUseRegisterForm(VelaInterpreter *in, bool on) {
   auto *f = static_cast<velaexec::DecodedForms *>(in->decodedForms);
   if (!f) in->decodedForms = f = new velaexec::DecodedForms();
   if (f->registerForm == on) return;
-  /* Forms made the other way are retired; a code object running now keeps
-  ** its form until it next looks one up (a call or a return). */
+  /* Forms made the other way are retired; a loop running now keeps the
+  ** two forms it holds until it next looks one up (a call or a return to
+  ** other code). */
   f->registerForm = on;
   f->retired.push_back(std::move(f->tables));
   f->tables.clear();
@@ -655,16 +701,29 @@ void VelaFreeDecodedForms(VelaInterpreter *in) {
     lits = in->code ? VelaAsBasic(in->code)->values : nullptr; \
     if (cbase != formBase || in->collections != formEpoch)     \
       LOAD_FORM();                                             \
-    LoadEnv(in->env, &envs);                                   \
+    LoadEnv(in->env, &envs, in->collections);                  \
   } while (0)
 /* The decoded form of the running code, biased so that the entry of the
 ** instruction at pc is at dtb + pc * sizeof(void *).  Without code (no
-** instruction runs), the next RELOAD looks again. */
+** instruction runs), the next RELOAD looks again.  The form before, kept
+** in altBase..altAux while no collection came between (formEpoch holds
+** for both), is taken back without a look-up: a call and its return swap
+** the two.  A look-up may allocate and raise, so the record gets the
+** registers first. */
 #define LOAD_FORM()                                                                         \
   do {                                                                                      \
+    if (in->collections == formEpoch && cbase == altBase && in->code) {                     \
+      std::swap(formBase, altBase);                                                         \
+      std::swap(dtb, altDtb);                                                               \
+      std::swap(auxOffset, altAux);                                                         \
+      break;                                                                                \
+    }                                                                                       \
+    altBase = in->collections == formEpoch ? formBase : nullptr;                            \
+    altDtb = dtb, altAux = auxOffset;                                                       \
     formEpoch = in->collections;                                                            \
     formBase = cbase;                                                                       \
     if (in->code) {                                                                         \
+      SYNC();                                                                               \
       const velaexec::FormEntry &e_ = velaexec::FindForm(in, labels);                       \
       dtb = (uintptr_t)e_.table - (uintptr_t)cbase * sizeof(void *);                        \
       auxOffset = e_.auxOffset;                                                             \
@@ -733,6 +792,7 @@ void VelaExecute(VelaInterpreter *in) {
     void *branches[] = {&&ub_lt, &&ub_le, &&ub_eq, &&ub_ne, &&ub_ge, &&ub_gt};
     std::copy(std::begin(branches), std::end(branches), r.branch);
     r.end = &&u_end;
+    r.ret = &&u_return;
     r.eset = &&u_eset;
     r.brt = &&u_brt;
     r.vset = &&u_vset;
@@ -747,15 +807,25 @@ void VelaExecute(VelaInterpreter *in) {
   uint32_t formEpoch = in->collections + 1; /* and the count of collections then */
   uintptr_t dtb = 0;
   uintptr_t auxOffset = 0; /* from dtb's entries to their units' headers */
+  const uint8_t *altBase = nullptr; /* the form used before this one */
+  uintptr_t altDtb = 0, altAux = 0;
+  /* The code object called last (0 for none), its byte code, its argument
+  ** counts (required and total, from its AFRAME) and the count of
+  ** collections then.  A call of the same code object takes them from
+  ** here: the frame's place then depends on no byte of the callee, which
+  ** a call would otherwise wait for. */
+  VelaValue calleeCode = 0;
+  const uint8_t *calleeBase = nullptr;
+  uint32_t calleeReq = 0, calleeTotal = 0, calleeEpoch = in->collections - 1;
   /* A unit's operation, the bases its operands are addressed from, its
   ** temporaries, and the slot a closing VSET or SETP stores into. */
   const velareg::MOp *um = nullptr;
-  VelaValue *rb[velareg::kBases];
+  EnvCache envs{};
+  VelaValue **const rb = envs.top;
   VelaValue rt[velareg::kMaxTemps];
   VelaValue *elt = nullptr;
   rb[velareg::kTemps] = rt;
   VelaValue val, *sp, *fp, *lits;
-  EnvCache envs;
   uint32_t n; /* argument words of a CALL or SEND */
   const uint8_t *q = nullptr; /* a fused expression's second operand */
   VelaValue pl = 0, pr = 0;   /* and its two operand values; pl: a loop's local */
@@ -799,7 +869,7 @@ void VelaExecute(VelaInterpreter *in) {
   ({                                                                \
     VelaValue *s_ = nullptr;                                        \
     if (envs.pending) {                                             \
-      LoadUpLevel(&envs);                                           \
+      LoadUpLevel(&envs, in->collections);                          \
       s_ = CACHED_SLOT(p);                                          \
     }                                                               \
     if (!s_) RAISE(s_ = LocalSlot(in, (p)[0], (p)[1]));             \
@@ -995,17 +1065,23 @@ void VelaExecute(VelaInterpreter *in) {
     /* Back into the calling function: the common case, inline (as the
     ** call frame's restore does it); other frames take their kind's. */
     if (fp < in->stackTop && (const VelaFrameKind *)fp[VELA_CF_KIND] == &VelaCallFrameKind && fp[VELA_CF_CODE]) {
-      VelaValue *f = fp;
-      in->fp = (VelaValue *)f[VELA_CF_FP];
+      /* The record gets what the restore would store there but pc, sp
+      ** and val, which live in the locals until the next SYNC. */
+      VelaValue *f = fp, code = f[VELA_CF_CODE];
+      VelaValue env = LoadRawEnvLevel(f[VELA_CF_ENV], &envs, 0, in->collections);
+      envs.top[1] = nullptr;
+      envs.max[1] = 0;
+      envs.pending = envs.top[0] ? env : 0;
+      in->fp = fp = (VelaValue *)f[VELA_CF_FP];
       in->object = f[VELA_CF_SCOPE];
-      in->env = VelaUnmovedEnv(f[VELA_CF_ENV]);
-      in->code = f[VELA_CF_CODE];
-      in->cbase = VelaCodeBytes(in->code);
-      in->pc = in->cbase + (ptrdiff_t)f[VELA_CF_PC];
+      in->env = env;
+      in->code = code;
+      in->cbase = cbase = VelaCodeBytes(code);
       in->argc = (int32_t)(intptr_t)f[VELA_CF_ARGC];
-      in->sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
-      in->val = val;
-      RELOAD();
+      pc = cbase + (ptrdiff_t)f[VELA_CF_PC];
+      sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
+      lits = VelaAsBasic(code)->values;
+      if (cbase != formBase || in->collections != formEpoch) LOAD_FORM();
       /* The result is an operand of the caller's next operator, or the
       ** call was a statement at the end of a loop body. */
       if (*pc == VOP_PUSH) {
@@ -1056,11 +1132,19 @@ void VelaExecute(VelaInterpreter *in) {
     VelaValue *slot = sp + n, f = *slot;
     if (!VelaIsSmall(f) && ((VelaHeader *)f)->type == &VelaMethodDispatch) {
       VelaMethod *m = VelaAsMethod(f);
-      VelaValue bytecode = VelaCodeElement(m->code, 0);
-      const uint8_t *b = VelaStringBytes(bytecode);
-      uint32_t t = (uint32_t)b[1] + b[2];
-      if (VelaStringLength(bytecode) >= 3 && b[0] == VOP_AFRAME && n >= b[1] && n <= t &&
-          (size_t)(sp - stackBase) >= (size_t)(t - n) + 11) {
+      VelaValue code = m->code;
+      if (code != calleeCode || in->collections != calleeEpoch) {
+        VelaValue bytecode = VelaCodeElement(code, 0);
+        const uint8_t *b = VelaStringBytes(bytecode);
+        if (VelaStringLength(bytecode) < 3 || b[0] != VOP_AFRAME) goto call_setup;
+        calleeCode = code;
+        calleeBase = b;
+        calleeReq = b[1];
+        calleeTotal = (uint32_t)b[1] + b[2];
+        calleeEpoch = in->collections;
+      }
+      uint32_t t = calleeTotal;
+      if (n >= calleeReq && n <= t && (size_t)(sp - stackBase) >= (size_t)(t - n) + 11) {
         for (uint32_t i = n; i < t; i++) *--sp = nil;
         *--sp = nil;
         *--sp = m->env;
@@ -1076,24 +1160,23 @@ void VelaExecute(VelaInterpreter *in) {
         frame[VELA_CF_ENVSIZE] = (VelaValue)(t + 2);
         in->argv = slot;
         in->argc = (int32_t)n;
-        in->sp = in->fp = frame;
+        in->fp = frame;
         in->env = (VelaValue)&frame[VELA_CF_ENVTYPE];
         in->object = m->scopeObject;
-        in->code = m->code;
-        in->cbase = VelaCodeBytes(m->code);
-        in->pc = in->cbase + 3;
-        in->val = val;
+        in->code = code;
+        in->cbase = cbase = (uint8_t *)calleeBase;
         /* RELOAD, from what is known here: the new environment is the
-        ** frame's own, a plain one of t + 2 words. */
-        pc = in->pc;
+        ** frame's own, a plain one of t + 2 words.  pc, sp and val reach
+        ** the record at the next SYNC. */
+        pc = cbase + 3;
         sp = fp = frame;
-        cbase = in->cbase;
-        lits = VelaAsBasic(m->code)->values;
+        lits = VelaAsBasic(code)->values;
         if (cbase != formBase || in->collections != formEpoch) LOAD_FORM();
         LoadFrameEnv(in->env, t, &envs);
         NEXT();
       }
     }
+  call_setup:
     OUTOFLINE(VelaCallSetup(in, &VelaCallFrameKind, (int32_t)n));
     NEXT();
   }
@@ -1326,7 +1409,7 @@ void VelaExecute(VelaInterpreter *in) {
   VelaValue *s = CACHED_SLOT(p);                  \
   if (UNLIKELY(!s)) {                             \
     if (envs.pending) {                           \
-      LoadUpLevel(&envs);                         \
+      LoadUpLevel(&envs, in->collections);        \
       s = CACHED_SLOT(p);                         \
     }                                             \
     if (!s) goto op_VOP_EREF;                     \
@@ -1552,12 +1635,10 @@ void VelaExecute(VelaInterpreter *in) {
     pc--;
     if (UNLIKELY((uint32_t)um->a > envs.max[0])) goto u_back;
     if (um->b && (uint32_t)um->b > envs.max[1]) {
-      if (envs.pending) LoadUpLevel(&envs);
+      if (envs.pending) LoadUpLevel(&envs, in->collections);
       if ((uint32_t)um->b > envs.max[1]) goto u_back;
     }
     if (UNLIKELY(sp < stackBase + um->d || sp + um->k > fp)) goto u_back;
-    rb[velareg::kEnv0] = envs.top[0];
-    rb[velareg::kEnv1] = envs.top[1];
     rb[velareg::kLits] = lits;
     rb[velareg::kStack] = sp;
     rt[0] = val;
@@ -1739,6 +1820,13 @@ void VelaExecute(VelaInterpreter *in) {
     val = v;
     pc = cbase + um->end;
     NEXT();
+  }
+  u_return: {
+    VelaValue v = RV(um->ba, um->a);
+    UTAKE_PUSH();
+    val = v;
+    pc = cbase + um->end + 1;
+    goto op_VOP_RETURN;
   }
   u_jump: {
     VelaValue v = RV(um->ba, um->a);

@@ -298,7 +298,7 @@ bool Builder::Segment(size_t pos, Closing *c) {
   if (pos == start) return false;
   c->last = pos;
   if (!closed) {
-    close.h = l_.end;
+    close.h = pos < len_ && b_[pos] == VOP_RETURN ? l_.ret : l_.end;
     close.a = val_.off, close.ba = val_.base;
     close.end = (uint16_t)pos;
   }
@@ -320,7 +320,7 @@ bool Builder::Segment(size_t pos, Closing *c) {
   m->np = merged ? 0 : (uint8_t)nstack_;
   c->balanced = taken_ == 0 && (merged || nstack_ == 0);
   c->nreach = 0;
-  if (m->h != l_.end) {
+  if (m->h != l_.end && m->h != l_.ret) {
     c->reach[c->nreach++] = m->end;
     if (m->h == l_.brt || m->h == l_.steptest || (merged && IsTest(kinds_[nbody_ - 1])))
       c->reach[c->nreach++] = m->target;

@@ -85,6 +85,7 @@ struct Labels {
   void *store[kKinds];
   void *branch[6]; /* orderings and equalities, closing with BRT or BRF */
   void *end, *eset, *brt, *jump, *vset, *vslot, *pslot, *step, *steptest;
+  void *ret; /* end, where a RETURN follows: straight on to it */
 };
 
 /* Appends the unit that starts at offset o of the byte code b (len bytes,

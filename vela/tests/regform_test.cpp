@@ -34,8 +34,9 @@ class RegFormTest : public ExecTest {
     got[2] = TakeOut();
     // the trace up to the calling statement, whose code object differs
     got[2] = got[2].substr(0, got[2].find("<CompiledCode-"));
-    // objects print with their address, which collections change
-    for (std::string &g : got) g = std::regex_replace(g, std::regex("<Object-[0-9a-f]+>"), "<Object>");
+    // objects and methods print with their address, which collections
+    // and each definition change
+    for (std::string &g : got) g = std::regex_replace(g, std::regex("<(Object|Method)-[0-9a-f]+>"), "<$1>");
     return got;
   }
 
@@ -153,6 +154,61 @@ TEST_F(RegFormTest, EnclosingEnvironmentsMatchTheInstructionPath) {
   for (const char *body : bodies) {
     std::string def = std::string("define f(a, b) {\n") + body + "\n}";
     for (const char *a : args) Compare(def, a);
+  }
+}
+
+// Calls and returns through closures: upvalues read and written across
+// calls, a collection inside a call (every environment moves), closures
+// made inside a call (the caller's environment moves to the heap while it
+// runs), calls that fail inside the closure, the same closure called with
+// other argument counts (default, too many, too few), and recursion
+// through a closure to the end of the stack.  Each value is checked, not only the
+// agreement of the two paths, since both share the call and return.
+TEST_F(RegFormTest, ClosureCallsMatchTheInstructionPath) {
+  Eval("define h3(f, k) { return f(k) + 1; }");
+  struct Case {
+    const char *body, *args, *value;
+  };
+  const Case cases[] = {
+      {"local n = a, i; local add = function(k) { n = n + k; return n; }; for (i = 0; i < 5; i++) add(i & b); "
+       "return n;",
+       "1, 3", "7"},
+      {"local n = a, i; local add = function(k) { n = n + k; if (k == 2) gc(); return n; }; "
+       "for (i = 0; i < 5; i++) add(i); return n * 100 + i;",
+       "1, 0", "1105"},
+      {"local n = a, i, fs = \\[nil, nil, nil]; for (i = 0; i < 3; i++) { local j = i; "
+       "fs[i] = function() { return j + n; }; } return fs[0]() + fs[1]() * 10 + fs[2]() * 100;",
+       "1, 0", "321"},
+      {"local n = a; local g = function(k) { return n + k; }; local h = function(k) { local m = k; "
+       "local c = function() { return m + n; }; return c() + g(m); }; return h(b) + n;",
+       "1, 2", "7"},
+      {"local n = a; local g = function(k) { local x = k; local c = function() { return x + n; }; n = n + 1; "
+       "return c(); }; return g(b) + g(b) + h3(g, b);",
+       "1, 2", "16"},
+      {"local n = a; local g = function(k) { n = n + k; return Missing(n); }; return g(b) + 1;", "1, 0", "error"},
+      {"local n = a; local g = function(k) { n = n + k; return n; }; g(1); return g(b);", "1073741823, 1",
+       "1073741825"},
+      {"local n = a; local g = function(k) { n = n + k; return n; }; g(1); return g(b);", "\"a\", \"b\"",
+       "error"},
+      {"local n = a; local r = nil; r = function(k) { if (k <= 0) return n; return r(k - 1) + 1; }; return r(b);",
+       "5, 1000", "1005"},
+      {"local n = a; local r = nil; r = function(k) { if (k <= 0) return n; return r(k - 1) + 1; }; return r(b);",
+       "5, 1000000", "error"},
+      {"local n = a; local r = nil; r = function(k) { if (k <= 0) { gc(); return n; } return r(k - 1) + n; }; "
+       "return r(b);",
+       "2, 50", "102"},
+      {"local g = function(k, j = 2) { return k + j; }; return g(a) + g(a, b) * 10;", "1, 5", "63"},
+      {"local g = function(k) { return k; }; g(a); return g(a, b);", "1, 2", "error"},
+      {"local g = function(k) { return k; }; g(a); return g();", "1, 2", "error"},
+  };
+  for (const Case &c : cases) {
+    std::string def = std::string("define f(a, b) {\n") + c.body + "\n}";
+    Compare(def, c.args);
+    VelaUseRegisterForm(in, true);
+    Eval(def);
+    EXPECT_EQ(Value(std::string("f(") + c.args + ");"), c.value) << c.body << " with f(" << c.args << ")";
+    TakeErr();
+    TakeOut();
   }
 }
 
