@@ -862,12 +862,6 @@ void VelaExecute(VelaInterpreter *in) {
   const uint8_t *calleeBase = nullptr;
   uint32_t calleeReq = 0, calleeTotal = 0, calleeEpoch = in->collections - 1;
   int calleeLeaf = 0; /* LeafOperator of its byte code */
-  /* The code object that made the last such call, its byte code and the
-  ** count of collections then: a return to it takes its byte code from
-  ** here instead of through the code object. */
-  VelaValue callerCode = 0;
-  uint8_t *callerBase = nullptr;
-  uint32_t callerEpoch = in->collections - 1;
   /* A unit's operation, the bases its operands are addressed from, its
   ** temporaries, and the slot a closing VSET or SETP stores into. */
   const velareg::MOp *um = nullptr;
@@ -1127,7 +1121,7 @@ void VelaExecute(VelaInterpreter *in) {
       in->object = f[VELA_CF_SCOPE];
       in->env = env;
       in->code = code;
-      in->cbase = cbase = code == callerCode && in->collections == callerEpoch ? callerBase : VelaCodeBytes(code);
+      in->cbase = cbase = VelaCodeBytes(code);
       in->argc = (int32_t)(intptr_t)f[VELA_CF_ARGC];
       pc = cbase + (ptrdiff_t)f[VELA_CF_PC];
       sp = f + VELA_CF_SLOTS + f[VELA_CF_ENVSIZE] + 1;
@@ -1242,9 +1236,6 @@ void VelaExecute(VelaInterpreter *in) {
         in->fp = frame;
         in->env = (VelaValue)&frame[VELA_CF_ENVTYPE];
         in->object = m->scopeObject;
-        callerCode = in->code;
-        callerBase = cbase;
-        callerEpoch = in->collections;
         in->code = code;
         in->cbase = cbase = (uint8_t *)calleeBase;
         /* RELOAD, from what is known here: the new environment is the
@@ -1255,13 +1246,6 @@ void VelaExecute(VelaInterpreter *in) {
         lits = VelaAsBasic(code)->values;
         if (cbase != formBase || in->collections != formEpoch) LOAD_FORM();
         LoadFrameEnv(in->env, t, &envs);
-        /* A closure's shared environment, cached: its level 1 now, as
-        ** LoadUpLevel would load it on first use. */
-        if (m->env == envs.heap && in->collections == envs.heapEpoch && envs.heap) {
-          envs.top[1] = envs.heapTop;
-          envs.max[1] = envs.heapMax;
-          envs.pending = 0;
-        }
         NEXT();
       }
     }
