@@ -426,6 +426,35 @@ __attribute__((always_inline)) static inline void LoadUpLevel(EnvCache *c, uint3
   LoadRawEnvLevel(up, c, 1, epoch);
 }
 
+/* A leaf function: after its AFRAME, one arith over locals or a literal
+** stored in a local, then a local returned (EREF a b, PUSH, EREF c d |
+** LIT k, ADD | SUB | BAND, ESET e f, EREF g h, RETURN).  Which operator
+** (1, 2, 3) or 0.  b holds len bytes, its code object nlits elements. */
+static int LeafOperator(const uint8_t *b, size_t len, size_t nlits) {
+  if (len < 18 || b[3] != VOP_EREF || b[6] != VOP_PUSH || b[11] != VOP_ESET || b[14] != VOP_EREF ||
+      b[17] != VOP_RETURN)
+    return 0;
+  if (b[7] == VOP_LIT) {
+    uint32_t k = bo_get_le16(b + 8);
+    if (k == 0 || k >= nlits) return 0;
+  } else if (b[7] != VOP_EREF) {
+    return 0;
+  }
+  return b[10] == VOP_ADD ? 1 : b[10] == VOP_SUB ? 2 : b[10] == VOP_BAND ? 3 : 0;
+}
+
+/* The slot a leaf function's EREF or ESET at p would address, its t
+** arguments at sp (the last pushed first) and its environment env: an
+** argument, or a slot of env when that is the heap environment cached;
+** else null. */
+static inline VelaValue *LeafSlot(const uint8_t *p, VelaValue *sp, uint32_t t, VelaValue env, const EnvCache *c,
+                                  uint32_t epoch) {
+  uint32_t k = p[1];
+  if (p[0] == 0) return k - 1 < t ? &sp[t - k] : nullptr;
+  if (p[0] == 1 && env == c->heap && epoch == c->heapEpoch && env) return k - 1 < c->heapMax ? c->heapTop - k : nullptr;
+  return nullptr;
+}
+
 /*
 ** Decoded forms.  A code object that runs gets, beside its byte code, a
 ** table with one handler address per byte offset: the handler of the
@@ -458,6 +487,9 @@ namespace {
 **   step   EREF a b, INC | DEC, ESET c d, DEC | INC (x++ or x-- alone)
 **   getp   EREF a b, PUSH, LIT k, GETP (a property of a local object)
 **   push2  EREF a b, PUSH, EREF c d | LIT k, PUSH (anything else after)
+**   aret   an arith, then ESET e f, EREF g h, RETURN (a closure's body
+**          that updates a local and returns one)
+**   callee EREF a b, PUSH, PUSHSCOPE (a local function called as one)
 ** and the steps of a loop: an arith with ADD or a step, then ESET c d
 ** (arith only) and BR to a cmpbr whose left operand is EREF c d, the
 ** local just stored.  The loop step runs the test at the target too. */
@@ -465,6 +497,7 @@ struct Labels {
   void *const *plain; /* by opcode */
   void *cmpbr[2][6], *arith[2][3], *vtest, *vstore, *inc, *dec; /* [LIT][operator] */
   void *addLoop[2], *incLoop, *decLoop, *push2[2], *getp;      /* [LIT] */
+  void *aret[2][3], *callee;                                   /* [LIT][operator] */
   velareg::Labels reg;
 };
 
@@ -509,18 +542,24 @@ bool TestsLocal(const uint8_t *b, size_t len, size_t t, const uint8_t *local) {
          b[t + 7] <= VOP_GT && (b[t + 8] == VOP_BRT || b[t + 8] == VOP_BRF);
 }
 
-/* The sequence handler for offset o of b (len bytes), or null. */
-void *SequenceAt(const uint8_t *b, size_t len, size_t o, const Labels &l) {
+/* The sequence handler for offset o of b (len bytes), or null.  The
+** sequences that span a call or a return go with the register form
+** (units), so that turning it off gives the instruction path to compare
+** them with. */
+void *SequenceAt(const uint8_t *b, size_t len, size_t o, bool units, const Labels &l) {
   auto at = [&](size_t k) -> uint8_t { return o + k < len ? b[o + k] : 0; };
   if (b[o] != VOP_EREF) return nullptr;
   uint8_t b3 = at(3), b4 = at(4), b7 = at(7), b8 = at(8);
   bool branch = b8 == VOP_BRT || b8 == VOP_BRF;
+  if (units && b3 == VOP_PUSH && b4 == VOP_PUSHSCOPE && o + 5 <= len) return l.callee;
   if (b3 == VOP_PUSH && (b4 == VOP_EREF || b4 == VOP_LIT)) {
     int lit = b4 == VOP_LIT;
     if (b7 >= VOP_LT && b7 <= VOP_GT && branch && o + 11 <= len) return l.cmpbr[lit][b7 - VOP_LT];
     if (b7 == VOP_ADD && at(8) == VOP_ESET && at(11) == VOP_BR && o + 14 <= len &&
         TestsLocal(b, len, bo_get_le16(b + o + 12), b + o + 9))
       return l.addLoop[lit];
+    if (units && ArithIndex(b7) >= 0 && b8 == VOP_ESET && at(11) == VOP_EREF && at(14) == VOP_RETURN && o + 15 <= len)
+      return l.aret[lit][ArithIndex(b7)];
     if (ArithIndex(b7) >= 0 && o + 8 <= len) return l.arith[lit][ArithIndex(b7)];
     if (!lit && b7 == VOP_VREF && branch && o + 11 <= len) return l.vtest;
     if (!lit && b7 == VOP_PUSH && (b8 == VOP_NIL || b8 == VOP_T) && at(9) == VOP_VSET && o + 10 <= len)
@@ -543,8 +582,11 @@ bool KeepsSequence(void *h, const Labels &l) {
   for (auto &row : l.cmpbr)
     for (void *c : row)
       if (h == c) return true;
+  for (auto &row : l.aret)
+    for (void *c : row)
+      if (h == c) return true;
   return h == l.addLoop[0] || h == l.addLoop[1] || h == l.incLoop || h == l.decLoop || h == l.inc || h == l.dec ||
-         h == l.vtest || h == l.vstore;
+         h == l.vtest || h == l.vstore || h == l.callee;
 }
 
 /* Length of the instruction at o, or 0 for an invalid one or one cut off. */
@@ -608,7 +650,7 @@ void Decode(const uint8_t *b, size_t len, size_t nlits, bool units, const Labels
   t.assign(2 * (len + kPadEntries), nullptr);
   std::fill(t.begin(), t.begin() + len + kPadEntries, l.plain[0]);
   for (size_t o = 0; o < len; o++) {
-    void *h = SequenceAt(b, len, o, l);
+    void *h = SequenceAt(b, len, o, units, l);
     t[o] = h ? h : l.plain[b[o]];
   }
   if (units) BuildUnits(b, len, nlits, l, f);
@@ -777,6 +819,8 @@ void VelaExecute(VelaInterpreter *in) {
               &&f_decloop,
               {&&f_push2_e, &&f_push2_l},
               &&f_getp,
+              {{&&f_aret_add_e, &&f_aret_sub_e, &&f_aret_band_e}, {&&f_aret_add_l, &&f_aret_sub_l, &&f_aret_band_l}},
+              &&f_callee,
               {}};
     velareg::Labels &r = labels.reg;
     r.enter = &&u_enter;
@@ -817,6 +861,7 @@ void VelaExecute(VelaInterpreter *in) {
   VelaValue calleeCode = 0;
   const uint8_t *calleeBase = nullptr;
   uint32_t calleeReq = 0, calleeTotal = 0, calleeEpoch = in->collections - 1;
+  int calleeLeaf = 0; /* LeafOperator of its byte code */
   /* A unit's operation, the bases its operands are addressed from, its
   ** temporaries, and the slot a closing VSET or SETP stores into. */
   const velareg::MOp *um = nullptr;
@@ -1142,9 +1187,37 @@ void VelaExecute(VelaInterpreter *in) {
         calleeReq = b[1];
         calleeTotal = (uint32_t)b[1] + b[2];
         calleeEpoch = in->collections;
+        auto *forms = static_cast<velaexec::DecodedForms *>(in->decodedForms);
+        calleeLeaf = forms && forms->registerForm
+                         ? LeafOperator(b, VelaStringLength(bytecode), VelaAsBasic(code)->count)
+                         : 0;
       }
       uint32_t t = calleeTotal;
       if (n >= calleeReq && n <= t && (size_t)(sp - stackBase) >= (size_t)(t - n) + 11) {
+        /* A leaf callee, given all its arguments: its body runs here on
+        ** the argument words where they lie, when every slot it names is
+        ** found and the result fits; its frame is never seen, so nothing
+        ** of it is built.  Then the state is the one after its RETURN. */
+        if (calleeLeaf && n == t && in->code) {
+          const uint8_t *b = calleeBase;
+          VelaValue *s1 = LeafSlot(b + 4, sp, t, m->env, &envs, in->collections);
+          VelaValue *s3 = LeafSlot(b + 12, sp, t, m->env, &envs, in->collections);
+          VelaValue *s4 = LeafSlot(b + 15, sp, t, m->env, &envs, in->collections);
+          VelaValue *s2 = b[7] == VOP_EREF ? LeafSlot(b + 8, sp, t, m->env, &envs, in->collections)
+                                           : &VelaAsBasic(code)->values[bo_get_le16(b + 8)];
+          VelaValue z;
+          if (s1 && s2 && s3 && s4 && (*s1 & *s2 & 1) &&
+              (calleeLeaf == 1   ? TaggedArith<VOP_ADD>(*s1, *s2, &z)
+               : calleeLeaf == 2 ? TaggedArith<VOP_SUB>(*s1, *s2, &z)
+                                 : TaggedArith<VOP_BAND>(*s1, *s2, &z))) {
+            *s3 = z;
+            val = *s4;
+            in->argv = slot;
+            sp = slot + 1;
+            if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
+            NEXT();
+          }
+        }
         for (uint32_t i = n; i < t; i++) *--sp = nil;
         *--sp = nil;
         *--sp = m->env;
@@ -1306,6 +1379,11 @@ void VelaExecute(VelaInterpreter *in) {
       if (sp > stackBase) {
         pc++;
         *--sp = val;
+        /* The last argument of a call: straight on to the CALL. */
+        if (*pc == VOP_CALL) {
+          pc++;
+          goto op_VOP_CALL;
+        }
       }
     }
     NEXT();
@@ -1463,6 +1541,41 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_ARITH(f_sub_l, SEQ_RIGHT_L, VOP_SUB)
   SEQ_ARITH(f_band_l, SEQ_RIGHT_L, VOP_BAND)
 #undef SEQ_ARITH
+  /* An arith whose result is stored in a local, then a local returned:
+  ** every slot is found and the arith done before the store; RETURN runs
+  ** with pc after it, as its own dispatch would. */
+#define SEQ_ARET(NAME, RIGHT, OPC)                                             \
+  NAME : {                                                                     \
+    SEQ_LEFT()                                                                 \
+    RIGHT()                                                                    \
+    VelaValue l = *s1, z;                                                      \
+    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
+    if (UNLIKELY(!TaggedArith<OPC>(l, r, &z))) goto op_VOP_EREF;               \
+    SEQ_SLOT(s3, pc + 8)                                                       \
+    SEQ_SLOT(s4, pc + 11)                                                      \
+    *s3 = z;                                                                   \
+    val = *s4;                                                                 \
+    pc += 14;                                                                  \
+    goto op_VOP_RETURN;                                                        \
+  }
+  SEQ_ARET(f_aret_add_e, SEQ_RIGHT_E, VOP_ADD)
+  SEQ_ARET(f_aret_sub_e, SEQ_RIGHT_E, VOP_SUB)
+  SEQ_ARET(f_aret_band_e, SEQ_RIGHT_E, VOP_BAND)
+  SEQ_ARET(f_aret_add_l, SEQ_RIGHT_L, VOP_ADD)
+  SEQ_ARET(f_aret_sub_l, SEQ_RIGHT_L, VOP_SUB)
+  SEQ_ARET(f_aret_band_l, SEQ_RIGHT_L, VOP_BAND)
+#undef SEQ_ARET
+  /* A local function pushed, then this and _next: val stays the
+  ** function, as PUSH leaves it. */
+  f_callee: {
+    SEQ_LEFT()
+    if (UNLIKELY(sp - stackBase < 3)) goto op_VOP_EREF;
+    val = sp[-1] = *s1;
+    sp[-2] = sp[-3] = in->object;
+    sp -= 3;
+    pc += 4;
+    NEXT();
+  }
   f_vtest: {
     SEQ_LEFT()
     SEQ_RIGHT_E()

@@ -212,6 +212,81 @@ TEST_F(RegFormTest, ClosureCallsMatchTheInstructionPath) {
   }
 }
 
+// Leaf functions (one arith stored in a local, then a local returned),
+// which a call runs without building their frame, and local functions
+// called as statements: each operator, a literal operand, stores into an
+// argument and into the shared environment, another local returned, a
+// result used by the caller, results past the small-integer limits,
+// operands of other types (which the ordinary call then raises on, with
+// its trace), a collection between calls, closures over two environments
+// called in turn, one level further out, argument counts other than the
+// function's, and a global function.  The register form off runs every
+// call the ordinary way, so both the value and the agreement are checked.
+TEST_F(RegFormTest, LeafCallsMatchTheInstructionPath) {
+  Eval("define lf(x, y) { x = x + y; return x; }");
+  struct Case {
+    const char *body, *args, *value;
+  };
+  const Case cases[] = {
+      {"local n = a, i; local g = function(k) { n = n + k; return n; }; for (i = 0; i < 5; i++) g(i & b); return n;",
+       "1, 3", "7"},
+      {"local n = a, i; local g = function(k) { n = n - k; return n; }; for (i = 0; i < 5; i++) g(i & b); return n;",
+       "1, 3", "-5"},
+      {"local n = a, i; local g = function(k) { n = n & k; return n; }; for (i = 0; i < 5; i++) g(b); return n;",
+       "13, 7", "5"},
+      {"local n = a, i; local g = function(k) { n = k - n; return n; }; for (i = 0; i < 5; i++) g(b); return n;",
+       "1, 3", "2"},
+      {"local n = a, i; local g = function(k) { n = n + 3; return n; }; for (i = 0; i < 5; i++) g(b); return n;",
+       "1, 0", "16"},
+      {"local n = a; local g = function(k) { k = k + n; return k; }; return g(b) + g(b) * 10 + n * 100;", "1, 2",
+       "133"},
+      {"local n = a; local g = function(k) { n = n + k; return k; }; return g(b) + g(b) * 10 + n * 100;", "1, 2",
+       "522"},
+      {"local n = a; local g = function(k) { n = n + k; return n; }; return g(b) * 2 + 1;", "1, 2", "7"},
+      {"local n = a, i; local g = function(k) { n = n + k; return n; }; for (i = 0; i < 3; i++) g(b); return n;",
+       "1073741822, 1", "1073741825"},
+      {"local n = a, i; local g = function(k) { n = n - k; return n; }; for (i = 0; i < 3; i++) g(b); return n;",
+       "-1073741823, 1", "-1073741826"},
+      {"local n = a; local g = function(k) { n = n + k; return n; }; return g(b);", "1073741823, 1073741823",
+       "2147483646"},
+      {"local n = a, i; local g = function(k) { n = n + k; return n; }; for (i = 0; i < 3; i++) g(b); return n;",
+       "\"a\", \"b\"", "\"abbb\""},
+      {"local n = a, i; local g = function(k) { n = n + k; return n; }; for (i = 0; i < 3; i++) g(b); return n;",
+       "1.5, 1", "4.5"},
+      {"local n = a, i; local g = function(k) { n = n + k; return n; }; for (i = 0; i < 3; i++) g(b); return n;",
+       "\"a\", 1", "error"},
+      {"local n = a, i; local g = function(k) { n = n + k; return n; }; for (i = 0; i < 3; i++) g(b); return n;",
+       "1, nil", "error"},
+      {"local n = a, i; local g = function(k) { n = n & k; return n; }; for (i = 0; i < 3; i++) g(b); return n;",
+       "\\[1], 1", "error"},
+      {"local n = a, i, v; local g = function(k) { n = n + k; return n; }; "
+       "for (i = 0; i < 6; i++) { g(i); if (i % 2 == 0) { v = \\[i]; gc(); } } return n * 100 + i;",
+       "1, 0", "1606"},
+      {"local mk = function(s) { local m = s; return function(k) { m = m + k; return m; }; }; "
+       "local p = mk(a), q = mk(b), i, r = 0; for (i = 0; i < 4; i++) r = r + p(1) + q(2); return r;",
+       "1, 10", "74"},
+      {"local n = a; local g = function() { return function(k) { n = n + k; return n; }; }; local h = g(), i; "
+       "for (i = 0; i < 3; i++) h(b); return n;",
+       "1, 2", "7"},
+      {"local n = a; local g = function(k) { n = n + k; return n; }; g(b); return g(a, b);", "1, 2", "error"},
+      {"local n = a; local g = function(k) { n = n + k; return n; }; g(b); return g();", "1, 2", "error"},
+      {"local n = a; local g = function(k, j = 5) { k = k + j; return k; }; return g(b) + g(b, 1) * 10;", "1, 2",
+       "37"},
+      {"local i, s = 0; for (i = 0; i < 4; i++) s = s + lf(a, i); return s + lf(b, a);", "1, 2", "13"},
+      {"return lf(a, b);", "1073741823, 1", "1073741824"},
+      {"return lf(a, b);", "nil, 1", "error"},
+  };
+  for (const Case &c : cases) {
+    std::string def = std::string("define f(a, b) {\n") + c.body + "\n}";
+    Compare(def, c.args);
+    VelaUseRegisterForm(in, true);
+    Eval(def);
+    EXPECT_EQ(Value(std::string("f(") + c.args + ");"), c.value) << c.body << " with f(" << c.args << ")";
+    TakeErr();
+    TakeOut();
+  }
+}
+
 // The register form leaves the byte code as it was, is remade after each
 // collection, and a stack about to overflow sends each statement back to
 // the instruction path, which raises the overflow where it always does.
