@@ -1197,8 +1197,10 @@ void VelaExecute(VelaInterpreter *in) {
         /* A leaf callee, given all its arguments: its body runs here on
         ** the argument words where they lie, when every slot it names is
         ** found and the result fits; its frame is never seen, so nothing
-        ** of it is built.  Then the state is the one after its RETURN. */
-        if (calleeLeaf && n == t && in->code) {
+        ** of it is built.  Then the state is the one after its RETURN.
+        ** Its body pushes one word beyond the frame: without room for
+        ** that word the ordinary call runs and overflows inside it. */
+        if (calleeLeaf && n == t && in->code && (size_t)(sp - stackBase) > (size_t)11) {
           const uint8_t *b = calleeBase;
           VelaValue *s1 = LeafSlot(b + 4, sp, t, m->env, &envs, in->collections);
           VelaValue *s3 = LeafSlot(b + 12, sp, t, m->env, &envs, in->collections);

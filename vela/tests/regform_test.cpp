@@ -287,6 +287,24 @@ TEST_F(RegFormTest, LeafCallsMatchTheInstructionPath) {
   }
 }
 
+// Leaf calls where the leaf's frame takes the stack's last words: the
+// ordinary call overflows inside the leaf, on its body's first push, and
+// the frameless call must give the same error and trace.  Each extra
+// "0 + (" moves where the recursion meets the end of the stack.
+TEST_F(RegFormTest, LeafCallsAtTheStackLimitOverflowInTheLeaf) {
+  Eval("define lf(x, y) { x = x + y; return x; }");
+  for (int k = 0; k < 24; k++) {
+    std::string open, close;
+    for (int i = 0; i < k; i++) open += "0 + (", close += ")";
+    Compare("define r(d) { " + open + "lf(d, 1)" + close + "; G = d; return r(d + 1); }\n" +
+                "define f(a, b) { G = 0; return r(a); }",
+            "0, 0");
+    Compare("define r(h, d) { " + open + "h(1)" + close + "; G = d; return r(h, d + 1); }\n" +
+                "define f(a, b) { local n = a; local h = function(k) { n = n + k; return n; }; return r(h, 0); }",
+            "0, 0");
+  }
+}
+
 // The register form leaves the byte code as it was, is remade after each
 // collection, and a stack about to overflow sends each statement back to
 // the instruction path, which raises the overflow where it always does.
