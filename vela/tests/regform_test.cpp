@@ -287,6 +287,28 @@ TEST_F(RegFormTest, LeafCallsMatchTheInstructionPath) {
   }
 }
 
+// Leaf shapes the frameless call must leave to the ordinary call or run
+// alike: a leaf sent as a method (its this), literals that are no small
+// integers, and a leaf replaced by another function between calls, with
+// and without a collection in between.
+TEST_F(RegFormTest, LeafShapesAtTheEdgesMatchTheInstructionPath) {
+  Eval("L = new Object; define L.initialize() { this.n = 0; return this; }");
+  Eval("define L.add(k, j) { k = k + j; return k; }");
+  const char *bodies[] = {
+      "local o = new L(), i, s = 0; for (i = 0; i < 4; i++) s = s + o.add(a, i); return s + o.add(b, a);",
+      "local g = function(k) { k = k + 1.5; return k; }; return g(a) + g(b);",
+      "local g = function(k) { k = k + 4294967296; return k; }; return g(a);",
+      "local g = function(k) { k = k + \"s\"; return k; }; return g(a);",
+      ("local n = a, i, s = 0, g = function(k) { n = n + k; return n; }; for (i = 0; i < 6; i++) { s = s + g(b); "
+       "if (i == 2) g = function(k) { n = n - k; return n; }; } return s * 1000 + n;"),
+      ("local n = a, i, s = 0, g = function(k) { n = n + k; return n; }; for (i = 0; i < 6; i++) { s = s + g(b); "
+       "if (i == 2) { g = function(k) { n = n & k; return n; }; gc(); } } return s * 1000 + n;"),
+  };
+  const char *args[] = {"1, 2", "1073741823, 1", "\"a\", 1"};
+  for (const char *body : bodies)
+    for (const char *a : args) Compare(std::string("define f(a, b) {\n") + body + "\n}", a);
+}
+
 // Leaf calls where the leaf's frame takes the stack's last words: the
 // ordinary call overflows inside the leaf, on its body's first push, and
 // the frameless call must give the same error and trace.  Each extra
