@@ -1524,14 +1524,18 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_CMPBR(f_ge_l, SEQ_RIGHT_L, >=)
   SEQ_CMPBR(f_gt_l, SEQ_RIGHT_L, >)
 #undef SEQ_CMPBR
-  /* Small operands are 31-bit: every result below fits in 64 bits. */
+  /* Small operands are 31-bit: every result below fits in 64 bits.
+  ** SEQ_ARITH_Z finds both operands and leaves their result in z, or goes
+  ** back to the EREF with nothing changed. */
+#define SEQ_ARITH_Z(RIGHT, OPC)                                                \
+  SEQ_LEFT()                                                                   \
+  RIGHT()                                                                      \
+  VelaValue l = *s1, z;                                                        \
+  if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;             \
+  if (UNLIKELY(!TaggedArith<OPC>(l, r, &z))) goto op_VOP_EREF;
 #define SEQ_ARITH(NAME, RIGHT, OPC)                                            \
   NAME : {                                                                     \
-    SEQ_LEFT()                                                                 \
-    RIGHT()                                                                    \
-    VelaValue l = *s1, z;                                                      \
-    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
-    if (UNLIKELY(!TaggedArith<OPC>(l, r, &z))) goto op_VOP_EREF;               \
+    SEQ_ARITH_Z(RIGHT, OPC)                                                    \
     val = z;                                                                   \
     pc += 7;                                                                   \
     goto arith_done;                                                           \
@@ -1548,11 +1552,7 @@ void VelaExecute(VelaInterpreter *in) {
   ** with pc after it, as its own dispatch would. */
 #define SEQ_ARET(NAME, RIGHT, OPC)                                             \
   NAME : {                                                                     \
-    SEQ_LEFT()                                                                 \
-    RIGHT()                                                                    \
-    VelaValue l = *s1, z;                                                      \
-    if (UNLIKELY(!(l & r & 1) || sp <= stackBase)) goto op_VOP_EREF;           \
-    if (UNLIKELY(!TaggedArith<OPC>(l, r, &z))) goto op_VOP_EREF;               \
+    SEQ_ARITH_Z(RIGHT, OPC)                                                    \
     SEQ_SLOT(s3, pc + 8)                                                       \
     SEQ_SLOT(s4, pc + 11)                                                      \
     *s3 = z;                                                                   \
@@ -1567,6 +1567,7 @@ void VelaExecute(VelaInterpreter *in) {
   SEQ_ARET(f_aret_sub_l, SEQ_RIGHT_L, VOP_SUB)
   SEQ_ARET(f_aret_band_l, SEQ_RIGHT_L, VOP_BAND)
 #undef SEQ_ARET
+#undef SEQ_ARITH_Z
   /* A local function pushed, then this and _next: val stays the
   ** function, as PUSH leaves it. */
   f_callee: {

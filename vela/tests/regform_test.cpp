@@ -44,6 +44,21 @@ class RegFormTest : public ExecTest {
     std::vector<std::string> on = RunOnce(def, args, true), off = RunOnce(def, args, false);
     for (int i = 0; i < 3; i++) EXPECT_EQ(on[i], off[i]) << def << " with f(" << args << ")";
   }
+
+  // f(a, b) with the body given: both ways alike, and its value as given
+  // ("error" when it fails), since the two ways share calls and returns.
+  struct ValueCase {
+    const char *body, *args, *value;
+  };
+  void CompareAndCheck(const ValueCase &c) {
+    std::string def = std::string("define f(a, b) {\n") + c.body + "\n}";
+    Compare(def, c.args);
+    VelaUseRegisterForm(in, true);
+    Eval(def);
+    EXPECT_EQ(Value(std::string("f(") + c.args + ");"), c.value) << c.body << " with f(" << c.args << ")";
+    TakeErr();
+    TakeOut();
+  }
 };
 
 // Operators, each as source text between its operands.
@@ -166,10 +181,7 @@ TEST_F(RegFormTest, EnclosingEnvironmentsMatchTheInstructionPath) {
 // agreement of the two paths, since both share the call and return.
 TEST_F(RegFormTest, ClosureCallsMatchTheInstructionPath) {
   Eval("define h3(f, k) { return f(k) + 1; }");
-  struct Case {
-    const char *body, *args, *value;
-  };
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {"local n = a, i; local add = function(k) { n = n + k; return n; }; for (i = 0; i < 5; i++) add(i & b); "
        "return n;",
        "1, 3", "7"},
@@ -201,15 +213,7 @@ TEST_F(RegFormTest, ClosureCallsMatchTheInstructionPath) {
       {"local g = function(k) { return k; }; g(a); return g(a, b);", "1, 2", "error"},
       {"local g = function(k) { return k; }; g(a); return g();", "1, 2", "error"},
   };
-  for (const Case &c : cases) {
-    std::string def = std::string("define f(a, b) {\n") + c.body + "\n}";
-    Compare(def, c.args);
-    VelaUseRegisterForm(in, true);
-    Eval(def);
-    EXPECT_EQ(Value(std::string("f(") + c.args + ");"), c.value) << c.body << " with f(" << c.args << ")";
-    TakeErr();
-    TakeOut();
-  }
+  for (const ValueCase &c : cases) CompareAndCheck(c);
 }
 
 // Leaf functions (one arith stored in a local, then a local returned),
@@ -224,10 +228,7 @@ TEST_F(RegFormTest, ClosureCallsMatchTheInstructionPath) {
 // call the ordinary way, so both the value and the agreement are checked.
 TEST_F(RegFormTest, LeafCallsMatchTheInstructionPath) {
   Eval("define lf(x, y) { x = x + y; return x; }");
-  struct Case {
-    const char *body, *args, *value;
-  };
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {"local n = a, i; local g = function(k) { n = n + k; return n; }; for (i = 0; i < 5; i++) g(i & b); return n;",
        "1, 3", "7"},
       {"local n = a, i; local g = function(k) { n = n - k; return n; }; for (i = 0; i < 5; i++) g(i & b); return n;",
@@ -276,15 +277,7 @@ TEST_F(RegFormTest, LeafCallsMatchTheInstructionPath) {
       {"return lf(a, b);", "1073741823, 1", "1073741824"},
       {"return lf(a, b);", "nil, 1", "error"},
   };
-  for (const Case &c : cases) {
-    std::string def = std::string("define f(a, b) {\n") + c.body + "\n}";
-    Compare(def, c.args);
-    VelaUseRegisterForm(in, true);
-    Eval(def);
-    EXPECT_EQ(Value(std::string("f(") + c.args + ");"), c.value) << c.body << " with f(" << c.args << ")";
-    TakeErr();
-    TakeOut();
-  }
+  for (const ValueCase &c : cases) CompareAndCheck(c);
 }
 
 // Leaf shapes the frameless call must leave to the ordinary call or run
