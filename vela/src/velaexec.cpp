@@ -239,49 +239,6 @@ static inline VelaValue *ElementSlot(VelaValue obj, VelaValue key) {
   return i >= 0 && (uintptr_t)i < v->size ? &v->elements[i] : nullptr;
 }
 
-/* GREF: the own properties of each scope object up the class chain,
-** walked inline.  Symbols are interned, so a Symbol key equals only itself
-** and the walk compares words; a chain through anything but plain Objects
-** takes the general lookup. */
-static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out) {
-  if (VelaIsSmall(sym) || ((VelaHeader *)sym)->type != &VelaSymbolDispatch) return VelaFindVariable(in, sym, out);
-  uint32_t h = VelaAsSymbol(sym)->hash;
-  for (VelaValue o = in->object; o && !VelaIsSmall(o); o = VelaAsObject(o)->klass) {
-    VelaDispatch *t = ((VelaHeader *)o)->type;
-    if (t != &VelaObjectDispatch) return t->identity == &VelaObjectDispatch && VelaFindVariable(in, sym, out);
-    VelaValue p = VelaAsObject(o)->properties;
-    if (!VelaIsSmall(p) && ((VelaHeader *)p)->type == &VelaHashTableDispatch)
-      p = VelaAsBasic(p)->values[h & (uint32_t)(VelaAsBasic(p)->count - 1)];
-    for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
-      if (VelaAsProperty(p)->key == sym) {
-        *out = VelaAsProperty(p)->value;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-/* GREF as FindGlobal walks it inline, without the general lookup: false
-** (and nothing found) for a chain through anything but plain Objects. */
-static inline bool FindPlainGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out) {
-  if (VelaIsSmall(sym) || ((VelaHeader *)sym)->type != &VelaSymbolDispatch) return false;
-  uint32_t h = VelaAsSymbol(sym)->hash;
-  for (VelaValue o = in->object; o && !VelaIsSmall(o); o = VelaAsObject(o)->klass) {
-    if (((VelaHeader *)o)->type != &VelaObjectDispatch) return false;
-    VelaValue p = VelaAsObject(o)->properties;
-    if (!VelaIsSmall(p) && ((VelaHeader *)p)->type == &VelaHashTableDispatch)
-      p = VelaAsBasic(p)->values[h & (uint32_t)(VelaAsBasic(p)->count - 1)];
-    for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
-      if (VelaAsProperty(p)->key == sym) {
-        *out = VelaAsProperty(p)->value;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 /* Own property of a plain Object under a Symbol key, or 0.  Symbols are
 ** interned, so a Symbol key equals only itself and the walk compares
 ** words (as VelaFindProperty finds it, without the general equality). */
@@ -292,6 +249,30 @@ static inline VelaValue OwnSymbolProperty(VelaValue o, VelaValue sym, VelaValue 
   for (; p && p != nil; p = VelaAsProperty(p)->next)
     if (VelaAsProperty(p)->key == sym) return p;
   return 0;
+}
+
+/* GREF: the own properties of each scope object up the class chain,
+** walked inline; a chain through anything but plain Objects takes the
+** general lookup. */
+static inline bool FindGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out) {
+  if (VelaIsSmall(sym) || ((VelaHeader *)sym)->type != &VelaSymbolDispatch) return VelaFindVariable(in, sym, out);
+  for (VelaValue o = in->object; o && !VelaIsSmall(o); o = VelaAsObject(o)->klass) {
+    VelaDispatch *t = ((VelaHeader *)o)->type;
+    if (t != &VelaObjectDispatch) return t->identity == &VelaObjectDispatch && VelaFindVariable(in, sym, out);
+    if (VelaValue p = OwnSymbolProperty(o, sym, in->nil)) return *out = VelaAsProperty(p)->value, true;
+  }
+  return false;
+}
+
+/* GREF as FindGlobal walks it inline, without the general lookup: false
+** (and nothing found) for a chain through anything but plain Objects. */
+static inline bool FindPlainGlobal(VelaInterpreter *in, VelaValue sym, VelaValue *out) {
+  if (VelaIsSmall(sym) || ((VelaHeader *)sym)->type != &VelaSymbolDispatch) return false;
+  for (VelaValue o = in->object; o && !VelaIsSmall(o); o = VelaAsObject(o)->klass) {
+    if (((VelaHeader *)o)->type != &VelaObjectDispatch) return false;
+    if (VelaValue p = OwnSymbolProperty(o, sym, in->nil)) return *out = VelaAsProperty(p)->value, true;
+  }
+  return false;
 }
 
 static inline bool IsPlainObject(VelaValue v) { return !VelaIsSmall(v) && ((VelaHeader *)v)->type == &VelaObjectDispatch; }
