@@ -165,6 +165,16 @@ enum {
   VELA_BF_SLOTS,
 };
 
+/* Paths the execution loop took, counted as it runs so that tests can
+** see which way code ran: segments of the register form committed, leaf
+** functions called without a frame, and the fused call and return
+** sequences that go with the register form (a local function pushed for
+** its call, an arith stored and a local returned).  One increment a path
+** taken, cheap enough to keep in every build; they only grow. */
+struct VelaPathCounts {
+  uint64_t segments, leafCalls, fusedCalls;
+};
+
 /* The interpreter.  It begins with the current scope, so an interpreter
 ** converts to the VelaScope* of its current scope; that scope's object
 ** (in->object) is `scopeObject`, the scope object of the running code. */
@@ -221,6 +231,7 @@ struct VelaInterpreter : VelaScope {
   int32_t printDepth;                /* nesting of VelaPrint, bounded */
   uint32_t collections;              /* count of collections run */
   void *decodedForms;                /* the execution loop's own (velaexec.cpp) */
+  VelaPathCounts paths;              /* what the execution loop took */
 };
 
 /* ---- interpreter and scopes -------------------------------------------- */

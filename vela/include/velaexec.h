@@ -90,6 +90,12 @@ void VelaEnterCompiler(VelaInterpreter *in);
 VelaValue VelaCompileAndRun(VelaScope *scope, VelaStream *s);
 bool VelaLoadSource(VelaScope *scope, const char *name, VelaStream *out);
 VelaValue VelaEvalString(VelaScope *scope, const char *text);
-bool VelaCompileFile(VelaScope *scope, const char *source, const char *object);
+/* Compiles a source to an object file, running nothing.  The object file
+** is put in place only when every statement compiled and was written: a
+** failure leaves no object file and an earlier one of that name as it was.
+** An object file that is the source itself (by any name) is refused.  When
+** the object file cannot be opened, written or put in place, *sysErr (if
+** given) gets the system's error number; else it is 0. */
+bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr = nullptr);
 
 #endif

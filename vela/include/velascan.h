@@ -4,8 +4,9 @@
 ** The scanner reads its input one byte at a time through a small source
 ** interface (a getc function and its argument), so that it can run over a
 ** VelaStream, a string or a test's bytes alike.  It reads whole lines into a
-** buffer that grows as needed, keeps the current line number for error
-** reports, and offers one character and one token of look-back.
+** buffer that grows as needed (up to VELA_LINE_MAX bytes), keeps the
+** current line number for error reports, and offers one character and one
+** token of look-back.
 **
 ** Token codes: 0 is the end of input, a one-character token is that byte's
 ** code (0x01..0xFF), and the rest are the VT_ codes below.
@@ -32,6 +33,11 @@ enum {
 /* Longest identifier, string or number text; the text buffer holds one more
 ** byte for the terminator. */
 #define VELA_TOKEN_MAX 255
+
+/* Longest source line, its newline not counted: far above any real
+** script, and the bound on what one line may hold in memory.  A longer
+** line is the syntax error "line too long" and ends the source. */
+#define VELA_LINE_MAX (1 << 20)
 
 /* A scanner failure: the message of a syntax error.  The compiler turns it
 ** into the interpreter's error 0x1000 "Syntax error - %E". */

@@ -714,6 +714,8 @@ void VelaFreeDecodedForms(VelaInterpreter *in) {
 ** stay valid roots even while the locals run ahead.
 */
 #define SYNC() (in->pc = pc, in->val = val, in->sp = sp)
+/* One more of a path taken (in->paths). */
+#define COUNT(path) (in->paths.path++)
 #define RELOAD()                                               \
   do {                                                         \
     pc = in->pc;                                               \
@@ -1195,6 +1197,7 @@ void VelaExecute(VelaInterpreter *in) {
                                  : TaggedArith<VOP_BAND>(*s1, *s2, &z))) {
             *s3 = z;
             val = *s4;
+            COUNT(leafCalls);
             in->argv = slot;
             sp = slot + 1;
             if (*pc == VOP_BR) pc = cbase + bo_get_le16(pc + 1);
@@ -1536,6 +1539,7 @@ void VelaExecute(VelaInterpreter *in) {
     SEQ_ARITH_Z(RIGHT, OPC)                                                    \
     SEQ_SLOT(s3, pc + 8)                                                       \
     SEQ_SLOT(s4, pc + 11)                                                      \
+    COUNT(fusedCalls);                                                         \
     *s3 = z;                                                                   \
     val = *s4;                                                                 \
     pc += 14;                                                                  \
@@ -1554,6 +1558,7 @@ void VelaExecute(VelaInterpreter *in) {
   f_callee: {
     SEQ_LEFT()
     if (UNLIKELY(sp - stackBase < 3)) goto op_VOP_EREF;
+    COUNT(fusedCalls);
     val = sp[-1] = *s1;
     sp[-2] = sp[-3] = in->object;
     sp -= 3;
@@ -1718,9 +1723,11 @@ void VelaExecute(VelaInterpreter *in) {
     NEXT();                    \
   } while (0)
 #define USTORED()          \
+  COUNT(segments);         \
   pc = cbase + um->end;    \
   UGO(um->fj);
 #define UBRANCH(b)                 \
+  COUNT(segments);                 \
   if (b) {                         \
     pc = cbase + um->target;       \
     UGO(um->tj);                   \
@@ -1913,6 +1920,7 @@ void VelaExecute(VelaInterpreter *in) {
   }
   u_end: {
     VelaValue v = RV(um->ba, um->a);
+    COUNT(segments);
     UTAKE_PUSH();
     val = v;
     pc = cbase + um->end;
@@ -1920,6 +1928,7 @@ void VelaExecute(VelaInterpreter *in) {
   }
   u_return: {
     VelaValue v = RV(um->ba, um->a);
+    COUNT(segments);
     UTAKE_PUSH();
     val = v;
     pc = cbase + um->end + 1;
@@ -1961,6 +1970,7 @@ void VelaExecute(VelaInterpreter *in) {
 }
 
 #undef SYNC
+#undef COUNT
 #undef RELOAD
 #undef OUTOFLINE
 #undef RAISE

@@ -9,9 +9,13 @@
 ** both paths out (ScannerGuard): the driver it interrupted then goes on
 ** reading its own input.
 */
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "outfile/outfile.h"
 #include "velacompile.h"
 #include "velaexec.h"
 #include "velaint.h"
@@ -135,25 +139,70 @@ VelaValue VelaEvalString(VelaScope *scope, const char *text) {
   return v ? v : in->nil;
 }
 
-bool VelaCompileFile(VelaScope *scope, const char *source, const char *object) {
+namespace {
+
+/* The object file: its bytes go to the output helper's stream, which the
+** commit or the abandon closes. */
+struct ObjectStream : VelaStream {
+  FILE *fp;
+};
+int ObjectClose(VelaStream *) { return 0; }
+int ObjectGetc(VelaStream *) { return -1; }
+int ObjectPutc(int c, VelaStream *s) { return fputc(c, static_cast<ObjectStream *>(s)->fp) == EOF ? -1 : (c & 0xFF); }
+const VelaStreamOps objectOps = {ObjectClose, ObjectGetc, ObjectPutc};
+
+/* An output abandoned on every path out but a commit. */
+struct ObjectGuard {
+  of_File f;
+  bool open = false;
+  ~ObjectGuard() {
+    if (open) of_Abandon(&f);
+  }
+};
+
+/* Whether the object file names the source (a regular file) by any name:
+** replacing it would lose the source. */
+bool IsTheSource(VelaStream *src, const char *object) {
+  struct stat ss, os;
+  return fstat(fileno(static_cast<VelaFileStream *>(src)->file), &ss) == 0 && S_ISREG(ss.st_mode) &&
+         stat(object, &os) == 0 && ss.st_dev == os.st_dev && ss.st_ino == os.st_ino;
+}
+
+}  // namespace
+
+bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr) {
   VelaInterpreter *in = scope->interp;
   VelaCompiler *c = CompilerOf(in);
+  int err = 0;
+  if (!sysErr) sysErr = &err;
+  *sysErr = 0;
   StreamGuard src{VelaOpenFileStream(source, "r")};
-  if (!src.s) return false;
-  StreamGuard obj{VelaOpenFileStream(object, "wb")};
-  if (!obj.s || !VelaWriteObjectHeader(obj.s)) return false;
-  ScannerGuard guard(c);
-  VelaCatchPoint cp(in);
-  try {
-    VelaInitScanner(c, src.s);
-    for (;;) {
-      VelaValue f = VelaCompileExpression(scope);
-      if (!f) break;
-      if (!VelaWriteValue(in, VelaAsMethod(f)->code, obj.s)) VelaRaise(in, VELA_ERR_WRITING_FILE);
-    }
-  } catch (const VelaUnwind &) {
-    cp.Recover();
+  if (!src.s || IsTheSource(src.s, object)) return false;
+  ObjectGuard obj;
+  if (!of_Open(&obj.f, object, sysErr)) return false;
+  obj.open = true;
+  ObjectStream out;
+  out.ops = &objectOps;
+  out.fp = obj.f.fp;
+  if (!VelaWriteObjectHeader(&out)) {
+    *sysErr = errno;
     return false;
   }
-  return true;
+  {
+    ScannerGuard guard(c);
+    VelaCatchPoint cp(in);
+    try {
+      VelaInitScanner(c, src.s);
+      for (;;) {
+        VelaValue f = VelaCompileExpression(scope);
+        if (!f) break;
+        if (!VelaWriteValue(in, VelaAsMethod(f)->code, &out)) VelaRaise(in, VELA_ERR_WRITING_FILE);
+      }
+    } catch (const VelaUnwind &) {
+      cp.Recover();
+      return false;
+    }
+  }
+  obj.open = false;
+  return of_Commit(&obj.f, sysErr);
 }

@@ -59,11 +59,26 @@ void VelaSaveToken(VelaScanner *s, int token) { s->savedToken = token; }
 
 /* ---- characters ---------------------------------------------------------- */
 
+/* Joins n bytes to the line being read.  A line past VELA_LINE_MAX ends
+** the source: the scanner reads nothing more of it, so an input without
+** line ends (an endless device) stops here instead of filling memory. */
+static void scanAppend(VelaScanner *s, const char *bytes, size_t n) {
+  if (s->line.size() + n > VELA_LINE_MAX) {
+    s->line.clear();
+    s->pos = 0;
+    s->ended = true;
+    VelaScanFail("line too long");
+  }
+  s->line.append(bytes, n);
+}
+
 /* Reads the next source line (up to a newline or the end) and adds the
-** newline, so every line ends with one.  The buffer grows with the line. */
+** newline, so every line ends with one.  The line is counted first, so
+** that a line too long is reported with its own number. */
 static void scanReadLine(VelaScanner *s) {
   s->line.clear();
   s->pos = 0;
+  s->lineNumber++;
   /* Bytes gather in a local buffer and join the line a block at a time. */
   char block[256];
   size_t n = 0;
@@ -76,13 +91,12 @@ static void scanReadLine(VelaScanner *s) {
     if (c == '\n') break;
     block[n++] = (char)c;
     if (n == sizeof block) {
-      s->line.append(block, n);
+      scanAppend(s, block, n);
       n = 0;
     }
   }
-  block[n++] = '\n';
-  s->line.append(block, n);
-  s->lineNumber++;
+  scanAppend(s, block, n);
+  s->line.push_back('\n');
 }
 
 /* The slow side of scanGetc: a saved character, a NUL, or the line used up. */

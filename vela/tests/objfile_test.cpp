@@ -4,6 +4,8 @@
 // target in vela/fuzz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,27 +289,61 @@ TEST_F(ObjFileTest, CompileFile) {
   EXPECT_TRUE(nested);
 }
 
-TEST_F(ObjFileTest, CompileFileStopsAtASyntaxError) {
+// The names in a folder, sorted: a failed compile leaves no temporary file.
+std::vector<std::string> Names(const ts::TempDir &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A compile that fails (a syntax error on the third statement, a source
+// without line ends, a source that cannot be read, an object file that is
+// the source) leaves no object file, and an earlier one of that name as it
+// was: it still loads and runs.
+TEST_F(ObjFileTest, CompileFileThatFailsLeavesNoObjectFile) {
   ts::TempDir dir;
-  std::string src = (dir / "s.vs").string(), obj = (dir / "s.vo").string();
-  ts::WriteFile(src, std::string("a = 1;\nb = 2;\nc = = 3;\nd = 4;\n"));
-  EXPECT_EQ(Value("CompileFile(\"" + src + "\", \"" + obj + "\");"), "nil");
+  std::string good = (dir / "good.vs").string(), bad = (dir / "bad.vs").string(), obj = (dir / "s.vo").string();
+  ts::WriteFile(good, std::string("a = 1;\nstdout.Print(\"good \", a);\n"));
+  ts::WriteFile(bad, std::string("a = 1;\nb = 2;\nc = = 3;\nd = 4;\n"));
+  auto compile = [&](const std::string &src, const std::string &object) {
+    return Value("CompileFile(\"" + src + "\", \"" + object + "\");");
+  };
+  EXPECT_EQ(compile(bad, obj), "nil");
   EXPECT_EQ(TakeErr().rfind("Error: Syntax error - ", 0), 0u);
-  auto bytes = ts::ReadFile(obj);
-  std::string items(bytes.begin() + 8, bytes.end());
-  VelaStringStream s;
-  VelaInitStringStream(&s, items.data(), (int32_t)items.size());
-  int count = 0;
-  VelaValue v;
-  for (bool ok = true; ok && count < 10;) {
-    ok = false;
-    Run([&] { ok = VelaReadValue(in, &v, &s); });
-    count += ok;
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"bad.vs", "good.vs"}));
+
+  EXPECT_EQ(compile(good, obj), "true");
+  auto before = ts::ReadFile(obj);
+  const std::string failing[] = {bad, "/dev/zero"};
+  for (const std::string &src : failing) {
+    EXPECT_EQ(compile(src, obj), "nil") << src;
+    TakeErr();
+    EXPECT_EQ(ts::ReadFile(obj), before) << src;
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"bad.vs", "good.vs", "s.vo"})) << src;
   }
-  EXPECT_EQ(count, 2);
+  TakeOut();
+  EXPECT_EQ(Value("LoadObjectFile(\"" + obj + "\");"), "true");
+  EXPECT_EQ(TakeOut(), "\"good \"1");
+
   // an unreadable source gives false and reports nothing
-  EXPECT_EQ(Value("CompileFile(\"" + (dir / "none.vs").string() + "\", \"" + obj + "\");"), "nil");
+  EXPECT_EQ(compile((dir / "none.vs").string(), obj), "nil");
   EXPECT_EQ(TakeErr(), "");
+  // nor is the source replaced by its object file, by any name
+  std::filesystem::create_hard_link(good, dir / "hard.vs");
+  for (const std::string &object : {good, (dir / "hard.vs").string()}) {
+    EXPECT_EQ(compile(good, object), "nil") << object;
+    EXPECT_EQ(TakeErr(), "") << object;
+  }
+  auto text = ts::ReadFile(good);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "a = 1;\nstdout.Print(\"good \", a);\n");
+}
+
+// A source without line ends, read to the end, would fill memory: its
+// first line stops at the bound with a syntax error.
+TEST_F(ObjFileTest, LoadOfAnEndlessSourceEnds) {
+  EXPECT_EQ(Value("Load(\"/dev/zero\");"), "error");
+  EXPECT_EQ(TakeErr(), "Error: Syntax error - line too long\n  in line 1\n\n");
 }
 
 }  // namespace

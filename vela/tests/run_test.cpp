@@ -4,6 +4,7 @@
 // allocation in the collection-stress mode) are normalised away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using velarun::Normalise;
 using velarun::Quote;
 using velarun::RunVela;
 
@@ -117,6 +119,63 @@ TEST(VelaRun, CompileNamesTheFileItCannotUse) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out.find("vela_run:"), std::string::npos) << out;
   EXPECT_NE(out.find("Error"), std::string::npos) << out;
+}
+
+std::vector<std::string> Names(const fs::path &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A compile that fails (a syntax error, a source without line ends)
+// leaves no object file and no temporary one; an earlier object file of
+// that name stays as it was and still runs.
+TEST(VelaRun, FailedCompileLeavesNoObjectFile) {
+  ts::TempDir dir;
+  fs::path good = dir / "good.vs", bad = dir / "bad.vs", obj = dir / "out.vo";
+  ts::WriteFile(good, std::string("stdout.Print(\"good\");\n"));
+  ts::WriteFile(bad, std::string("x = 1;\ny = ;\n"));
+  int status = -1;
+  std::string out = RunVela("-c " + Quote(bad.string()) + " " + Quote(obj.string()), &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("Error: Syntax error"), std::string::npos) << out;
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"bad.vs", "good.vs"}));
+
+  EXPECT_EQ(RunVela("-c " + Quote(good.string()) + " " + Quote(obj.string()), &status), "");
+  EXPECT_EQ(status, 0);
+  auto before = ts::ReadFile(obj);
+  for (const std::string &src : {bad.string(), std::string("/dev/zero")}) {
+    out = RunVela("-c " + Quote(src) + " " + Quote(obj.string()), &status);
+    EXPECT_EQ(status, 1) << src;
+    EXPECT_NE(out.find("Error: Syntax error"), std::string::npos) << out;
+    EXPECT_EQ(ts::ReadFile(obj), before) << src;
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"bad.vs", "good.vs", "out.vo"})) << src;
+  }
+  EXPECT_EQ(RunVela("-l " + Quote(obj.string()), &status), "\"good\"");
+  EXPECT_EQ(status, 0);
+  // an object file that cannot be written is named, and a device written
+  // in place is left where it is
+  EXPECT_EQ(RunVela("-c " + Quote(good.string()) + " /dev/full", &status),
+            "vela_run: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A source without line ends ends at once with a syntax error, as its
+// first line passes the bound; a source read from a pipe still runs.
+TEST(VelaRun, EndlessSourceEndsAndPipedSourceRuns) {
+  int status = -1;
+  EXPECT_EQ(RunVela("/dev/zero", &status), "Error: Syntax error - line too long\n  in line 1\n\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(Normalise(ts::RunCommand("printf 'x = 6 * 7;\\nstdout.Print(x);\\n' | " +
+                                         Quote(velarun::Program().string()) + " /dev/stdin",
+                                     &status)),
+            "42");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RunVela("-e " + Quote("Load(\"/dev/zero\")"), &status),
+            "Error: Syntax error - line too long\n  in line 1\n\nHappened in <CompiledCode-ADDR>\n");
+  EXPECT_EQ(status, 1);
 }
 
 TEST(VelaRun, CompileRefusesToWriteOverItsSource) {

@@ -223,6 +223,37 @@ TEST(Scan, LongLineKeepsTokensWhole) {
   EXPECT_EQ(s2.s.textLength, 255);
 }
 
+// A source line holds at most VELA_LINE_MAX bytes.  Past that the source
+// ends with "line too long", read no further: an input without line ends
+// (an endless device) stops at once instead of filling memory.
+TEST(Scan, LineBound) {
+  EXPECT_EQ(ScanError(std::string(VELA_LINE_MAX - 1, ' ') + "a\nb"), "");
+  EXPECT_EQ(ScanError(std::string(VELA_LINE_MAX, ' ') + "a\nb"), "line too long");
+  EXPECT_EQ(ScanError("a\n" + std::string(VELA_LINE_MAX + 1, '\0') + "\nb"), "line too long");
+
+  struct Endless {
+    uint64_t read = 0;
+    static int Getc(void *arg) {
+      static_cast<Endless *>(arg)->read++;
+      return 0;
+    }
+  } zero;
+  VelaScanner s;
+  VelaInitScanner(&s, Endless::Getc, &zero);
+  std::string message;
+  try {
+    VelaNextToken(&s);
+  } catch (const VelaSyntaxFault &f) {
+    message = f.message;
+  }
+  EXPECT_EQ(message, "line too long");
+  EXPECT_EQ(s.lineNumber, 1);
+  EXPECT_LE(zero.read, (uint64_t)VELA_LINE_MAX + 256);
+  uint64_t read = zero.read;
+  EXPECT_EQ(VelaNextToken(&s), VT_EOF);
+  EXPECT_EQ(zero.read, read);
+}
+
 TEST(Scan, Lines) {
   Scan sc("a\nb\n\nc");
   EXPECT_EQ(sc.Next(), VT_IDENTIFIER);

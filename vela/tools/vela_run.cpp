@@ -11,7 +11,9 @@
 **   -e LINE           evaluate one line as the console does: "--> " and
 **                     the printed value (a missing closing ";" is added)
 **   -c SOURCE OBJECT  compile a source to an object file (CompileFile); a
-**                     file that cannot be opened or written is named
+**                     file that cannot be opened or written is named; a
+**                     compile that fails leaves no object file (an earlier
+**                     one of that name stays as it was)
 **   -l OBJECT         load and run an object file (LoadObjectFile)
 **
 ** The interpreter has the page runtime's sizes, the built-ins and the
@@ -55,7 +57,7 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
     *failed = true;
     return;
   }
-  /* The object is written over whatever has its name: never the source,
+  /* The object file replaces whatever has its name: never the source,
   ** by the same name or another one (a link, another spelling). */
   struct stat ss, os;
   if (!strcmp(src, obj) || (fstat(fileno(probe), &ss) == 0 && stat(obj, &os) == 0 && ss.st_dev == os.st_dev &&
@@ -66,21 +68,16 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
     return;
   }
   fclose(probe);
-  int reportsBefore = hookReports;
+  int reportsBefore = hookReports, err = 0;
   bool ok = false;
-  if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj); }) != 0 || !ok) {
+  if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj, &err); }) != 0 || !ok) {
     *failed = true;
-    if (hookReports != reportsBefore) return;
-    /* Nothing reported: the object file could not be created or written.
-    ** Opening it to append tells why without touching its contents. */
-    FILE *out = fopen(obj, "ab");
-    int err = errno;
-    if (out) {
-      fclose(out);
-      fprintf(stdout, "vela_run: cannot write %s\n", obj);
-    } else {
+    /* A compile error was reported by the interpreter; otherwise the
+    ** object file could not be written. */
+    if (err)
       fprintf(stdout, "vela_run: cannot write %s: %s\n", obj, strerror(err));
-    }
+    else if (hookReports == reportsBefore)
+      fprintf(stdout, "vela_run: cannot write %s\n", obj);
   }
 }
 
