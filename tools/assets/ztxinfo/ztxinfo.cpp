@@ -92,16 +92,10 @@ static bool info_material(FILE *f, uint64_t size, uint32_t *p, int m) {
   return true;
 }
 
-int main(int argc, char **argv) {
-  asset_print_banner("ZTXINFO", kVersion, kDate);
-  if (argc < 2) {
-    printf(" Usage: ZTXINFO <input filename>\n");
-    printf("\n");
-    printf("\n");
-    return 1;
-  }
+/* Lists the file one argument names; 0 after a complete listing. */
+static int info_list(const char *arg) {
   /* No extension means ".ZTX"; any other extension is taken as given. */
-  AssetPath path = asset_split_path(argv[1]);
+  AssetPath path = asset_split_path(arg);
   if (path.ext.empty()) path.ext = ".ZTX";
   std::string name = path.drive + path.dir + path.name + path.ext;
   FILE *f = fopen(asset_resolve_input(name).c_str(), "rb");
@@ -125,5 +119,21 @@ int main(int argc, char **argv) {
       if (!info_material(f, size, &p, m)) status = info_truncated(name);
   }
   fclose(f);
+  return status;
+}
+
+/* Every named file is listed in turn, so a shell's expansion of *.ZTX
+** lists them all; a bad one does not stop the others, but the run ends
+** with status 1. */
+int main(int argc, char **argv) {
+  asset_print_banner("ZTXINFO", kVersion, kDate);
+  if (argc < 2) {
+    printf(" Usage: ZTXINFO <input filename>\n");
+    printf("\n");
+    printf("\n");
+    return 1;
+  }
+  int status = 0;
+  for (int i = 1; i < argc; i++) status |= info_list(argv[i]);
   return status;
 }

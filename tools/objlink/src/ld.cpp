@@ -7,6 +7,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
+#include <sys/stat.h>
 
 #include "objlink/ld.h"
 #include "objlink/lddata.h"
@@ -72,7 +75,8 @@ bool checkArgs(int argc, char **argv) {
     }
     uint32_t v;
     const char *end;
-    if ((argv[i][1] == 'p' || (argv[i][1] == 'b' && argv[i][2])) &&
+    /* Only options carry numbers: "sprite.o" and "object.o" are files. */
+    if (k != A_INPUT && (argv[i][1] == 'p' || (argv[i][1] == 'b' && argv[i][2])) &&
         (!parseNumber(argv[i] + 2, &end, &v) || *end != 0 || (argv[i][1] == 'b' && v > 0xFFFF))) {
       fprintf(stderr, "bad number in option %s\n", argv[i]);
       return false;
@@ -87,15 +91,33 @@ struct Driver {
   lddata *ldd = nullptr;
   struct list path;
   std::string output = "ld.out";
+  /* Every file read, by identity: the output may be none of them under
+  ** any name (another spelling, a link, a hard link). */
+  std::vector<std::pair<dev_t, ino_t>> read;
 
   ~Driver() {
     lddFree(ldd);
     listFreeStrings(&path);
   }
 
+  FILE *openInput(const char *name, bool library) {
+    FILE *fp = library ? libopen(&path, name) : ldopen(&path, name);
+    struct stat sb;
+    if (fp && fstat(fileno(fp), &sb) == 0) read.emplace_back(sb.st_dev, sb.st_ino);
+    return fp;
+  }
+
+  bool outputIsInput() const {
+    struct stat sb;
+    if (stat(output.c_str(), &sb) != 0) return false;
+    for (const auto &id : read)
+      if (id.first == sb.st_dev && id.second == sb.st_ino) return true;
+    return false;
+  }
+
   /* Returns false when the run must end with status 1 at once. */
   bool input(const char *name) {
-    FILE *fp = ldopen(&path, name);
+    FILE *fp = openInput(name, false);
     if (!fp) return false;
     coff *obj = nullptr;
     int rc = load(name, nullptr, fp, 0, -1, &obj);
@@ -110,7 +132,7 @@ struct Driver {
   bool binary(const char *alignArg, const char *name) {
     uint32_t a = 0;
     if (*alignArg) parseNumber(alignArg, nullptr, &a);
-    FILE *fp = ldopen(&path, name);
+    FILE *fp = openInput(name, false);
     if (!fp) return false;
     coff *obj = binLoad(name, fp, a);
     fclose(fp);
@@ -120,7 +142,7 @@ struct Driver {
   }
 
   void library(const char *name) {
-    FILE *fp = libopen(&path, name);
+    FILE *fp = openInput(name, true);
     if (!fp) return;
     liblink(ldd, fp, name);
     fclose(fp);
@@ -229,6 +251,10 @@ struct Driver {
         ldd->errcnt++;
       }
       if (ldd->warning) listUndefined();
+    }
+    if (outputIsInput()) {
+      fprintf(stderr, "output file %s is one of the inputs; nothing written\n", output.c_str());
+      ldd->errcnt++;
     }
     if (ldd->errcnt != 0) {
       fprintf(stderr, "errors found\n");

@@ -33,14 +33,29 @@ bool writeAll(int fd, const uint8_t *p, size_t n) {
 
 namespace {
 
-/* Writes the image to fd; runs of zeros are skipped over, leaving holes
-** that read as zeros, and the file is given its full size at the end. */
+bool writeZeros(int fd, uint64_t n) {
+  static const uint8_t kZeros[4096] = {};
+  while (n > 0) {
+    size_t k = n < sizeof kZeros ? (size_t)n : sizeof kZeros;
+    if (!writeAll(fd, kZeros, k)) return false;
+    n -= k;
+  }
+  return true;
+}
+
+/* Writes the image to fd.  In a regular file runs of zeros are skipped
+** over, leaving holes that read as zeros, and the file is given its full
+** size at the end; a pipe, a FIFO or a device cannot seek, so there the
+** zeros are written out. */
 bool writeImage(int fd, const ldimage &img) {
+  struct stat sb;
+  bool seekable = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
   for (size_t k = 0; k < img.data.size(); k++) {
     if (!writeAll(fd, img.data[k].data(), img.data[k].size())) return false;
-    if (img.zeros[k] != 0 && lseek(fd, (off_t)img.zeros[k], SEEK_CUR) < 0) return false;
+    if (img.zeros[k] == 0) continue;
+    if (seekable ? lseek(fd, (off_t)img.zeros[k], SEEK_CUR) < 0 : !writeZeros(fd, img.zeros[k])) return false;
   }
-  return ftruncate(fd, (off_t)img.size) == 0;
+  return !seekable || ftruncate(fd, (off_t)img.size) == 0;
 }
 
 /* The bytes go straight to the descriptor; the stream stays empty. */

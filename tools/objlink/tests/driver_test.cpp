@@ -325,6 +325,94 @@ TEST(Driver, BadSectionEndsTheRunThroughTheDriver) {
   EXPECT_FALSE(p.exists("ld.out"));
 }
 
+/* Only options carry numbers: file names whose second letter is an
+** option's ("sprite.o", "object.o") are plain inputs. */
+TEST(Driver, InputNamesThatLookLikeNumberedOptions) {
+  Prog p;
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(4, 0)}};
+  o.syms = {func("_main", 1, 0)};
+  Object d;
+  d.sects = {{".data", 0x40, Bytes(4, 1)}};
+  d.syms = {ext("_d", 1, 0)};
+  p.put("sprite.o", o.build());
+  p.put("object.o", d.build());
+  p.put("apple.o", d.build());
+  Result r = p.run("sprite.o object.o -e _main -o obj.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = p.run("-i apple.o -o rel.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+/* An output that is one of the inputs, by any name, is refused with
+** nothing written: every input keeps its bytes and no file appears. */
+TEST(Driver, AnOutputThatIsAnInputIsRefused) {
+  struct Case {
+    const char *args, *output;
+  } cases[] = {
+      {"-i a.o b.o -o a.o", "a.o"},
+      {"-i a.o b.o -o ./sub/../b.o", "./sub/../b.o"},
+      {"-i a.o b.o -o hard.o", "hard.o"},
+      {"-i a.o b.o -o soft.o", "soft.o"},
+      {"-b a.bin -e _a_start -o a.bin", "a.bin"},
+      {"-Lsub a.o -llib -e _main -o sub/liblib.a", "sub/liblib.a"},
+  };
+  for (const Case &c : cases) {
+    Prog p;
+    Object o;
+    o.sects = {{".text", 0x20, Bytes(4, 0)}};
+    o.syms = {func("_main", 1, 0)};
+    Object d;
+    d.sects = {{".data", 0x40, Bytes(4, 1)}};
+    d.syms = {ext("_d", 1, 0)};
+    p.put("a.o", o.build());
+    p.put("b.o", d.build());
+    p.put("a.bin", Bytes{1, 2, 3, 4});
+    p.put("sub/liblib.a", Bytes{'!', '<', 'a', 'r', 'c', 'h', '>', '\n'});
+    std::filesystem::create_hard_link(p.d / "b.o", p.d / "hard.o");
+    std::filesystem::create_symlink("a.o", p.d / "soft.o");
+    std::vector<std::pair<std::string, Bytes>> before;
+    for (const char *f : {"a.o", "b.o", "a.bin", "sub/liblib.a"}) before.emplace_back(f, p.get(f));
+    Result r = p.run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, std::string("output file ") + c.output + " is one of the inputs; nothing written\nerrors found\n")
+        << c.args;
+    for (auto &[f, b] : before) EXPECT_EQ(p.get(f.c_str()), b) << c.args << ": " << f;
+    EXPECT_EQ(p.files(), (std::vector<std::string>{"a.bin", "a.o", "b.o", "hard.o", "soft.o", "sub"})) << c.args;
+  }
+}
+
+/* An output that cannot seek (a pipe, a FIFO, a device) gets the same
+** bytes as a file, the holes written out as zeros. */
+TEST(Driver, AnOutputThatCannotSeekGetsEveryByte) {
+  Prog p;
+  Object o;
+  Bytes text(20000, 0);
+  text[0] = 1;
+  text.back() = 2;
+  o.sects = {{".text", 0x20, text}, {".data", 0x40, Bytes(9000, 0)}};
+  o.syms = {func("_main", 1, 0)};
+  p.put("a.o", o.build());
+  Result r = p.run("a.o -e _main -o file.out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Bytes want = p.get("file.out");
+  std::string dir = p.d.path().string();
+  std::string ld = "'" + ts::BuiltProgram("tools/objlink/objlink").string() + "'";
+  int status = -1;
+  /* The pipe's status comes through a file: the shell has no pipefail. */
+  std::string err = ts::RunCommand("cd '" + dir + "' && { " + ld +
+                                       " a.o -e _main -o /dev/stdout; echo $? > piped.status; } | cat > piped.out && "
+                                       "mkfifo fifo && { cat fifo > fifo.out & } && " + ld +
+                                       " a.o -e _main -o fifo && wait && " + ld + " a.o -e _main -o /dev/null",
+                                   &status);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(p.get("piped.status"), (Bytes{'0', '\n'}));
+  EXPECT_EQ(p.get("piped.out"), want);
+  EXPECT_EQ(p.get("fifo.out"), want);
+}
+
 /* A write that fails half-way (file size limit) leaves neither the output
 ** nor its temporary file. */
 TEST(Driver, FailedWriteLeavesNoPartialOutput) {

@@ -119,6 +119,29 @@ TEST(ZtxInfo, ErrorsEndWithStatusOne) {
   EXPECT_EQ(out, " File      : bad.ZTX\n-Error: Invalid file!\n");
 }
 
+/* A shell's expansion of *.ZTX names several files: each is listed in
+** turn, and a bad one is reported in its place without stopping the
+** rest; the run then ends with status 1. */
+TEST(ZtxInfo, EveryNamedFileIsListedInTurn) {
+  ts::TempDir dir;
+  zb::Material one = zb::MakeMaterial(0x02, 8, 4, 1, 2);
+  ts::WriteFile(dir / "a.ZTX", TwoMaterials());
+  ts::WriteFile(dir / "b.ZTX", zb::Build({one}));
+  int status = -1;
+  std::string a = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "a.ZTX", &status));
+  std::string b = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "b.ZTX", &status));
+  ASSERT_EQ(status, 0);
+  std::string out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "a.ZTX b.ZTX", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, a + b);
+  out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "a.ZTX none b.ZTX", &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, a + "-Error: File none.ZTX not found!\n" + b);
+  out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "*.ZTX third", &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, a + b + "-Error: File third.ZTX not found!\n");
+}
+
 TEST(ZtxInfo, EveryTruncationIsReportedNotOverread) {
   ts::TempDir dir;
   std::vector<uint8_t> whole = TwoMaterials();
