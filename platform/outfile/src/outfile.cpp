@@ -193,6 +193,12 @@ bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
   }
   struct stat st;
   bool exists = lstat(name, &st) == 0;
+  /* A name that cannot exist (too long, a file taken for a folder) is
+  ** refused now, not at the rename. */
+  if (!exists && errno != ENOENT) {
+    *sysErr = errno;
+    return false;
+  }
   std::string target = name;
   bool inPlace = false;
   if (exists && S_ISDIR(st.st_mode)) {

@@ -177,18 +177,20 @@ TEST(OutFile, OpenFileEntryIsTruncatedOnEachWrite) {
   EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
 
-/* A folder or an empty name is refused at once, before any temporary
-** file is written; a link to a folder too. */
+/* A folder, an empty name and a name no file can have are refused at
+** once, before any temporary file is written; a link to a folder too. */
 TEST(OutFile, FolderAndEmptyNameAreRefusedAtOpen) {
   ts::TempDir dir;
   fs::create_directory(dir / "sub");
   fs::create_symlink(dir / "sub", dir / "link");
+  ts::WriteFile(dir / "plain", std::string("a file"));
   struct Case {
     std::string name;
     int err;
   };
   for (const Case &c : {Case{(dir / "sub").string(), EISDIR}, Case{(dir / "link").string(), EISDIR},
-                        Case{"", ENOENT}}) {
+                        Case{"", ENOENT}, Case{(dir / std::string(300, 'x')).string(), ENAMETOOLONG},
+                        Case{(dir / "plain" / "y").string(), ENOTDIR}}) {
     SCOPED_TRACE(c.name);
     of_File f;
     int err = 0;
@@ -196,7 +198,7 @@ TEST(OutFile, FolderAndEmptyNameAreRefusedAtOpen) {
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(f.fp, nullptr);
   }
-  EXPECT_EQ(EntryCount(dir.path()), 2u);
+  EXPECT_EQ(EntryCount(dir.path()), 3u);
   EXPECT_EQ(EntryCount(dir / "sub"), 0u);
 }
 
