@@ -97,7 +97,7 @@ inline void CheckOutputKinds(const std::string &out, const std::vector<std::stri
     ts::WriteFile(d / out, std::string("earlier"));
     said = run(d.path(), "", &status);
     EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(Text(ts::ReadFile(d / out)), expected) << "a file is replaced whole";
+    EXPECT_TRUE(Text(ts::ReadFile(d / out)) == expected) << "a file is replaced whole";
   }
   {
     SCOPED_TRACE("a link to a file elsewhere");
@@ -107,7 +107,7 @@ inline void CheckOutputKinds(const std::string &out, const std::vector<std::stri
     std::string said = run(d.path(), "", &status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_TRUE(fs::is_symlink(d / out));
-    EXPECT_EQ(Text(ts::ReadFile(other / "target")), expected);
+    EXPECT_TRUE(Text(ts::ReadFile(other / "target")) == expected) << "the target is replaced whole";
     EXPECT_EQ(Strays(other.path(), {"target"}), std::vector<std::string>{});
     EXPECT_EQ(Strays(d.path(), keep), std::vector<std::string>{});
   }
@@ -120,7 +120,7 @@ inline void CheckOutputKinds(const std::string &out, const std::vector<std::stri
     std::string said = run(d.path(), "", &status);
     std::string got = reader.Finish();
     EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(got == expected) << got.size() << " bytes read, not the " << expected.size() << " of the file";
     EXPECT_TRUE(fs::is_fifo(d / out));
     EXPECT_EQ(Strays(d.path(), keep), std::vector<std::string>{});
   }
