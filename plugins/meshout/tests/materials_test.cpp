@@ -256,6 +256,23 @@ TEST(MeshoutTfn, UncreatableFileIsReported) {
   EXPECT_EQ(MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
 }
 
+/* A write that fails is reported, and the name it went to (here a link
+** to a full device) stays what it was. */
+TEST(MeshoutTfn, FailedWriteIsReported) {
+  Host host;
+  ScopedUiRecord ui;
+  MeshExporter ex;
+  ex.host = &host;
+  InitMaterialList(ex);
+  ts::TempDir dir;
+  ts::InDir in(dir.path());
+  std::filesystem::create_symlink("/dev/full", dir / "scene.TFN");
+  WriteTfnFile(ex, "scene.zqd");
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, "Material output file could not be written: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "scene.TFN"));
+}
+
 TEST(MeshoutTfn, ListsThatWouldNotReadBackAreNotWritten) {
   struct {
     std::string exportPath, texture;
