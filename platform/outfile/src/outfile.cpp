@@ -296,3 +296,14 @@ void of_Abandon(of_File *f) {
   f->slot = 0;
   ofl_Restore(&saved);
 }
+
+of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr) {
+  of_File f;
+  if (!of_Open(&f, name, sysErr)) return OF_NOT_OPENED;
+  if (n > 0 && fwrite(data, 1, n, f.fp) != n) {
+    *sysErr = errno ? errno : EIO;
+    of_Abandon(&f);
+    return OF_NOT_WRITTEN;
+  }
+  return of_Commit(&f, sysErr) ? OF_WRITTEN : OF_NOT_WRITTEN;
+}

@@ -76,6 +76,17 @@ bool of_Commit(of_File *f, int *sysErr);
 ** written in place is left as it is.  Safe to call more than once. */
 void of_Abandon(of_File *f);
 
+/* What of_WriteFile did. */
+enum of_Written {
+  OF_WRITTEN = 0,
+  OF_NOT_OPENED, /* of_Open failed: nothing was written */
+  OF_NOT_WRITTEN /* writing or the commit failed: nothing was replaced */
+};
+
+/* The `n` bytes at `data` as the whole of the output `name`: of_Open,
+** the bytes, of_Commit.  On failure *sysErr holds errno's value. */
+of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr);
+
 /* True when the output is written under a temporary name. */
 inline bool of_UsesTemp(const of_File *f) { return f->temp[0] != 0; }
 

@@ -1,8 +1,5 @@
 #include "assetcommon/beio.h"
 
-#include <cerrno>
-
-#include "outfile/outfile.h"
 #include "platform/byteorder.h"
 
 bool asset_read_u8(FILE *f, uint8_t *v) { return fread(v, 1, 1, f) == 1; }
@@ -66,15 +63,7 @@ bool asset_read_file(const std::string &path, std::vector<uint8_t> *out) {
   return ok;
 }
 
-AssetWrite asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes, int *sysErr) {
+of_Written asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes, int *sysErr) {
   int ignored;
-  if (!sysErr) sysErr = &ignored;
-  of_File f;
-  if (!of_Open(&f, path.c_str(), sysErr)) return ASSET_WRITE_CREATE;
-  if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), f.fp) != bytes.size()) {
-    *sysErr = errno ? errno : EIO;
-    of_Abandon(&f);
-    return ASSET_WRITE_FAILED;
-  }
-  return of_Commit(&f, sysErr) ? ASSET_WRITE_OK : ASSET_WRITE_FAILED;
+  return of_WriteFile(path.c_str(), bytes.data(), bytes.size(), sysErr ? sysErr : &ignored);
 }

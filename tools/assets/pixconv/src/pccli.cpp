@@ -167,9 +167,9 @@ bool pcConvertFile(const std::string &path, const std::string &shown, const Sett
   std::fflush(stdout);
   int err = 0;
   switch (asset_write_file(s.output, out, &err)) {
-    case ASSET_WRITE_OK: return true;
-    case ASSET_WRITE_CREATE: std::fprintf(stderr, "Error creating %s for output\n", s.output.c_str()); break;
-    case ASSET_WRITE_FAILED: std::fprintf(stderr, "Error writing %s: %s\n", s.output.c_str(), std::strerror(err)); break;
+    case OF_WRITTEN: return true;
+    case OF_NOT_OPENED: std::fprintf(stderr, "Error creating %s for output\n", s.output.c_str()); break;
+    case OF_NOT_WRITTEN: std::fprintf(stderr, "Error writing %s: %s\n", s.output.c_str(), std::strerror(err)); break;
   }
   return false;
 }

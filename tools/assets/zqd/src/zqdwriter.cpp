@@ -162,9 +162,9 @@ ZqdWriteStatus zqd_write_file(const std::string &path, const ZqdObject &obj, con
   if (!zqd_encode(obj, opt, &bytes, message)) return ZQD_WRITE_BAD_OBJECT;
   int err = 0;
   switch (asset_write_file(path, bytes, &err)) {
-    case ASSET_WRITE_OK: break;
-    case ASSET_WRITE_CREATE: *message = kZqdNotCreatedMessage; return ZQD_WRITE_NOT_CREATED;
-    case ASSET_WRITE_FAILED:
+    case OF_WRITTEN: break;
+    case OF_NOT_OPENED: *message = kZqdNotCreatedMessage; return ZQD_WRITE_NOT_CREATED;
+    case OF_NOT_WRITTEN:
       *message = std::string("ZQD output file could not be written: ") + strerror(err);
       return ZQD_WRITE_FAILED;
   }

@@ -123,9 +123,9 @@ ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialD
   ZtxStatus s = ztx_build(materials, &bytes);
   if (s != ZTX_OK) return s;
   switch (asset_write_file(path, bytes)) {
-    case ASSET_WRITE_OK: return ZTX_OK;
-    case ASSET_WRITE_CREATE: return ZTX_ERR_CREATE;
-    case ASSET_WRITE_FAILED: break;
+    case OF_WRITTEN: return ZTX_OK;
+    case OF_NOT_OPENED: return ZTX_ERR_CREATE;
+    case OF_NOT_WRITTEN: break;
   }
   return ZTX_ERR_WRITE;
 }

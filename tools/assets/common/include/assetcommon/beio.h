@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "outfile/outfile.h"
+
 /* Sequential file access at the current position; false on a short
 ** transfer or an error. */
 bool asset_read_u8(FILE *f, uint8_t *v);
@@ -30,14 +32,9 @@ void asset_put_bytes(std::vector<uint8_t> *buf, const void *p, size_t n);
 ** asset_write_file writes every byte through the kit's output files
 ** (outfile/outfile.h): a file is replaced only once the new one is whole,
 ** a device, FIFO or standard output is written in place, and a failure
-** removes nothing but the run's temporary file.  On failure *sysErr (when
-** given) holds errno's value. */
-enum AssetWrite {
-  ASSET_WRITE_OK = 0,
-  ASSET_WRITE_CREATE, /* the output could not be opened */
-  ASSET_WRITE_FAILED  /* writing or completing it failed */
-};
+** removes nothing but the run's temporary file (of_WriteFile).  On
+** failure *sysErr (when given) holds errno's value. */
 bool asset_read_file(const std::string &path, std::vector<uint8_t> *out);
-AssetWrite asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes, int *sysErr = nullptr);
+of_Written asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes, int *sysErr = nullptr);
 
 #endif
