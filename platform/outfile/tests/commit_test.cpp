@@ -3,8 +3,6 @@
 ** system refuses, a write the caller did not check, a rename onto what has
 ** become a folder.  Each case replaces an earlier output, which survives.
 */
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,39 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "outfile/outfile.h"
+#include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 
 namespace outfile_commit_test {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Entries(const fs::path &dir) {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-/* Files may grow to `limit` bytes while alive; a write past it fails with
-** EFBIG instead of raising SIGXFSZ. */
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldAction_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit r = saved_;
-    r.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldAction_);
-  }
-
- private:
-  struct rlimit saved_;
-  void (*oldAction_)(int);
-};
 
 struct Case {
   const char *what;
@@ -93,15 +64,15 @@ TEST(OutFileCommit, AFailedCommitLeavesNoFileAndReportsWhy) {
     c.spoil(&f, out);
     bool ok;
     {
-      FileSizeLimit limit(100000);
+      ts::FileSizeLimit limit(100000);
       ok = of_Commit(&f, &err);
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(err, c.err) << strerror(err);
     EXPECT_FALSE(of_IsLive(&f));
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(ts::EntryNames(dir.path()), std::vector<std::string>{"out.bin"});
     if (fs::is_directory(out)) {
-      EXPECT_EQ(Entries(out), std::vector<std::string>{"inside"});
+      EXPECT_EQ(ts::EntryNames(out), std::vector<std::string>{"inside"});
     } else {
       std::vector<uint8_t> old = ts::ReadFile(out);
       EXPECT_EQ(std::string(old.begin(), old.end()), "old");

@@ -53,6 +53,18 @@ TEST(OutFile, NewAndReplacedRegularFilesLeaveNoTemporaryBehind) {
   EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
 
+/* Writes "header body", reads the header back and writes it again in
+** capitals over the start, as a writer that patches its output does. */
+void WriteReadBackAndPatch(of_File *f) {
+  fputs("header body", f->fp);
+  ASSERT_EQ(fseeko(f->fp, 0, SEEK_SET), 0);
+  char head[7] = {0};
+  ASSERT_EQ(fread(head, 1, 6, f->fp), 6u);
+  EXPECT_STREQ(head, "header");
+  ASSERT_EQ(fseeko(f->fp, 0, SEEK_SET), 0);
+  fputs("HEADER", f->fp);
+}
+
 /* A writer that reads back over its output: the update stream reads what
 ** was written, and the commit keeps what was written last. */
 TEST(OutFile, UpdateStreamReadsBackWhatItWrote) {
@@ -63,13 +75,7 @@ TEST(OutFile, UpdateStreamReadsBackWhatItWrote) {
   int err;
   ASSERT_TRUE(of_OpenUpdate(&f, out.c_str(), &err));
   ASSERT_TRUE(of_UsesTemp(&f));
-  fputs("header body", f.fp);
-  ASSERT_EQ(fseek(f.fp, 0, SEEK_SET), 0);
-  char head[7] = {0};
-  ASSERT_EQ(fread(head, 1, 6, f.fp), 6u);
-  EXPECT_STREQ(head, "header");
-  ASSERT_EQ(fseek(f.fp, 0, SEEK_SET), 0);
-  fputs("HEADER", f.fp);
+  WriteReadBackAndPatch(&f);
   ASSERT_TRUE(of_Commit(&f, &err)) << err;
   EXPECT_EQ(Slurp(out), "HEADER body");
   EXPECT_EQ(EntryCount(dir.path()), 1u);
@@ -243,13 +249,7 @@ TEST(OutFile, UpdateStreamOverAFifoOrDeviceIsSpooled) {
   int err;
   ASSERT_TRUE(of_OpenUpdate(&f, fifo.c_str(), &err)) << err;
   EXPECT_FALSE(of_UsesTemp(&f));
-  fputs("header body", f.fp);
-  ASSERT_EQ(fseeko(f.fp, 0, SEEK_SET), 0);
-  char head[7] = {0};
-  ASSERT_EQ(fread(head, 1, 6, f.fp), 6u);
-  EXPECT_STREQ(head, "header");
-  ASSERT_EQ(fseeko(f.fp, 0, SEEK_SET), 0);
-  fputs("HEADER", f.fp);
+  WriteReadBackAndPatch(&f);
   char buf[64];
   EXPECT_EQ(read(rd, buf, sizeof buf), -1) << "nothing reaches the FIFO before the commit";
   ASSERT_TRUE(of_Commit(&f, &err)) << err;

@@ -20,18 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "outfile/outfile.h"
+#include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 
 namespace outfile_signal_test {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Entries(const fs::path &dir) {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string Slurp(const fs::path &p) {
   std::vector<uint8_t> b = ts::ReadFile(p);
@@ -104,8 +98,8 @@ TEST(OutFileSignal, ASignalRemovesEveryTemporaryAndEndsTheProcessAsItWould) {
     int status = RunChild(dir.path(), c.sig, c.hook);
     close(gHookFd);
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"link", "old.bin", "real"}));
-    EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>{"target"});
+    EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"link", "old.bin", "real"}));
+    EXPECT_EQ(ts::EntryNames(dir / "real"), std::vector<std::string>{"target"});
     EXPECT_EQ(Slurp(dir / "old.bin"), "earlier");
     EXPECT_EQ(Slurp(dir / "real" / "target"), "target");
     std::string heard = c.hook ? std::string(1, (char)('0' + c.sig % 10)) + "L" : "";

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/child.h"
+#include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 
 extern char **environ;
@@ -32,13 +33,6 @@ extern char **environ;
 namespace diskpress_interrupt_test {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Entries(const fs::path &dir) {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 /* Starts `argv` with its standard output the write end of a new pipe
 ** (returned in *readEnd, one page large) and its signals at their
@@ -103,11 +97,11 @@ TEST(DiskpressInterrupt, ASignalMidRunLeavesNoTemporaryAndTheEarlierImage) {
       fs::remove_all(out);
       fs::create_directory(out);
       if (earlier) ts::WriteFile(image, std::string("earlier image"));
-      size_t before = Entries(out).size();
+      size_t before = ts::EntryNames(out).size();
       int rd = -1;
       pid_t pid = Spawn({prog, "-z", "-o", image.string(), (dir / "big").string()}, &rd);
       ASSERT_GT(pid, 0);
-      bool started = ReadUntil(rd, [&] { return Entries(out).size() > before; });
+      bool started = ReadUntil(rd, [&] { return ts::EntryNames(out).size() > before; });
       kill(pid, sig);
       int st = 0;
       ASSERT_EQ(waitpid(pid, &st, 0), pid);
@@ -115,9 +109,9 @@ TEST(DiskpressInterrupt, ASignalMidRunLeavesNoTemporaryAndTheEarlierImage) {
       EXPECT_TRUE(started) << "the temporary image never appeared";
       EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
       if (!earlier) {
-        EXPECT_EQ(Entries(out), std::vector<std::string>{});
+        EXPECT_EQ(ts::EntryNames(out), std::vector<std::string>{});
       } else {
-        EXPECT_EQ(Entries(out), std::vector<std::string>{"img.dat"});
+        EXPECT_EQ(ts::EntryNames(out), std::vector<std::string>{"img.dat"});
         std::vector<uint8_t> left = ts::ReadFile(image);
         EXPECT_EQ(std::string(left.begin(), left.end()), "earlier image");
       }

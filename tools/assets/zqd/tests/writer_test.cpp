@@ -4,11 +4,9 @@
 */
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 
+#include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 #include "zqd/zqdwriter.h"
 
@@ -298,22 +296,16 @@ TEST(ZqdWriter, FileErrorsAreReported) {
   EXPECT_EQ(ts::ReadFile(dir / "ok.ZQD"), Encode(polys, kPoints));
   /* A write the file system refuses (files may grow to 16 bytes; the
   ** signal ignored) leaves the earlier file as it was. */
-  struct rlimit saved, small;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  small = saved;
-  small.rlim_cur = 16;
-  void (*action)(int) = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  ZqdWriteStatus st = zqd_write_file((dir / "ok.ZQD").string(), Object({Tri(0, 1, 2), Tri(1, 2, 3)}, kPoints),
-                                     ZqdWriteOptions(), &message);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, action);
+  ZqdWriteStatus st;
+  {
+    ts::FileSizeLimit limit(16);
+    st = zqd_write_file((dir / "ok.ZQD").string(), Object({Tri(0, 1, 2), Tri(1, 2, 3)}, kPoints), ZqdWriteOptions(),
+                        &message);
+  }
   EXPECT_EQ(st, ZQD_WRITE_FAILED);
   EXPECT_EQ(message, "ZQD output file could not be written: File too large");
   EXPECT_EQ(ts::ReadFile(dir / "ok.ZQD"), Encode(polys, kPoints));
-  std::vector<std::string> names;
-  for (auto &e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"ok.ZQD"});
+  EXPECT_EQ(ts::EntryNames(dir.path()), std::vector<std::string>{"ok.ZQD"});
 }
 
 }  // namespace

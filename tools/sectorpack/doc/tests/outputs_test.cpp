@@ -3,38 +3,15 @@
 ** files and put in place only when whole: a write the file system
 ** refuses is reported and leaves the earlier file as it was.
 */
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <functional>
 
 #include "sectorpack/document.h"
 #include "sectorpack/gensource.h"
 #include "spfixture.h"
+#include "testsupport/outputs.h"
 
 namespace sp_outputs_test {
-
-/* Files may grow to `limit` bytes while alive; a write past that fails
-** with EFBIG instead of raising SIGXFSZ. */
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    action_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit r = saved_;
-    r.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, action_);
-  }
-
- private:
-  struct rlimit saved_;
-  void (*action_)(int);
-};
 
 class SpOutputs : public sptest::AppFixture {};
 
@@ -58,7 +35,7 @@ TEST_F(SpOutputs, AFailedWriteKeepsTheEarlierFile) {
     backend_.ClearBoxes();
     bool ok;
     {
-      FileSizeLimit limit(64);
+      ts::FileSizeLimit limit(64);
       ok = c.write();
     }
     EXPECT_FALSE(ok);
@@ -66,9 +43,7 @@ TEST_F(SpOutputs, AFailedWriteKeepsTheEarlierFile) {
     EXPECT_EQ(BoxTexts()[0].rfind(c.box, 0), 0u) << BoxTexts()[0];
     std::vector<uint8_t> left = ts::ReadFile(tmp_ / c.file);
     EXPECT_EQ(std::string(left.begin(), left.end()), "earlier");
-    std::vector<std::string> names;
-    for (auto &e : std::filesystem::directory_iterator(tmp_.path())) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{c.file});
+    EXPECT_EQ(ts::EntryNames(tmp_.path()), std::vector<std::string>{c.file});
     std::filesystem::remove(tmp_ / c.file);
     EXPECT_TRUE(c.write()) << "and without the limit it is written";
     std::filesystem::remove(tmp_ / c.file);
