@@ -1,8 +1,8 @@
 /*
 ** Profile store.  The INI form: "[section]" lines, then "key=value"
 ** lines; the key is everything before the first '=', so keys may hold
-** spaces and slashes.  Saving writes a temporary file and renames it, so
-** a crash never leaves half a profile.
+** spaces and slashes.  Saving goes through the kit's output files
+** (outfile/outfile.h), so a crash never leaves half a profile.
 */
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "mfc/profile.h"
+#include "outfile/outfile.h"
 
 namespace mfc {
 
@@ -82,27 +83,18 @@ bool IniProfile::Save() {
   std::error_code ec;
   fs::path p(path_);
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  std::string tmp = path_ + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    std::string section;
-    bool first = true;
-    for (const auto &[k, v] : values_) {
-      if (first || k.first != section) {
-        out << (first ? "" : "\n") << '[' << k.first << "]\n";
-        section = k.first;
-        first = false;
-      }
-      out << k.second << '=' << v << '\n';
+  std::string text, section;
+  bool first = true;
+  for (const auto &[k, v] : values_) {
+    if (first || k.first != section) {
+      text += (first ? "[" : "\n[") + k.first + "]\n";
+      section = k.first;
+      first = false;
     }
-    out.flush();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return false;
-    }
+    text += k.second + '=' + v + '\n';
   }
-  fs::rename(tmp, path_, ec);
-  return !ec;
+  int err;
+  return of_WriteFile(path_.c_str(), text.data(), text.size(), &err) == OF_WRITTEN;
 }
 
 std::string DefaultProfilePath(const std::string &company, const std::string &program) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <filesystem>
+#include <functional>
 
 #include "testsupport/testsupport.h"
 
@@ -175,6 +176,47 @@ TEST(MfcTempOutput, DiscardKeepsTheOldFileAndOpenFailureNamesTheOutput) {
   EXPECT_FALSE(out.Open(missing, mfc::File::modeWrite, &fe));
   EXPECT_EQ(fe.path(), missing);
   EXPECT_EQ(fe.cause(), mfc::kFileNotFound);
+}
+
+/* A commit that fails throws with the output's name and leaves no file:
+** a rename onto what has become a folder, and a device (reached through a
+** link) that refuses the spooled bytes. */
+TEST(MfcTempOutput, AFailedCommitThrowsAndLeavesNoFile) {
+  struct Case {
+    const char *what;
+    std::function<void(const std::filesystem::path &out)> before, spoil;
+  };
+  const Case cases[] = {
+    {"rename onto a folder", [](const std::filesystem::path &out) { ts::WriteFile(out, std::string("old")); },
+     [](const std::filesystem::path &out) {
+       std::filesystem::remove(out);
+       std::filesystem::create_directory(out);
+     }},
+    {"a full device", [](const std::filesystem::path &out) { std::filesystem::create_symlink("/dev/full", out); },
+     [](const std::filesystem::path &) {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ts::TempDir t;
+    std::filesystem::path name = t / "OUT.DAT";
+    c.before(name);
+    mfc::TempOutput out;
+    ASSERT_TRUE(out.Open(name.string(), mfc::File::modeReadWrite));
+    out.file().WriteString("new bytes");
+    c.spoil(name);
+    bool threw = false;
+    try {
+      out.Commit();
+    } catch (const mfc::FileException &e) {
+      threw = true;
+      EXPECT_EQ(e.path(), name.string());
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(out.TempPath().empty());
+    std::vector<std::string> names;
+    for (auto &e : std::filesystem::directory_iterator(t.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"OUT.DAT"});
+  }
 }
 
 }  // namespace

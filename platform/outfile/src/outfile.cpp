@@ -14,16 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "oflive.h"
+
 namespace {
-
-void ofBlockInterrupt(sigset_t *saved) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigprocmask(SIG_BLOCK, &set, saved);
-}
-
-void ofRestoreInterrupt(const sigset_t *saved) { sigprocmask(SIG_SETMASK, saved, nullptr); }
 
 bool ofCopy(char *dst, const std::string &src) {
   if (src.size() >= kOF_MaxPath) return false;
@@ -113,16 +106,32 @@ mode_t ofMode(const char *path) {
 ** through an open-file entry (standard output redirected by the shell).
 ** The latter is reopened from its start and truncated, as a plain create
 ** would: writers seek back over what they wrote, which an appending
-** descriptor would defeat. */
+** descriptor would defeat.  An update stream over anything but a regular
+** file is an unnamed spool file, the output its sink. */
 bool ofOpenInPlace(of_File *f, bool update, int *sysErr) {
   struct stat st;
   bool regular = stat(f->path, &st) == 0 && S_ISREG(st.st_mode);
-  int fd = open(f->path, (update ? O_RDWR : O_WRONLY) | O_CLOEXEC | (regular ? O_TRUNC : 0));
-  if (fd < 0 || !(f->fp = fdopen(fd, update ? "w+b" : "wb"))) {
+  bool spool = update && !regular;
+  int fd = open(f->path, (update && !spool ? O_RDWR : O_WRONLY) | O_CLOEXEC | (regular ? O_TRUNC : 0));
+  FILE *out = fd < 0 ? nullptr : fdopen(fd, update && !spool ? "w+b" : "wb");
+  if (!out) {
     *sysErr = errno;
     if (fd >= 0) close(fd);
     return false;
   }
+  if (!spool) {
+    f->fp = out;
+    return true;
+  }
+  FILE *s = tmpfile();
+  if (!s || fcntl(fileno(s), F_SETFD, FD_CLOEXEC) != 0) {
+    *sysErr = errno;
+    if (s) fclose(s);
+    fclose(out);
+    return false;
+  }
+  f->fp = s;
+  f->sink = out;
   return true;
 }
 
@@ -142,13 +151,19 @@ bool ofOpenTemp(of_File *f, bool update, int *sysErr) {
     return false;
   }
   mode_t mode = ofMode(f->path);
+  ofl_Install();
   sigset_t saved;
-  ofBlockInterrupt(&saved);
+  ofl_Block(&saved);
   memcpy(f->temp, tmpl.c_str(), tmpl.size() + 1);
   int fd = mkostemp(f->temp, O_CLOEXEC);
-  if (fd >= 0) f->live = 1;
-  else *sysErr = errno;
-  ofRestoreInterrupt(&saved);
+  if (fd >= 0 && !(f->slot = ofl_Enter(f->temp))) {
+    unlink(f->temp);
+    close(fd);
+    fd = -1;
+    errno = EMFILE;
+  }
+  if (fd < 0) *sysErr = errno;
+  ofl_Restore(&saved);
   if (fd < 0) {
     f->temp[0] = 0;
     return false;
@@ -167,9 +182,9 @@ bool ofOpenTemp(of_File *f, bool update, int *sysErr) {
 namespace {
 
 bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
-  f->fp = nullptr;
+  f->fp = f->sink = nullptr;
   f->path[0] = f->temp[0] = 0;
-  f->live = 0;
+  f->slot = 0;
   *sysErr = 0;
   /* Refused before a temporary file is written in vain. */
   if (name[0] == 0) {
@@ -178,6 +193,12 @@ bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
   }
   struct stat st;
   bool exists = lstat(name, &st) == 0;
+  /* A name that cannot exist (too long, a file taken for a folder) is
+  ** refused now, not at the rename. */
+  if (!exists && errno != ENOENT) {
+    *sysErr = errno;
+    return false;
+  }
   std::string target = name;
   bool inPlace = false;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -205,6 +226,31 @@ bool of_Open(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name,
 
 bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
 
+namespace {
+
+/* Copies the spool, from its start, to the sink. */
+bool ofDrain(FILE *spool, FILE *sink, int *sysErr) {
+  if (fseeko(spool, 0, SEEK_SET) != 0) {
+    *sysErr = errno;
+    return false;
+  }
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, spool)) > 0) {
+    if (fwrite(buf, 1, n, sink) != n) {
+      *sysErr = errno ? errno : EIO;
+      return false;
+    }
+  }
+  if (ferror(spool) || fflush(sink) != 0) {
+    *sysErr = errno ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool of_Commit(of_File *f, int *sysErr) {
   *sysErr = 0;
   FILE *fp = f->fp;
@@ -218,32 +264,46 @@ bool of_Commit(of_File *f, int *sysErr) {
   errno = 0;
   if (ok && fflush(fp) != 0) ok = false, *sysErr = errno ? errno : EIO;
   if (ok && ferror(fp)) ok = false, *sysErr = earlier ? earlier : EIO;
+  if (ok && f->sink) ok = ofDrain(fp, f->sink, sysErr);
   if (ok && of_UsesTemp(f) && fsync(fileno(fp)) != 0) ok = false, *sysErr = errno;
   if (fp && fclose(fp) != 0 && ok) ok = false, *sysErr = errno;
+  if (f->sink && fclose(f->sink) != 0 && ok) ok = false, *sysErr = errno;
+  f->sink = nullptr;
   if (ok && of_UsesTemp(f)) {
     sigset_t saved;
-    ofBlockInterrupt(&saved);
-    if (rename(f->temp, f->path) == 0) f->live = 0;
-    else ok = false, *sysErr = errno;
-    ofRestoreInterrupt(&saved);
+    ofl_Block(&saved);
+    if (rename(f->temp, f->path) == 0) {
+      ofl_Forget(f->slot);
+      f->slot = 0;
+    } else {
+      ok = false, *sysErr = errno;
+    }
+    ofl_Restore(&saved);
   }
   if (!ok) of_Abandon(f);
   return ok;
 }
 
 void of_Abandon(of_File *f) {
-  if (f->fp) {
-    fclose(f->fp);
-    f->fp = nullptr;
-  }
+  if (f->fp) fclose(f->fp);
+  if (f->sink) fclose(f->sink);
+  f->fp = f->sink = nullptr;
+  if (!f->slot) return;
   sigset_t saved;
-  ofBlockInterrupt(&saved);
-  of_RemoveTemp(f);
-  ofRestoreInterrupt(&saved);
+  ofl_Block(&saved);
+  if (ofl_Live(f->slot)) unlink(f->temp);
+  ofl_Forget(f->slot);
+  f->slot = 0;
+  ofl_Restore(&saved);
 }
 
-void of_RemoveTemp(of_File *f) {
-  if (!f->live) return;
-  unlink(f->temp);
-  f->live = 0;
+of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr) {
+  of_File f;
+  if (!of_Open(&f, name, sysErr)) return OF_NOT_OPENED;
+  if (n > 0 && fwrite(data, 1, n, f.fp) != n) {
+    *sysErr = errno ? errno : EIO;
+    of_Abandon(&f);
+    return OF_NOT_WRITTEN;
+  }
+  return of_Commit(&f, sysErr) ? OF_WRITTEN : OF_NOT_WRITTEN;
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,18 @@ TEST(OutFile, NewAndReplacedRegularFilesLeaveNoTemporaryBehind) {
   EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
 
+/* Writes "header body", reads the header back and writes it again in
+** capitals over the start, as a writer that patches its output does. */
+void WriteReadBackAndPatch(of_File *f) {
+  fputs("header body", f->fp);
+  ASSERT_EQ(fseeko(f->fp, 0, SEEK_SET), 0);
+  char head[7] = {0};
+  ASSERT_EQ(fread(head, 1, 6, f->fp), 6u);
+  EXPECT_STREQ(head, "header");
+  ASSERT_EQ(fseeko(f->fp, 0, SEEK_SET), 0);
+  fputs("HEADER", f->fp);
+}
+
 /* A writer that reads back over its output: the update stream reads what
 ** was written, and the commit keeps what was written last. */
 TEST(OutFile, UpdateStreamReadsBackWhatItWrote) {
@@ -62,13 +75,7 @@ TEST(OutFile, UpdateStreamReadsBackWhatItWrote) {
   int err;
   ASSERT_TRUE(of_OpenUpdate(&f, out.c_str(), &err));
   ASSERT_TRUE(of_UsesTemp(&f));
-  fputs("header body", f.fp);
-  ASSERT_EQ(fseek(f.fp, 0, SEEK_SET), 0);
-  char head[7] = {0};
-  ASSERT_EQ(fread(head, 1, 6, f.fp), 6u);
-  EXPECT_STREQ(head, "header");
-  ASSERT_EQ(fseek(f.fp, 0, SEEK_SET), 0);
-  fputs("HEADER", f.fp);
+  WriteReadBackAndPatch(&f);
   ASSERT_TRUE(of_Commit(&f, &err)) << err;
   EXPECT_EQ(Slurp(out), "HEADER body");
   EXPECT_EQ(EntryCount(dir.path()), 1u);
@@ -176,18 +183,20 @@ TEST(OutFile, OpenFileEntryIsTruncatedOnEachWrite) {
   EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
 
-/* A folder or an empty name is refused at once, before any temporary
-** file is written; a link to a folder too. */
+/* A folder, an empty name and a name no file can have are refused at
+** once, before any temporary file is written; a link to a folder too. */
 TEST(OutFile, FolderAndEmptyNameAreRefusedAtOpen) {
   ts::TempDir dir;
   fs::create_directory(dir / "sub");
   fs::create_symlink(dir / "sub", dir / "link");
+  ts::WriteFile(dir / "plain", std::string("a file"));
   struct Case {
     std::string name;
     int err;
   };
   for (const Case &c : {Case{(dir / "sub").string(), EISDIR}, Case{(dir / "link").string(), EISDIR},
-                        Case{"", ENOENT}}) {
+                        Case{"", ENOENT}, Case{(dir / std::string(300, 'x')).string(), ENAMETOOLONG},
+                        Case{(dir / "plain" / "y").string(), ENOTDIR}}) {
     SCOPED_TRACE(c.name);
     of_File f;
     int err = 0;
@@ -195,7 +204,7 @@ TEST(OutFile, FolderAndEmptyNameAreRefusedAtOpen) {
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(f.fp, nullptr);
   }
-  EXPECT_EQ(EntryCount(dir.path()), 2u);
+  EXPECT_EQ(EntryCount(dir.path()), 3u);
   EXPECT_EQ(EntryCount(dir / "sub"), 0u);
 }
 
@@ -224,6 +233,39 @@ TEST(OutFile, LinkToRegularFileReplacesTheTargetAndKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(Slurp(target), "new");
   EXPECT_EQ(EntryCount(dir / "real"), 1u);
+}
+
+/* An update stream over a FIFO or a device is spooled: the writer seeks
+** back and patches, and the output receives the final bytes once, in
+** order, at the commit; an abandoned one receives nothing. */
+TEST(OutFile, UpdateStreamOverAFifoOrDeviceIsSpooled) {
+  ts::TempDir dir;
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  /* The reading end, open first so the writer's open does not wait. */
+  int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  of_File f;
+  int err;
+  ASSERT_TRUE(of_OpenUpdate(&f, fifo.c_str(), &err)) << err;
+  EXPECT_FALSE(of_UsesTemp(&f));
+  WriteReadBackAndPatch(&f);
+  char buf[64];
+  EXPECT_EQ(read(rd, buf, sizeof buf), -1) << "nothing reaches the FIFO before the commit";
+  ASSERT_TRUE(of_Commit(&f, &err)) << err;
+  ssize_t n = read(rd, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "HEADER body");
+  ASSERT_TRUE(of_OpenUpdate(&f, fifo.c_str(), &err));
+  fputs("dropped", f.fp);
+  of_Abandon(&f);
+  EXPECT_EQ(read(rd, buf, sizeof buf), 0) << "an abandoned output sends nothing";
+  close(rd);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(EntryCount(dir.path()), 1u);
+  ASSERT_TRUE(of_OpenUpdate(&f, "/dev/null", &err));
+  fputs("gone", f.fp);
+  EXPECT_TRUE(of_Commit(&f, &err));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(OutFile, RefusesAMissingFolder) {

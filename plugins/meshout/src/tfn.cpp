@@ -9,9 +9,11 @@
 */
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "meshout/meshout.h"
 #include "meshout/texts.h"
+#include "outfile/outfile.h"
 
 namespace meshout {
 
@@ -40,11 +42,13 @@ void WriteTfnFile(MeshExporter &ex, const std::string &exportPath) {
     ShowExportError(ex, unreadable);
     return;
   }
-  FILE *f = std::fopen((base + ".TFN").c_str(), "w");
-  if (!f) {
+  of_File out;
+  int err;
+  if (!of_Open(&out, (base + ".TFN").c_str(), &err)) {
     ShowExportError(ex, "Material output file could not be created");
     return;
   }
+  FILE *f = out.fp;
   std::fprintf(f, "#\t\n");
   std::fprintf(f, "#\tTRILOX TextureFileName ascii file\n");
   std::fprintf(f, "#\t%s\n", Texts().notice.c_str());
@@ -77,7 +81,10 @@ void WriteTfnFile(MeshExporter &ex, const std::string &exportPath) {
     for (int32_t k = 0; k < m.frames && i < count; k++, i++)
       std::fprintf(f, "%" PRId64 ",%s%d.ZTX\n", start + i, m.name.c_str(), k);
   }
-  std::fclose(f);
+  /* A failed write has left the stream's error set: the commit reports
+  ** it, and the list is not left half written. */
+  if (!of_Commit(&out, &err))
+    ShowExportError(ex, std::string("Material output file could not be written: ") + std::strerror(err));
 }
 
 }  // namespace meshout

@@ -241,19 +241,36 @@ TEST(MeshoutTfn, StartIdOf500) {
   EXPECT_EQ(TfnLines(ex)[12], "500,a.ZTX");
 }
 
-TEST(MeshoutTfn, UncreatableFileIsReported) {
-  Host host;
-  ScopedUiRecord ui;
-  MeshExporter ex;
-  ex.host = &host;
-  InitMaterialList(ex);
-  ts::TempDir dir;
-  ts::InDir in(dir.path());
-  std::filesystem::create_directory(dir / "scene.TFN");
-  WriteTfnFile(ex, "scene.zqd");
-  ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text, "Material output file could not be created");
-  EXPECT_EQ(MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
+/* A list that cannot be created, or whose write fails (here through a
+** link to a full device, which stays), is reported. */
+TEST(MeshoutTfn, UncreatableOrUnwritableFileIsReported) {
+  struct {
+    const char *what;
+    void (*make)(const std::filesystem::path &name);
+    std::string message;
+    bool link;
+  } cases[] = {
+      {"a folder in the way", [](const std::filesystem::path &n) { std::filesystem::create_directory(n); },
+       "Material output file could not be created", false},
+      {"a link to a full device", [](const std::filesystem::path &n) { std::filesystem::create_symlink("/dev/full", n); },
+       "Material output file could not be written: No space left on device", true},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Host host;
+    ScopedUiRecord ui;
+    MeshExporter ex;
+    ex.host = &host;
+    InitMaterialList(ex);
+    ts::TempDir dir;
+    ts::InDir in(dir.path());
+    c.make(dir / "scene.TFN");
+    WriteTfnFile(ex, "scene.zqd");
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text, c.message);
+    EXPECT_EQ(MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
+    EXPECT_EQ(std::filesystem::is_symlink(dir / "scene.TFN"), c.link);
+  }
 }
 
 TEST(MeshoutTfn, ListsThatWouldNotReadBackAreNotWritten) {

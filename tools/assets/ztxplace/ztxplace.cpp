@@ -1,14 +1,18 @@
 /*
 ** ztxplace: assigns target load addresses to the bitmap and CLUT records
-** of a ZTX file in place.
+** of a ZTX file.
 **
-** The whole record walk is read and checked before the first write, so a
-** truncated or inconsistent file is reported and left exactly as it was.
-** Exit status 0 after placing, 1 after a usage error or any failure.
+** The whole record walk is read and checked before anything is written,
+** so a truncated or inconsistent file is reported and left exactly as it
+** was.  The placed file is a copy written through the kit's output files
+** and put in the file's place only when whole, so a failed or interrupted
+** run leaves the file as it was too.  Exit status 0 after placing, 1
+** after a usage error or any failure.
 */
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "outfile/outfile.h"
 #include "ztx/ztx.h"
 #include "ztx/ztxsummary.h"
 
@@ -119,8 +123,20 @@ static bool place_write(FILE *f, const PlaceArgs &a, std::vector<PlaceRecord> &b
   return ok;
 }
 
+/* The file's bytes, then the placed headers over them, in the output. */
+static bool place_copy(FILE *in, const PlaceArgs &a, std::vector<PlaceRecord> &bitmaps,
+                       std::vector<PlaceRecord> &cluts, of_File *out) {
+  if (fseeko(in, 0, SEEK_SET) != 0) return false;
+  std::vector<char> buf(65536);
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), in)) > 0)
+    if (fwrite(buf.data(), 1, n, out->fp) != n) return false;
+  return !ferror(in) && place_write(out->fp, a, bitmaps, cluts);
+}
+
 static int place_file(const PlaceArgs &a, const std::string &name) {
-  FILE *f = fopen(asset_resolve_input(name).c_str(), "r+b");
+  std::string path = asset_resolve_input(name);
+  FILE *f = fopen(path.c_str(), "rb");
   if (!f) {
     printf("-Error: File %s not found!\n", name.c_str());
     return 1;
@@ -142,9 +158,15 @@ static int place_file(const PlaceArgs &a, const std::string &name) {
   asset_print_rule();
   if (a.haveBitmapBase) printf(" Remapping %d bitmaps\n", h.bitmaps);
   if (a.haveClutBase) printf(" Remapping %d cluts\n", h.cluts);
-  bool ok = place_write(f, a, bitmaps, cluts);
-  if (fclose(f) != 0) ok = false;
-  if (!ok) {
+  of_File out;
+  int err;
+  bool ok = of_OpenUpdate(&out, path.c_str(), &err);
+  if (ok && !place_copy(f, a, bitmaps, cluts, &out)) {
+    of_Abandon(&out);
+    ok = false;
+  }
+  fclose(f);
+  if (!ok || !of_Commit(&out, &err)) {
     printf("-Error: File %s could not be written!\n", name.c_str());
     return 1;
   }

@@ -203,7 +203,8 @@ bool dpWriteImage(dpState *st) {
   uint32_t namesEnd = (uint32_t)pos;
   of_File out;
   int err;
-  if (!of_Open(&out, st->output.c_str(), &err)) {
+  /* An update stream: the directory is written last, over the start. */
+  if (!of_OpenUpdate(&out, st->output.c_str(), &err)) {
     dpFatal("writing '%s'", st->output.c_str());
     return false;
   }

@@ -24,47 +24,84 @@
 ** An existing output the user may not write is refused, as a plain open
 ** would refuse it, although the rename could replace it.
 **
-** The calls block SIGINT while the temporary file is created and while
-** it is renamed, and `live` is set only once `temp` is complete, so an
-** interrupt handler may call of_RemoveTemp at any time.
+** Interrupts: SIGINT, SIGTERM and SIGHUP end the process as they would
+** have, but first every temporary file still live is removed, so an
+** interrupted run leaves the earlier output as it was and nothing beside
+** it.  The handler is installed with the first temporary file (or by
+** of_CatchSignals) for each of these signals the process does not ignore.
+** The live temporary files stand in a fixed table the handler walks
+** without allocating; a temporary file is entered there once its name is
+** complete, and the signals are blocked while it is created, renamed or
+** removed.
 */
 #ifndef OUTFILE_OUTFILE_H
 #define OUTFILE_OUTFILE_H
 
-#include <csignal>
 #include <cstdio>
 
-enum { kOF_MaxPath = 4096 };
+enum {
+  kOF_MaxPath = 4096, /* longest path, with its terminating zero */
+  kOF_MaxLive = 32    /* temporary files open at once, process-wide */
+};
 
+/* A zeroed of_File is a closed one: of_Abandon does nothing to it. */
 struct of_File {
-  FILE *fp;                   /* where the bytes go; nil once closed */
-  char path[kOF_MaxPath];     /* the file that is replaced or written */
-  char temp[kOF_MaxPath];     /* the temporary file; empty in place */
-  volatile sig_atomic_t live; /* 1 while temp exists and is the run's */
+  FILE *fp;               /* where the bytes go; nil once closed */
+  FILE *sink;             /* the output a spooled update stream goes to, or nil */
+  char path[kOF_MaxPath]; /* the file that is replaced or written */
+  char temp[kOF_MaxPath]; /* the temporary file; empty in place */
+  int slot;               /* 1 + the temporary's entry in the live table; 0 when none */
 };
 
 /* Opens the output `name` for writing.  On failure returns false with
-** errno's value in *sysErr (ENAMETOOLONG for a path beyond kOF_MaxPath). */
+** errno's value in *sysErr (ENAMETOOLONG for a path beyond kOF_MaxPath,
+** EMFILE when kOF_MaxLive temporary files are open). */
 bool of_Open(of_File *f, const char *name, int *sysErr);
 
-/* As of_Open, but the stream (and its descriptor) may also be read: for
-** writers that read back or seek over what they wrote. */
+/* As of_Open, but the stream may also be read and sought: for writers
+** that read back or patch what they wrote.  An output written in place
+** that is no regular file (a FIFO, a terminal, a device) cannot give
+** that, so the stream is then an unnamed file of the system's temporary
+** folder, copied to the output from its start by of_Commit. */
 bool of_OpenUpdate(of_File *f, const char *name, int *sysErr);
 
 /* Flushes and closes the stream and, for a temporary file, syncs it and
 ** renames it over the output.  A stream whose error flag is set (a
-** failed write the caller did not check) fails too.  On failure everything of_Abandon does is
-** done and false is returned with errno's value in *sysErr. */
+** failed write the caller did not check) fails too.  On failure
+** everything of_Abandon does is done and false is returned with errno's
+** value in *sysErr. */
 bool of_Commit(of_File *f, int *sysErr);
 
 /* Closes the stream and removes the temporary file, if any.  An output
 ** written in place is left as it is.  Safe to call more than once. */
 void of_Abandon(of_File *f);
 
-/* Removes the temporary file if it is still live; async-signal-safe. */
-void of_RemoveTemp(of_File *f);
+/* What of_WriteFile did. */
+enum of_Written {
+  OF_WRITTEN = 0,
+  OF_NOT_OPENED, /* of_Open failed: nothing was written */
+  OF_NOT_WRITTEN /* writing or the commit failed: nothing was replaced */
+};
+
+/* The `n` bytes at `data` as the whole of the output `name`: of_Open,
+** the bytes, of_Commit.  On failure *sysErr holds errno's value. */
+of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr);
 
 /* True when the output is written under a temporary name. */
 inline bool of_UsesTemp(const of_File *f) { return f->temp[0] != 0; }
+
+/* True while the temporary file exists and is the run's to remove (from
+** the open until the commit or abandon); async-signal-safe. */
+bool of_IsLive(const of_File *f);
+
+/* What a tool says and does on SIGINT, SIGTERM or SIGHUP: called in the
+** handler before the temporary files are removed, so it may ask
+** of_IsLive; it must be async-signal-safe.  It returns the exit status to
+** end with, or -1 to end by the signal itself. */
+typedef int (*of_SignalHook)(int sig);
+
+/* Installs the handler now (for a tool that names what an interrupt
+** does from its start) with `hook`, which may be nil. */
+void of_CatchSignals(of_SignalHook hook);
 
 #endif

@@ -63,12 +63,7 @@ bool asset_read_file(const std::string &path, std::vector<uint8_t> *out) {
   return ok;
 }
 
-bool asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  /* fclose flushes: a full disc shows up here, not in fwrite. */
-  if (fclose(f) != 0) ok = false;
-  if (!ok) remove(path.c_str());
-  return ok;
+of_Written asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes, int *sysErr) {
+  int ignored;
+  return of_WriteFile(path.c_str(), bytes.data(), bytes.size(), sysErr ? sysErr : &ignored);
 }

@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <filesystem>
+
 #include "assetcommon/banner.h"
 #include "assetcommon/beio.h"
 #include "testsupport/testsupport.h"
@@ -60,12 +63,18 @@ TEST(AssetBeIo, WholeFiles) {
   ts::TempDir dir;
   std::vector<uint8_t> bytes(100000);
   for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (uint8_t)(i * 7);
-  ASSERT_TRUE(asset_write_file((dir / "big").string(), bytes));
+  ASSERT_EQ(asset_write_file((dir / "big").string(), bytes), OF_WRITTEN);
   std::vector<uint8_t> back;
   ASSERT_TRUE(asset_read_file((dir / "big").string(), &back));
   EXPECT_EQ(back, bytes);
   EXPECT_FALSE(asset_read_file((dir / "missing").string(), &back));
-  EXPECT_FALSE(asset_write_file((dir / "no/such/folder").string(), bytes));
+  EXPECT_EQ(asset_write_file((dir / "no/such/folder").string(), bytes), OF_NOT_OPENED);
+  /* A failed write says why, and the name it went to stays what it was. */
+  std::filesystem::create_symlink("/dev/full", dir / "full");
+  int err = 0;
+  EXPECT_EQ(asset_write_file((dir / "full").string(), bytes, &err), OF_NOT_WRITTEN);
+  EXPECT_EQ(err, ENOSPC);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "full"));
 }
 
 TEST(AssetBanner, ThreeLinesEndingWithTheRule) {

@@ -165,11 +165,13 @@ bool pcConvertFile(const std::string &path, const std::string &shown, const Sett
   if (!ok) return false;
   if (s.input != IN_RAW && !pcConvertImage(img, s, &out)) return false;
   std::fflush(stdout);
-  if (!asset_write_file(s.output, out)) {
-    std::fprintf(stderr, "Error creating %s for output\n", s.output.c_str());
-    return false;
+  int err = 0;
+  switch (asset_write_file(s.output, out, &err)) {
+    case OF_WRITTEN: return true;
+    case OF_NOT_OPENED: std::fprintf(stderr, "Error creating %s for output\n", s.output.c_str()); break;
+    case OF_NOT_WRITTEN: std::fprintf(stderr, "Error writing %s: %s\n", s.output.c_str(), std::strerror(err)); break;
   }
-  return true;
+  return false;
 }
 
 /* One source of the run: the file, the name it is shown by (its bare

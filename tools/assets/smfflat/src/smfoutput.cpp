@@ -1,11 +1,9 @@
 /*
-** The output file and the handlers that may remove its temporary file.
+** The output file and what an interrupt says.
 **
-** The kit's output files keep the temporary file's path complete before
-** marking it live, and block SIGINT while it is created and renamed, so
-** the interrupt handler may run at any instruction.  The handler names
-** the output the user gave, never the temporary name, and calls only
-** write, unlink and _exit.
+** The kit's output files remove their own temporary files on a signal;
+** smfflat's hook only speaks and names the exit status.  It names the
+** output the user gave, never the temporary name, and calls only write.
 */
 #include "smfflat/smfoutput.h"
 
@@ -39,17 +37,19 @@ void smfWriteAll(const char *p, size_t n) {
   }
 }
 
-void smfOnInterrupt(int) {
+/* Ctrl-C ends the run with smfflat's own words and status; SIGTERM and
+** SIGHUP end it by the signal.  Either way the helper then removes the
+** temporary file, which the hook names while it is still live. */
+int smfOnSignal(int sig) {
   static const char brk[] = "smfflat: *** Break\n";
   static const char removing[] = "Removing incomplete output file '";
-  smfWriteAll(brk, sizeof brk - 1);
-  if (gOut.live) {
+  if (sig == SIGINT) smfWriteAll(brk, sizeof brk - 1);
+  if (of_IsLive(&gOut)) {
     smfWriteAll(removing, sizeof removing - 1);
     smfWriteAll(gOutName, gOutNameLength);
     smfWriteAll("'\n", 2);
-    of_RemoveTemp(&gOut);
   }
-  _exit(SMF_EXIT_BREAK);
+  return sig == SIGINT ? SMF_EXIT_BREAK : -1;
 }
 
 void smfOnExit(void) { smf_output_abandon(); }
@@ -68,11 +68,7 @@ bool smfWriteBody(FILE *f, uint16_t division, const MidiWriter &w, std::string *
 }  // namespace
 
 void smf_install_handlers(void) {
-  struct sigaction sa;
-  memset(&sa, 0, sizeof sa);
-  sa.sa_handler = smfOnInterrupt;
-  sigfillset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+  of_CatchSignals(smfOnSignal);
   atexit(smfOnExit);
 }
 
@@ -106,7 +102,7 @@ bool smf_output_save(const std::string &name, uint16_t division, const MidiWrite
 }
 
 void smf_output_abandon(void) {
-  bool temp = gOut.live || gTempLost;
+  bool temp = of_IsLive(&gOut) || gTempLost;
   of_Abandon(&gOut);
   gTempLost = false;
   if (temp) fprintf(stderr, "Removing incomplete output file '%s'\n", gOutName);

@@ -3,10 +3,8 @@
 */
 #include "zqd/zqdwriter.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "assetcommon/beio.h"
 #include "zqd/zqd.h"
@@ -162,25 +160,13 @@ ZqdWriteStatus zqd_write_file(const std::string &path, const ZqdObject &obj, con
                               std::string *message) {
   std::vector<uint8_t> bytes;
   if (!zqd_encode(obj, opt, &bytes, message)) return ZQD_WRITE_BAD_OBJECT;
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) {
-    *message = kZqdNotCreatedMessage;
-    return ZQD_WRITE_NOT_CREATED;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int err = ok ? 0 : errno;
-  /* fclose flushes: a full disc shows up here rather than in fwrite. */
-  if (fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    /* Only a file this call made can go; never a device such as a full
-    ** disc's stand-in. */
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) remove(path.c_str());
-    *message = std::string("ZQD output file could not be written: ") + strerror(err);
-    return ZQD_WRITE_FAILED;
+  int err = 0;
+  switch (asset_write_file(path, bytes, &err)) {
+    case OF_WRITTEN: break;
+    case OF_NOT_OPENED: *message = kZqdNotCreatedMessage; return ZQD_WRITE_NOT_CREATED;
+    case OF_NOT_WRITTEN:
+      *message = std::string("ZQD output file could not be written: ") + strerror(err);
+      return ZQD_WRITE_FAILED;
   }
   return ZQD_WRITE_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 #include "zqd/zqdwriter.h"
 
@@ -293,6 +294,18 @@ TEST(ZqdWriter, FileErrorsAreReported) {
   ASSERT_EQ(zqd_write_file((dir / "ok.ZQD").string(), Object(polys, kPoints), ZqdWriteOptions(), &message),
             ZQD_WRITE_OK);
   EXPECT_EQ(ts::ReadFile(dir / "ok.ZQD"), Encode(polys, kPoints));
+  /* A write the file system refuses (files may grow to 16 bytes; the
+  ** signal ignored) leaves the earlier file as it was. */
+  ZqdWriteStatus st;
+  {
+    ts::FileSizeLimit limit(16);
+    st = zqd_write_file((dir / "ok.ZQD").string(), Object({Tri(0, 1, 2), Tri(1, 2, 3)}, kPoints), ZqdWriteOptions(),
+                        &message);
+  }
+  EXPECT_EQ(st, ZQD_WRITE_FAILED);
+  EXPECT_EQ(message, "ZQD output file could not be written: File too large");
+  EXPECT_EQ(ts::ReadFile(dir / "ok.ZQD"), Encode(polys, kPoints));
+  EXPECT_EQ(ts::EntryNames(dir.path()), std::vector<std::string>{"ok.ZQD"});
 }
 
 }  // namespace

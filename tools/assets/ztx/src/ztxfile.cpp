@@ -122,15 +122,12 @@ ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialD
   std::vector<uint8_t> bytes;
   ZtxStatus s = ztx_build(materials, &bytes);
   if (s != ZTX_OK) return s;
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return ZTX_ERR_CREATE;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (fclose(f) != 0) ok = false;
-  if (!ok) {
-    remove(path.c_str());
-    return ZTX_ERR_WRITE;
+  switch (asset_write_file(path, bytes)) {
+    case OF_WRITTEN: return ZTX_OK;
+    case OF_NOT_OPENED: return ZTX_ERR_CREATE;
+    case OF_NOT_WRITTEN: break;
   }
-  return ZTX_OK;
+  return ZTX_ERR_WRITE;
 }
 
 ZtxStatus ztx_write_texture(const std::string &path, const ZtxMaterialData &material) {

@@ -1,14 +1,12 @@
 /*
 ** Merge engine.  Inputs are read twice: once to check them whole, once to
-** copy their records; the output is a temporary file renamed at the end.
+** copy their records; the output goes through the kit's output files,
+** committed at the end.
 */
 #include "ztx/ztxmerge.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 static long long zm_file_size(FILE *f) {
   struct stat st;
@@ -87,30 +85,10 @@ MergeStatus mergeTotals(const std::vector<MergeInput> &inputs, uint16_t *bitmaps
 }
 
 MergeStatus mergeCreate(const std::string &output, MergeOutput *out) {
-  out->finalName = output;
-  out->tempName.clear();
-  out->f = nullptr;
-  /* O_EXCL with the default mode: never clobbers a stranger's file, and
-  ** the renamed output gets the permissions a plain create would give.
-  ** tempName is set only once the file is ours, since abandoning removes
-  ** it. */
-  for (int attempt = 0; attempt < 100; attempt++) {
-    std::string name = output + "." + std::to_string((long)getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return MERGE_ERR_CREATE;
-    }
-    out->tempName = name;
-    out->f = fdopen(fd, "w+b");
-    if (!out->f) {
-      close(fd);
-      mergeAbandon(out);
-      return MERGE_ERR_CREATE;
-    }
-    return MERGE_OK;
-  }
-  return MERGE_ERR_CREATE;
+  mergeAbandon(out);
+  int err;
+  /* An update stream: the level entries are written again at the end. */
+  return of_OpenUpdate(&out->file, output.c_str(), &err) ? MERGE_OK : MERGE_ERR_CREATE;
 }
 
 /* Copies `n` bytes from `src` at `from` to the output at `to`. */
@@ -165,7 +143,7 @@ MergeStatus mergeWrite(MergeOutput *out, std::vector<MergeInput> &inputs,
   uint16_t bitmaps, cluts;
   MergeStatus s = mergeTotals(inputs, &bitmaps, &cluts);
   if (s != MERGE_OK) return s;
-  FILE *f = out->f;
+  FILE *f = out->file.fp;
   if (!writeLongAt(f, 0, kZtxMagic) || !writeCountsAt(f, 4, (uint16_t)inputs.size(), bitmaps, cluts, 0))
     return MERGE_ERR_WRITE;
   for (const MergeInput &in : inputs)
@@ -209,23 +187,10 @@ MergeStatus mergeWrite(MergeOutput *out, std::vector<MergeInput> &inputs,
 }
 
 MergeStatus mergeFinish(MergeOutput *out) {
-  bool ok = fflush(out->f) == 0;
-  if (fclose(out->f) != 0) ok = false;
-  out->f = nullptr;
-  if (ok && rename(out->tempName.c_str(), out->finalName.c_str()) == 0) {
-    out->tempName.clear();
-    return MERGE_OK;
-  }
-  remove(out->tempName.c_str());
-  out->tempName.clear();
-  return MERGE_ERR_WRITE;
+  int err;
+  return of_Commit(&out->file, &err) ? MERGE_OK : MERGE_ERR_WRITE;
 }
 
-void mergeAbandon(MergeOutput *out) {
-  if (out->f) fclose(out->f);
-  out->f = nullptr;
-  if (!out->tempName.empty()) remove(out->tempName.c_str());
-  out->tempName.clear();
-}
+void mergeAbandon(MergeOutput *out) { of_Abandon(&out->file); }
 
 MergeOutput::~MergeOutput() { mergeAbandon(this); }

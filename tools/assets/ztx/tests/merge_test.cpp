@@ -62,8 +62,8 @@ TEST(ZtxMergeEngine, TemporaryFileNeverOutlivesAFailure) {
   {
     MergeOutput out;
     ASSERT_EQ(mergeCreate(target, &out), MERGE_OK);
-    EXPECT_TRUE(fs::exists(out.tempName));
-    EXPECT_EQ(out.tempName.rfind(target + ".", 0), 0u);
+    ASSERT_TRUE(of_UsesTemp(&out.file));
+    EXPECT_TRUE(fs::exists(out.file.temp));
   }
   /* Destroyed unfinished: only the old output remains, untouched. */
   EXPECT_EQ(tt::Entries(dir.path()), std::vector<std::string>{"o.ZTX"});
@@ -71,7 +71,7 @@ TEST(ZtxMergeEngine, TemporaryFileNeverOutlivesAFailure) {
 
   MergeOutput bad;
   EXPECT_EQ(mergeCreate((dir / "no/such/o.ZTX").string(), &bad), MERGE_ERR_CREATE);
-  EXPECT_TRUE(bad.tempName.empty());
+  EXPECT_FALSE(of_UsesTemp(&bad.file));
 }
 
 TEST(ZtxMergeEngine, AcceptedInputsAlwaysCopyWhole) {

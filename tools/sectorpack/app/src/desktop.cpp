@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "outfile/outfile.h"
+
 extern char **environ;
 
 namespace sp {
@@ -76,22 +78,9 @@ bool WriteIfChanged(const fs::path &path, const std::string &text, bool *wrote, 
   }
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  fs::path tmp = path;
-  tmp += ".new";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      *error = "cannot write " + tmp.string() + ": " + std::strerror(errno ? errno : EIO);
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    *error = "cannot write " + path.string() + ": " + ec.message();
-    fs::remove(tmp, ec);
+  int err = 0;
+  if (of_WriteFile(path.c_str(), text.data(), text.size(), &err) != OF_WRITTEN) {
+    *error = "cannot write " + path.string() + ": " + std::strerror(err);
     return false;
   }
   *wrote = true;

@@ -128,6 +128,8 @@ class Build {
   bool CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r);
   /* Ends a stopped build: closes everything; answers 0. */
   int32_t Stop();
+  /* Puts the log in its place; a failure is reported. */
+  void CloseLog();
 
   CFileList &list_;
   std::string out_;
@@ -139,7 +141,9 @@ class Build {
   ** (and an earlier one as it was). */
   mfc::TempOutput out_file_;
   mfc::File &data_ = out_file_.file();
-  mfc::File log_;
+  /* The log likewise, but it is kept when a build stops: it says why. */
+  mfc::TempOutput log_file_;
+  mfc::File &log_ = log_file_.file();
   bool log_failed_ = false;
   int64_t pos_ = 0;
   CProgressDlg dlg_;
@@ -222,8 +226,18 @@ bool Build::Refuse() {
   return false;
 }
 
+void Build::CloseLog() {
+  try {
+    log_file_.Commit();
+  } catch (const mfc::FileException &e) {
+    mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
+                           "\n\nError: " + FileErrorText(e.cause()),
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+  }
+}
+
 int32_t Build::Stop() {
-  log_.Abort();
+  CloseLog();
   dlg_.DestroyWindow();
   out_file_.Discard();
   return 0;
@@ -319,7 +333,7 @@ int32_t Build::Run() {
     return 0;
   }
   std::string log_name = out_ + ".log";
-  if (!log_.Open(log_name, mfc::File::modeWrite | mfc::File::modeCreate | mfc::File::typeText, &fe)) {
+  if (!log_file_.Open(log_name, mfc::File::modeWrite | mfc::File::typeText, &fe)) {
     mfc::AfxMessageBox("Error creating log file\n" + log_name + mfc::HostPathNote(log_name) +
                            "\n\nError: " + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
@@ -363,13 +377,7 @@ int32_t Build::Run() {
     ZeroFill(AlignUp(r, bs_));
     Log("Closing data file...\n");
     OffsetLine();
-    try {
-      log_.Close();
-    } catch (const mfc::FileException &e) {
-      mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
-                             "\n\nError: " + FileErrorText(e.cause()),
-                         mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
-    }
+    CloseLog();
     dlg_.DestroyWindow();
     out_file_.Commit();
     return 1;

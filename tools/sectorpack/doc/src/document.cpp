@@ -132,9 +132,11 @@ bool CSectorpackDoc::OnOpenDocument(const std::string &path) {
 bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
   /* A storing archive only collects bytes until it is flushed, so the
   ** whole list is serialized before the file is opened: a field that does
-  ** not fit is found before an existing file is replaced. */
-  mfc::File f;
-  mfc::Archive out(&f, mfc::Archive::store);
+  ** not fit is found before an existing file is replaced.  The list goes
+  ** to a temporary beside the file and replaces it only when whole, so a
+  ** failed save leaves the earlier list as it was. */
+  mfc::TempOutput f;
+  mfc::Archive out(&f.file(), mfc::Archive::store);
   bool was_modified = IsModified();
   try {
     Serialize(out);
@@ -145,7 +147,7 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
     return false;
   }
   mfc::FileException fe;
-  if (!f.Open(path, mfc::File::modeWrite | mfc::File::modeCreate, &fe)) {
+  if (!f.Open(path, mfc::File::modeWrite, &fe)) {
     SetModifiedFlag(was_modified);
     mfc::AfxMessageBox("Cannot create " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
@@ -153,7 +155,7 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
   }
   try {
     out.Close();
-    f.Close();
+    f.Commit();
   } catch (const mfc::FileException &e) {
     SetModifiedFlag(was_modified);
     mfc::AfxMessageBox("Cannot write " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(e.cause()),

@@ -25,8 +25,9 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return 0;
   }
-  mfc::File f;
-  uint32_t mode = mfc::File::modeWrite | mfc::File::modeCreate;
+  /* Written beside the file and put in its place only when whole. */
+  mfc::TempOutput f;
+  uint32_t mode = mfc::File::modeWrite;
   if (text_mode) mode |= mfc::File::typeText;
   if (!f.Open(name, mode)) {
     mfc::AfxMessageBox("Error creating output file\n" + name + mfc::HostPathNote(name) +
@@ -35,8 +36,8 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
     return 0;
   }
   try {
-    f.WriteString(text);
-    f.Close();
+    f.file().WriteString(text);
+    f.Commit();
   } catch (const mfc::FileException &e) {
     mfc::AfxMessageBox("Error writing output file\n" + name + mfc::HostPathNote(name) + "\n\nError: " + FileErrorText(e.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "outfile/outfile.h"
+
 /* Sequential file access at the current position; false on a short
 ** transfer or an error. */
 bool asset_read_u8(FILE *f, uint8_t *v);
@@ -27,9 +29,12 @@ void asset_put_be32(std::vector<uint8_t> *buf, uint32_t v);
 void asset_put_bytes(std::vector<uint8_t> *buf, const void *p, size_t n);
 
 /* Whole files.  asset_read_file fails on a missing or unreadable file.
-** asset_write_file creates or truncates the file and writes every byte; on
-** any failure it removes what it created and returns false. */
+** asset_write_file writes every byte through the kit's output files
+** (outfile/outfile.h): a file is replaced only once the new one is whole,
+** a device, FIFO or standard output is written in place, and a failure
+** removes nothing but the run's temporary file (of_WriteFile).  On
+** failure *sysErr (when given) holds errno's value. */
 bool asset_read_file(const std::string &path, std::vector<uint8_t> *out);
-bool asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes);
+of_Written asset_write_file(const std::string &path, const std::vector<uint8_t> &bytes, int *sysErr = nullptr);
 
 #endif

@@ -16,9 +16,10 @@
 
 #include "smfflat/smf.h"
 
-/* Installs the interrupt handler (Ctrl-C: "smfflat: *** Break", the
-** temporary file removed, status 20) and the exit handler (the temporary
-** file removed, if any is left). */
+/* Installs the interrupt handling (Ctrl-C: "smfflat: *** Break", the
+** temporary file removed, status 20; SIGTERM and SIGHUP: the temporary
+** file removed, the process ended by the signal) and the exit handler
+** (the temporary file removed, if any is left). */
 void smf_install_handlers(void);
 
 /* Writes the output file: header, then the track's blocks.  On failure

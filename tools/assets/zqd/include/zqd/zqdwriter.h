@@ -59,7 +59,7 @@ enum ZqdWriteStatus {
   ZQD_WRITE_OK = 0,
   ZQD_WRITE_BAD_OBJECT,  /* the format cannot hold the object; no file made */
   ZQD_WRITE_NOT_CREATED, /* the output file could not be created */
-  ZQD_WRITE_FAILED,      /* writing or closing failed; the file is removed */
+  ZQD_WRITE_FAILED,      /* writing failed; an earlier file stays as it was */
 };
 
 /* Message of the exporter when the file cannot be created. */
@@ -84,8 +84,9 @@ uint16_t zqd_polygon_texture(const ZqdPolygon &p);
 bool zqd_encode(const ZqdObject &obj, const ZqdWriteOptions &opt, std::vector<uint8_t> *out,
                 std::string *message);
 
-/* zqd_encode, then the bytes to a new file at `path`.  On failure
-** *message holds the text to show the user. */
+/* zqd_encode, then the bytes to `path` through asset_write_file (the
+** kit's output files).  On failure *message holds the text to show the
+** user. */
 ZqdWriteStatus zqd_write_file(const std::string &path, const ZqdObject &obj, const ZqdWriteOptions &opt,
                               std::string *message);
 

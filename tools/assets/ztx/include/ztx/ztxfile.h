@@ -61,8 +61,8 @@ ZtxStatus ztx_check_material(const ZtxMaterialData &m, int32_t *badSide = nullpt
 /* Lays out the materials into *out (replaced). */
 ZtxStatus ztx_build(const std::vector<ZtxMaterialData> &materials, std::vector<uint8_t> *out);
 
-/* ztx_build, then the file is created ("wb") and written whole; a failed
-** write removes the partial file. */
+/* ztx_build, then the file is written whole through asset_write_file: a
+** failed write leaves no partial file and an earlier output as it was. */
 ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialData> &materials);
 /* The single-material case of the encoders. */
 ZtxStatus ztx_write_texture(const std::string &path, const ZtxMaterialData &material);

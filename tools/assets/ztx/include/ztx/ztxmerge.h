@@ -5,13 +5,16 @@
 **
 ** Every input is checked whole (magic, one material, counts within its
 ** level count, every record inside the file) before anything is written,
-** and the output is written under a temporary name in its folder and
+** and the output is written through the kit's output files
+** (outfile/outfile.h): a file under a temporary name in its folder,
 ** renamed over the output at the end, so an output that is also an input
-** is read intact and a failed merge leaves no partial output.
+** is read intact and a failed merge leaves no partial output; a device,
+** FIFO or standard output receives the finished file in place.
 */
 #ifndef ZTX_ZTXMERGE_H
 #define ZTX_ZTXMERGE_H
 
+#include "outfile/outfile.h"
 #include "ztx/ztx.h"
 
 #include <cstdio>
@@ -52,16 +55,14 @@ MergeStatus mergeTotals(const std::vector<MergeInput> &inputs, uint16_t *bitmaps
 /* The output under construction.  Destroying it before mergeFinish
 ** removes the temporary file, so an early exit leaves nothing behind. */
 struct MergeOutput {
-  std::string finalName;
-  std::string tempName;
-  FILE *f = nullptr;
+  of_File file = {}; /* zeroed: closed */
   MergeOutput() = default;
   MergeOutput(const MergeOutput &) = delete;
   MergeOutput &operator=(const MergeOutput &) = delete;
   ~MergeOutput();
 };
 
-/* Creates the temporary file for `output` in the same folder. */
+/* Opens `output` for writing (see outfile.h). */
 MergeStatus mergeCreate(const std::string &output, MergeOutput *out);
 
 /* Steps 4 to 8: header, material table, padding, records, level entries.
@@ -71,7 +72,8 @@ MergeStatus mergeCreate(const std::string &output, MergeOutput *out);
 MergeStatus mergeWrite(MergeOutput *out, std::vector<MergeInput> &inputs,
                        void (*onInput)(const MergeInput &, void *), void *ctx, int *failed);
 
-/* Closes the output and renames it into place; on failure removes it. */
+/* Completes the output: renamed into place, or the spooled bytes written
+** to a device or FIFO; on failure the temporary file is removed. */
 MergeStatus mergeFinish(MergeOutput *out);
 
 /* Closes and removes the temporary file (after a failure). */

@@ -1,0 +1,131 @@
+/*
+** Signals: a process ended by SIGINT, SIGTERM or SIGHUP while several
+** outputs are open leaves no temporary file and every earlier output as
+** it was, and still ends by that signal (or with its tool's status).
+** Each case runs in a child process made by fork, which signals itself.
+*/
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "outfile/outfile.h"
+#include "testsupport/outputs.h"
+#include "testsupport/testsupport.h"
+
+namespace outfile_signal_test {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path &p) {
+  std::vector<uint8_t> b = ts::ReadFile(p);
+  return std::string(b.begin(), b.end());
+}
+
+/* The hook's record, in the child: which signal came, and whether the
+** first output's temporary file was still live when the hook ran. */
+of_File *gWatched;
+int gHookFd = -1;
+
+int RecordingHook(int sig) {
+  char line[2] = {(char)('0' + sig % 10), of_IsLive(gWatched) ? 'L' : '-'};
+  if (write(gHookFd, line, 2) != 2) return 99;
+  return sig == SIGINT ? 20 : -1;
+}
+
+/* In the child: opens three outputs (a new file, a replaced file and one
+** through a link), writes part of each, then signals itself. */
+[[noreturn]] void ChildRun(const fs::path &dir, int sig, bool hook) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  static of_File out[3];
+  const char *names[3] = {"new.bin", "old.bin", "link"};
+  int err;
+  for (int i = 0; i < 3; i++) {
+    if (!of_Open(&out[i], (dir / names[i]).c_str(), &err)) _exit(90 + i);
+    fputs("partial", out[i].fp);
+    fflush(out[i].fp);
+  }
+  if (hook) {
+    gWatched = &out[0];
+    of_CatchSignals(RecordingHook);
+  }
+  raise(sig);
+  _exit(99);
+}
+
+/* Runs ChildRun in a child; the exit status, or 1000 + the signal that
+** ended it. */
+int RunChild(const fs::path &dir, int sig, bool hook) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) ChildRun(dir, sig, hook);
+  int st = 0;
+  if (pid < 0 || waitpid(pid, &st, 0) != pid) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 1000 + WTERMSIG(st) : -1;
+}
+
+struct Case {
+  int sig;
+  bool hook;
+  int status; /* what the child ends with */
+};
+
+TEST(OutFileSignal, ASignalRemovesEveryTemporaryAndEndsTheProcessAsItWould) {
+  const Case cases[] = {
+    {SIGINT, false, 1000 + SIGINT},   {SIGTERM, false, 1000 + SIGTERM}, {SIGHUP, false, 1000 + SIGHUP},
+    {SIGINT, true, 20},               {SIGTERM, true, 1000 + SIGTERM},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.hook ? " with a hook" : ""));
+    ts::TempDir dir, side;
+    ts::WriteFile(dir / "old.bin", std::string("earlier"));
+    fs::create_directory(dir / "real");
+    ts::WriteFile(dir / "real" / "target", std::string("target"));
+    fs::create_symlink(dir / "real" / "target", dir / "link");
+    fs::path record = side / "hook";
+    gHookFd = open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(gHookFd, 0);
+    int status = RunChild(dir.path(), c.sig, c.hook);
+    close(gHookFd);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"link", "old.bin", "real"}));
+    EXPECT_EQ(ts::EntryNames(dir / "real"), std::vector<std::string>{"target"});
+    EXPECT_EQ(Slurp(dir / "old.bin"), "earlier");
+    EXPECT_EQ(Slurp(dir / "real" / "target"), "target");
+    std::string heard = c.hook ? std::string(1, (char)('0' + c.sig % 10)) + "L" : "";
+    EXPECT_EQ(Slurp(record), heard);
+  }
+}
+
+/* A signal the process ignores stays ignored: the run goes on and its
+** outputs are committed. */
+TEST(OutFileSignal, AnIgnoredSignalStaysIgnored) {
+  ts::TempDir dir;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGHUP, SIG_IGN);
+    of_File f;
+    int err;
+    if (!of_Open(&f, (dir / "out").c_str(), &err)) _exit(90);
+    fputs("whole", f.fp);
+    raise(SIGHUP);
+    _exit(of_Commit(&f, &err) ? 0 : 91);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(Slurp(dir / "out"), "whole");
+}
+
+}  // namespace outfile_signal_test

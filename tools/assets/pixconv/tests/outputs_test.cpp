@@ -1,0 +1,30 @@
+/*
+** pixconv's output through the kit's output files: every kind of output
+** name (file, link, FIFO, device, standard output) is left as the kind
+** requires, and a failed write says what failed.
+*/
+#include <gtest/gtest.h>
+
+#include "picfixtures.h"
+#include "../../ztx/tests/support/outputkinds.h"
+#include "../../ztx/tests/support/tooltest.h"
+
+namespace pixconv_outputs_test {
+
+TEST(PixconvOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
+  fx::BmpSpec s;
+  s.width = 8;
+  s.height = 4;
+  s.depth = 8;
+  s.palette.assign(4, fx::Rgba{10, 20, 30, 0});
+  s.index.assign(32, 1);
+  okind::CheckOutputKinds(
+      "out.rgb", {"in.bmp"},
+      [&](const std::filesystem::path &dir, const std::string &redirect, int *status) {
+        ts::WriteFile(dir / "in.bmp", fx::bmpFile(s));
+        return tt::Run("pixconv", dir, "-bmp -f_rgb -o out.rgb in.bmp " + redirect, status);
+      },
+      "Error writing out.rgb: No space left on device\n");
+}
+
+}  // namespace pixconv_outputs_test

@@ -1,0 +1,31 @@
+/*
+** diskpress writes its directory last, over the image's start: an output
+** that cannot seek (standard output as a pipe) still receives the whole
+** image, the same bytes a file gets.
+*/
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/testsupport.h"
+
+namespace diskpress_outputs_test {
+
+TEST(DiskpressOutputs, AnImageThroughAPipeIsTheImageOfAFile) {
+  ts::TempDir dir;
+  std::filesystem::create_directory(dir / "files");
+  ts::WriteFile(dir / "files" / "a.bin", std::string(3000, 'a'));
+  ts::WriteFile(dir / "files" / "b.txt", std::string("bee"));
+  std::string prog = ts::BuiltProgram("tools/diskpress/diskpress").string();
+  std::string in = "cd '" + dir.path().string() + "' && ";
+  int status = -1;
+  std::string said = ts::RunCommand(in + "'" + prog + "' -q -z -o file.img files", &status);
+  ASSERT_EQ(status, 0) << said;
+  said = ts::RunCommand(in + "{ '" + prog + "' -q -z -o /dev/stdout files; echo $? >rc; } | cat >piped.img", &status);
+  std::vector<uint8_t> rc = ts::ReadFile(dir / "rc");
+  EXPECT_EQ(std::string(rc.begin(), rc.end()), "0\n") << said;
+  EXPECT_TRUE(ts::ReadFile(dir / "piped.img") == ts::ReadFile(dir / "file.img"));
+}
+
+}  // namespace diskpress_outputs_test
