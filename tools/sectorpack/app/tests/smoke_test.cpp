@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "bussupport.h"
 #include "mfc/app.h"
 #include "sectorpack/document.h"
 #include "testsupport/child.h"
@@ -36,6 +37,13 @@ using ts::MaybeScreenshot;
 using ts::PressKey;
 using ts::SendClose;
 using ts::VirtualDisplay;
+using sptest::CreateDocument;
+using sptest::Exported;
+using sptest::HaveSessionBusTools;
+using sptest::kNoBusTools;
+using sptest::NameOwned;
+using sptest::PrivateBus;
+using sptest::Release;
 
 /* Absolute: some tests run it from another folder, and the test program
 ** may be run directly, not only by ctest from the build folder. */
@@ -269,18 +277,6 @@ TEST(SectorpackSmoke, AnAutomationStartWithoutASessionBusEndsWithOne) {
   EXPECT_EQ(app.Output().rfind("sectorpack: /Automation needs a session bus: ", 0), 0u) << app.Output();
 }
 
-/* Both packages are in the package lists: a missing tool is a broken
-** set-up, not a reason to skip. */
-const char kNoBusTools[] =
-    "dbus-run-session, dbus-daemon or gdbus is missing: install the Debian packages dbus and libglib2.0-bin "
-    "(./scripts/install)";
-
-bool HaveSessionBusTools() {
-  int status = 0;
-  ts::RunCommand("command -v dbus-run-session dbus-daemon gdbus timeout >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
 /* A shell script run under a private session bus, after the program was
 ** started on it with flag and owns its name; $PROG is the program, $D the
 ** "gdbus call" prefix for the server.  Answers the output, whose last line
@@ -319,82 +315,6 @@ echo made $d1
   EXPECT_NE(out.find("{A36ADBD6-D31C-11D2-9CC7-00104B883138}"), std::string::npos) << out;
   EXPECT_NE(out.find("made /TAVO/Sectorpack/File/List/Document/1"), std::string::npos) << out;
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
-}
-
-/* A bus daemon of the test's own, which the test joins as clients that
-** stay connected between calls (unlike gdbus): closing one is what a
-** client that crashed looks like to the server. */
-class PrivateBus {
- public:
-  PrivateBus() {
-    int status = 0;
-    std::string out = ts::RunCommand("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>&1", &status);
-    size_t nl = out.find('\n');
-    if (status != 0 || nl == std::string::npos) return;
-    address_ = out.substr(0, nl);
-    pid_ = std::atoi(out.c_str() + nl + 1);
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-  }
-  PrivateBus(const PrivateBus &) = delete;
-  PrivateBus &operator=(const PrivateBus &) = delete;
-  const std::string &address() const { return address_; }
-  GDBusConnection *Join() const {
-    auto flags = (GDBusConnectionFlags)(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    return g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
-  }
-
- private:
-  std::string address_;
-  pid_t pid_ = -1;
-};
-
-const char kBusName[] = "TAVO.Sectorpack.File.List";
-const char kFactory[] = "/TAVO/Sectorpack/File/List";
-
-/* Calls method on the server; the reply, or nullptr after an error. */
-GVariant *CallServer(GDBusConnection *c, const char *path, const char *iface, const char *method, GVariant *args) {
-  return g_dbus_connection_call_sync(c, kBusName, path, iface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-                                     nullptr, nullptr);
-}
-
-bool NameOwned(GDBusConnection *c) {
-  GVariant *r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                            "NameHasOwner", g_variant_new("(s)", kBusName), G_VARIANT_TYPE("(b)"),
-                                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  gboolean owned = FALSE;
-  if (r) g_variant_get(r, "(b)", &owned), g_variant_unref(r);
-  return owned;
-}
-
-std::string CreateDocument(GDBusConnection *c) {
-  GVariant *r = CallServer(c, kFactory, "TAVO.Sectorpack.File.List.ClassFactory", "CreateInstance", nullptr);
-  if (!r) return "";
-  const gchar *path = nullptr;
-  g_variant_get(r, "(&o)", &path);
-  std::string out = path;
-  g_variant_unref(r);
-  return out;
-}
-
-bool Release(GDBusConnection *c, const std::string &doc) {
-  GVariant *r = CallServer(c, kFactory, "TAVO.Sectorpack.File.List.ClassFactory", "Release",
-                           g_variant_new("(o)", doc.c_str()));
-  if (r) g_variant_unref(r);
-  return r != nullptr;
-}
-
-/* Whether the server exports a document at path. */
-bool Exported(GDBusConnection *c, const std::string &path) {
-  GVariant *r = CallServer(c, path.c_str(), "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
-  if (!r) return false;
-  const gchar *xml = nullptr;
-  g_variant_get(r, "(&s)", &xml);
-  bool found = std::string(xml).find("TAVO.Sectorpack.File.List.Document") != std::string::npos;
-  g_variant_unref(r);
-  return found;
 }
 
 TEST(SectorpackSmoke, AutomationReleasesTheDocumentsOfAClientThatLeaves) {
