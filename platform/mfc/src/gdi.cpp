@@ -101,4 +101,11 @@ void CDC::TextOut(int32_t x, int32_t y, const std::string &text) {
   list_.push_back(std::move(op));
 }
 
+void CDC::ExtTextOut(int32_t x, int32_t y, uint32_t options, const CRect &r, const std::string &text) {
+  TextOut(x, y, text);
+  if (!(options & ETO_CLIPPED)) return;
+  list_.back().clipped = true;
+  list_.back().clip = Client(r.left, r.top, r.right, r.bottom);
+}
+
 }  // namespace mfc

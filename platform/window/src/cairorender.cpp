@@ -53,6 +53,11 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
+        if (op.clipped) {
+          cairo_save(cr);
+          cairo_rectangle(cr, op.clip.left, op.clip.top, op.clip.right - op.clip.left, op.clip.bottom - op.clip.top);
+          cairo_clip(cr);
+        }
         PangoLayout *layout = pango_cairo_create_layout(cr);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);
@@ -61,6 +66,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         pango_cairo_show_layout(cr, layout);
         pango_font_description_free(d);
         g_object_unref(layout);
+        if (op.clipped) cairo_restore(cr);
         break;
       }
     }

@@ -68,6 +68,7 @@ struct TEXTMETRIC {
 };
 
 enum : int32_t { TRANSPARENT = 1, OPAQUE = 2 };
+enum : uint32_t { ETO_CLIPPED = 4 };
 enum : int32_t { LOGPIXELSY = 90 };
 
 struct CPrintInfo;
@@ -101,6 +102,8 @@ class CDC {
   }
   void LineTo(int32_t x, int32_t y);
   void TextOut(int32_t x, int32_t y, const std::string &text);
+  /* TextOut; with ETO_CLIPPED nothing of the text shows outside r. */
+  void ExtTextOut(int32_t x, int32_t y, uint32_t options, const CRect &r, const std::string &text);
 
   /* A printer DC: what is drawn is one page, in points. */
   void SetPrinting(CPrintInfo *info) { print_ = info; }

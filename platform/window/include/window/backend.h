@@ -122,7 +122,9 @@ int32_t FixedTextWidth(const FontSpec &font, const std::string &text);
 ** color; Frame outlines it; Line runs from (rect.left, rect.top) to
 ** (rect.right, rect.bottom), the end point excluded as GDI draws it;
 ** Text draws text with its cell's top left at (rect.left, rect.top),
-** rect.right/bottom being the extent.  Colours are 0x00RRGGBB. */
+** rect.right/bottom being the extent; a clipped text shows nothing
+** outside clip, at whatever scale it is drawn (glyphs need not scale
+** exactly with it).  Colours are 0x00RRGGBB. */
 struct DrawOp {
   enum class Kind : uint32_t { Fill, Frame, Line, Text };
   Kind kind = Kind::Fill;
@@ -130,6 +132,8 @@ struct DrawOp {
   uint32_t color = 0;
   std::string text;
   FontSpec font;
+  bool clipped = false;
+  Rect clip;
 };
 using DisplayList = std::vector<DrawOp>;
 

@@ -12,9 +12,13 @@
 **                a document, interface <type id>.Document: the dispatch
 **                interface, which has no methods or properties
 **
-** A document belongs to the client that created it: when that client
-** leaves the bus (it ended or crashed without Release), its documents are
-** released as if it had released them.  The server ends (status 0) when
+** A document belongs to the client that created it: only that client may
+** release it (another's Release is refused with AccessDenied and changes
+** nothing), and when that client leaves the bus (it ended or crashed
+** without Release), its documents are released as if it had released
+** them.  The server watches a client for its departure while the client
+** owns documents; CreateInstance fails with the bus's error when the
+** watch cannot be made (the bus's limit of match rules, say).  The server ends (status 0) when
 ** its last document is released or the bus goes away; without a session
 ** bus, or when another process owns the name, it says so on the standard
 ** error, naming the switch it was started with, and ends with status 1.

@@ -5,12 +5,15 @@
 #include "sectorpack/document.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +31,10 @@ namespace fs = std::filesystem;
 
 /* A desktop entry's quoted argument: '"', '`', '$' and '\' escaped with a
 ** backslash and '%' doubled (else it would start a field code such as %f),
-** then every backslash doubled again for the string value. */
+** then written as a string value, whose escapes are undone first: every
+** backslash doubled again, and a line feed, carriage return or tab as
+** \n, \r or \t (a line end written as it is would end the value, and
+** the next line would be a key of its own). */
 std::string QuoteExec(const std::string &arg) {
   std::string q = "\"";
   for (char c : arg) {
@@ -39,10 +45,35 @@ std::string QuoteExec(const std::string &arg) {
   q += '"';
   std::string out;
   for (char c : q) {
-    if (c == '\\') out += '\\';
-    out += c;
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
   }
   return out;
+}
+
+bool ValidUtf8(const std::string &s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = (unsigned char)s[i];
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > n) return false;
+    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (size_t k = 1; k < len; k++) {
+      unsigned char d = (unsigned char)s[i + k];
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    /* Overlong forms, surrogates and values past Unicode's range. */
+    static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    i += len;
+  }
+  return true;
 }
 
 std::string XmlEscape(const std::string &s) {
@@ -66,6 +97,27 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+/* Makes folder and those above it that are missing; false with the first
+** folder that could not be made and the system's reason in *error (a
+** file where a folder above it should be: "Not a directory"). */
+bool MakeFolders(const fs::path &folder, std::string *error) {
+  fs::path at;
+  struct stat st;
+  for (const fs::path &part : folder) {
+    at /= part;
+    if (::stat(at.c_str(), &st) == 0) continue;
+    if (::mkdir(at.c_str(), 0777) != 0 && errno != EEXIST) {
+      *error = "cannot make the folder " + at.string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = "cannot make the folder " + folder.string() + ": " + std::strerror(ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
 /* Writes text to path unless it already holds it; answers whether it
 ** wrote, false with *error on failure. */
 bool WriteIfChanged(const fs::path &path, const std::string &text, bool *wrote, std::string *error) {
@@ -76,8 +128,7 @@ bool WriteIfChanged(const fs::path &path, const std::string &text, bool *wrote, 
     if (in) old << in.rdbuf();
     if (in && old.str() == text) return true;
   }
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
+  if (!MakeFolders(path.parent_path(), error)) return false;
   int err = 0;
   if (of_WriteFile(path.c_str(), text.data(), text.size(), &err) != OF_WRITTEN) {
     *error = "cannot write " + path.string() + ": " + std::strerror(err);
@@ -124,6 +175,20 @@ std::string MimeTypeOf(const std::string &type_id) {
   return m;
 }
 
+std::string DesktopExecProblem(const std::string &program) {
+  for (char c : program) {
+    unsigned char u = (unsigned char)c;
+    if ((u < 0x20 && c != '\n' && c != '\r' && c != '\t') || u == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", u);
+      return std::string("the program's path holds the control character ") + code +
+             ", which a desktop entry cannot hold";
+    }
+  }
+  if (!desktop::ValidUtf8(program)) return "the program's path is not UTF-8 text, which a desktop entry must be";
+  return "";
+}
+
 std::string DesktopEntryText(const mfc::CDocTemplate &t, const std::string &program) {
   using D = mfc::CDocTemplate;
   std::string id = t.GetDocString(D::regFileTypeId);
@@ -158,6 +223,8 @@ bool RegisterDocumentType(const mfc::CDocTemplate &t, const std::string &program
                           const std::string &data_home, std::string *error) {
   namespace fs = std::filesystem;
   std::string id = t.GetDocString(mfc::CDocTemplate::regFileTypeId);
+  *error = DesktopExecProblem(program);
+  if (!error->empty()) return false;
   fs::path base(data_home);
   fs::path apps = base / "applications", mime = base / "mime";
   bool wrote_entry = false, wrote_mime = false;

@@ -92,22 +92,42 @@ std::string FitName(mfc::CDC &dc, const std::string &name, int32_t width) {
   return "...";
 }
 
+/* Column k's text at (x, ty), kept to its cell between the column lines
+** and the band from top to bottom: text measured on one device may be
+** drawn wider on another (a zoomed-out preview's hinted glyphs), and
+** paper never lets a cell's text cross a line. */
+void CellText(mfc::CDC &dc, const CSectorpackView::Layout &L, int k, int32_t x, int32_t ty, int32_t top,
+              int32_t bottom, const std::string &text) {
+  mfc::CRect cell{k == 0 ? 0 : L.x[k] - 3, top, L.x[k + 1] - 4, bottom};
+  dc.ExtTextOut(x, ty, mfc::ETO_CLIPPED, cell, text);
+}
+
+/* The header row's titles, each in its column. */
+void DrawTitles(mfc::CDC &dc, const CSectorpackView::Layout &L, int32_t top) {
+  for (int k = 0; k < 6; k++) CellText(dc, L, k, L.x[k], top + 1, top, top + L.h + 2, kTitles[k]);
+}
+
 }  // namespace view
 
 void CSectorpackView::DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y) {
   const int32_t *x = L.x;
   char buf[32];
-  int32_t ty = y + 2;
-  dc.TextOut(4, ty, L.x[1] - 4 >= widest_ ? e.name : view::FitName(dc, e.name, L.x[1] - 8));
-  dc.TextOut(x[1], ty, FormatDate(e.time));
-  dc.TextOut(x[2], ty, FormatTime(e.time));
+  int32_t ty = y + 2, top = y + 1, bottom = y + L.h;
+  view::CellText(dc, L, 0, 4, ty, top, bottom,
+                 L.x[1] - 4 >= widest_ ? e.name : view::FitName(dc, e.name, L.x[1] - 8));
+  view::CellText(dc, L, 1, x[1], ty, top, bottom, FormatDate(e.time));
+  view::CellText(dc, L, 2, x[2], ty, top, bottom, FormatTime(e.time));
   std::snprintf(buf, sizeof buf, "%12d", (int)e.size);
-  dc.TextOut(x[4] - 4 - dc.GetTextExtent(buf).cx, ty, buf);
-  dc.TextOut(x[4] + (x[5] - x[4]) / 2, ty, e.align ? "Yes" : "No");
+  view::CellText(dc, L, 3, x[4] - 4 - dc.GetTextExtent(buf).cx, ty, top, bottom, buf);
+  view::CellText(dc, L, 4, x[4] + (x[5] - x[4]) / 2, ty, top, bottom, e.align ? "Yes" : "No");
   std::snprintf(buf, sizeof buf, "%d", (int)pos + 1);
-  dc.TextOut(x[5], ty, buf);
+  view::CellText(dc, L, 5, x[5], ty, top, bottom, buf);
   dc.MoveTo(0, y + L.h);
   dc.LineTo(x[6] - 3, y + L.h);
+}
+
+void CSectorpackView::UpdateWidest(mfc::CDC &dc) {
+  for (const CFileEntry *e : GetDocument()->List().InUse()) widest_ = std::max(widest_, dc.GetTextExtent(e->name).cx);
 }
 
 void CSectorpackView::OnDraw(mfc::CDC &dc) {
@@ -118,7 +138,8 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
   mfc::TEXTMETRIC tm = dc.GetTextMetrics();
   Layout &L = layout_;
   L.h = tm.tmHeight + 4;
-  for (const CFileEntry *e : list.InUse()) widest_ = std::max(widest_, dc.GetTextExtent(e->name).cx);
+  /* A print job measured every name once, before its first page. */
+  if (!dc.IsPrinting()) UpdateWidest(dc);
 
   int32_t w[6];
   w[0] = widest_ ? widest_ + tm.tmMaxCharWidth : dc.GetTextExtent(view::kSamplePath).cx;
@@ -138,7 +159,7 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
   dc.FillSolidRect({0, L.header_top, L.x[6], L.header_bottom}, view::kHeaderBrush);
   dc.SelectPen(view::kRowPen);
   dc.SetBkMode(mfc::TRANSPARENT);
-  for (int k = 0; k < 6; k++) dc.TextOut(L.x[k], L.header_top + 1, view::kTitles[k]);
+  view::DrawTitles(dc, L, L.header_top);
 
   list.Compact(0);
   L.first = std::max(0, (int32_t)(pos.y * scale_));
@@ -183,9 +204,13 @@ int32_t CSectorpackView::RowsPerPage(const mfc::CPrintInfo &info, int32_t h) con
   return std::max(1, fit);
 }
 
+/* The widest name is measured here, once for the whole job: the pages
+** then lay out from it, so a print costs a few measurements per entry
+** however many pages it has. */
 void CSectorpackView::OnPreparePrinting(mfc::CPrintInfo &info) {
   mfc::CDC dc(mfc::GetBackend());
   dc.SelectFont(font_);
+  if (GetDocument()) UpdateWidest(dc);
   int32_t h = dc.GetTextMetrics().tmHeight + 4;
   int32_t per = RowsPerPage(info, h);
   int32_t n = GetDocument() ? GetDocument()->List().Count() : 0;
@@ -207,7 +232,7 @@ void CSectorpackView::DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info) {
   dc.FillSolidRect({0, top, L.x[6], top + L.h + 2}, view::kHeaderBrush);
   dc.SelectPen(view::kRowPen);
   dc.SetBkMode(mfc::TRANSPARENT);
-  for (int k = 0; k < 6; k++) dc.TextOut(L.x[k], top + 1, view::kTitles[k]);
+  view::DrawTitles(dc, L, top);
   int32_t per = RowsPerPage(info, L.h);
   int32_t first = (info.cur_page - 1) * per;
   int32_t y = top + L.h + 2;

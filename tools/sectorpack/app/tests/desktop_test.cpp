@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <filesystem>
+#include <vector>
 
 #include "appfixture.h"
 
@@ -22,10 +25,10 @@ class SpDesktop : public AppFixture {
     auto b = ts::ReadFile(p);
     return std::string(b.begin(), b.end());
   }
-  bool StartRegistering(const std::string &data_home) {
+  bool StartRegistering(const std::string &data_home, const std::string &program = "/opt/tavo kit/bin/sectorpack") {
     app_ = std::make_unique<sp::CSectorpackApp>();
     app_->register_type_data_home = data_home;
-    app_->program_path = "/opt/tavo kit/bin/sectorpack";
+    app_->program_path = program;
     return app_->InitInstance();
   }
 };
@@ -70,6 +73,8 @@ TEST_F(SpDesktop, ANormalStartWritesTheDesktopEntryAndTheMimeType) {
   EXPECT_EQ(std::filesystem::last_write_time(xdg / "applications" / "TAVO.Sectorpack.File.List.desktop"), before);
 }
 
+/* The message names the folder that could not be made, with its own
+** reason (a file stands where a folder above it should be). */
 TEST_F(SpDesktop, AnUnwritableFolderIsReportedAndStartUpGoesOn) {
   ts::WriteFile(tmp_ / "not-a-folder", std::string("x"));
   testing::internal::CaptureStderr();
@@ -78,8 +83,85 @@ TEST_F(SpDesktop, AnUnwritableFolderIsReportedAndStartUpGoesOn) {
   EXPECT_TRUE(started);
   EXPECT_EQ(app_->HowStarted(), sp::CSectorpackApp::Start::Window);
   EXPECT_NE(Doc(), nullptr);
-  EXPECT_EQ(err.rfind("sectorpack: cannot register the list file type: cannot write ", 0), 0u) << err;
-  EXPECT_NE(err.find("not-a-folder/share/applications/TAVO.Sectorpack.File.List.desktop"), std::string::npos) << err;
+  EXPECT_EQ(err, "sectorpack: cannot register the list file type: cannot make the folder " +
+                     (tmp_ / "not-a-folder" / "share").string() + ": Not a directory\n");
+}
+
+/* The Exec value of an entry, unquoted as a launcher does: the string
+** value's escapes, then the quoting, then "%%" as a literal '%'. */
+std::vector<std::string> ExecArguments(const std::string &entry) {
+  std::vector<std::string> out;
+  GKeyFile *kf = g_key_file_new();
+  if (g_key_file_load_from_data(kf, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
+    gchar *exec = g_key_file_get_string(kf, "Desktop Entry", "Exec", nullptr);
+    gchar **argv = nullptr;
+    if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr)) {
+      for (gchar **a = argv; *a; a++) {
+        std::string arg;
+        for (const char *c = *a; *c; c++) {
+          arg += *c;
+          if (c[0] == '%' && c[1] == '%') c++;
+        }
+        out.push_back(arg);
+      }
+      g_strfreev(argv);
+    }
+    g_free(exec);
+  }
+  g_key_file_free(kf);
+  return out;
+}
+
+/* A line end in the program's folder used to end the Exec value, the
+** rest of the path becoming a key of its own (a second Exec=). */
+TEST_F(SpDesktop, AProgramPathWithLineEndsMakesAValidEntry) {
+  ASSERT_TRUE(HaveTool("desktop-file-validate")) << "install desktop-file-utils (./scripts/install)";
+  const char *const paths[] = {
+      "/opt/a\nExec=/tmp/other/sectorpack",
+      "/opt/b\r\n/c\td/sectorpack",
+      "/opt/\"q\" `b` $x \\y 100%/\n/sectorpack",
+      "/opt/caf\xC3\xA9/sectorpack",
+  };
+  int k = 0;
+  for (const std::string program : paths) {
+    std::filesystem::path xdg = tmp_ / ("xdg" + std::to_string(k++));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(StartRegistering(xdg.string(), program));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << program;
+    std::filesystem::path file = xdg / "applications" / "TAVO.Sectorpack.File.List.desktop";
+    std::string entry = Read(file);
+    int status = -1;
+    std::string out = ts::RunCommand("desktop-file-validate '" + file.string() + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << out << entry;
+    EXPECT_EQ(out, "") << entry;
+    EXPECT_EQ(entry.find("\nExec="), entry.rfind("\nExec=")) << entry;
+    EXPECT_EQ(ExecArguments(entry), (std::vector<std::string>{program, "%f"})) << entry;
+  }
+}
+
+/* Other control characters, and bytes that are not UTF-8, have no form in
+** an entry: nothing is registered, the message says why, and start-up
+** goes on. */
+TEST_F(SpDesktop, AProgramPathAnEntryCannotHoldIsNotRegistered) {
+  struct Case {
+    const char *program;
+    const char *why;
+  };
+  const Case cases[] = {
+      {"/opt/a\x01" "b/sectorpack", "the program's path holds the control character 0x01, which a desktop entry cannot hold"},
+      {"/opt/a\x7F/sectorpack", "the program's path holds the control character 0x7F, which a desktop entry cannot hold"},
+      {"/opt/\xFF\xFE/sectorpack", "the program's path is not UTF-8 text, which a desktop entry must be"},
+      {"/opt/\xC0\xAF/sectorpack", "the program's path is not UTF-8 text, which a desktop entry must be"},
+  };
+  for (const Case &c : cases) {
+    std::filesystem::path xdg = tmp_ / "xdg";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(StartRegistering(xdg.string(), c.program));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("sectorpack: cannot register the list file type: ") + c.why + "\n");
+    EXPECT_EQ(app_->HowStarted(), sp::CSectorpackApp::Start::Window);
+    EXPECT_FALSE(std::filesystem::exists(xdg));
+  }
 }
 
 TEST(SpDesktopText, ExecQuotesReservedCharacters) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "appfixture.h"
@@ -75,15 +79,46 @@ TEST_F(SpDrop, OverLongNamesAreRefusedWhenDropped) {
   EXPECT_NE(backend_.Boxes()[0].text.find("2 dropped file(s)"), std::string::npos);
 }
 
+/* A file's time is the later of its last write (mtime) and its status
+** change (ctime, the host's nearest to a creation time).  Setting mtime
+** also sets ctime to now, so an mtime in the past leaves ctime the later
+** and one in the future mtime. */
 TEST_F(SpDrop, FolderFilesCarryTheLaterOfTheirTimes) {
+  struct Case {
+    const char *name;
+    int64_t mtime_from_now; /* seconds */
+    bool ctime_later;
+  };
+  const Case cases[] = {
+      {"old.bin", -20 * 365 * 86400LL, true},
+      {"ahead.bin", 30 * 86400LL, false},
+  };
   fs::create_directories(tmp_ / "t");
-  ts::WriteFile(tmp_ / "t" / "a.bin", std::string(9, 'a'));
+  for (const Case &c : cases) {
+    ts::WriteFile(tmp_ / "t" / c.name, std::string(9, 'a'));
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = (time_t)(std::time(nullptr) + c.mtime_from_now);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, Path(std::string("t/") + c.name).c_str(), times, 0), 0);
+  }
   auto found = sp::CollectFolderFiles(Path("t"));
-  ASSERT_EQ(found.size(), 1u);
-  mfc::FileStatus st;
-  ASSERT_TRUE(mfc::GetFileStatus(Path("t/a.bin"), &st));
-  EXPECT_EQ(found[0].time, std::max(st.mtime, st.ctime));
-  EXPECT_EQ(found[0].size, 9);
+  ASSERT_EQ(found.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    const Case &c = cases[1 - i]; /* name order: ahead, old */
+    mfc::FileStatus st;
+    ASSERT_TRUE(mfc::GetFileStatus(Path(std::string("t/") + c.name), &st));
+    ASSERT_NE(st.mtime, st.ctime) << c.name;
+    ASSERT_EQ(st.ctime > st.mtime, c.ctime_later) << c.name;
+    EXPECT_EQ(found[i].path, Path(std::string("t/") + c.name));
+    EXPECT_EQ(found[i].time, c.ctime_later ? st.ctime : st.mtime) << c.name;
+    EXPECT_EQ(found[i].size, 9);
+  }
+  /* A drop gives the entries those times. */
+  backend_.DropOnFrame(10, 5, {Path("t")});
+  Pump();
+  ASSERT_EQ(Doc()->List().Count(), 2);
+  EXPECT_EQ(Doc()->List().Slot(0).time, (int32_t)found[0].time);
+  EXPECT_EQ(Doc()->List().Slot(1).time, (int32_t)found[1].time);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 ** The X server is started on a display number it picks itself
 ** (-displayfd), so parallel runs never collide.  Every wait is bounded.
 */
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "bussupport.h"
 #include "mfc/app.h"
 #include "sectorpack/document.h"
 #include "testsupport/child.h"
@@ -36,6 +38,13 @@ using ts::MaybeScreenshot;
 using ts::PressKey;
 using ts::SendClose;
 using ts::VirtualDisplay;
+using sptest::CreateDocument;
+using sptest::Exported;
+using sptest::HaveSessionBusTools;
+using sptest::kNoBusTools;
+using sptest::NameOwned;
+using sptest::PrivateBus;
+using sptest::Release;
 
 /* Absolute: some tests run it from another folder, and the test program
 ** may be run directly, not only by ctest from the build folder. */
@@ -97,6 +106,92 @@ TEST_F(SectorpackOnXvfb, TheMainWindowOpensWithItsMenusAndFileExitEnds) {
   ExpectEndsWithZero();
 }
 
+/* The main window's pixels as 0xRRGGBB. */
+class Shot {
+ public:
+  Shot(Display *dpy, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) return;
+    im_ = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    if (im_) width = a.width, height = a.height;
+  }
+  ~Shot() {
+    if (im_) XDestroyImage(im_);
+  }
+  Shot(const Shot &) = delete;
+  Shot &operator=(const Shot &) = delete;
+  uint32_t At(int x, int y) const {
+    if (!im_ || x < 0 || y < 0 || x >= width || y >= height) return 0x1000000;
+    return (uint32_t)(XGetPixel(im_, x, y) & 0xFFFFFF);
+  }
+  int width = 0, height = 0;
+
+ private:
+  XImage *im_ = nullptr;
+};
+
+constexpr uint32_t kHeader = 0xFFFFC0;  /* RGB(255, 255, 192) */
+constexpr uint32_t kRowLine = 0xB0B0FF; /* RGB(176, 176, 255) */
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kColumnLine = 0xFF8080; /* RGB(255, 128, 128) */
+
+/* Colours of a view's area at the edges of its table. */
+bool InTable(uint32_t c) { return c == kHeader || c == kWhite || c == kRowLine || c == kColumnLine; }
+
+/* A view's drawing area in the main window, and the rows it shows. */
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+  int rows = 0;
+};
+
+/* The list views' drawing areas, top first.  A view not scrolled draws
+** its header row from its area's top left corner, the only header pixel
+** with none of the table's colours above it or left of it (the column
+** lines and the titles cut the header into pieces).  The area is white
+** around the table: it reaches right to the first colour other than the
+** table's (its scroll bar) along the second pixel row below the header,
+** which no text or line end touches, and down to the first other colour
+** along its left edge, where only the header, white and the lines that
+** end the rows show (texts start further right). */
+std::vector<Area> ViewAreas(const Shot &s) {
+  std::vector<Area> out;
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++) {
+      if (s.At(x, y) != kHeader || s.At(x + 50, y) != kHeader || s.At(x, y + 10) != kHeader) continue;
+      bool corner = true;
+      for (int k = 0; k <= 50 && corner; k++) corner = !InTable(s.At(x + k, y - 1));
+      for (int k = 0; k <= 10 && corner; k++) corner = !InTable(s.At(x - 1, y + k));
+      if (!corner) continue;
+      Area a;
+      a.x = x, a.y = y;
+      int below = y;
+      while (s.At(x + 2, below) == kHeader) below++;
+      int r = x;
+      while (InTable(s.At(r, below + 1))) r++;
+      int b = y;
+      for (uint32_t c = s.At(x + 2, b); c == kHeader || c == kWhite || c == kRowLine; c = s.At(x + 2, ++b))
+        if (c == kRowLine) a.rows++;
+      a.width = r - x, a.height = b - y;
+      out.push_back(a);
+    }
+  return out;
+}
+
+/* Waits (bounded) until the views show `want` rows, top view first. */
+std::vector<int> WaitForRows(Display *dpy, Window main, const std::vector<int> &want) {
+  std::vector<int> rows;
+  for (int tries = 0; tries < 100; tries++) {
+    rows.clear();
+    Shot shot(dpy, main);
+    for (const Area &a : ViewAreas(shot)) rows.push_back(a.rows);
+    if (rows == want) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return rows;
+}
+
+/* The list named on the command line is what the window shows: its two
+** entries' rows (a new list would show none). */
 TEST_F(SectorpackOnXvfb, AListOnTheCommandLineOpensAndClosingEnds) {
   std::string list = (tmp / "GAME.LST").string();
   {
@@ -110,7 +205,7 @@ TEST_F(SectorpackOnXvfb, AListOnTheCommandLineOpensAndClosingEnds) {
     ASSERT_TRUE(doc.OnSaveDocument(list));
   }
   Launch({list});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(WaitForRows(dpy, main, {2}), std::vector<int>{2}) << app->Output();
   MaybeScreenshot(dpy);
   SendClose(dpy, main);
   ExpectEndsWithZero();
@@ -203,7 +298,9 @@ TEST_F(SectorpackOnXvfb, ARightClickOpensTheContextMenuAndAClickChooses) {
 }
 
 /* Two documents in their child windows: a list from the command line and
-** a new one (Ctrl+N), tiled; the screen is kept in the build folder as
+** a new one (Ctrl+N), tiled: one above the other, each as wide as the
+** other and as high, the list's five rows in the upper one and none in the
+** new list's.  The screen is kept in the build folder as
 ** sectorpack-two-documents.png. */
 TEST_F(SectorpackOnXvfb, TwoDocumentsShowInTheirOwnWindows) {
   std::string list = (tmp / "TWO.LST").string();
@@ -217,6 +314,7 @@ TEST_F(SectorpackOnXvfb, TwoDocumentsShowInTheirOwnWindows) {
     ASSERT_TRUE(doc.OnSaveDocument(list));
   }
   Launch({list});
+  ASSERT_EQ(WaitForRows(dpy, main, {5}), std::vector<int>{5}) << app->Output();
   Focus(main);
   KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
   XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
@@ -229,7 +327,17 @@ TEST_F(SectorpackOnXvfb, TwoDocumentsShowInTheirOwnWindows) {
   ASSERT_TRUE(OpenFileMenu(XK_w)) << app->Output();
   PressKey(dpy, XK_t);
   PressKey(dpy, XK_Return);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(WaitForRows(dpy, main, {5, 0}), (std::vector<int>{5, 0})) << app->Output();
+  Shot tiled(dpy, main);
+  std::vector<Area> areas = ViewAreas(tiled);
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0].x, areas[1].x);
+  EXPECT_EQ(areas[0].width, areas[1].width);
+  EXPECT_GT(areas[0].width, tiled.width * 3 / 4);
+  EXPECT_LE(std::abs(areas[0].height - areas[1].height), 1);
+  /* Not overlapping, and not more apart than a caption bar and frame. */
+  EXPECT_LE(areas[0].y + areas[0].height, areas[1].y);
+  EXPECT_LT(areas[1].y - (areas[0].y + areas[0].height), 60);
   std::filesystem::path shot = ts::BuiltProgram("tools/sectorpack/app/sectorpack-two-documents.png");
   std::filesystem::remove(shot);
   const char *old = std::getenv("WINHOST_SMOKE_SHOT");
@@ -267,18 +375,6 @@ TEST(SectorpackSmoke, AnAutomationStartWithoutASessionBusEndsWithOne) {
   ASSERT_TRUE(app.Wait(&status));
   EXPECT_EQ(status, 1) << app.Output();
   EXPECT_EQ(app.Output().rfind("sectorpack: /Automation needs a session bus: ", 0), 0u) << app.Output();
-}
-
-/* Both packages are in the package lists: a missing tool is a broken
-** set-up, not a reason to skip. */
-const char kNoBusTools[] =
-    "dbus-run-session, dbus-daemon or gdbus is missing: install the Debian packages dbus and libglib2.0-bin "
-    "(./scripts/install)";
-
-bool HaveSessionBusTools() {
-  int status = 0;
-  ts::RunCommand("command -v dbus-run-session dbus-daemon gdbus timeout >/dev/null 2>&1", &status);
-  return status == 0;
 }
 
 /* A shell script run under a private session bus, after the program was
@@ -319,82 +415,6 @@ echo made $d1
   EXPECT_NE(out.find("{A36ADBD6-D31C-11D2-9CC7-00104B883138}"), std::string::npos) << out;
   EXPECT_NE(out.find("made /TAVO/Sectorpack/File/List/Document/1"), std::string::npos) << out;
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
-}
-
-/* A bus daemon of the test's own, which the test joins as clients that
-** stay connected between calls (unlike gdbus): closing one is what a
-** client that crashed looks like to the server. */
-class PrivateBus {
- public:
-  PrivateBus() {
-    int status = 0;
-    std::string out = ts::RunCommand("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>&1", &status);
-    size_t nl = out.find('\n');
-    if (status != 0 || nl == std::string::npos) return;
-    address_ = out.substr(0, nl);
-    pid_ = std::atoi(out.c_str() + nl + 1);
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-  }
-  PrivateBus(const PrivateBus &) = delete;
-  PrivateBus &operator=(const PrivateBus &) = delete;
-  const std::string &address() const { return address_; }
-  GDBusConnection *Join() const {
-    auto flags = (GDBusConnectionFlags)(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    return g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
-  }
-
- private:
-  std::string address_;
-  pid_t pid_ = -1;
-};
-
-const char kBusName[] = "TAVO.Sectorpack.File.List";
-const char kFactory[] = "/TAVO/Sectorpack/File/List";
-
-/* Calls method on the server; the reply, or nullptr after an error. */
-GVariant *CallServer(GDBusConnection *c, const char *path, const char *iface, const char *method, GVariant *args) {
-  return g_dbus_connection_call_sync(c, kBusName, path, iface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-                                     nullptr, nullptr);
-}
-
-bool NameOwned(GDBusConnection *c) {
-  GVariant *r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                            "NameHasOwner", g_variant_new("(s)", kBusName), G_VARIANT_TYPE("(b)"),
-                                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  gboolean owned = FALSE;
-  if (r) g_variant_get(r, "(b)", &owned), g_variant_unref(r);
-  return owned;
-}
-
-std::string CreateDocument(GDBusConnection *c) {
-  GVariant *r = CallServer(c, kFactory, "TAVO.Sectorpack.File.List.ClassFactory", "CreateInstance", nullptr);
-  if (!r) return "";
-  const gchar *path = nullptr;
-  g_variant_get(r, "(&o)", &path);
-  std::string out = path;
-  g_variant_unref(r);
-  return out;
-}
-
-bool Release(GDBusConnection *c, const std::string &doc) {
-  GVariant *r = CallServer(c, kFactory, "TAVO.Sectorpack.File.List.ClassFactory", "Release",
-                           g_variant_new("(o)", doc.c_str()));
-  if (r) g_variant_unref(r);
-  return r != nullptr;
-}
-
-/* Whether the server exports a document at path. */
-bool Exported(GDBusConnection *c, const std::string &path) {
-  GVariant *r = CallServer(c, path.c_str(), "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
-  if (!r) return false;
-  const gchar *xml = nullptr;
-  g_variant_get(r, "(&s)", &xml);
-  bool found = std::string(xml).find("TAVO.Sectorpack.File.List.Document") != std::string::npos;
-  g_variant_unref(r);
-  return found;
 }
 
 TEST(SectorpackSmoke, AutomationReleasesTheDocumentsOfAClientThatLeaves) {

@@ -29,12 +29,19 @@ std::string XdgDataHome();
 /* The MIME type of a document type id. */
 std::string MimeTypeOf(const std::string &type_id);
 
+/* Why program cannot stand in a desktop entry's Exec value, or "" when it
+** can: a control character other than a line feed, carriage return or
+** tab (those are written as escapes), or bytes that are not UTF-8. */
+std::string DesktopExecProblem(const std::string &program);
+
 /* The two files' texts for the template's strings and program path. */
 std::string DesktopEntryText(const mfc::CDocTemplate &t, const std::string &program);
 std::string MimePackageText(const mfc::CDocTemplate &t);
 
 /* Writes both files under data_home and updates the databases; false
-** with the reason in *error when a file cannot be written. */
+** with the reason in *error when program cannot stand in the entry
+** (nothing is written then), or a folder cannot be made or a file cannot
+** be written. */
 bool RegisterDocumentType(const mfc::CDocTemplate &t, const std::string &program,
                           const std::string &data_home, std::string *error);
 

@@ -120,6 +120,8 @@ class CSectorpackView : public mfc::CScrollView {
   void Changed(bool modified);
   int32_t RowsThatFit(int32_t client_h) const;
   void DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y);
+  /* Raises the widest name to the widest in-use name on dc. */
+  void UpdateWidest(mfc::CDC &dc);
   void DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info);
   int32_t RowsPerPage(const mfc::CPrintInfo &info, int32_t h) const;
 

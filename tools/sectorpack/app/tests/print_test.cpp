@@ -1,0 +1,131 @@
+/*
+** Printing long lists: what a print job costs in text measurements
+** (counted by the backend, which does every measurement), and each
+** cell's text kept to its cell on paper, in the preview and on screen.
+*/
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mfc/app.h"
+#include "mfc/profile.h"
+#include "sectorpack/app.h"
+#include "sectorpack/document.h"
+#include "sectorpack/view.h"
+#include "testsupport/testsupport.h"
+#include "window/headless.h"
+
+namespace print_test {
+namespace {
+
+/* The headless backend, counting the texts it is asked to measure. */
+class CountingBackend : public wnd::HeadlessBackend {
+ public:
+  int32_t MeasureText(const wnd::FontSpec &font, const std::string &text) override {
+    measured++;
+    return wnd::HeadlessBackend::MeasureText(font, text);
+  }
+  uint64_t measured = 0;
+};
+
+class SpPrint : public ::testing::Test {
+ protected:
+  /* The program started on a new list of n entries. */
+  void StartWith(int32_t n) {
+    app_ = std::make_unique<sp::CSectorpackApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    mfc::CMDIChildWnd *child = app_->m_pMainWnd->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    view_ = static_cast<sp::CSectorpackView *>(child->GetActiveView());
+    for (int32_t i = 0; i < n; i++)
+      view_->GetDocument()->List().AddEntry("C:\\DATA\\F" + std::to_string(i) + ".BIN", i & 1, 0, i * 7);
+    view_->Invalidate();
+    app_->PumpMessages();
+  }
+  /* Previews the list; the measurements that took. */
+  uint64_t MeasurementsOfAPreview() {
+    backend_.measured = 0;
+    backend_.AnswerPreviews({wnd::PreviewEnd::Close});
+    backend_.CommandFrame(mfc::ID_FILE_PRINT_PREVIEW);
+    app_->PumpMessages();
+    return backend_.measured;
+  }
+
+  CountingBackend backend_;
+  mfc::MemoryProfile profile_;
+  mfc::ScopedApp scoped_{&backend_, &profile_, "Sectorpack"};
+  std::unique_ptr<sp::CSectorpackApp> app_;
+  sp::CSectorpackView *view_ = nullptr;
+};
+
+/* Every page used to measure every name again, so a list of n entries
+** cost about n * n / 46 measurements.  Now each entry costs a fixed few
+** (its name once for the job, its cells on its page), so four times the
+** entries cost four times as many. */
+TEST_F(SpPrint, APrintMeasuresEachEntryAFewTimesWhateverTheLength) {
+  struct Case {
+    int32_t entries;
+    size_t pages; /* 46 rows a page */
+  };
+  std::vector<uint64_t> costs;
+  for (Case c : {Case{1000, 22}, Case{4000, 87}}) {
+    StartWith(c.entries);
+    uint64_t m = MeasurementsOfAPreview();
+    ASSERT_EQ(backend_.Previewed().size(), costs.size() + 1);
+    EXPECT_EQ(backend_.Previewed().back().pages.size(), c.pages);
+    EXPECT_LE(m, 10u * (uint64_t)c.entries) << c.entries << " entries";
+    std::printf("%d entries, %zu pages: %llu text measurements\n", (int)c.entries, c.pages, (unsigned long long)m);
+    costs.push_back(m);
+  }
+  EXPECT_LE(costs[1], 4 * costs[0] + 100) << costs[0] << " then " << costs[1];
+}
+
+/* The vertical column lines of a drawing, by x. */
+std::vector<int32_t> ColumnLines(const wnd::DisplayList &list) {
+  std::vector<int32_t> xs;
+  for (const wnd::DrawOp &op : list)
+    if (op.kind == wnd::DrawOp::Kind::Line && op.rect.left == op.rect.right && op.color == 0xFF8080)
+      xs.push_back(op.rect.left);
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+/* Each text of the table is clipped to the cell it starts in: right of
+** the line before it and left of the line after it. */
+void ExpectCellsClipped(const wnd::DisplayList &list, const char *where) {
+  std::vector<int32_t> lines = ColumnLines(list);
+  ASSERT_EQ(lines.size(), 6u) << where;
+  int texts = 0;
+  for (const wnd::DrawOp &op : list) {
+    if (op.kind != wnd::DrawOp::Kind::Text) continue;
+    texts++;
+    ASSERT_TRUE(op.clipped) << where << ": " << op.text;
+    auto after = std::upper_bound(lines.begin(), lines.end(), op.rect.left);
+    ASSERT_NE(after, lines.end()) << where << ": " << op.text;
+    int32_t before = after == lines.begin() ? -1 : *(after - 1);
+    EXPECT_GT(op.clip.left, before) << where << ": " << op.text;
+    EXPECT_LE(op.clip.right, *after) << where << ": " << op.text;
+    EXPECT_LT(op.clip.top, op.clip.bottom) << where << ": " << op.text;
+  }
+  EXPECT_GE(texts, 6 * 4) << where;
+}
+
+TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
+  StartWith(60);
+  /* A size as wide as its column allows: it ends at the column line. */
+  view_->GetDocument()->List().Slot(0).size = 2000000000;
+  view_->Invalidate();
+  app_->PumpMessages();
+  MeasurementsOfAPreview();
+  ASSERT_EQ(backend_.Previewed().size(), 1u);
+  ASSERT_EQ(backend_.Previewed()[0].pages.size(), 2u);
+  ExpectCellsClipped(backend_.Previewed()[0].pages[0], "page 1");
+  ExpectCellsClipped(backend_.Previewed()[0].pages[1], "page 2");
+  ExpectCellsClipped(backend_.Shown(), "screen");
+}
+
+}  // namespace
+}  // namespace print_test
