@@ -19,10 +19,11 @@ target_precompile_headers(kit_gtest_pch PRIVATE
 
 # Every ctest entry has a time limit a few times its normal cost, so that
 # a hang ends in minutes with the entry's name rather than at the CI job's
-# limit: KIT_TEST_TIMEOUT seconds, which covers suites of up to about 12 s
-# under the sanitizers; a slower suite names its own limit (TIMEOUTS below,
-# beside the module's test registration).
-set(KIT_TEST_TIMEOUT 60 CACHE STRING "Time limit of a ctest entry, in seconds, unless its suite sets one")
+# limit: KIT_TEST_TIMEOUT seconds, which covers suites of up to about 30 s
+# under the sanitizers on a busy machine (most take a second or less); a
+# slower suite names its own limit (TIMEOUTS below, beside the module's
+# test registration).
+set(KIT_TEST_TIMEOUT 120 CACHE STRING "Time limit of a ctest entry, in seconds, unless its suite sets one")
 
 # kit_discover_tests(<target> [PREFIX <p>] [ENV VAR=VALUE...]
 #                    [TIMEOUTS Suite seconds...])
