@@ -17,35 +17,66 @@ target_compile_options(kit_gtest_pch PRIVATE ${KIT_TEST_OPTIONS})
 target_precompile_headers(kit_gtest_pch PRIVATE
   <gtest/gtest.h> <cstdint> <cstdio> <cstring> <string> <vector>)
 
-# kit_discover_tests(<target> [PREFIX <p>] [ENV VAR=VALUE...])
+# Every ctest entry has a time limit a few times its normal cost, so that
+# a hang ends in minutes with the entry's name rather than at the CI job's
+# limit: KIT_TEST_TIMEOUT seconds, which covers suites of up to about 30 s
+# under the sanitizers on a busy machine (most take a second or less); a
+# slower suite names its own limit (TIMEOUTS below, beside the module's
+# test registration).
+set(KIT_TEST_TIMEOUT 120 CACHE STRING "Time limit of a ctest entry, in seconds, unless its suite sets one")
+
+# kit_discover_tests(<target> [PREFIX <p>] [ENV VAR=VALUE...]
+#                    [TIMEOUTS Suite seconds...])
 # Registers every test suite of a GoogleTest program with ctest, one entry
 # per suite, named <p><module>.<Suite> (module: the program's name without
 # _tests) and run as `<program> --gtest_filter=Suite.*`.  One process per
 # suite rather than per case: starting a sanitizer build's test program
 # costs a large fraction of a second, which a thousand cases paid again and
 # again.  A failing case is reported by name in its suite's output; run
-# one case with the program's own --gtest_filter.
+# one case with the program's own --gtest_filter.  Each entry's time limit
+# is KIT_TEST_TIMEOUT, or the seconds TIMEOUTS gives its suite (a suite
+# TIMEOUTS names must exist, or the build fails).  The suite FuzzSeeds is
+# not registered: its cases write the fuzz targets' seeds when scripts/fuzz
+# runs them, and assert nothing.
 set(KIT_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kit_suites.cmake)
 function(kit_discover_tests target)
-  cmake_parse_arguments(KD "" "PREFIX" "ENV" ${ARGN})
+  cmake_parse_arguments(KD "" "PREFIX" "ENV;TIMEOUTS" ${ARGN})
   list(PREPEND KD_ENV "KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
   string(REGEX REPLACE "_tests$" "" module "${target}")
   string(MAKE_C_IDENTIFIER "${KD_PREFIX}${target}" stem)
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_suites.txt")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_suites.cmake")
+  list(LENGTH KD_TIMEOUTS n)
+  math(EXPR odd "${n} % 2")
+  if(odd)
+    message(FATAL_ERROR "kit_discover_tests(${target}): TIMEOUTS takes pairs of a suite and seconds")
+  endif()
+  set(timed "")
+  set(timeout_code "")
+  while(KD_TIMEOUTS)
+    list(POP_FRONT KD_TIMEOUTS suite seconds)
+    if(NOT seconds MATCHES "^[1-9][0-9]*$")
+      message(FATAL_ERROR "kit_discover_tests(${target}): bad time limit '${seconds}' for ${suite}")
+    endif()
+    list(APPEND timed ${suite})
+    string(APPEND timeout_code "    if(suite STREQUAL \"${suite}\")\n      set(timeout ${seconds})\n    endif()\n")
+  endwhile()
+  string(REPLACE ";" "," timed "${timed}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${target}>"
-            -D "OUT=${list_file}" -P ${KIT_SUITES_SCRIPT}
+            -D "OUT=${list_file}" -D "TIMED=${timed}" -P ${KIT_SUITES_SCRIPT}
     BYPRODUCTS ${list_file} VERBATIM)
   # ctest reads this file; the suites are known only once the program is
   # built, so it reads the list the build left behind.
   file(GENERATE OUTPUT ${include_file} CONTENT "\
 if(EXISTS \"${list_file}\")
   file(STRINGS \"${list_file}\" suites)
+  list(REMOVE_ITEM suites FuzzSeeds)
   foreach(suite IN LISTS suites)
-    add_test(\"${KD_PREFIX}${module}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+    set(timeout ${KIT_TEST_TIMEOUT})
+${timeout_code}    add_test(\"${KD_PREFIX}${module}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
     set_tests_properties(\"${KD_PREFIX}${module}.\${suite}\" PROPERTIES
-      WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\" ENVIRONMENT \"${KD_ENV}\")
+      WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\" ENVIRONMENT \"${KD_ENV}\" TIMEOUT \${timeout})
   endforeach()
 else()
   add_test(\"${KD_PREFIX}${module}_NOT_BUILT\" \"${KD_PREFIX}${module}_NOT_BUILT\")
@@ -54,7 +85,7 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# kit_add_tests(<lib> [DEPS extra...])
+# kit_add_tests(<lib> [DEPS extra...] [TIMEOUTS Suite seconds...])
 # All tests/*_test.cpp of the calling module become ONE GoogleTest program,
 # linked with <lib>, the shared test support and gtest_main: linking a
 # program (above all under the sanitizers) costs far more than compiling a
@@ -65,9 +96,10 @@ endfunction()
 # The program is named after the module's folder (drawlib_tests,
 # tools_assets_ztx_tests, ...); the name is left in KIT_TESTS in the
 # caller's scope, e.g. for add_dependencies() on a program the tests run.
-# Fixtures under tests/data are reachable through KIT_TEST_DATA.
+# Fixtures under tests/data are reachable through KIT_TEST_DATA.  TIMEOUTS
+# gives slow suites their time limits (see kit_discover_tests).
 function(kit_add_tests lib)
-  cmake_parse_arguments(KT "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(KT "" "" "DEPS;TIMEOUTS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   list(SORT tests)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -90,7 +122,7 @@ function(kit_add_tests lib)
   target_compile_definitions(${target} PRIVATE
     KIT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  kit_discover_tests(${target})
+  kit_discover_tests(${target} TIMEOUTS ${KT_TIMEOUTS})
 endfunction()
 
 # kit_add_library(<name> [DEPS ...]): a static library of src/*.cpp with

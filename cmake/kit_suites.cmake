@@ -1,7 +1,11 @@
 # Run after a test program is built (see kit_discover_tests in kit.cmake):
-# lists the program's test suites, one name per line, into OUT.
+# lists the program's test suites, one name per line, into OUT.  Every
+# suite in TIMED (comma-separated: the suites given a time limit of their
+# own) must be in the program, so that a renamed suite does not silently
+# fall back to the default limit.
 #
-#   cmake -D PROGRAM=<test program> -D OUT=<file> -P kit_suites.cmake
+#   cmake -D PROGRAM=<test program> -D OUT=<file> [-D TIMED=<suites>]
+#         -P kit_suites.cmake
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors
                 RESULT_VARIABLE status TIMEOUT 60)
@@ -10,11 +14,20 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites "")
+set(found "")
 foreach(line IN LISTS lines)
   # A suite line starts in column one and ends in '.', perhaps followed by
   # a comment on its type parameter; cases are indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    list(APPEND found "${CMAKE_MATCH_1}")
     string(APPEND suites "${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+string(REPLACE "," ";" timed "${TIMED}")
+foreach(suite IN LISTS timed)
+  list(FIND found "${suite}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${PROGRAM} has no test suite ${suite}, which is given a time limit")
   endif()
 endforeach()
 # Only a changed list is written, so ctest's include stays untouched otherwise.

@@ -2,7 +2,8 @@
 ** The export end to end: a box to one model of six quadrangles with its
 ** texture list and progress, Multi Object files in walk order, an empty
 ** scene, objects without faces, allocation failures with their messages,
-** saturation warnings, and textures written through the options.
+** saturation warnings, the polygon order in the file, and textures written
+** through the options.
 */
 #include <gtest/gtest.h>
 
@@ -289,6 +290,46 @@ TEST(MeshoutExport, TexturesAreSavedWhenAsked) {
   EXPECT_EQ(zqdTypes(z), (std::vector<uint16_t>{0x07BC, 0x07BC}));
   std::string tfn((const char *)r.read("tex.TFN").data(), r.read("tex.TFN").size());
   EXPECT_NE(tfn.find("TEXNUM=2\n\n0,gone.ZTX\n1,wall.ZTX\n"), std::string::npos) << tfn;
+}
+
+TEST(MeshoutExport, ZqdHoldsUntexturedPolygonsFirstThenByMaterial) {
+  /* Four one-triangle nodes at x = 0, 10, 20, 30 walked in that order:
+  ** textured w, untextured, textured v, textured w.  Materials are
+  ** numbered as first met (w 0, v 1), so the file holds the untextured
+  ** one, then w's two in walk order, then v's. */
+  ExportRun r;
+  r.ex.rotateX = 0;
+  exporthost::Material *w = r.sb.TexturedMaterial(r.sb.BitmapTexture("w.bmp", nullptr));
+  exporthost::Material *v = r.sb.TexturedMaterial(r.sb.BitmapTexture("v.bmp", nullptr));
+  exporthost::Material *mats[4] = {w, nullptr, v, w};
+  for (int i = 0; i < 4; i++) {
+    float x = 10.0f * (float)i;
+    exporthost::Node *n = r.sb.AddMeshNode(nullptr, "n" + std::to_string(i),
+                                           exporthost::TriangleMesh(Point3(x, 0, 0), Point3(x + 1, 0, 0), Point3(x, 1, 0)));
+    if (mats[i]) n->SetMtl(mats[i]);
+  }
+  r.exportAs("order.max");
+  std::vector<uint8_t> z = r.read("order.ZQD");
+  ASSERT_EQ(be32(z, 4), 4u);
+  struct Want {
+    bool textured;
+    uint16_t material;
+    int32_t x;
+  } want[4] = {{false, 0, 10}, {true, 0, 0}, {true, 0, 30}, {true, 1, 20}};
+  size_t at = z[3] == ZQD_VERSION_BOX ? 32 : 8;
+  for (const Want &e : want) {
+    SCOPED_TRACE(e.x);
+    uint16_t type = (uint16_t)(z.at(at) << 8 | z.at(at + 1));
+    EXPECT_EQ((type & ZQD_TEXTURED) != 0, e.textured);
+    if (e.textured) EXPECT_EQ((z.at(at + 2) << 8 | z.at(at + 3)) & ZQD_MAX_MATERIAL, e.material);
+    /* The triangle's leftmost corner. */
+    int32_t minX = INT32_MAX;
+    for (int k = 0; k < zqd_vertex_count(type); k++) minX = std::min(minX, (int32_t)be32(z, at + 4 + 12 * k));
+    EXPECT_EQ(minX, e.x * 65536);
+    at += zqd_record_size(type);
+  }
+  std::string tfn((const char *)r.read("order.TFN").data(), r.read("order.TFN").size());
+  EXPECT_NE(tfn.find("TEXNUM=2\n\n0,w.ZTX\n1,v.ZTX\n"), std::string::npos) << tfn;
 }
 
 TEST(MeshoutExport, HugeTextureRepeatsWarnOnce) {

@@ -171,8 +171,24 @@ TEST(MeshoutPolySort, FoldOfNineteenDegreesMergesTwentyOneDoesNot) {
     polyMergePairwise(&polys, normals.data(), normals.size());
     EXPECT_EQ(polys[0].vertexCount, fold < 20 ? 4 : 3) << fold;
   }
-  /* A dot product equal to the limit still merges. */
-  EXPECT_GE(std::cos(20 * 3.141592653589793 / 180) , polyMergeMinDot() - 1e-15);
+}
+
+TEST(MeshoutPolySort, DotProductsNextToTheLimitDecide) {
+  /* The limit is cos 20 degrees = 0.939692620785908...; 16.16 normals give
+  ** dot products that are multiples of 2^-32, none of them equal to it.
+  ** The smallest one at or above it, 4035949075 / 2^32, merges, and the
+  ** next one down does not.  a = (1, 0, 65536) and b = (x, 0, 61583) give
+  ** (x + 61583 * 65536) / 2^32, and 61583 * 65536 + 45587 = 4035949075. */
+  const struct {
+    int32_t x;
+    bool merges;
+  } cases[] = {{45587, true}, {45586, false}, {45600, true}, {0, false}};
+  for (const auto &c : cases) {
+    std::vector<NPoint> normals = {{1, 0, 65536}, {c.x, 0, 61583}};
+    std::vector<TPoly> polys = {tri(0, 1, 2, 0), tri(0, 2, 3, 1)};
+    polyMergePairwise(&polys, normals.data(), normals.size());
+    EXPECT_EQ(polys[0].vertexCount, c.merges ? 4 : 3) << c.x;
+  }
 }
 
 TEST(MeshoutPolySort, DifferingAttributesKeepTriangles) {
@@ -223,6 +239,7 @@ TEST(MeshoutPolySort, FirstPartnerFoundWins) {
 
 TEST(MeshoutPolySort, EdgeIndexEqualsPairwiseScan) {
   ts::Random rnd(2602);
+  int repeatedKept = 0, repeatedRemoved = 0;
   for (int round = 0; round < 30; round++) {
     /* A grid of n x n squares split along random diagonals, shuffled,
     ** with random attributes so that only some neighbours agree. */
@@ -246,20 +263,31 @@ TEST(MeshoutPolySort, EdgeIndexEqualsPairwiseScan) {
       int r = (int)rnd.Range(0, 2);
       std::rotate(p.vertices, p.vertices + r, p.vertices + 3);
       if (rnd.Bool()) std::swap(p.vertices[1], p.vertices[2]);
+      /* A repeated corner is painted like its twin, so that it can merge
+      ** with a triangle holding that vertex. */
+      if (rnd.Range(0, 13) == 0) p.vertices[2] = p.vertices[0];
       paintByVertex(&p);
       p.faceNormal = (int32_t)rnd.Range(0, 6);  /* 6 is outside the list */
       if (rnd.Range(0, 5) == 0) p.friction = 1;
       if (rnd.Range(0, 7) == 0) p.flags = ZQD_SHADE_TEXTURED;
       if (rnd.Range(0, 9) == 0) p.colours[rnd.Range(0, 2)][1] = 8;
       if (rnd.Range(0, 11) == 0) p.vertexCount = 1;
-      if (rnd.Range(0, 13) == 0) p.vertices[2] = p.vertices[0];  /* repeated corner */
     }
     for (size_t i = polys.size(); i > 1; i--) std::swap(polys[i - 1], polys[(size_t)rnd.Range(0, (int64_t)i - 1)]);
     std::vector<TPoly> slow = polys, fast = polys;
     polyMergePairwise(&slow, normals.data(), normals.size());
     polyMergeQuads(&fast, normals.data(), normals.size());
     ASSERT_TRUE(samePolys(slow, fast)) << "round " << round;
+    /* Merges a triangle with a repeated corner took part in, as the one
+    ** that became the quadrangle and as the one merged away. */
+    for (size_t i = 0; i < polys.size(); i++) {
+      if (polys[i].vertexCount != 3 || !polysort_detail::polyRepeatsCorner(polys[i].vertices)) continue;
+      if (slow[i].vertexCount == 4) repeatedKept++;
+      if (slow[i].vertexCount == 1) repeatedRemoved++;
+    }
   }
+  EXPECT_GT(repeatedKept, 0);
+  EXPECT_GT(repeatedRemoved, 0);
 }
 
 }  // namespace polysort_test

@@ -87,16 +87,29 @@ TEST_F(DiscforgeTest, BuiltInLinesGiveTheDirectoryAndTheData) {
             (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xFF, 0xFF}));
 }
 
-TEST_F(DiscforgeTest, BuiltInImagesHaveTheKitSizes) {
-  /* Placeholders are marked in their first bytes; real images (a cache
-  ** option) are taken as they are. */
-  if (memcmp(bootLoaderImage, "TAVOKIT PLACEHOLDER ", 20) == 0) {
-    EXPECT_EQ(bootLoaderImageSize, 85580u);
-    EXPECT_STREQ((const char *)bootLoaderImage, "TAVOKIT PLACEHOLDER boot-loader");
-  }
-  if (memcmp(runtimeImage, "TAVOKIT PLACEHOLDER ", 20) == 0) {
-    EXPECT_EQ(runtimeImageSize, 1289308u);
-    EXPECT_STREQ((const char *)runtimeImage, "TAVOKIT PLACEHOLDER page-runtime");
+/* A built-in image is the file its cache option names, byte for byte, or
+** without one a placeholder of the kit's size marked in its first bytes. */
+TEST_F(DiscforgeTest, BuiltInImagesAreTheNamedFilesOrPlaceholders) {
+  const struct {
+    const char *label;
+    const unsigned char *image;
+    unsigned long size;
+    const char *file;
+    unsigned long placeholderSize;
+  } cases[] = {
+      {"boot-loader", bootLoaderImage, bootLoaderImageSize, KIT_BOOT_LOADER_IMAGE, 85580},
+      {"page-runtime", runtimeImage, runtimeImageSize, KIT_PAGE_RUNTIME_IMAGE, 1289308},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    if (*c.file) {
+      std::vector<uint8_t> want = ts::ReadFile(c.file);
+      ASSERT_EQ(c.size, want.size()) << c.file;
+      EXPECT_EQ(memcmp(c.image, want.data(), want.size()), 0) << c.file;
+    } else {
+      EXPECT_EQ(c.size, c.placeholderSize);
+      EXPECT_EQ(std::string((const char *)c.image), std::string("TAVOKIT PLACEHOLDER ") + c.label);
+    }
   }
 }
 

@@ -124,6 +124,84 @@ TEST_F(DiskpressTest, CompressedTextInflatesBackAndTinyFileStaysRaw) {
   EXPECT_EQ(std::string(b.begin() + rec[2].offset, b.begin() + rec[2].offset + 3), "xyz");
 }
 
+/* The zlib stream of level 9 (window 15, memory level 8, default strategy)
+** of a whole file: what compress2 writes with those defaults. */
+std::vector<uint8_t> zlib9(const std::vector<uint8_t> &data) {
+  uLongf n = compressBound(data.size());
+  std::vector<uint8_t> z(n);
+  EXPECT_EQ(compress2(z.data(), &n, data.data(), data.size(), 9), Z_OK);
+  z.resize(n);
+  return z;
+}
+
+/* Every compressed file is a stream of its own: the second does not
+** continue (or follow the end of) the first. */
+TEST_F(DiskpressTest, TwoCompressedFilesAreStreamsOfTheirOwn) {
+  std::vector<std::vector<uint8_t>> data(2);
+  for (int f = 0; f < 2; f++) {
+    std::string t;
+    for (int i = 0; t.size() < 20000; i++) t += "file " + std::to_string(f) + " line " + std::to_string(i % 31) + "\n";
+    data[f].assign(t.begin(), t.end());
+  }
+  file("files/a.txt", data[0]);
+  file("files/b.txt", data[1]);
+  ASSERT_EQ(runDp({"-q", "-o", img(), "-z", path("files")}).status, 0);
+  std::vector<uint8_t> b = image();
+  std::vector<Rec> rec = records(b);
+  ASSERT_EQ(rec.size(), 3u);
+  for (int f = 0; f < 2; f++) {
+    const Rec &r = rec[1 + f];
+    SCOPED_TRACE(r.name);
+    EXPECT_TRUE(r.compressed);
+    EXPECT_EQ(r.size, data[f].size());
+    std::vector<uint8_t> want = zlib9(data[f]);
+    ASSERT_EQ(be32(b, r.offset), want.size());
+    ASSERT_LE(r.offset + 4 + want.size(), b.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), b.begin() + r.offset + 4));
+  }
+}
+
+/* A file of n bytes whose stream is L bytes long stays compressed when
+** 4 + L == n and is stored raw when 4 + L == n + 1.  Such files are found
+** among k bytes of noise followed by zeros (the stream grows with k). */
+TEST_F(DiskpressTest, CompressedFormKeptWhileFourPlusLengthIsNotLarger) {
+  ts::Random rnd(108);
+  std::vector<uint8_t> noise(400);
+  for (uint8_t &v : noise) v = (uint8_t)rnd.U32();
+  std::vector<uint8_t> fits, over;
+  for (size_t n = 200; n < 400 && (fits.empty() || over.empty()); n++)
+    for (size_t k = 0; k <= n; k++) {
+      std::vector<uint8_t> d(n, 0);
+      std::copy(noise.begin(), noise.begin() + (long)k, d.begin());
+      size_t l = zlib9(d).size();
+      if (4 + l == n && fits.empty()) fits = d;
+      if (4 + l == n + 1 && over.empty()) over = d;
+      if (4 + l > n + 1) break;
+    }
+  ASSERT_FALSE(fits.empty());
+  ASSERT_FALSE(over.empty());
+  file("files/fits", fits);
+  file("files/over", over);
+  Result r = runDp({"-o", img(), "-z", path("files")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> b = image();
+  std::vector<Rec> rec = records(b);
+  ASSERT_EQ(rec.size(), 3u);
+  ASSERT_EQ(rec[1].name, "fits");
+  EXPECT_TRUE(rec[1].compressed);
+  EXPECT_EQ(rec[1].size, fits.size());
+  std::vector<uint8_t> z = zlib9(fits);
+  EXPECT_EQ(be32(b, rec[1].offset), z.size());
+  EXPECT_TRUE(std::equal(z.begin(), z.end(), b.begin() + rec[1].offset + 4));
+  /* Stored and original sizes are equal, so the line shows one. */
+  EXPECT_NE(r.out.find("'fits' (" + std::to_string(fits.size()) + ")\n"), std::string::npos) << r.out;
+  ASSERT_EQ(rec[2].name, "over");
+  EXPECT_FALSE(rec[2].compressed);
+  EXPECT_EQ(rec[2].offset, (rec[1].offset + fits.size() + 3) / 4 * 4);
+  EXPECT_EQ(rec[2].size, over.size());
+  EXPECT_TRUE(std::equal(over.begin(), over.end(), b.begin() + rec[2].offset));
+}
+
 TEST_F(DiskpressTest, IncompressibleFileFallsBackToRawWithoutATail) {
   ts::Random rnd(7);
   std::vector<uint8_t> noise(200000);

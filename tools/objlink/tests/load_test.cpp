@@ -188,18 +188,65 @@ TEST(Load, EveryTruncationIsRejected) {
   }
 }
 
-/* Random damage never crashes the loader (the sanitizer build checks reads). */
-TEST(Load, RandomDamageNeverCrashes) {
+/* What the linker relies on in a loaded object: counts that match the
+** records, and every index turned into a pointer at the slot it names (a
+** symbol, never an auxiliary slot), names inside the string table.  The
+** first broken rule, or "". */
+std::string brokenRule(const coff *c) {
+  if (c->sect.size() != (size_t)c->nsect) return "section count";
+  if (c->symptr.size() != (size_t)c->nsyms) return "symbol count";
+  auto isSym = [c](const symbol *s, uint32_t x) { return x < c->symptr.size() && s == &c->symptr[x] && !s->isaux; };
+  for (const secthdr &sh : c->sect) {
+    if (sh.hasdata != !sh.data.empty() || (sh.hasdata && sh.data.size() != (size_t)sh.size)) return "section data";
+    if (sh.rel.size() != (size_t)sh.nrel || sh.lnn.size() != (size_t)sh.nlnn) return "record count";
+    for (const reloc &r : sh.rel) {
+      if ((r.type & 0xFF) == R_SYM && !isSym(r.sym, r.symx)) return "relocation symbol";
+      if ((r.type & 0xFF) == R_SECT && (r.symx < 1 || r.symx > c->sect.size() || r.sect != &c->sect[r.symx - 1]))
+        return "relocation section";
+    }
+    for (const lnrec &l : sh.lnn)
+      if (l.lnno == 0 && !isSym(l.sym, l.symx)) return "line record symbol";
+  }
+  const char *lo = c->strtab.data(), *hi = lo + c->strtab.size();
+  for (const symbol &s : c->symptr) {
+    if (s.isaux) {
+      if (s.aux.tagptr && !isSym(s.aux.tagptr, s.aux.tagptr->index)) return "tag";
+      continue;
+    }
+    if (!s.name || s.name < lo + 4 || s.name >= hi || !memchr(s.name, 0, (size_t)(hi - s.name))) return "name";
+    if (s.sectx >= 1 && ((size_t)s.sectx > c->sect.size() || s.sect != &c->sect[s.sectx - 1])) return "symbol section";
+  }
+  return "";
+}
+
+/* Random damage is either refused with a message naming the file and no
+** object, or loaded into an object that keeps every rule above (the
+** sanitizer build also checks the reads).  Both happen. */
+TEST(Load, RandomDamageIsRefusedOrLoadsWhole) {
   ts::Random rnd(77);
   Bytes full = sample(true).build();
+  int loaded = 0, refused = 0;
   for (int i = 0; i < 3000; i++) {
     Bytes b = full;
     int flips = (int)rnd.Range(1, 4);
     for (int k = 0; k < flips; k++) b[(size_t)rnd.Range(2, (int64_t)b.size() - 1)] = (uint8_t)rnd.U32();
     coff *obj = nullptr;
-    tu::parse(b, &obj);
+    std::string err;
+    int rc = tu::parse(b, &obj, &err);
+    if (rc == LOAD_OK) {
+      loaded++;
+      ASSERT_TRUE(obj) << "case " << i;
+      EXPECT_EQ(brokenRule(obj), "") << "case " << i;
+    } else {
+      refused++;
+      EXPECT_EQ(rc, LOAD_BAD) << "case " << i;
+      EXPECT_EQ(obj, nullptr) << "case " << i;
+      EXPECT_NE(err.find("t.o"), std::string::npos) << "case " << i << ": " << err;
+    }
     coffFree(obj);
   }
+  EXPECT_GT(loaded, 100);
+  EXPECT_GT(refused, 100);
 }
 
 TEST(Load, ObjectWithoutSymbolsHasNoStringTable) {

@@ -128,6 +128,9 @@ TEST_F(SymtrimTest, OptionTableDecidesTheKeptSymbols) {
       {{"-F"}, {".file"}, 0},
       {{"-F", "-k", "baz"}, {".file", "baz"}, 0},
       {{"-m", "whatever"}, {".file", "foo", "bar"}, 2},
+      /* Named by both -k and -r, in either order: the remove list wins. */
+      {{"-k", "baz", "-r", "baz"}, {".file", "foo", "bar"}, 2},
+      {{"-r", "qux", "-k", "qux", "-E"}, {".file", "main", "foo", "bar"}, 2},
   };
   std::string i = in(sample());
   for (const KeepCase &c : cases) {
@@ -152,7 +155,7 @@ TEST_F(SymtrimTest, RemovingASymbolARelocationUsesIsRefused) {
   std::string i = in(sample());
   Result r = runStrip({"-r", "foo", "-o", out(), i});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("foo"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "symbol foo is used by a relocation record and cannot be removed (named by -r)\n");
   EXPECT_FALSE(fs::exists(out()));
 }
 

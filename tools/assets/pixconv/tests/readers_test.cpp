@@ -15,9 +15,22 @@ using Bytes = std::vector<uint8_t>;
 /* Damaged copies of valid files: random bytes changed, or the file cut.
 ** Every reader must refuse or accept each without reading out of bounds
 ** (the sanitizer build checks that), and an accepted picture must hold
-** exactly width x height pixels. */
-void mutateAndRead(const Bytes &good, const std::function<bool(const Bytes &, PcImage *)> &read) {
+** exactly width x height pixels.  The undamaged file is read as w x h,
+** and some damaged ones are accepted (a change inside the pixels) and
+** some refused. */
+void mutateAndRead(const Bytes &good, int32_t w, int32_t h,
+                   const std::function<bool(const Bytes &, PcImage *)> &read) {
+  {
+    testing::internal::CaptureStdout();
+    PcImage img;
+    bool ok = read(good, &img);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(img.width, w);
+    EXPECT_EQ(img.height, h);
+  }
   ts::Random rnd(4242);
+  int accepted = 0, refused = 0;
   for (int round = 0; round < 400; round++) {
     Bytes b = good;
     if (rnd.Bool()) {
@@ -29,13 +42,19 @@ void mutateAndRead(const Bytes &good, const std::function<bool(const Bytes &, Pc
     PcImage img;
     bool ok = read(b, &img);
     testing::internal::GetCapturedStdout();
-    if (!ok) continue;
+    if (!ok) {
+      refused++;
+      continue;
+    }
+    accepted++;
     size_t n = (size_t)img.width * img.height;
     if (img.indexed())
       EXPECT_EQ(img.index.size(), n);
     else
       EXPECT_EQ(img.rgba.size(), 4 * n);
   }
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(PcReaders, DamagedBmpFiles) {
@@ -45,18 +64,18 @@ TEST(PcReaders, DamagedBmpFiles) {
   s.depth = 8;
   s.palette.assign(7, {1, 2, 3, 4});
   for (int i = 0; i < 30; i++) s.index.push_back((uint8_t)(i % 7));
-  mutateAndRead(fx::bmpFile(s), [](const Bytes &b, PcImage *img) { return pcReadBmp(b, false, img); });
+  mutateAndRead(fx::bmpFile(s), 6, 5, [](const Bytes &b, PcImage *img) { return pcReadBmp(b, false, img); });
 }
 
 TEST(PcReaders, DamagedTimFiles) {
   std::vector<uint16_t> clut(32, fx::timWord(3, 4, 5, true));
-  mutateAndRead(fx::timFile(0, clut, 16, 2, 3, Bytes(12, 0x5A)),
+  mutateAndRead(fx::timFile(0, clut, 16, 2, 3, Bytes(12, 0x5A)), 8, 3,
                 [](const Bytes &b, PcImage *img) { return pcReadTim(b, img); });
 }
 
 TEST(PcReaders, DamagedTgaFiles) {
   std::vector<fx::Rgba> px(12, {9, 8, 7, 6});
-  mutateAndRead(fx::tgaFile(2, 4, 3, 32, px, true, Bytes{1, 2, 3}),
+  mutateAndRead(fx::tgaFile(2, 4, 3, 32, px, true, Bytes{1, 2, 3}), 4, 3,
                 [](const Bytes &b, PcImage *img) { return pcReadTga(b, false, img); });
 }
 

@@ -211,9 +211,18 @@ TEST(Encode, FourBitTransparencyKeepsKeyAtZeroOnEveryLevel) {
   /* Level 1 texel (4, 0) comes from the block holding the lone texel. */
   const ZtxLevelData &l1 = r.mats[0].levels[1];
   EXPECT_EQ(l1.pixels[2] >> 4, 0);
-  /* Left half opaque: no index 0 there. */
+  /* Every texel of level 0 read from its own nibble (the left one high):
+  ** the left half and the lone texel (8, 0) are opaque, the rest is the
+  ** key.  Byte (8, 0)-(9, 0) holds an opaque and a keyed texel, so the
+  ** nibble order shows. */
+  const Bytes &l0 = r.mats[0].levels[0].pixels;
   for (int y = 0; y < 16; y++)
-    for (int x = 0; x < 8; x += 2) EXPECT_NE(r.mats[0].levels[0].pixels[(y * 16 + x) / 2] >> 4, 0);
+    for (int x = 0; x < 16; x++) {
+      uint8_t b = l0[(y * 16 + x) / 2];
+      int index = x % 2 == 0 ? b >> 4 : b & 0x0F;
+      bool opaque = x < 8 || (x == 8 && y == 0);
+      EXPECT_EQ(index != 0, opaque) << "texel " << x << ", " << y;
+    }
 }
 
 TEST(Encode, FifteenColoursAndTheKeyFillSixteenEntries) {

@@ -165,6 +165,37 @@ TEST(Quantize, EqualVariancesCutTheEarlierBoxFirst) {
   EXPECT_EQ(entry(pal, idx[2]).r, 244);
 }
 
+TEST(Quantize, SmallImageGivesTheHandComputedPalette) {
+  /* Reds 0, 8, 16, 24 (cells 1-4 along red) and greens 240, 248 (cells 31
+  ** and 32 along green), three entries.  Moments below are sum |S|^2 / w
+  ** of the two halves (the between-box term the cut maximises).
+  **
+  ** Cut 1, whole cube: along green the pair leaves the reds, gaining
+  ** 48^2/4 + 488^2/2 = 119648 at every position 1..30 (the lowest, 1,
+  ** wins); no cut along red or blue gains as much.  Box 0 then holds the
+  ** reds (variance 896 - 48^2/4 = 320), box 1 the greens (119104 -
+  ** 488^2/2 = 32), so box 0 is cut again.
+  **
+  ** Cut 2, along red in box 0: position 1 gives 0 + 48^2/3 = 768,
+  ** position 2 gives 8^2/2 + 40^2/2 = 832, position 3 gives 24^2/3 +
+  ** 24^2/1 = 768.  Position 2 wins: {0, 8} and {16, 24}, entries 4 and 20
+  ** (a cutter that tried only every other position would stop at 1 or 3). */
+  const Rgb px[6] = {{0, 0, 0}, {8, 0, 0}, {16, 0, 0}, {24, 0, 0}, {0, 240, 0}, {0, 248, 0}};
+  std::vector<uint8_t> img(4 * 6);
+  for (int i = 0; i < 6; i++) put(img, i, px[i]);
+  std::vector<uint8_t> pal(4 * 3, 0xEE);
+  std::vector<uint16_t> idx(6, 9);
+  ASSERT_EQ(quantizeColours(3, img.data(), 6, pal.data(), idx.data(), TextureOptions(), nullptr), 3);
+  const Rgb want[3] = {{4, 0, 0}, {0, 244, 0}, {20, 0, 0}};
+  for (int k = 0; k < 3; k++) {
+    Rgb e = entry(pal, k);
+    EXPECT_EQ(e.r, want[k].r) << "entry " << k;
+    EXPECT_EQ(e.g, want[k].g) << "entry " << k;
+    EXPECT_EQ(e.b, want[k].b) << "entry " << k;
+  }
+  EXPECT_EQ(idx, (std::vector<uint16_t>{0, 0, 2, 2, 1, 1}));
+}
+
 TEST(Quantize, AFlatImageNeedsOneEntry) {
   std::vector<uint8_t> img(4 * 64);
   for (int i = 0; i < 64; i++) put(img, i, {90, 91, 92});
