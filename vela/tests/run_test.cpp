@@ -58,12 +58,12 @@ TEST(VelaRun, ConsoleLine) {
 std::string UpToFirstError(const std::string &out) {
   size_t at = out.compare(0, 6, "Error:") == 0 ? 0 : out.find("\nError:");
   if (at == std::string::npos) return out;
-  if (at > 0) at++;
-  size_t end = out.find('\n', at) + 1;
-  while (end < out.size() && (out.compare(end, 12, "Happened in ") == 0 || out.compare(end, 12, "Called from:") == 0 ||
-                              out.compare(end, 2, "  ") == 0))
-    end = out.find('\n', end) + 1;
-  return out.substr(0, end);
+  size_t end = out.find('\n', at + 1);
+  while (end != std::string::npos &&
+         (out.compare(end + 1, 12, "Happened in ") == 0 || out.compare(end + 1, 12, "Called from:") == 0 ||
+          out.compare(end + 1, 2, "  ") == 0))
+    end = out.find('\n', end + 1);
+  return end == std::string::npos ? out : out.substr(0, end + 1);
 }
 
 TEST(VelaRun, ObjectFileRunsLikeItsSource) {
