@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,18 +149,28 @@ TEST_F(GlyphCache, TableSlotsFollowTheLowByteAndListStrikesSearch) {
 TEST_F(GlyphCache, GlyphsCopiesRecordsAndOutlinesAreCachedPerCode) {
   DescHolder d(Desc(20 << 16));
   vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
-  uint16_t codes[3] = {'H', 'i', 'H'};
-  vnGGlyph out[3];
-  s.Get()->GetGlyphs(3, codes, out);
-  EXPECT_EQ(out[0].fAdvanceX, out[2].fAdvanceX);
-  EXPECT_EQ(out[1].fCharCode, 'i');
-  vnPath *p = s.Get()->GetPath(&out[0]);
-  ASSERT_NE(p, nullptr);
-  EXPECT_FALSE(p->IsEmpty());
-  EXPECT_EQ(s.Get()->GetPath(&out[2]), p);
-  vnPath plain;
-  vnGPlainGlyphOutline(d.d, &out[0], &plain);
-  EXPECT_TRUE(plain == *p);
+  const uint16_t codes[4] = {'H', 'i', 'H', 'o'};
+  vnGGlyph out[4];
+  s.Get()->GetGlyphs(4, codes, out);
+  vnPath *paths[4];
+  std::unique_ptr<vnGScalerContext> scaler(vnGScalerContextT2K::Create(d.d));
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(out[k].fCharCode, codes[k]);
+    EXPECT_EQ(out[k].fAdvanceX, FTAdvance(codes[k], 20));
+    paths[k] = s.Get()->GetPath(&out[k]);
+    ASSERT_NE(paths[k], nullptr);
+    EXPECT_FALSE(paths[k]->IsEmpty());
+    /* the code's own outline, made afresh by a scaler of its own */
+    vnGGlyph g = out[k];
+    vnPath fresh;
+    scaler->ComputeGlyphPath(&g, &fresh);
+    EXPECT_TRUE(fresh == *paths[k]);
+  }
+  EXPECT_EQ(paths[2], paths[0]);
+  EXPECT_NE(paths[1], paths[0]);
+  EXPECT_NE(paths[3], paths[0]);
+  EXPECT_NE(paths[3], paths[1]);
 }
 
 TEST_F(GlyphCache, FailedImageIsNilAndThePurgeComesWhenTheStrikeReturns) {

@@ -8,6 +8,7 @@
 #include "vngattribute.h"
 #include "vngcolortable.h"
 #include "vngoverlaysprite.h"
+#include "vngshader.h"
 #include "vnglayerblitters.h"
 #include "vngtest_bitmap.h"
 #include "vngxfermode.h"
@@ -319,6 +320,55 @@ TEST(RasterLayer, ThirtyTwoBitBlittersAndCompositeBlitters) {
   EXPECT_EQ(ChooseLayerSpriteBlitter(&d32.bitmap, &src.bitmap, 0, 0, &clear, nullptr), nullptr);
   OwnedBitmap d16(kConfig_16, 2, 2);
   EXPECT_EQ(ChooseLayerSpriteBlitter(&d16.bitmap, &src.bitmap, 0, 0, &opaque, nullptr), nullptr);
+}
+
+/* Premultiplied colours that change with x, with no period dividing a
+** 32-pixel chunk: alpha 0x80 + (x * 3) % 0x80, the other bytes below it. */
+class StepShader32 : public vnGShader {
+ public:
+  void ShadeRow(int32_t, int32_t x, int32_t count, vnGColor32 *dst) override {
+    for (int32_t i = 0; i < count; i++) {
+      uint32_t a = 0x80 + (uint32_t)((x + i) * 3) % 0x80;
+      dst[i].SetARGB((uint8_t)a, (uint8_t)(a - 1), (uint8_t)(a / 2), (uint8_t)((x + i) % a));
+    }
+  }
+};
+
+/* A span of 70 pixels from x = 3 (chunks of 32, 32 and 6) under a row of
+** coverage: each pixel's own shader colour, weighed by its own coverage
+** (k + 1) / 256, then source-over, byte by byte. */
+TEST(RasterLayer, ShaderSpanCoverageFollowsEveryChunk) {
+  const int n = 70, x0 = 3, w = x0 + n + 2;
+  OwnedBitmap layer(kConfig_32Alpha, w, 1);
+  uint32_t *px = (uint32_t *)layer.bitmap.fImage;
+  for (int x = 0; x < w; x++) px[x] = 0x60402010u + (uint32_t)x * 0x00010203u;
+  std::vector<uint32_t> before(px, px + w);
+  StepShader32 *shader = new StepShader32;
+  vnGColor black = Color8(255, 0, 0, 0);
+  D32_SrcOver_Blitter b(&layer.bitmap, shader, nullptr, &black);
+  std::vector<uint8_t> cov(n);
+  for (int i = 0; i < n; i++) cov[i] = (uint8_t)((i * 53 + 11) & 255);
+  cov[20] = 0;
+  cov[40] = 255;
+  b.SetRowBuffer(cov.data());
+  b.BlitH(0, x0, n);
+  b.SetRowBuffer(nullptr);
+  for (int x = 0; x < w; x++) {
+    uint32_t want = before[x];
+    if (x >= x0 && x < x0 + n && cov[x - x0] != 0) {
+      vnGColor32 c;
+      shader->ShadeRow(0, x, 1, &c);
+      uint32_t k = cov[x - x0], sb[4], out = 0;
+      for (int j = 0; j < 4; j++) {
+        sb[j] = (c.fValue >> (8 * j)) & 0xFF;
+        if (k != 255) sb[j] = sb[j] * (k + 1) >> 8;
+      }
+      for (int j = 0; j < 4; j++) out |= (sb[j] + ((((before[x] >> (8 * j)) & 0xFF) * (256 - sb[3])) >> 8)) << (8 * j);
+      want = out;
+    }
+    EXPECT_EQ(px[x], want) << x;
+  }
+  shader->UnRef();
 }
 
 /* Records the rectangles it hears of; cancels when asked to. */

@@ -7,6 +7,7 @@
 #include "vngattribute.h"
 #include "vngcolortable.h"
 #include "vngmask.h"
+#include "vngshader.h"
 #include "vngtest_bitmap.h"
 #include "vngxfermode.h"
 #include "vnregion.h"
@@ -280,6 +281,57 @@ TEST(TAVO8Shader, ChunksThroughTheIndexedMode) {
   EXPECT_EQ(dev.pixels.Pixels(), want.pixels.Pixels());
   EXPECT_EQ(dev.At(32, 0), dev.At(0, 0));
   mode->UnRef();
+}
+
+/* Half-transparent greys (x * 5) & 0x7F, premultiplied by 0x80: no period
+** divides a 32-pixel chunk. */
+class GreyStepShader : public vnGShader {
+ public:
+  void ShadeRow(int32_t, int32_t x, int32_t count, vnGColor32 *dst) override {
+    for (int32_t i = 0; i < count; i++) {
+      uint8_t v = (uint8_t)(((x + i) * 5) & 0x7F);
+      dst[i].SetARGB(0x80, v, v, v);
+    }
+  }
+};
+
+/* A span of 70 pixels from x = 3 (chunks of 32, 32 and 6) under a row of
+** coverage, through the alpha mode onto a table of sixteen greys n * 0x11
+** (the nearest entry of a grey v is v >> 4): each pixel gets its own
+** shader colour and its own coverage. */
+TEST(TAVO8Shader, CoverageAndShaderFollowEveryChunk) {
+  const int n = 70, x0 = 3, w = x0 + n + 2;
+  vnGColorTable *table = new vnGColorTable;
+  table->SetCount(16);
+  for (uint32_t i = 0; i < 16; i++) {
+    vnGColor32 c = 0xFF000000 | i * 0x111111;
+    table->SetColors(i, 1, &c);
+  }
+  OwnedBitmap dev(kConfig_Index8, w, 1);
+  dev.bitmap.SetColorTable(table);
+  for (int x = 0; x < w; x++) dev.At8(x, 0) = (uint8_t)(x % 16);
+  GreyStepShader *shader = new GreyStepShader;
+  vnGAlphaMode *mode = new vnGAlphaMode;
+  vnGColor c = Col(0xFFFF, 0, 0, 0);
+  TAVO8_Shader_Blitter b(&dev.bitmap, shader, mode, &c, kMaskFormat_A8);
+  std::vector<uint8_t> cov(n);
+  for (int i = 0; i < n; i++) cov[i] = (uint8_t)((i * 53 + 11) & 255);
+  cov[20] = 0;
+  cov[40] = 255;
+  b.SetRowBuffer(cov.data());
+  b.BlitH(0, x0, n);
+  b.SetRowBuffer(nullptr);
+  for (int x = 0; x < w; x++) {
+    uint32_t want = (uint32_t)(x % 16);
+    if (x >= x0 && x < x0 + n && cov[x - x0] != 0) {
+      uint32_t s = cov[x - x0] + 1u, a = (0x80 * s) >> 8, v = ((((uint32_t)x * 5) & 0x7F) * s) >> 8;
+      want = ((v + ((want * 0x11 * (256 - a)) >> 8)) & 255) >> 4;
+    }
+    EXPECT_EQ((uint32_t)dev.At8(x, 0), want) << x;
+  }
+  mode->UnRef();
+  shader->UnRef();
+  table->UnRef();
 }
 
 TEST(TAVO8SetContext, Rules) {

@@ -231,5 +231,40 @@ TEST(DAShader, ShaderAlphasThroughTheMode) {
   shader->UnRef();
 }
 
+/* Alphas (x * 7) & 255: no period divides a 32-pixel chunk. */
+class StepShader : public vnGShader {
+ public:
+  void ShadeRow(int32_t, int32_t x, int32_t count, vnGColor32 *dst) override {
+    for (int32_t i = 0; i < count; i++) dst[i].SetARGB((uint8_t)(((x + i) * 7) & 0xFF), 0, 0, 0);
+  }
+};
+
+/* A span of 70 pixels from x = 3 (chunks of 32, 32 and 6) under a row of
+** coverage: each pixel gets its own shader alpha and its own coverage,
+** srcOver then moved from the destination by (k + 1) / 256. */
+TEST(DAShader, CoverageAndShaderFollowEveryChunk) {
+  const int n = 70, x0 = 3;
+  OwnedBitmap dev(kConfig_Alpha8, x0 + n + 2, 1, 0, 100);
+  StepShader *shader = new StepShader;
+  vnGColor color = Alpha(0xFFFF);
+  DA_Shader_Blitter b(&dev.bitmap, shader, nullptr, &color, kMaskFormat_A8);
+  std::vector<uint8_t> cov(n);
+  for (int i = 0; i < n; i++) cov[i] = (uint8_t)((i * 53 + 11) & 255);
+  cov[20] = 0;
+  cov[40] = 255;
+  b.SetRowBuffer(cov.data());
+  b.BlitH(0, x0, n);
+  b.SetRowBuffer(nullptr);
+  for (int x = 0; x < x0 + n + 2; x++) {
+    int want = 100;
+    if (x >= x0 && x < x0 + n && cov[x - x0] != 0) {
+      int a = (x * 7) & 255, over = a + ((100 * (256 - a)) >> 8);
+      want = 100 + (over - 100) * (cov[x - x0] + 1) / 256;
+    }
+    EXPECT_EQ((int)dev.At8(x, 0), want) << x;
+  }
+  shader->UnRef();
+}
+
 }  // namespace
 }  // namespace vngmaskblittersA8_test

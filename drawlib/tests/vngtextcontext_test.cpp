@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "vngattribute.h"
@@ -88,20 +89,33 @@ TEST_F(TextContext, ExtraAdvanceWidensCellsAndCentresImages) {
 }
 
 TEST_F(TextContext, JustificationSharesTheGap) {
-  vnMatrix id;
+  vnMatrix id, wide;
   id.Reset();
+  /* x doubled and y grown by half of x: the width (W, 0) is (2W, W/2) */
+  wide.Reset();
+  wide.fMat[vnMatrix::kSX] = 2 << 16;
+  wide.fMat[vnMatrix::kKY] = 1 << 15;
   struct Case {
+    const vnMatrix *m;
     std::vector<uint16_t> codes;
     uint32_t flags;
-    std::vector<vnFixed> expectEnds; /* positions 1..n after spacing */
+    std::vector<vnPoint> expectEnds; /* positions 1..n after spacing */
   };
   /* advances of 10.0 each, justified to 100.0 */
-  const vnFixed t = 10 << 16;
+  const vnFixed t = 10 << 16, u = 1 << 16;
   const Case cases[] = {
-      {{'a', ' ', 'b'}, 0, {t, 2 * t + (70 << 16), 100 << 16}},
-      {{'a', 'b'}, 0, {t + (40 << 16), 100 << 16}},
-      {{'a', 'b', ' ', ' '}, 1, {t + (40 << 16), 100 << 16, (100 << 16) + t, (100 << 16) + 2 * t}},
-      {{' ', ' '}, 1, {t, 2 * t}},
+      {&id, {'a', ' ', 'b'}, 0, {{t, 0}, {2 * t + 70 * u, 0}, {100 * u, 0}}},
+      {&id, {'a', 'b'}, 0, {{t + 40 * u, 0}, {100 * u, 0}}},
+      {&id, {'a', 'b', ' ', ' '}, 1, {{t + 40 * u, 0}, {100 * u, 0}, {100 * u + t, 0}, {100 * u + 2 * t, 0}}},
+      {&id, {' ', ' '}, 1, {{t, 0}, {2 * t, 0}}},
+      /* gap (200 - 30, 50) to the space */
+      {&wide, {'a', ' ', 'b'}, 0, {{t, 0}, {2 * t + 170 * u, 50 * u}, {200 * u, 50 * u}}},
+      /* gap (200 - 20, 50): (90, 25) after each letter */
+      {&wide, {'a', 'b'}, 0, {{t + 90 * u, 25 * u}, {200 * u, 50 * u}}},
+      {&wide,
+       {'a', 'b', ' ', ' '},
+       1,
+       {{t + 90 * u, 25 * u}, {200 * u, 50 * u}, {200 * u + t, 50 * u}, {200 * u + 2 * t, 50 * u}}},
   };
   for (const Case &c : cases) {
     int32_t n = (int32_t)c.codes.size();
@@ -110,8 +124,11 @@ TEST_F(TextContext, JustificationSharesTheGap) {
     vnGTextSpacing s;
     s.fFlags = c.flags;
     s.fAlign = -(100 << 16);
-    vnGTextContext::ApplySpacing(n, c.codes.data(), pos.data(), &s, id);
-    for (int32_t i = 0; i < n; i++) EXPECT_EQ(pos[i + 1].fX, c.expectEnds[i]) << "char " << i;
+    vnGTextContext::ApplySpacing(n, c.codes.data(), pos.data(), &s, *c.m);
+    for (int32_t i = 0; i < n; i++) {
+      EXPECT_EQ(pos[i + 1].fX, c.expectEnds[i].fX) << "case " << (&c - cases) << " char " << i;
+      EXPECT_EQ(pos[i + 1].fY, c.expectEnds[i].fY) << "case " << (&c - cases) << " char " << i;
+    }
   }
 }
 
@@ -129,23 +146,58 @@ TEST_F(TextContext, SpaceAndLetterExtraFollowTheMatrix) {
   EXPECT_EQ(pos[3].fX, (3 + 2 + 6 + 2) << 16);
 }
 
-TEST_F(TextContext, AdvancesMatchPositionsWithKerningAndSpacing) {
+/* Positions and advances of a kerned, spaced run with an extra advance,
+** against a model: FreeType's advances and pair kerning at the text size
+** (12), kerning shared half before and half after each pair, then the
+** letter and space extras accumulated along the run. */
+TEST_F(TextContext, PositionsAndAdvancesFollowKerningSpacingAndExtraAdvance) {
   vnGAttribute attr(1 | 0x10);
   vnGTextSpacing s;
   s.fLetterExtra = 1 << 16;
   s.fSpaceExtra = 5 << 16;
   attr.SetTextSpacing(&s);
+  vnGTextFace extra;
+  extra.fExtraAdvance = 2 << 16;
+  attr.SetTextFace(&extra);
   vnGTextContextHolder tc(Make(attr));
-  const char *text = "AVA To";
-  int32_t n = tc->SetText(6, text);
+  const std::string text = "AVA To";
+  const int32_t n = (int32_t)text.size();
+  ASSERT_EQ(tc->SetText(n, text.data()), n);
+
+  std::vector<vnFixed> model(n + 1, 0);
+  for (int32_t i = 0; i < n; i++) model[i + 1] = model[i] + FTAdvance((uint8_t)text[i], 12) + (2 << 16);
+  vnFixed sum = 0, k = 0;
+  int32_t kerned = 0;
+  for (int32_t i = 1; i < n; i++) {
+    FT_Vector v;
+    ASSERT_EQ(FT_Get_Kerning(face, FT_Get_Char_Index(face, (uint8_t)text[i - 1]),
+                             FT_Get_Char_Index(face, (uint8_t)text[i]), FT_KERNING_UNSCALED, &v),
+              0);
+    k = (vnFixed)((int64_t)v.x * (12 << 16) / face->units_per_EM);
+    if (k != 0) kerned++;
+    model[i] += sum + (k >> 1);
+    sum += k;
+  }
+  model[n] += sum - (k >> 1);
+  vnFixed acc = 0;
+  for (int32_t i = 0; i < n; i++) {
+    acc += text[i] == ' ' ? s.fSpaceExtra : s.fLetterExtra;
+    model[i + 1] += acc;
+  }
+  ASSERT_GE(kerned, 2); /* AV, VA and To kern in this font */
+
   vnPoint *pos = tc->ComputePositions(nullptr, &s);
-  std::vector<vnPoint> copy(pos, pos + n + 1);
+  ASSERT_NE(pos, nullptr);
+  for (int32_t i = 0; i <= n; i++) {
+    EXPECT_EQ(pos[i].fX, model[i]) << i;
+    EXPECT_EQ(pos[i].fY, 0) << i;
+  }
   struct Pair {
     vnFixed w;
     int32_t pad;
   } out[6];
-  EXPECT_EQ(tc->GetAdvances(6, text, &s, &out[0].w, (int32_t)sizeof(Pair)), 6);
-  for (int32_t i = 0; i < n; i++) EXPECT_EQ(out[i].w, copy[i + 1].fX - copy[i].fX) << i;
+  EXPECT_EQ(tc->GetAdvances(n, text.data(), &s, &out[0].w, (int32_t)sizeof(Pair)), n);
+  for (int32_t i = 0; i < n; i++) EXPECT_EQ(out[i].w, model[i + 1] - model[i]) << i;
 }
 
 }  // namespace vngtextcontext_test

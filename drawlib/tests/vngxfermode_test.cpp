@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -128,6 +129,75 @@ TEST(GXferAlpha, IndexAndTransparentSources) {
   uint8_t d3[1] = {0};
   alpha.XferIndex8(1, grey, d3, table, nullptr);
   EXPECT_EQ(d3[0], 251);
+  table->UnRef();
+}
+
+/* Sixteen greys n * 0x11: the nearest entry of a grey v is v >> 4, so a
+** model of the index rows needs no palette search. */
+vnGColorTable *GreyTable() {
+  vnGColorTable *table = new vnGColorTable;
+  table->SetCount(16);
+  for (uint32_t n = 0; n < 16; n++) {
+    vnGColor32 c = 0xFF000000 | n * 0x111111;
+    table->SetColors(n, 1, &c);
+  }
+  return table;
+}
+
+int32_t FloorLerp(int32_t a, int32_t b, int32_t s) {
+  int32_t m = (a - b) * s;
+  return b + (m >= 0 ? m / 256 : -((-m + 255) / 256));
+}
+
+int32_t Clamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+/* Grey sources (premultiplied, one channel shown) over grey indices under
+** coverage between 0 and 255: both modes blend with the destination's
+** colour, and the opaque mode carries its rounding error past the blends
+** and over skipped pixels.  White at coverage 16 over black comes to 16,
+** index 1, only when the coverage counts as 17/256. */
+TEST(GXferModes, IndexRowsAtPartialCoverage) {
+  vnGColorTable *table = GreyTable();
+  const int n = 11;
+  const uint32_t alpha[n] = {0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0xC0, 0x40, 0xFF, 0x80, 0xFF, 0x10};
+  const uint32_t grey[n] = {0xFF, 0x40, 0x70, 0x40, 0xFF, 0xA0, 0x30, 0x20, 0x80, 0x00, 0x10};
+  const uint8_t dst0[n] = {0, 0, 3, 15, 8, 12, 1, 0, 15, 9, 6};
+  const uint8_t cov[n] = {16, 128, 0, 64, 200, 255, 1, 254, 100, 255, 77};
+  vnGColor32 src[n];
+  for (int i = 0; i < n; i++) src[i] = alpha[i] << 24 | grey[i] * 0x10101;
+
+  /* opaque: blend towards the destination, then dither */
+  uint8_t want[n], got[n];
+  int32_t err = 0;
+  for (int i = 0; i < n; i++) {
+    want[i] = dst0[i];
+    if (cov[i] == 0) continue;
+    int32_t v = (int32_t)grey[i];
+    if (cov[i] < 255) v = FloorLerp(v, dst0[i] * 0x11, cov[i] + 1);
+    int32_t wish = err + v;
+    want[i] = (uint8_t)(Clamp(wish) >> 4);
+    err = wish - want[i] * 0x11;
+  }
+  std::memcpy(got, dst0, n);
+  vnGOpaqueMode opaque;
+  opaque.XferIndex8(n, src, got, table, cov);
+  for (int i = 0; i < n; i++) EXPECT_EQ(got[i], want[i]) << "opaque " << i;
+
+  /* alpha: source and alpha scaled by the coverage, then over */
+  for (int i = 0; i < n; i++) {
+    want[i] = dst0[i];
+    if (cov[i] == 0 || alpha[i] == 0) continue;
+    if (cov[i] == 255 && alpha[i] == 255) {
+      want[i] = (uint8_t)(grey[i] >> 4);
+      continue;
+    }
+    uint32_t s = cov[i] + 1, a = (alpha[i] * s) >> 8, v = (grey[i] * s) >> 8;
+    want[i] = (uint8_t)(((v + ((dst0[i] * 0x11 * (256 - a)) >> 8)) & 255) >> 4);
+  }
+  std::memcpy(got, dst0, n);
+  vnGAlphaMode over;
+  over.XferIndex8(n, src, got, table, cov);
+  for (int i = 0; i < n; i++) EXPECT_EQ(got[i], want[i]) << "alpha " << i;
   table->UnRef();
 }
 

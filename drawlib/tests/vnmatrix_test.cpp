@@ -203,6 +203,34 @@ TEST(Matrix, InvertSpecialCases) {
 
 double D(vnFixed v) { return v / 65536.0; }
 
+/* Every entry non-zero, both perspective terms included, so each cofactor
+** of the inverse counts: its entries match the inverse computed in double
+** (the adjugate over the determinant; the last row in 2.30), and it maps
+** points back.  The cofactors are products in 16.16 and the reciprocal of
+** the determinant one more, so the entries hold within a few parts in
+** 10^4 and the last row's within one 16.16 unit before its shift. */
+TEST(Matrix, PerspectiveInverseAgainstDouble) {
+  vnMatrix m = Make(3 * kOne / 2, kOne / 4, 3 * kOne, -kOne / 8, 5 * kOne / 4, -2 * kOne, 0x400000, -0x200000,
+                    0x40000000);
+  double a[9];
+  for (int k = 0; k < 9; k++) a[k] = k < 6 ? D(m.fMat[k]) : m.fMat[k] / 1073741824.0;
+  double adj[9] = {a[4] * a[8] - a[5] * a[7], a[2] * a[7] - a[1] * a[8], a[1] * a[5] - a[2] * a[4],
+                   a[5] * a[6] - a[3] * a[8], a[0] * a[8] - a[2] * a[6], a[2] * a[3] - a[0] * a[5],
+                   a[3] * a[7] - a[4] * a[6], a[1] * a[6] - a[0] * a[7], a[0] * a[4] - a[1] * a[3]};
+  double det = a[0] * adj[0] + a[1] * adj[3] + a[2] * adj[6];
+  vnMatrix inv;
+  ASSERT_TRUE(m.Invert(&inv));
+  for (int k = 0; k < 9; k++) {
+    double want = adj[k] / det * (k < 6 ? 65536.0 : 1073741824.0);
+    EXPECT_NEAR(inv.fMat[k], want, std::fabs(want) * 3e-4 + (k < 6 ? 2 : 2 << 14)) << k;
+  }
+  for (vnPoint p : {vnPoint{10 * kOne, 20 * kOne}, vnPoint{-30 * kOne, 7 * kOne}, vnPoint{55 * kOne, -40 * kOne}}) {
+    vnPoint q = Map(m, p.fX, p.fY), r = Map(inv, q.fX, q.fY);
+    EXPECT_NEAR(r.fX, p.fX, kOne / 32) << D(p.fX) << "," << D(p.fY);
+    EXPECT_NEAR(r.fY, p.fY, kOne / 32) << D(p.fX) << "," << D(p.fY);
+  }
+}
+
 /* 10^4 seeded affine matrices: every fast path within 2 units of the
 ** double computation. */
 TEST(Matrix, MapPointsAgainstDouble) {

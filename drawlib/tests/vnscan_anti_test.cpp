@@ -164,22 +164,44 @@ TEST(AntiFillPath, SeededPolygonsMatchTheSubSampleOracle) {
   }
 }
 
+/* Each pixel row reaches the target as one blit per run of the clip on
+** that row, with the coverage of the unclipped fill; runs one pixel apart
+** and a last run one pixel wide included. */
 TEST(AntiFillPath, ComplexClipGivesOneBlitPerRun) {
-  vnRegion clip;
-  clip.UnionRects(vnIntRect{0, 0, 5, 10}, vnIntRect{8, 0, 14, 10});
+  struct Case {
+    std::vector<vnIntRect> gaps; /* columns taken out of {0, 0, 14, 10} */
+    std::vector<std::pair<int, int>> runs; /* left and width of each run */
+  };
+  const Case cases[] = {
+      {{{5, 0, 8, 10}}, {{0, 5}, {8, 6}}},
+      {{{5, 0, 6, 10}, {12, 0, 13, 10}}, {{0, 5}, {6, 6}, {13, 1}}},
+  };
   vnPath p = RectPath(0.5, 1, 13.5, 4);
-  CoverageBlitter all, clipped;
+  CoverageBlitter all;
   VNScan::AntiFillPath(&p, nullptr, &all);
-  VNScan::AntiFillPath(&p, &clip, &clipped);
-  ASSERT_EQ(clipped.calls.size(), 6u);
-  for (size_t i = 0; i < clipped.calls.size(); i++) {
-    EXPECT_EQ(clipped.calls[i].y, 1 + (int)i / 2);
-    EXPECT_EQ(clipped.calls[i].x, i % 2 ? 8 : 0);
-    EXPECT_EQ(clipped.calls[i].w, i % 2 ? 6 : 5);
-  }
-  for (auto &c : all.cov) {
-    bool in = (c.first.first < 5) || (c.first.first >= 8 && c.first.first < 14);
-    EXPECT_EQ(clipped.cov.count(c.first) ? clipped.cov[c.first] : 0, in ? c.second : 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.runs.size());
+    vnRegion clip(vnIntRect{0, 0, 14, 10});
+    for (const vnIntRect &g : c.gaps) {
+      vnRegion cut;
+      cut.DifferenceRect(clip, g);
+      clip.Swap(cut);
+    }
+    CoverageBlitter clipped;
+    VNScan::AntiFillPath(&p, &clip, &clipped);
+    const size_t n = c.runs.size();
+    ASSERT_EQ(clipped.calls.size(), 3 * n);
+    for (size_t i = 0; i < clipped.calls.size(); i++) {
+      EXPECT_EQ(clipped.calls[i].y, 1 + (int)(i / n));
+      EXPECT_EQ(clipped.calls[i].x, c.runs[i % n].first);
+      EXPECT_EQ(clipped.calls[i].w, c.runs[i % n].second);
+    }
+    for (auto &px : all.cov) {
+      bool in = true;
+      for (const vnIntRect &g : c.gaps) in = in && !(px.first.first >= g.fLeft && px.first.first < g.fRight);
+      EXPECT_EQ(clipped.cov.count(px.first) ? clipped.cov[px.first] : 0, in ? px.second : 0)
+          << px.first.first << "," << px.first.second;
+    }
   }
 }
 

@@ -135,19 +135,32 @@ TEST(StrokePath, SquareMiterAndBevel) {
   EXPECT_TRUE(bp.count({-1.0, 0.0}));
 }
 
-TEST(StrokePath, TwentyDegreeTurnsGetMiters) {
-  for (int side : {1, -1}) {
-    double a = side * 20.0 * M_PI / 180.0;
-    vnPath p;
-    p.MoveTo(0, 0);
-    p.LineTo(10 * kOne, 0);
-    p.LineTo((vnFixed)((10 + 10 * std::cos(a)) * kOne), (vnFixed)(10 * std::sin(a) * kOne));
-    vnPath out = Stroke(p, kOne, 0);
-    /* The miter corner lies r / cos(10 degrees) from (10, 0). */
-    double want = 1.0 / std::cos(10.0 * M_PI / 180.0);
-    bool found = false;
-    for (auto &q : LinePoints(out)) found |= std::fabs(std::hypot(q.first - 10, q.second) - want) < 2e-3;
-    EXPECT_TRUE(found) << side;
+/* A 20-degree turn has its miter corner r / cos(10 degrees) = 1.0154 r
+** from the join: a limit above that ratio keeps the corner, one below it
+** bevels the join. */
+TEST(StrokePath, TwentyDegreeTurnsGetMitersWithinTheLimit) {
+  const struct {
+    double limit;
+    bool miter;
+  } limits[] = {{4.0, true}, {1.02, true}, {1.01, false}, {1.0, false}};
+  const double want = 1.0 / std::cos(10.0 * M_PI / 180.0);
+  for (auto l : limits) {
+    for (int side : {1, -1}) {
+      double a = side * 20.0 * M_PI / 180.0;
+      vnPath p;
+      p.MoveTo(0, 0);
+      p.LineTo(10 * kOne, 0);
+      p.LineTo((vnFixed)((10 + 10 * std::cos(a)) * kOne), (vnFixed)(10 * std::sin(a) * kOne));
+      vnPath out = Stroke(p, kOne, 0, (vnFixed)(l.limit * kOne));
+      bool found = false, beyond = false;
+      for (auto &q : LinePoints(out)) {
+        double d = std::hypot(q.first - 10, q.second);
+        found |= std::fabs(d - want) < 2e-3;
+        beyond |= d > 1.0 + 2e-3 && d < 2.0;
+      }
+      EXPECT_EQ(found, l.miter) << l.limit << " side " << side;
+      EXPECT_EQ(beyond, l.miter) << l.limit << " side " << side;
+    }
   }
 }
 

@@ -264,9 +264,12 @@ TEST(Compile, Switch) {
   EXPECT_TRUE(CompileOne("switch (v) { case \"a\": 1; case \"a\": 2; }").ok);
   // Labels in a nested block without locals, and locals inside a case, are fine.
   EXPECT_TRUE(CompileOne("switch (v) { { case 1: a; } case 2: { local t = 1; t; } }").ok);
-  // case nil shares the top-level code's nil literal 1.
+  // case nil shares the top-level code's nil literal 1: the literals are
+  // nil, v and 1, and the table's one case names literal 1.
   r = CompileOne("switch (v) { case nil: 1; }");
-  EXPECT_TRUE(r.ok);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.image.literals.size(), 3u);
+  EXPECT_EQ(Hex(r.image.bytes), "31 02 00 1A 02 00 03 0F 00 19 03 00 03 18 00 34 01 00 01 00 09 00 18 00 1E");
 }
 
 TEST(Compile, ContinueInSwitchUnframesOnce) {

@@ -43,7 +43,9 @@ TEST_F(ExecTest, ArithmeticTable) {
       {"1 - 0.5;", "0.5"},
       {"2 * 1.5;", "3.0"},
       {"-1.5;", "-1.5"},
+      {"7.5 / -2.5;", "-3.0"},
       {"x = 1.5; ++x;", "2.5"},
+      {"x = 1.5; --x;", "0.5"},
       {"2147483647 > -1;", "true"},
       {"\"abc\" < \"abd\";", "true"},
       {"\"ab\" < \"abc\";", "true"},
@@ -123,6 +125,27 @@ TEST_F(ExecTest, ClosuresAndEnvironments) {
   Eval("define outer(y) { local z = y + 1; inner(5); return z + y; }");
   EXPECT_EQ(Value("outer(1);"), "3");
   EXPECT_EQ(Value("outer(1) + outer(2);"), "8");
+  // two closures made by one call share its one environment, also when
+  // the first was made in a block the call has left since, and the maker
+  // sees their changes
+  Eval("define two() { local n = 0; { local d = 1; a = function() { n = n + d; return n; }; } "
+       "b = function() { n = n + 10; return n; }; a(); return n; }");
+  EXPECT_EQ(Value("two();"), "1");
+  EXPECT_EQ(Value("b();"), "11");
+  EXPECT_EQ(Value("a();"), "12");
+}
+
+// break leaves every block with locals between it and its loop, so the
+// function's own locals are where they were and the stack is balanced.
+TEST_F(ExecTest, BreakLeavesEveryBlockItCrosses) {
+  Eval("define f(n) { local i, s = 0; for (i = 0; i < n; i++) { local a = i; { local b = a * 2; "
+       "if (b > 4) break; s = s + b; } } return s * 100 + i; }");
+  EXPECT_EQ(Value("f(10);"), "603");
+  EXPECT_EQ(Value("f(2);"), "202");
+  Eval("define g() { local s = 1; while (true) { local a = 2; { local b = 3; s = s + a * b; break; } } return s; }");
+  EXPECT_EQ(Value("g();"), "7");
+  EXPECT_EQ(Value("f(10) + g();"), "610");
+  EXPECT_EQ(in->sp, in->stackTop);
 }
 
 TEST_F(ExecTest, SuperFollowsTheHolderOfTheMethod) {
@@ -399,8 +422,9 @@ TEST_F(ExecTest, DecodedStepsOverflowTheStackAsTheGeneralPath) {
     TakeOut();
     EXPECT_EQ(Value("r(0);"), "error");
     got[k] = TakeErr();
+    // raised inside r, called from r
     std::string trace = TakeOut();
-    EXPECT_NE(trace.find("r"), std::string::npos);
+    EXPECT_EQ(trace.substr(0, 31), "Happened in r\nCalled from:\n  r\n") << defs[k];
   }
   EXPECT_EQ(got[0], got[1]);
 }

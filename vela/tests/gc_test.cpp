@@ -160,10 +160,10 @@ TEST_F(Gc, HostHookCopiesWhatTheHostKeeps) {
 }
 
 struct FlagStream : VelaStream {
-  bool closed = false;
+  int closes = 0;
 };
 static int FlagClose(VelaStream *s) {
-  static_cast<FlagStream *>(s)->closed = true;
+  static_cast<FlagStream *>(s)->closes++;
   return 0;
 }
 static int FlagGetc(VelaStream *) { return 'x'; }
@@ -178,18 +178,20 @@ TEST_F(Gc, DroppedOpenFileIsClosedByTheNextCollection) {
   VelaMakeFile(in, &dropped);
   keep = VelaMakeFile(in, &kept);
   VelaCollectGarbage(in);
-  EXPECT_TRUE(dropped.closed);
-  EXPECT_FALSE(kept.closed);
+  EXPECT_EQ(dropped.closes, 1);
+  EXPECT_EQ(kept.closes, 0);
   VelaCollectGarbage(in);
-  EXPECT_FALSE(kept.closed);
+  EXPECT_EQ(dropped.closes, 1);
+  EXPECT_EQ(kept.closes, 0);
   EXPECT_EQ(Send(keep, "Close", {}), in->trueValue);
-  EXPECT_TRUE(kept.closed);
+  EXPECT_EQ(kept.closes, 1);
   EXPECT_EQ(Send(keep, "Close", {}), in->nil);
   EXPECT_EQ(Send(keep, "GetC", {}), in->nil);
   EXPECT_EQ(Send(keep, "PutC", {VelaSmall(65)}), in->nil);
   /* A closed File that dies is not closed again. */
   keep = in->nil;
   VelaCollectGarbage(in);
+  EXPECT_EQ(kept.closes, 1);
 }
 
 TEST_F(Gc, NewFileInstanceHasZeroedData) {

@@ -126,10 +126,16 @@ TEST_F(ObjFileTest, ReadingEachValue) {
   EXPECT_NE(v, in->nil);
   EXPECT_EQ(v, VelaInternCString(in, "nil"));
   EXPECT_EQ(Printed(Read(Enc().Byte(2).U32(2).Int(1).Text(5, "x").b)), "[1,\"x\"]");
-  v = Read(Enc().Byte(3).Text(4, "Object").U32(1).Text(4, "k").Int(5).b);
+  v = Read(Enc().Byte(3).Text(4, "Object").U32(2).Text(4, "k").Int(5).Text(4, "j").Text(5, "x").b);
   ASSERT_NE(v, 0u);
   EXPECT_EQ(VelaAsObject(v)->klass, in->objectClass);
-  EXPECT_EQ(VelaAsObject(v)->count, 1u);
+  EXPECT_EQ(VelaAsObject(v)->count, 2u);
+  // each key holds its own value
+  VelaValue k = 0, j = 0;
+  EXPECT_TRUE(VelaTypeOf(v)->getProperty(in, v, VelaInternCString(in, "k"), &k));
+  EXPECT_EQ(Printed(k), "5");
+  EXPECT_TRUE(VelaTypeOf(v)->getProperty(in, v, VelaInternCString(in, "j"), &j));
+  EXPECT_EQ(Printed(j), "\"x\"");
   // unknown tag, unbound class, end of input
   EXPECT_EQ(Read(Ops({8})), 0u);
   EXPECT_EQ(Read(Enc().Byte(3).Text(4, "NoSuchClass").U32(0).b), 0u);

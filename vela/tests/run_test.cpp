@@ -55,8 +55,24 @@ TEST(VelaRun, ConsoleLine) {
   EXPECT_EQ(RunVela("-e '// just a comment'"), "");
 }
 
+// The output of a source run up to the end of its first error report (the
+// error line, then the lines of its trace), or all of it without an error.
+std::string UpToFirstError(const std::string &out) {
+  size_t at = out.compare(0, 6, "Error:") == 0 ? 0 : out.find("\nError:");
+  if (at == std::string::npos) return out;
+  size_t end = out.find('\n', at + 1);
+  while (end != std::string::npos &&
+         (out.compare(end + 1, 12, "Happened in ") == 0 || out.compare(end + 1, 12, "Called from:") == 0 ||
+          out.compare(end + 1, 2, "  ") == 0))
+    end = out.find('\n', end + 1);
+  return end == std::string::npos ? out : out.substr(0, end + 1);
+}
+
 TEST(VelaRun, ObjectFileRunsLikeItsSource) {
   ts::TempDir dir;
+  // Loading runs the items in order and an error ends the load (the
+  // console runs the source statement by statement, so the load's output
+  // is the source's up to its first error).
   for (const char *name : {"calls", "arith", "builtins", "errors"}) {
     SCOPED_TRACE(name);
     fs::path src = ScriptDir() / (std::string(name) + ".vs");
@@ -68,10 +84,12 @@ TEST(VelaRun, ObjectFileRunsLikeItsSource) {
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
               (std::vector<uint8_t>{0x56, 0x45, 0x4C, 0x4F, 0x00, 0x00, 0x00, 0x04}));
+    std::string fromSource = UpToFirstError(Text(ScriptDir() / (std::string(name) + ".out")));
+    ASSERT_NE(fromSource.find("Error:"), std::string::npos);
+    EXPECT_EQ(RunVela("-l " + Quote(obj.string()), &status), fromSource);
+    EXPECT_EQ(status, 1);
   }
-  // Loading runs the items in order; an error ends the load (the console
-  // runs the source statement by statement, so compare a script without
-  // errors in full and the others up to their first error).
+  // a script without errors runs in full
   fs::path fib = dir / "fib.vs";
   ts::WriteFile(fib, std::string("define fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
                                  "stdout.Print(fib(27), \"\\n\");\n"
@@ -81,10 +99,6 @@ TEST(VelaRun, ObjectFileRunsLikeItsSource) {
   EXPECT_EQ(RunVela("-c " + Quote(fib.string()) + " " + Quote((dir / "fib.vo").string()) + " -l " +
                 Quote((dir / "fib.vo").string())),
             "196418\"\n\"2");
-  std::string fromObject = RunVela("-l " + Quote((dir / "calls.vo").string()));
-  std::string fromSource = Text(ScriptDir() / "calls.out");
-  size_t cut = fromSource.find("Error:");
-  EXPECT_EQ(fromObject, fromSource.substr(0, fromSource.find('\n', fromSource.find('\n', cut) + 1) + 1));
 }
 
 TEST(VelaRun, ObjectFileErrors) {
