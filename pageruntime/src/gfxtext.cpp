@@ -5,6 +5,11 @@
 **
 ** The glue keeps one drawing attribute for text and a copy of the style
 ** last set; callers' styles are never referenced after a call returns.
+**
+** A style without a font (none named, or one that failed to load) draws
+** nothing and measures 0: the library is not asked, since it would fall
+** back to whichever font happens to be loaded first, or report a bad
+** parameter when there is none.
 */
 #include <strings.h>
 
@@ -130,6 +135,9 @@ static vnFixed GfxMeasure(vnGAttribute *attr, const void *text, int32_t length, 
 }
 
 void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent) {
+  if (ascent) *ascent = 0;
+  if (descent) *descent = 0;
+  if (!style->font) return;
   vnGAttribute attr(0);
   attr.SetTextFont(style->font ? style->font->fontId : 0);
   attr.SetTextSize((vnFixed)((uint32_t)style->size << 16));
@@ -141,6 +149,10 @@ void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent) {
 
 void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, int32_t *width, int32_t *height,
                     int32_t *ascent) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  if (ascent) *ascent = 0;
+  if (!style->font) return;
   vnGAttribute attr(0);
   GfxStyleToAttribute(&attr, style);
   vnPoint top, bottom;
@@ -153,7 +165,7 @@ void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, in
 void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y) {
   TavoRaster *screen = GfxScreen();
   /* Depth 0: the screen got no buffer; nothing is drawn until it does. */
-  if (!screen || !screen->GetDepth() || !text || length <= 0) return;
+  if (!screen || !screen->GetDepth() || !text || length <= 0 || !gfxTextStyle.font) return;
   vnGAttribute *attr = GfxTextAttribute();
   if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return;
   vnFixed fx = (vnFixed)(x * 65536), fy = (vnFixed)(y * 65536);

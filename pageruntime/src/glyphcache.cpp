@@ -119,7 +119,8 @@ void GlyphCacheTimerFired(Timer *timer, int32_t reason) {
 void GfxCacheGlyphs(const TextStyle *style, const void *text, int32_t length) {
   /* The scratch square is 2 x size on a side: sizes beyond any screen's
   ** would ask for gigabytes, and such glyphs are not worth caching. */
-  if (!style || !text || length <= 0 || style->size == 0 || style->size > GLYPHCACHE_MAX_SIZE) return;
+  if (!style || !style->font || !text || length <= 0 || style->size == 0 || style->size > GLYPHCACHE_MAX_SIZE)
+    return;
   int32_t size = style->size;
   uint8_t *pixels = (uint8_t *)PekAllocZero((size_t)(2 * size) * (size_t)(4 * size));
   if (!pixels) return;
@@ -133,7 +134,7 @@ void GfxCacheGlyphs(const TextStyle *style, const void *text, int32_t length) {
   if (device && attr) {
     try {
       device->SetBitmap(&bm);
-      attr->SetTextFont(style->font ? style->font->fontId : 0);
+      attr->SetTextFont(style->font->fontId);
       vnGTextFace face;
       face.fHorizScale = GLYPHCACHE_HOR_SCALE;
       attr->SetTextFace(&face);

@@ -177,7 +177,13 @@ Widget *WidgetCreateCommon(Frame *frame, Widget *owner, const uint8_t *object, s
   }
   WidgetReadHidden(w);
   if (w->frame) WidgetJoinMaster(w);
-  if (!(w->flags & WIDGET_HIDDEN)) WidgetShowStep(w);
+  /* A widget hidden from the start is drawn as hidden (its background,
+  ** unless that is hidden too), as WidgetHide would leave it; its timeout
+  ** waits for a show. */
+  if (!(w->flags & WIDGET_HIDDEN))
+    WidgetShowStep(w);
+  else
+    WidgetInvalidate(w, WIDGET_REDRAW_FULL);
   return w;
 }
 
