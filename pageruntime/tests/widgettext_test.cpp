@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pageruntime/glyphcache.h"
 #include "pageruntime/pekalloc.h"
 #include "typesfixture.h"
 
@@ -176,6 +177,44 @@ TEST_F(TextTest, AnUnknownStyleIsReportedAndTheTextIsNotDrawn) {
   ASSERT_TRUE(Load({o}));
   EXPECT_EQ(err.Stop(), "Unknown text style 'nope'\n");
   EXPECT_EQ(Inked({100, 100, 200, 40}), 0);
+}
+
+// A style left without a font is named once, at load; the text, number
+// and select widgets using it draw nothing, and no draw prints anything:
+// neither the library's errors on standard output nor messages of the glue.
+// (The library would draw in whichever font was loaded first, or report a
+// bad parameter when none was.)
+TEST_F(TextTest, AStyleWithoutAFontIsNamedOnceAndDrawsNothingSilently) {
+  Object bare, lost;
+  bare.Str("name", "bare").Int("size", 20).Color("color", typesfixture::kInk).Color("bgColor", 30);
+  lost.Str("name", "lost").Str("font", "nofont.ttf");
+  Object t = framefixture::Obj("text", "t", 100, 100, 200, 40);
+  t.Str("textStyle", "bare").Str("value", "Hello there").Bool("multiline", true);
+  Object n = framefixture::Obj("number", "n", 100, 200, 200, 40);
+  n.Str("textStyle", "lost").Int("value", 42);
+  Object sel = framefixture::Obj("select", "sel", 100, 300, 300, 40);
+  sel.Str("textStyle", "bare").Str("highlightTextStyle", "lost").Str("choices", "|Red|Blue").Bool("showAll", true);
+  ts::CaptureFd out(1), err(2);
+  ASSERT_TRUE(Load({t, n, sel}, {bare, lost}));
+  EXPECT_EQ(out.Stop(), "");
+  EXPECT_EQ(err.Stop(),
+            "Text style 'bare' has no font: its text is not drawn\n"
+            "Error loading font 'nofont.ttf'\n"
+            "Text style 'lost' has no font: its text is not drawn\n");
+  ts::CaptureFd out2(1), err2(2);
+  for (const char *name : {"t", "n", "sel"}) WidgetInvalidate(W(name), WIDGET_REDRAW_FULL);
+  FrameSetFocus(Top(), W("sel"));
+  Tick();
+  int32_t w = -1, h = -1, a = -1;
+  GfxMeasureText(Style("bare"), "Hi", 2, &w, &h, &a);
+  GfxTextMetrics(Style("lost"), &a, &h);
+  GfxCacheGlyphs(Style("bare"), "Hi", 2);
+  EXPECT_EQ(out2.Stop(), "");
+  EXPECT_EQ(err2.Stop(), "");
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(a, 0);
+  for (PekRect r : {PekRect{100, 100, 200, 40}, PekRect{100, 200, 200, 40}, PekRect{100, 300, 300, 40}})
+    EXPECT_EQ(Inked(r), 0) << r.y;
 }
 
 TEST_F(TextTest, CreationFailsWhenEitherBufferCannotBeAllocated) {
