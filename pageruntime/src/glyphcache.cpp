@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "gfxlocal.h"
 #include "pageruntime/pekalloc.h"
 #include "pageruntime/utf8.h"
 #include "vngattribute.h"
@@ -132,6 +133,7 @@ void GfxCacheGlyphs(const TextStyle *style, const void *text, int32_t length) {
   vnGRasterDevice *device = new (std::nothrow) vnGRasterDevice();
   vnGAttribute *attr = new (std::nothrow) vnGAttribute(0);
   if (device && attr) {
+    GfxQuietReports quiet;
     try {
       device->SetBitmap(&bm);
       attr->SetTextFont(style->font->fontId);

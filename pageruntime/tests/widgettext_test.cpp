@@ -2,6 +2,8 @@
 // the text layout (words, line breaking, vertical centring).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,52 @@ TEST_F(TextTest, AStyleWithoutAFontIsNamedOnceAndDrawsNothingSilently) {
   EXPECT_EQ(a, 0);
   for (PekRect r : {PekRect{100, 100, 200, 40}, PekRect{100, 200, 200, 40}, PekRect{100, 300, 300, 40}})
     EXPECT_EQ(Inked(r), 0) << r.y;
+}
+
+// A page's own style values that the library refuses or cannot draw (a
+// size of 0 or past 16 bits of 16.16, a scale of 0 or less, extras at the
+// ends of 32 bits, a background box wider than 16.16 holds, bytes that are
+// not UTF-8) print none of the library's report lines while text, number
+// and select widgets draw in them.  (The library's glyph-cache budget line
+// is its own diagnostic, not an error, and depends on every glyph drawn
+// before in the process.)
+TEST_F(TextTest, StyleValuesTheLibraryRefusesDrawWithoutItsReports) {
+  const struct {
+    const char *what;
+    std::function<void(Object &)> set;
+  } cases[] = {
+      {"size 0", [](Object &o) { o.Int("size", 0); }},
+      {"size 40000", [](Object &o) { o.Int("size", 40000); }},
+      {"scale 0", [](Object &o) { o.Int("horScale", 0); }},
+      {"negative scale", [](Object &o) { o.Int("horScale", INT32_MIN); }},
+      {"largest extras", [](Object &o) { o.Int("letterExtra", INT32_MAX).Int("spaceExtra", INT32_MAX); }},
+      {"smallest tracking", [](Object &o) { o.Int("tracking", INT32_MIN); }},
+      {"box wider than 16.16", [](Object &o) { o.Color("bgColor", 5).Int("horScale", INT32_MAX); }},
+      {"16-bit units", [](Object &o) { o.Str("encoding", "utf16"); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Object style = pagebuilder::TextStyleObject("body", typesfixture::kFont, 24, typesfixture::kInk);
+    c.set(style);
+    Object t = framefixture::Obj("text", "t", 10, 10, 700, 100);
+    t.Str("textStyle", "body").Str("value", "Caf\xE9 \xFF\xFE and words").Bool("multiline", true);
+    Object n = framefixture::Obj("number", "n", 10, 200, 300, 40);
+    n.Str("textStyle", "body").Int("value", INT32_MIN);
+    Object sel = framefixture::Obj("select", "sel", 10, 300, 300, 40);
+    sel.Str("textStyle", "body").Str("highlightTextStyle", "body").Str("choices", "|Red|Blue").Bool("showAll", true);
+    ts::CaptureFd out(1), err(2);
+    ASSERT_TRUE(Load({t, n, sel}, {style}));
+    FrameSetFocus(Top(), W("sel"));
+    Tick();
+    std::string printed = out.Stop(), lines;
+    for (size_t at = 0, end; at < printed.size(); at = end + 1) {
+      end = printed.find('\n', at);
+      if (end == std::string::npos) end = printed.size();
+      if (printed.compare(at, 20, "glyph cache exceeded") != 0) lines += printed.substr(at, end - at + 1);
+    }
+    EXPECT_EQ(lines, "");
+    EXPECT_EQ(err.Stop(), "");
+  }
 }
 
 TEST_F(TextTest, CreationFailsWhenEitherBufferCannotBeAllocated) {
