@@ -324,6 +324,36 @@ TEST_F(Pagepeek, APageThatDoesNotLoadEndsWithStatusOneAfterItsOutputs) {
   }
 }
 
+// A style without a font, in a fresh pagepeek (no font loaded at all): the
+// message window names it once, at load, and drawing its text prints
+// nothing on standard output or error.
+TEST_F(Pagepeek, AStyleWithoutAFontIsNamedOnceInTheLogAndDrawsSilently) {
+  using pagebuilder::Value;
+  pagebuilder::PageBuilder b;
+  b.Flags(1);
+  pagebuilder::PageBuilder::Object bare;
+  bare.Str("name", "bare").Int("size", 20).Color("color", kWhite);
+  auto text = pagebuilder::Widget("text", "t", 40, 40, 300, 40);
+  text.Str("value", "Hello").Str("textStyle", "bare");
+  auto count = pagebuilder::Widget("number", "n", 40, 100, 100, 40);
+  count.Int("value", 7).Str("textStyle", "bare");
+  pagebuilder::PageBuilder::Object root(0, 0, 720, 480);
+  root.Str("type", "group").Color("bgColor", kBack);
+  root.Table("children", Value(b.Table({Value(b.Put(text)), Value(b.Put(count))})));
+  root.Table("textStyles", Value(b.Table({Value(b.Put(bare))})));
+  b.Root(Value(b.Put(root)));
+  fs::path page = dir / "bare.tvk";
+  ts::WriteFile(page, b.Build());
+  Outcome r = Drive("type widgets.t.value = \"Again\"\n",
+                    {page.string(), "--steps", (dir / "steps.txt").string(), "--log", (dir / "out.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  const std::string named = "Text style 'bare' has no font: its text is not drawn\n";
+  size_t at = r.log.find(named);
+  ASSERT_NE(at, std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find(named, at + 1), std::string::npos) << r.log;
+}
+
 // A PNG or log that cannot be written (here: past a file-size limit of 0
 // bytes) fails the run and leaves the earlier file of that name whole, with
 // no temporary file beside it.

@@ -185,8 +185,10 @@ TEST_F(TextTest, AnUnknownStyleIsReportedAndTheTextIsNotDrawn) {
 // and select widgets using it draw nothing, and no draw prints anything:
 // neither the library's errors on standard output nor messages of the glue.
 // (The library would draw in whichever font was loaded first, or report a
-// bad parameter when none was.)
+// bad parameter when none was; pagepeek_test shows the second case.)
 TEST_F(TextTest, AStyleWithoutAFontIsNamedOnceAndDrawsNothingSilently) {
+  // A font in the library's list, which it would fall back on.
+  ASSERT_NE(GfxLoadFontFile(typesfixture::kFont), nullptr);
   Object bare, lost;
   bare.Str("name", "bare").Int("size", 20).Color("color", typesfixture::kInk).Color("bgColor", 30);
   lost.Str("name", "lost").Str("font", "nofont.ttf");
