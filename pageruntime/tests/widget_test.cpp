@@ -277,9 +277,10 @@ TEST_F(WidgetTest, AGroupThatFailsAfterTheCommonSetUpLeavesNothingQueued) {
   Tick();
 }
 
-// A widget hidden from the start is drawn as WidgetHide leaves one: with
-// its content hidden it shows its own background (colour and image), and
-// its timeout waits for a show; with both hidden it shows its parent's.
+// A widget hidden from the start shows what WidgetHide leaves: with its
+// content hidden its own background (colour and image), its timeout waiting
+// for a show; with both hidden its parent's, without erasing a widget drawn
+// before it beneath it (as a hidden pop-up over a menu would).
 TEST_F(WidgetTest, WidgetsHiddenAtLoadAreDrawnAsHidden) {
   imagebuilder::Tvx t;
   t.width = t.height = 4;
@@ -292,7 +293,11 @@ TEST_F(WidgetTest, WidgetsHiddenAtLoadAreDrawnAsHidden) {
   a.Str("background", image).Str("hidden", "content").Int("timeout", 50);
   auto b = Obj("", "b", 100, 10, 20, 20);
   b.Color("bgColor", 50).Str("hidden", "yes");
-  spec.children = {a, b};
+  auto under = Obj("", "under", 200, 10, 20, 20);
+  under.Color("bgColor", 60);
+  auto popup = Obj("", "popup", 210, 10, 40, 20);
+  popup.Color("bgColor", 70).Str("hidden", "yes");
+  spec.children = {a, b, under, popup};
   std::string p = Write("page.tvk", framefixture::BuildPage(spec));
   ts::CaptureFd quiet(2);
   ASSERT_TRUE(PekLoadPage(Top(), p.c_str()));
@@ -305,6 +310,18 @@ TEST_F(WidgetTest, WidgetsHiddenAtLoadAreDrawnAsHidden) {
   EXPECT_EQ(Pixel8(49, 29), 40);
   EXPECT_EQ(Pixel8(9, 9), 9);
   EXPECT_EQ(Pixel8(110, 20), 9);  // b: the root's colour, not its own
+  EXPECT_EQ(Pixel8(215, 20), 60);  // the widget beneath the hidden pop-up
+  EXPECT_EQ(Pixel8(240, 20), 9);
+  // Shown (both parts) and hidden again, it is erased to the root's colour.
+  Widget *wp = FrameFindWidget(Top(), "popup");
+  WidgetShow(wp);
+  WidgetShowBackground(wp);
+  Tick();
+  EXPECT_EQ(Pixel8(215, 20), 70);
+  WidgetHide(wp);
+  WidgetHideBackground(wp);
+  Tick();
+  EXPECT_EQ(Pixel8(215, 20), 9);
   Tick(100);
   EXPECT_TRUE(wa->flags & WIDGET_HIDDEN);
   EXPECT_EQ(Pixel8(30, 20), 40);
