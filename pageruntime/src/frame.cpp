@@ -194,6 +194,9 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
     TextStyleDefaults(e);
     uint32_t count = PageAttributeCount(&frame->page, o);
     for (uint32_t a = 0; a < count; a++) TextStyleAttribute(frame, e, PageAttributeAt(o, a));
+    /* The drawing glue draws nothing in a style without a font; the page's
+    ** author hears of it here, once, rather than at every draw. */
+    if (!e->style.font) LogPrintf("Text style '%s' has no font: its text is not drawn\n", e->name);
     *tail = e;
     tail = &e->next;
   }
@@ -225,6 +228,10 @@ static uint8_t *PekReadPageFile(const char *name, uint32_t *size) {
 static bool PekLoadPageSteps(Frame *frame, const uint8_t *bytes) {
   const Page *p = &frame->page;
   const uint8_t *table;
+  /* The depth comes first: the tree and the styles take their default
+  ** colours (GfxStandardColor) in the page's own depth.  Nested frames
+  ** keep the top page's. */
+  if (!frame->widget.target.owner) GfxSetScreenDepth((PageFlags(p) & PAGE_FLAG_INDEXED) ? 8 : 16);
   if (PageGetTable(p, frame->root, "textStyles", &table) && !PageReadTextStyles(frame, table)) return false;
   /* Nested frames load their pages while the tree is made; their scripts
   ** must not release this page under the unfinished tree. */
@@ -243,7 +250,6 @@ static bool PekLoadPageSteps(Frame *frame, const uint8_t *bytes) {
   frame->language = ops;
   ops->attach(frame);
   if (!FrameHolds(frame, bytes)) return true;
-  if (!frame->widget.target.owner) GfxSetScreenDepth((PageFlags(p) & PAGE_FLAG_INDEXED) ? 8 : 16);
   const char *clutName;
   if (PageGetString(p, frame->root, "colorTable", &clutName)) {
     Clut *clut = GfxLoadCLUT(clutName);

@@ -190,13 +190,18 @@ static vnFixed GfxIntToFixed(int64_t v) {
   return (vnFixed)(v * 65536);
 }
 
+/* 0x7FFFFFFF and 0x80000000 are the library's not-a-number: the range
+** stops one short of each. */
 vnFixed GfxClampFixed(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
+  if (v > INT32_MAX - 1) return INT32_MAX - 1;
   if (v < -INT32_MAX) return -INT32_MAX;
   return (vnFixed)v;
 }
 
-/* The paint of a colour word at the current depth. */
+/* The paint of a colour word at the current depth.  At depth 8 the word's
+** low byte is the index, whatever the other bytes hold: the library keeps
+** one byte of an index anyway, and would refuse a word with bit 31 set and
+** paint in whatever colour the attribute had instead. */
 static void GfxPaintColor(vnGAttribute *attr, uint32_t color) {
   if (gfxDepth == 8) {
     attr->SetColorIndex((int32_t)(color & 0xFF));

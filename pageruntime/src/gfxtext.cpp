@@ -5,6 +5,11 @@
 **
 ** The glue keeps one drawing attribute for text and a copy of the style
 ** last set; callers' styles are never referenced after a call returns.
+**
+** A style without a font (none named, or one that failed to load) draws
+** nothing and measures 0: the library is not asked, since it would fall
+** back to whichever font happens to be loaded first, or report a bad
+** parameter when there is none.
 */
 #include <strings.h>
 
@@ -29,6 +34,12 @@ static vnGAttribute *GfxTextAttribute() {
 }
 
 int32_t GfxRoundFixed(int64_t v) { return (int32_t)((v + 0x8000) >> 16); }
+
+static void GfxDropReport(const char *) {}
+
+GfxQuietReports::GfxQuietReports() : saved_(vnSetDebugSink(GfxDropReport)) {}
+
+GfxQuietReports::~GfxQuietReports() { vnSetDebugSink(saved_); }
 
 FontCacheEntry *GfxLoadFontFile(const char *name) {
   if (!name) return nullptr;
@@ -55,6 +66,7 @@ FontCacheEntry *GfxLoadFontFile(const char *name) {
     return nullptr;
   }
   uint32_t id = 0;
+  GfxQuietReports quiet;
   try {
     /* The bytes belong to the cache entry (one block with it), so the
     ** font must not free them. */
@@ -73,6 +85,8 @@ FontCacheEntry *GfxLoadFontFile(const char *name) {
 }
 
 void GfxStyleToAttribute(vnGAttribute *attr, const TextStyle *style) {
+  /* A size or scale the library refuses leaves the attribute's own. */
+  GfxQuietReports quiet;
   uint32_t flags = attr->GetFlags();
   if (style->flags & TEXTSTYLE_ANTIALIAS)
     flags |= kAttrFlag_AntiAlias;
@@ -104,6 +118,7 @@ void GfxSetTextStyle(const TextStyle *style) {
   vnGAttribute *attr = GfxTextAttribute();
   GfxStyleToAttribute(attr, style);
   if (GfxScreenDepth() == 8) {
+    /* The low byte is the index, as for fills (gfxscreen.cpp). */
     attr->SetColorIndex((int32_t)(style->color & 0xFF));
   } else {
     vnGColor c;
@@ -118,6 +133,7 @@ const TextStyle *GfxCurrentTextStyle() { return &gfxTextStyle; }
 
 /* The font's top (negative) and bottom extents; advance of the run. */
 static vnFixed GfxMeasure(vnGAttribute *attr, const void *text, int32_t length, vnPoint *top, vnPoint *bottom) {
+  GfxQuietReports quiet;
   top->Set(0, 0);
   bottom->Set(0, 0);
   try {
@@ -130,8 +146,12 @@ static vnFixed GfxMeasure(vnGAttribute *attr, const void *text, int32_t length, 
 }
 
 void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent) {
+  if (ascent) *ascent = 0;
+  if (descent) *descent = 0;
+  if (!style->font) return;
+  GfxQuietReports quiet;
   vnGAttribute attr(0);
-  attr.SetTextFont(style->font ? style->font->fontId : 0);
+  attr.SetTextFont(style->font->fontId);
   attr.SetTextSize((vnFixed)((uint32_t)style->size << 16));
   vnPoint top, bottom;
   GfxMeasure(&attr, "", 0, &top, &bottom);
@@ -141,6 +161,10 @@ void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent) {
 
 void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, int32_t *width, int32_t *height,
                     int32_t *ascent) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  if (ascent) *ascent = 0;
+  if (!style->font) return;
   vnGAttribute attr(0);
   GfxStyleToAttribute(&attr, style);
   vnPoint top, bottom;
@@ -153,7 +177,7 @@ void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, in
 void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y) {
   TavoRaster *screen = GfxScreen();
   /* Depth 0: the screen got no buffer; nothing is drawn until it does. */
-  if (!screen || !screen->GetDepth() || !text || length <= 0) return;
+  if (!screen || !screen->GetDepth() || !text || length <= 0 || !gfxTextStyle.font) return;
   vnGAttribute *attr = GfxTextAttribute();
   if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return;
   vnFixed fx = (vnFixed)(x * 65536), fy = (vnFixed)(y * 65536);
@@ -164,6 +188,7 @@ void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y) {
                GfxClampFixed((int64_t)fx + advance), GfxClampFixed((int64_t)fy + bottom.fY), gfxTextStyle.bgColor);
   }
   try {
+    GfxQuietReports quiet;
     screen->DrawText(length, text, fx, fy, attr);
   } catch (const vnException &) {
   }

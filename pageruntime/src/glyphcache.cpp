@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "gfxlocal.h"
 #include "pageruntime/pekalloc.h"
 #include "pageruntime/utf8.h"
 #include "vngattribute.h"
@@ -119,7 +120,8 @@ void GlyphCacheTimerFired(Timer *timer, int32_t reason) {
 void GfxCacheGlyphs(const TextStyle *style, const void *text, int32_t length) {
   /* The scratch square is 2 x size on a side: sizes beyond any screen's
   ** would ask for gigabytes, and such glyphs are not worth caching. */
-  if (!style || !text || length <= 0 || style->size == 0 || style->size > GLYPHCACHE_MAX_SIZE) return;
+  if (!style || !style->font || !text || length <= 0 || style->size == 0 || style->size > GLYPHCACHE_MAX_SIZE)
+    return;
   int32_t size = style->size;
   uint8_t *pixels = (uint8_t *)PekAllocZero((size_t)(2 * size) * (size_t)(4 * size));
   if (!pixels) return;
@@ -131,9 +133,10 @@ void GfxCacheGlyphs(const TextStyle *style, const void *text, int32_t length) {
   vnGRasterDevice *device = new (std::nothrow) vnGRasterDevice();
   vnGAttribute *attr = new (std::nothrow) vnGAttribute(0);
   if (device && attr) {
+    GfxQuietReports quiet;
     try {
       device->SetBitmap(&bm);
-      attr->SetTextFont(style->font ? style->font->fontId : 0);
+      attr->SetTextFont(style->font->fontId);
       vnGTextFace face;
       face.fHorizScale = GLYPHCACHE_HOR_SCALE;
       attr->SetTextFace(&face);

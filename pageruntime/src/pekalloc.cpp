@@ -9,6 +9,8 @@
 
 /* Allocations still allowed before they start failing; -1 = unlimited. */
 static int32_t pekAllocBudget = -1;
+/* Blocks handed out and not yet given back. */
+static uint64_t pekAllocLive = 0;
 
 void PekAllocFailAfter(int32_t n) { pekAllocBudget = n < 0 ? -1 : n; }
 
@@ -17,6 +19,7 @@ void *PekAlloc(size_t size) {
   if (pekAllocBudget == 0) return nullptr;
   void *p = std::malloc(size);
   if (p && pekAllocBudget > 0) pekAllocBudget--;
+  if (p) pekAllocLive++;
   return p;
 }
 
@@ -26,4 +29,9 @@ void *PekAllocZero(size_t size) {
   return p;
 }
 
-void PekFree(void *block) { std::free(block); }
+void PekFree(void *block) {
+  if (block) pekAllocLive--;
+  std::free(block);
+}
+
+uint64_t PekAllocLive() { return pekAllocLive; }

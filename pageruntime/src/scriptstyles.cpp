@@ -72,7 +72,10 @@ static VelaValue TextStyleInitialize(VelaInterpreter *in) {
   style.horScale = 0x10000;
   if (!StyleOption(in, options, keyFont, &v)) return in->nil;
   if (!VelaIsString(v)) VelaRaiseValue(in, VELA_ERR_WRONG_TYPE, v);
-  std::string font((const char *)VelaStringBytes(v), VelaStringLength(v));
+  /* A font that cannot be loaded gives nil before the other options are
+  ** read, whatever they hold. */
+  style.font = GfxLoadFontFile(std::string((const char *)VelaStringBytes(v), VelaStringLength(v)).c_str());
+  if (!style.font) return in->nil;
   if (!StyleOption(in, options, keySize, &v)) return in->nil;
   style.size = (uint16_t)(IntegerOption(in, v) & 0xFFFF);
   if (StyleOption(in, options, keyColor, &v)) style.color = (uint32_t)IntegerOption(in, v);
@@ -82,8 +85,6 @@ static VelaValue TextStyleInitialize(VelaInterpreter *in) {
   }
   if (StyleOption(in, options, keyAliasCount, &v)) style.bgColor = (uint32_t)IntegerOption(in, v);
   if (StyleOption(in, options, keyUnderline, &v)) style.flags |= TEXTSTYLE_UNDERLINE;
-  style.font = GfxLoadFontFile(font.c_str());
-  if (!style.font) return in->nil;
   TextStyle *record = (TextStyle *)PekAlloc(sizeof(TextStyle));
   if (!record) return in->nil;
   *record = style;

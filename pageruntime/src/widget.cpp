@@ -177,7 +177,15 @@ Widget *WidgetCreateCommon(Frame *frame, Widget *owner, const uint8_t *object, s
   }
   WidgetReadHidden(w);
   if (w->frame) WidgetJoinMaster(w);
-  if (!(w->flags & WIDGET_HIDDEN)) WidgetShowStep(w);
+  /* A widget hidden from the start shows what WidgetHide leaves: its own
+  ** background when it has one that is not hidden, which is drawn now;
+  ** otherwise its parent's, which the parent's own drawing shows, so
+  ** widgets drawn before it beneath it are not erased.  Its timeout waits
+  ** for a show. */
+  if (!(w->flags & WIDGET_HIDDEN))
+    WidgetShowStep(w);
+  else if (!(w->flags & WIDGET_BG_HIDDEN) && ((w->flags & WIDGET_HAS_BGCOLOR) || w->background))
+    WidgetInvalidate(w, WIDGET_REDRAW_FULL);
   return w;
 }
 

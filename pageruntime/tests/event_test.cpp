@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pageruntime/event.h"
+#include "pageruntime/pekalloc.h"
 #include "winhost/hostfile.h"
 
 namespace event_test {
@@ -253,9 +254,12 @@ TEST_F(Events, RecordsFreedInsideAnEntryWaitForTheOutermost) {
   PekEnter();
   PekEnter();
   EventTargetFree(&a->head);
+  uint64_t live = PekAllocLive();  // the record, and the list that keeps it
   PekLeave();
   EXPECT_EQ(a->tag, 'A');  // still readable: one entry is still open
+  EXPECT_EQ(PekAllocLive(), live);
   PekLeave();
+  EXPECT_EQ(PekAllocLive(), live - 1);  // released by the outermost leave
 }
 
 // Direct messages, clears and frees made outside any dispatch or tick (a

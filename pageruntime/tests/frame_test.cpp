@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class FrameTest : public framefixture::RuntimeFixture {
   bool Load(const std::string &path) { return PekLoadPage(Top(), path.c_str()); }
   void Key(uint32_t id, intptr_t param0 = 0) { PekPostEvent(id, param0, 0); }
   const char *FocusName() { return Top()->focus ? Top()->focus->name : "(none)"; }
+  uint16_t Pixel16(int x, int y) {
+    uint16_t v;
+    std::memcpy(&v, GfxScreen()->fPixels + ((size_t)y * 720 + x) * 2, 2);
+    return v;
+  }
 };
 
 TEST_F(FrameTest, LoadingCallsAttachThenTheScriptFilesThenOnLoad) {
@@ -221,6 +227,30 @@ TEST_F(FrameTest, OnlyTheTopFrameSetsTheScreenDepth) {
   EXPECT_EQ(GfxScreenDepth(), 16);
 }
 
+// The screen starts at 8 bits: a 16-bit page loaded first takes the
+// defaults of its widgets in its own depth (a slider's white fill and black
+// rest), as it does when loaded again.
+TEST_F(FrameTest, A16BitPageDrawsItsDefaultColoursOnItsFirstLoad) {
+  PageSpec s;
+  s.flags = 0;
+  auto slider = Obj("slider", "s", 10, 10, 100, 20);
+  slider.Int("min", 0).Int("max", 2).Int("value", 1);
+  s.children = {slider};
+  std::string p = Page("p.tvk", s);
+  auto y6cr5cb5 = [](uint32_t word) {
+    return (uint16_t)((word >> 26) << 10 | ((word >> 19) & 0x1F) << 5 | ((word >> 11) & 0x1F));
+  };
+  const uint16_t white = y6cr5cb5(0xEB808000), black = y6cr5cb5(0x10808000);
+  for (int load = 1; load <= 2; load++) {
+    SCOPED_TRACE(load);
+    EXPECT_EQ(GfxScreenDepth(), load == 1 ? 8 : 16);
+    ASSERT_TRUE(Load(p));
+    Tick();
+    EXPECT_EQ(Pixel16(20, 20), white);  // the filled half
+    EXPECT_EQ(Pixel16(100, 20), black);
+  }
+}
+
 // A nested frame draws its own background and does not pass draw messages
 // on to its focused widget (which gets its own).
 int g_drawsOfX = 0;
@@ -361,7 +391,9 @@ TEST_F(FrameTest, AnOnClickThatUnloadsItsOwnPageFinishesFromItsCopy) {
 
 TEST_F(FrameTest, AnOnClickThatLoadsAnotherPageLeavesTheNewPageFocused) {
   PageSpec b;
-  b.children = {Obj("", "bx", 0, 0, 5, 5)};
+  auto bx = Obj("", "bx", 0, 0, 5, 5);
+  framefixture::Script(bx, "onClick", "log:bx clicked");
+  b.children = {bx};
   b.start = "bx";
   std::string pb = Page("b.tvk", b);
   PageSpec a;
@@ -374,8 +406,13 @@ TEST_F(FrameTest, AnOnClickThatLoadsAnotherPageLeavesTheNewPageFocused) {
   Key(EVENT_SELECT);
   EXPECT_STREQ(FocusName(), "bx");
   EXPECT_EQ(Calls().back(), "after");
-  Key(EVENT_SELECT);  // the old widget is gone: nothing runs
+  // The old widget is gone: the next select runs the new page's bx, and
+  // nothing of the old page runs again.
+  Calls().clear();
+  Key(EVENT_SELECT);
   Tick();
+  EXPECT_EQ(Calls(), (Strings{"run:log:bx clicked", "bx clicked"}));
+  EXPECT_EQ(Top()->page.size, ts::ReadFile(pb).size());
 }
 
 TEST_F(FrameTest, AnOnLoadThatLoadsAnotherPageSkipsTheStartStep) {

@@ -74,6 +74,37 @@ TEST_F(Gfx, FillRectAtDepth8WritesTheIndexInsideOnly) {
   EXPECT_EQ(clut->words[7], 0x17078000u);
 }
 
+// On the 8-bit screen a colour word's low byte is the palette index, for
+// fills and text alike, whatever its other bytes hold: a word with bit 31
+// set (which the library would refuse as an index) included.
+TEST_F(Gfx, AtDepth8AColourWordsLowByteIsTheIndex) {
+  for (uint32_t word : {0x12345607u, 0x80000007u, 0xEB808007u}) {
+    SCOPED_TRACE(word);
+    PekRect r = {10, 20, 30, 5};
+    GfxFillRect(&r, word);
+    EXPECT_EQ(Pixel8(15, 22), 7);
+    TextStyle st = {};
+    st.font = GfxLoadFontFile(kFont);
+    ASSERT_NE(st.font, nullptr);
+    st.size = 24;
+    st.horScale = 0x10000;
+    st.flags = TEXTSTYLE_GRIDFIT;
+    st.color = word - 2;  // low byte 5
+    GfxSetTextStyle(&st);
+    PekRect clear = {100, 100, 40, 40};
+    GfxFillRect(&clear, 0);
+    GfxDrawText("I", 1, 110, 130);
+    int ink = 0, other = 0;
+    for (int y = 100; y < 140; y++)
+      for (int x = 100; x < 140; x++) {
+        ink += Pixel8(x, y) == 5;
+        other += Pixel8(x, y) != 5 && Pixel8(x, y) != 0;
+      }
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(other, 0);
+  }
+}
+
 TEST_F(Gfx, BounderUnitesAndResets) {
   TavoBounder *b = new TavoBounder();
   vnIntRect r, out;

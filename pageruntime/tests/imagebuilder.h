@@ -267,6 +267,13 @@ inline Gif OneImage(uint16_t w, uint16_t h, int bits, uint32_t seed) {
 
 typedef std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedFiles;
 
+/* The colour table that the .tvx seeds name, looked up (as every name an
+** image gives) in the current folder: whoever reads the seeds writes it
+** there, so that mutants reach the table's path. */
+inline std::pair<std::string, std::vector<uint8_t>> TvxSeedClut() {
+  return {"pal.clt", ClutBytes({0x10808000, 0xEB808000, 0x51F05A00, 0x29F06E00})};
+}
+
 inline SeedFiles TvxSeeds() {
   SeedFiles seeds;
   Tvx t;
@@ -274,7 +281,7 @@ inline SeedFiles TvxSeeds() {
   t.height = 3;
   t.pixels = Pattern(5, 3, 8, 1);
   seeds.emplace_back("plain.tvx", TvxBytes(t));
-  t.clut = "pal.clt";
+  t.clut = TvxSeedClut().first;
   seeds.emplace_back("clut.tvx", TvxBytes(t));
   t.pixelOffset = 40;
   seeds.emplace_back("gap.tvx", TvxBytes(t));

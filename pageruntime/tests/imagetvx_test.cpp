@@ -206,6 +206,9 @@ TEST(FuzzSeeds, imagetvx) {
   std::filesystem::path out = std::filesystem::path(root) / "imagetvx";
   std::filesystem::create_directories(out);
   for (const auto &[name, bytes] : imagebuilder::TvxSeeds()) ts::WriteFile(out / name, bytes);
+  // The table the seeds name, for a run in this folder (the target itself
+  // writes it where it loads the inputs).
+  ts::WriteFile(out / imagebuilder::TvxSeedClut().first, imagebuilder::TvxSeedClut().second);
 }
 
 }  // namespace imagetvx_test

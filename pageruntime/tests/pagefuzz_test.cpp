@@ -50,7 +50,8 @@ TEST(PageFuzz, MutatedPages) {
   EXPECT_GT(walked, 400);
 }
 
-// Loads each mutant from a file into the image cache and forgets it again.
+// Loads each mutant from a file into the image cache and forgets it again,
+// in a folder holding the colour table that the .tvx seeds name.
 class ImageFuzz : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +62,10 @@ class ImageFuzz : public ::testing::Test {
     ts::CaptureFd quiet(2);
     ImageCacheInit(nullptr, 0);
   }
-  int Run(const std::vector<std::string> &seeds, PoolHandle (*load)(const char *), uint64_t seed) {
+  /* Answers how many mutants loaded; *withTable counts those that came
+  ** with a colour table of their own. */
+  int Run(const std::vector<std::string> &seeds, PoolHandle (*load)(const char *), uint64_t seed,
+          int *withTable = nullptr) {
     std::string path = (dir / "mutant").string();
     ts::Random rng(seed);
     int loaded = 0;
@@ -70,6 +74,7 @@ class ImageFuzz : public ::testing::Test {
       ts::WriteFile(path, ts::MutateSeed(rng, seeds, true));
       PoolHandle h = load(path.c_str());
       loaded += h != 0;
+      if (h && withTable) *withTable += ImageEntryClut(ImageEntry(h)) != nullptr;
       ImageFree(ImageCacheFind(path.c_str()));
     }
     quiet.Stop();
@@ -77,11 +82,15 @@ class ImageFuzz : public ::testing::Test {
   }
   std::vector<uint32_t> arena;
   ts::TempDir dir;
+  ts::InDir in{dir.path()};
 };
 
 TEST_F(ImageFuzz, MutatedTvxImages) {
-  int loaded = Run(AsStrings(imagebuilder::TvxSeeds()), ImageLoadNative, 33);
+  ts::WriteFile(dir / imagebuilder::TvxSeedClut().first, imagebuilder::TvxSeedClut().second);
+  int withTable = 0;
+  int loaded = Run(AsStrings(imagebuilder::TvxSeeds()), ImageLoadNative, 33, &withTable);
   EXPECT_GT(loaded, 0);
+  EXPECT_GT(withTable, 0);  // mutants reach the colour-table path
 }
 
 TEST_F(ImageFuzz, MutatedGifImages) {

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +67,7 @@ uint32_t Shown(uint32_t index) { return YcrcbToRgb(RgbToYcrcb(Rgb()[index] << 8)
 
 struct Outcome {
   int status = -1;
+  bool logWritten = false;  // the --log file exists after the run
   std::string log, output;
   Shot shot;
 };
@@ -77,23 +83,45 @@ class Pagepeek : public ::testing::Test {
   ** folder other than the page's. */
   Outcome Drive(const std::string &steps, std::vector<std::string> args = {}) {
     fs::path stepsFile = dir / "steps.txt", png = dir / "out.png", log = dir / "out.txt";
-    fs::remove(png);
-    fs::remove(log);
+    if (!keepOutputs) {
+      fs::remove(png);
+      fs::remove(log);
+    }
     ts::WriteFile(stepsFile, steps);
     std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "winhost/pagepeek").string(), "--headless"};
     if (args.empty()) args = {Page(), "--steps", stepsFile.string(), "--png", png.string(), "--log", log.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
+    std::unique_ptr<ts::Child> child = Start(argv);
     Outcome r;
-    EXPECT_TRUE(child.started());
-    EXPECT_TRUE(child.Wait(&r.status)) << child.Output();
-    r.output = child.Output();
-    if (fs::exists(log)) {
+    EXPECT_TRUE(child->started());
+    EXPECT_TRUE(child->Wait(&r.status)) << child->Output();
+    r.output = child->Output();
+    r.logWritten = fs::exists(log);
+    if (r.logWritten) {
       std::vector<uint8_t> b = ts::ReadFile(log);
       r.log.assign(b.begin(), b.end());
     }
     if (fs::exists(png)) r.shot = ReadPng(png);
     return r;
+  }
+
+  /* The driver, with every file it writes limited to maxFileBytes when
+  ** that is not negative (writes past it fail, as on a full disc). */
+  std::unique_ptr<ts::Child> Start(const std::vector<std::string> &argv) {
+    const std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    if (maxFileBytes < 0) return std::make_unique<ts::Child>(argv, env);
+    struct rlimit saved, limit;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = (rlim_t)maxFileBytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    /* Ignored, the signal leaves the write to fail with EFBIG; the child
+    ** inherits both. */
+    void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    auto child = std::make_unique<ts::Child>(argv, env);
+    std::signal(SIGXFSZ, was);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return child;
   }
 
   int Fill(const Shot &s) {
@@ -121,6 +149,8 @@ class Pagepeek : public ::testing::Test {
   }
 
   ts::TempDir dir;
+  bool keepOutputs = false;   // Drive leaves earlier outputs in place
+  int64_t maxFileBytes = -1;  // no limit
 };
 
 TEST_F(Pagepeek, LoadingTheDemoFromAnotherFolderLogsItsTablesImageAndOnLoad) {
@@ -245,11 +275,106 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
     Outcome r = Drive(c.steps, c.args);
     EXPECT_EQ(r.status, 1) << c.what << ": " << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
-    EXPECT_TRUE(r.log.empty()) << c.what;
+    EXPECT_FALSE(r.logWritten) << c.what;  // refused before anything is written
   }
   EXPECT_EQ(ts::ReadFile(Page()), MainPage());
   EXPECT_EQ(ts::ReadFile(Second()), second);
   EXPECT_FALSE(fs::exists(dir / "o"));
+}
+
+}  // namespace
+}  // namespace pagepeek_test
+
+namespace pagepeek_test {
+namespace {
+
+// A page the driver loads that the runtime refuses ends the run with
+// status 1, after the PNG and the log are written as for any run; a page
+// that loads ends with 0.
+TEST_F(Pagepeek, APageThatDoesNotLoadEndsWithStatusOneAfterItsOutputs) {
+  fs::path junk = dir / "junk.tvk", outdated = dir / "outdated.tvk";
+  ts::WriteFile(junk, std::vector<uint8_t>(40, 'x'));
+  std::vector<uint8_t> old = MainPage();
+  old[6] = 1;  // version 1.00
+  old[7] = 0;
+  ts::WriteFile(outdated, old);
+  fs::path png = dir / "out.png", log = dir / "out.txt";
+  auto with = [&](const fs::path &page) {
+    return std::vector<std::string>{page.string(), "--png", png.string(), "--log", log.string()};
+  };
+  struct Case {
+    const char *what;
+    std::string steps;
+    std::vector<std::string> args;  // empty: the demo page
+    int status;
+    const char *message;
+  } cases[] = {
+      {"not a page file", "", with(junk), 1, "Not a page file\n"},
+      {"outdated page file", "", with(outdated), 1, "Outdated page file"},
+      {"a load step's page", "load " + junk.string() + "\n", {}, 1, "Not a page file\n"},
+      {"the demo", "", {}, 0, "demo loaded\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome r = Drive(c.steps, c.args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_EQ(r.output.find("did not load") != std::string::npos, c.status == 1) << r.output;
+    EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+    EXPECT_EQ(r.shot.width, 720u);
+  }
+}
+
+// A style without a font, in a fresh pagepeek (no font loaded at all): the
+// message window names it once, at load, and drawing its text prints
+// nothing on standard output or error.
+TEST_F(Pagepeek, AStyleWithoutAFontIsNamedOnceInTheLogAndDrawsSilently) {
+  using pagebuilder::Value;
+  pagebuilder::PageBuilder b;
+  b.Flags(1);
+  pagebuilder::PageBuilder::Object bare;
+  bare.Str("name", "bare").Int("size", 20).Color("color", kWhite);
+  auto text = pagebuilder::Widget("text", "t", 40, 40, 300, 40);
+  text.Str("value", "Hello").Str("textStyle", "bare");
+  auto count = pagebuilder::Widget("number", "n", 40, 100, 100, 40);
+  count.Int("value", 7).Str("textStyle", "bare");
+  pagebuilder::PageBuilder::Object root(0, 0, 720, 480);
+  root.Str("type", "group").Color("bgColor", kBack);
+  root.Table("children", Value(b.Table({Value(b.Put(text)), Value(b.Put(count))})));
+  root.Table("textStyles", Value(b.Table({Value(b.Put(bare))})));
+  b.Root(Value(b.Put(root)));
+  fs::path page = dir / "bare.tvk";
+  ts::WriteFile(page, b.Build());
+  Outcome r = Drive("type widgets.t.value = \"Again\"\n",
+                    {page.string(), "--steps", (dir / "steps.txt").string(), "--log", (dir / "out.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  const std::string named = "Text style 'bare' has no font: its text is not drawn\n";
+  size_t at = r.log.find(named);
+  ASSERT_NE(at, std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find(named, at + 1), std::string::npos) << r.log;
+}
+
+// A PNG or log that cannot be written (here: past a file-size limit of 0
+// bytes) fails the run and leaves the earlier file of that name whole, with
+// no temporary file beside it.
+TEST_F(Pagepeek, AFailedWriteLeavesTheEarlierPngAndLogAsTheyWere) {
+  Outcome good = Drive("");
+  ASSERT_EQ(good.status, 0) << good.output;
+  std::vector<uint8_t> png = ts::ReadFile(dir / "out.png"), log = ts::ReadFile(dir / "out.txt");
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(log.empty());
+  keepOutputs = true;
+  maxFileBytes = 0;
+  Outcome r = Drive("type 1 + 2\n");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("cannot write '" + (dir / "out.png").string() + "'"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("cannot write '" + (dir / "out.txt").string() + "'"), std::string::npos) << r.output;
+  EXPECT_EQ(ts::ReadFile(dir / "out.png"), png);
+  EXPECT_EQ(ts::ReadFile(dir / "out.txt"), log);
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"demo", "out.png", "out.txt", "steps.txt"}));
 }
 
 }  // namespace

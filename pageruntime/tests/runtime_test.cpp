@@ -9,6 +9,7 @@
 #include "pageruntime/gfx.h"
 #include "pageruntime/glyphcache.h"
 #include "pageruntime/imagecache.h"
+#include "pageruntime/pekalloc.h"
 #include "pageruntime/scripthost.h"
 #include "pageruntime/widget.h"
 #include "pageruntime/runtime.h"
@@ -71,11 +72,13 @@ TEST_F(Runtime, InitOpensTheScreenAndTheTickRunsThePreCache) {
 // until the tick returns.
 EventTarget *victim = nullptr;
 bool victimReadable = false;
+uint64_t liveInTheTick = 0;
 
 void FreeVictim(Timer *t, int32_t reason) {
   if (reason != TIMER_FIRED) return;
   EventTargetFree(victim);
   victimReadable = victim->owner == nullptr && !(victim->flags & EVENT_TARGET_PUSHED);
+  liveInTheTick = PekAllocLive();
   (void)t;
 }
 
@@ -87,6 +90,7 @@ TEST_F(Runtime, RecordsFreedDuringATickAreReleasedWhenItEnds) {
   now += 5;
   PekTick();
   EXPECT_TRUE(victimReadable);
+  EXPECT_EQ(PekAllocLive(), liveInTheTick - 1);  // the record went when the tick ended
   EXPECT_EQ(PekPushedTargets(), nullptr);
   TimerDestroy(t);
 }

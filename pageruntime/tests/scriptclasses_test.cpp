@@ -217,11 +217,24 @@ TEST_F(ScriptClassTest, HandlersRunAndSurviveACollection) {
       // A second handler for the same id would never run: refused.
       {"widgets.b.OnEvent(0x4030001, function(e) { true; })", "--> nil\n"},
       {"widgets.b.ObserveEvent(0x80002, function(e) { TAVO.seen = e.classId; nil; })", "--> true\n"},
+      // Observers run for events dispatched while their target is pushed.
+      {"TAVO.seen = nil; widgets.b.Push()", "--> true\n"},
       {"gc(); gc(); 0;", "--> 0\n"},
       {"widgets.b.HandleEvent(0x4030001)", "--> true\n"},
       {"TAVO.n", "--> 1\n"},
       {"widgets.b.HandleEvent(0x4030001, 5, 6)", "--> true\n"},
       {"TAVO.n", "--> 2\n"},
+      {"TAVO.seen", "--> nil\n"},  // offered to the widget alone: no observer
+  });
+  PekPostEvent(EVENT_SELECT, 0, 0);
+  ExpectLines(this, {
+      {"TAVO.seen", "--> 8\n"},
+      {"TAVO.seen = nil; gc(); 0;", "--> 0\n"},
+  });
+  PekPostEvent(EVENT_SELECT, 0, 0);
+  ExpectLines(this, {
+      {"TAVO.seen", "--> 8\n"},
+      {"widgets.b.Remove()", "--> true\n"},
   });
 }
 
@@ -301,6 +314,12 @@ TEST_F(ScriptClassTest, TextStylesFromOptions) {
       {Options({font}) + " new TextStyle(TAVO.o)", "--> nil\n"},
       {Options({"size = 12"}) + " new TextStyle(TAVO.o)", "--> nil\n"},
       {Options({"font = \"/no/such.ttf\"", "size = 12"}) + " new TextStyle(TAVO.o)", "--> nil\n"},
+      // A font that cannot be loaded gives nil before the other options
+      // are type-checked.
+      {Options({"font = \"nofont.ttf\"", "size = \"x\"", "color = nil", "bgColor = \"y\"", "aliasCount = 1.5"}) +
+           " new TextStyle(TAVO.o)",
+       "--> nil\n"},
+      {Options({"font = \"nofont.ttf\""}) + " new TextStyle(TAVO.o)", "--> nil\n"},
       {Options({font, "size = 12", "bgColor = 3", "underline = nil"}) +
            " TAVO.ts = new TextStyle(TAVO.o); TAVO.ts != nil",
        "--> true\n"},

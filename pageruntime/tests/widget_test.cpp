@@ -8,6 +8,7 @@
 
 #include "framefixture.h"
 #include "imagebuilder.h"
+#include "pageruntime/timer.h"
 
 namespace widget_test {
 namespace {
@@ -274,6 +275,64 @@ TEST_F(WidgetTest, AGroupThatFailsAfterTheCommonSetUpLeavesNothingQueued) {
   EXPECT_EQ(Top()->widgets, nullptr);
   EXPECT_EQ(WidgetRedrawQueueHead(), nullptr);
   Tick();
+}
+
+// A widget hidden from the start shows what WidgetHide leaves: with its
+// content hidden its own background (colour and image), its timeout waiting
+// for a show; with both hidden its parent's, without erasing a widget drawn
+// before it beneath it (as a hidden pop-up over a menu would).
+TEST_F(WidgetTest, WidgetsHiddenAtLoadAreDrawnAsHidden) {
+  imagebuilder::Tvx t;
+  t.width = t.height = 4;
+  t.pixels.assign(16, 3);
+  std::string image = Write("img.tvx", imagebuilder::TvxBytes(t));
+  PageSpec spec;
+  spec.root.Color("bgColor", 9);
+  auto a = Obj("slider", "a", 10, 10, 40, 20);  // its content: a bar all in fgColor
+  a.Color("bgColor", 40).Color("fgColor", 41).Int("min", 0).Int("max", 2).Int("value", 2);
+  a.Str("background", image).Str("hidden", "content").Int("timeout", 50);
+  auto b = Obj("", "b", 100, 10, 20, 20);
+  b.Color("bgColor", 50).Str("hidden", "yes");
+  auto under = Obj("", "under", 200, 10, 20, 20);
+  under.Color("bgColor", 60);
+  auto popup = Obj("", "popup", 210, 10, 40, 20);
+  popup.Color("bgColor", 70).Str("hidden", "yes");
+  spec.children = {a, b, under, popup};
+  std::string p = Write("page.tvk", framefixture::BuildPage(spec));
+  ts::CaptureFd quiet(2);
+  ASSERT_TRUE(PekLoadPage(Top(), p.c_str()));
+  Widget *wa = FrameFindWidget(Top(), "a");
+  ASSERT_NE(wa, nullptr);
+  EXPECT_FALSE(wa->timeout->flags & TIMER_QUEUED);
+  Tick();
+  EXPECT_EQ(Pixel8(11, 11), 3);  // the image, from the widget's corner
+  EXPECT_EQ(Pixel8(14, 14), 40);
+  EXPECT_EQ(Pixel8(49, 29), 40);
+  EXPECT_EQ(Pixel8(9, 9), 9);
+  EXPECT_EQ(Pixel8(110, 20), 9);  // b: the root's colour, not its own
+  EXPECT_EQ(Pixel8(215, 20), 60);  // the widget beneath the hidden pop-up
+  EXPECT_EQ(Pixel8(240, 20), 9);
+  // Shown (both parts) and hidden again, it is erased to the root's colour.
+  Widget *wp = FrameFindWidget(Top(), "popup");
+  WidgetShow(wp);
+  WidgetShowBackground(wp);
+  Tick();
+  EXPECT_EQ(Pixel8(215, 20), 70);
+  WidgetHide(wp);
+  WidgetHideBackground(wp);
+  Tick();
+  EXPECT_EQ(Pixel8(215, 20), 9);
+  Tick(100);
+  EXPECT_TRUE(wa->flags & WIDGET_HIDDEN);
+  EXPECT_EQ(Pixel8(30, 20), 40);
+  // Shown, the content covers it and the timeout runs from then.
+  WidgetShow(wa);
+  EXPECT_TRUE(wa->timeout->flags & TIMER_QUEUED);
+  Tick();
+  EXPECT_EQ(Pixel8(30, 20), 41);
+  Tick(50);
+  Tick();
+  EXPECT_EQ(Pixel8(30, 20), 40);
 }
 
 TEST(WidgetRects, ContainsAndIntersect) {

@@ -2,9 +2,12 @@
 // the text layout (words, line breaking, vertical centring).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "pageruntime/glyphcache.h"
 #include "pageruntime/pekalloc.h"
 #include "typesfixture.h"
 
@@ -176,6 +179,92 @@ TEST_F(TextTest, AnUnknownStyleIsReportedAndTheTextIsNotDrawn) {
   ASSERT_TRUE(Load({o}));
   EXPECT_EQ(err.Stop(), "Unknown text style 'nope'\n");
   EXPECT_EQ(Inked({100, 100, 200, 40}), 0);
+}
+
+// A style left without a font is named once, at load; the text, number
+// and select widgets using it draw nothing, and no draw prints anything:
+// neither the library's errors on standard output nor messages of the glue.
+// (The library would draw in whichever font was loaded first, or report a
+// bad parameter when none was; pagepeek_test shows the second case.)
+TEST_F(TextTest, AStyleWithoutAFontIsNamedOnceAndDrawsNothingSilently) {
+  // A font in the library's list, which it would fall back on.
+  ASSERT_NE(GfxLoadFontFile(typesfixture::kFont), nullptr);
+  Object bare, lost;
+  bare.Str("name", "bare").Int("size", 20).Color("color", typesfixture::kInk).Color("bgColor", 30);
+  lost.Str("name", "lost").Str("font", "nofont.ttf");
+  Object t = framefixture::Obj("text", "t", 100, 100, 200, 40);
+  t.Str("textStyle", "bare").Str("value", "Hello there").Bool("multiline", true);
+  Object n = framefixture::Obj("number", "n", 100, 200, 200, 40);
+  n.Str("textStyle", "lost").Int("value", 42);
+  Object sel = framefixture::Obj("select", "sel", 100, 300, 300, 40);
+  sel.Str("textStyle", "bare").Str("highlightTextStyle", "lost").Str("choices", "|Red|Blue").Bool("showAll", true);
+  ts::CaptureFd out(1), err(2);
+  ASSERT_TRUE(Load({t, n, sel}, {bare, lost}));
+  EXPECT_EQ(out.Stop(), "");
+  EXPECT_EQ(err.Stop(),
+            "Text style 'bare' has no font: its text is not drawn\n"
+            "Error loading font 'nofont.ttf'\n"
+            "Text style 'lost' has no font: its text is not drawn\n");
+  ts::CaptureFd out2(1), err2(2);
+  for (const char *name : {"t", "n", "sel"}) WidgetInvalidate(W(name), WIDGET_REDRAW_FULL);
+  FrameSetFocus(Top(), W("sel"));
+  Tick();
+  int32_t w = -1, h = -1, a = -1;
+  GfxMeasureText(Style("bare"), "Hi", 2, &w, &h, &a);
+  GfxTextMetrics(Style("lost"), &a, &h);
+  GfxCacheGlyphs(Style("bare"), "Hi", 2);
+  EXPECT_EQ(out2.Stop(), "");
+  EXPECT_EQ(err2.Stop(), "");
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(a, 0);
+  for (PekRect r : {PekRect{100, 100, 200, 40}, PekRect{100, 200, 200, 40}, PekRect{100, 300, 300, 40}})
+    EXPECT_EQ(Inked(r), 0) << r.y;
+}
+
+// A page's own style values that the library refuses or cannot draw (a
+// size of 0 or past 16 bits of 16.16, a scale of 0 or less, extras at the
+// ends of 32 bits, a background box wider than 16.16 holds, bytes that are
+// not UTF-8) print none of the library's report lines while text, number
+// and select widgets draw in them.  (The library's glyph-cache budget line
+// is its own diagnostic, not an error, and depends on every glyph drawn
+// before in the process.)
+TEST_F(TextTest, StyleValuesTheLibraryRefusesDrawWithoutItsReports) {
+  const struct {
+    const char *what;
+    std::function<void(Object &)> set;
+  } cases[] = {
+      {"size 0", [](Object &o) { o.Int("size", 0); }},
+      {"size 40000", [](Object &o) { o.Int("size", 40000); }},
+      {"scale 0", [](Object &o) { o.Int("horScale", 0); }},
+      {"negative scale", [](Object &o) { o.Int("horScale", INT32_MIN); }},
+      {"largest extras", [](Object &o) { o.Int("letterExtra", INT32_MAX).Int("spaceExtra", INT32_MAX); }},
+      {"smallest tracking", [](Object &o) { o.Int("tracking", INT32_MIN); }},
+      {"box wider than 16.16", [](Object &o) { o.Color("bgColor", 5).Int("horScale", INT32_MAX); }},
+      {"16-bit units", [](Object &o) { o.Str("encoding", "utf16"); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Object style = pagebuilder::TextStyleObject("body", typesfixture::kFont, 24, typesfixture::kInk);
+    c.set(style);
+    Object t = framefixture::Obj("text", "t", 10, 10, 700, 100);
+    t.Str("textStyle", "body").Str("value", "Caf\xE9 \xFF\xFE and words").Bool("multiline", true);
+    Object n = framefixture::Obj("number", "n", 10, 200, 300, 40);
+    n.Str("textStyle", "body").Int("value", INT32_MIN);
+    Object sel = framefixture::Obj("select", "sel", 10, 300, 300, 40);
+    sel.Str("textStyle", "body").Str("highlightTextStyle", "body").Str("choices", "|Red|Blue").Bool("showAll", true);
+    ts::CaptureFd out(1), err(2);
+    ASSERT_TRUE(Load({t, n, sel}, {style}));
+    FrameSetFocus(Top(), W("sel"));
+    Tick();
+    std::string printed = out.Stop(), lines;
+    for (size_t at = 0, end; at < printed.size(); at = end + 1) {
+      end = printed.find('\n', at);
+      if (end == std::string::npos) end = printed.size();
+      if (printed.compare(at, 20, "glyph cache exceeded") != 0) lines += printed.substr(at, end - at + 1);
+    }
+    EXPECT_EQ(lines, "");
+    EXPECT_EQ(err.Stop(), "");
+  }
 }
 
 TEST_F(TextTest, CreationFailsWhenEitherBufferCannotBeAllocated) {

@@ -6,6 +6,12 @@
 ** steps file ends the run with status 1 before anything is written.  Paths
 ** in arguments and steps are taken from the folder pagepeek was started
 ** in, although loading a page makes its folder the current one.
+**
+** A page the driver loads (PAGE or a load step) that the runtime refuses
+** ends the run with status 1, once the PNG and the log are written as for
+** any run, so that a page author's scripts see the failure.  Both outputs
+** go through the kit's output files: a failed write leaves the earlier
+** file as it was.
 */
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "outfile/outfile.h"
 #include "peek.h"
 #include "window/headless.h"
 #include "winhost/log.h"
@@ -151,6 +158,18 @@ bool write_png(wnd::HeadlessBackend &b, const std::string &path) {
   return true;
 }
 
+bool write_log(const std::string &path, const std::string &text) {
+  of_File out;
+  int err = 0;
+  if (!of_Open(&out, path.c_str(), &err)) return fail("cannot write '" + path + "'");
+  if (std::fwrite(text.data(), 1, text.size(), out.fp) != text.size()) {
+    of_Abandon(&out);
+    return fail("cannot write '" + path + "'");
+  }
+  if (!of_Commit(&out, &err)) return fail("cannot write '" + path + "'");
+  return true;
+}
+
 /* The message window's text with its CR LF line ends made LF. */
 std::string log_text(wnd::HeadlessBackend &b) {
   LogFlush();
@@ -238,7 +257,14 @@ int PeekHeadless(int argc, char **argv) {
   if (!check_outputs(page, steps_file, steps, png, log)) return 1;
 
   wnd::HeadlessBackend b;
-  if (HostStart(&b, PeekRuntime(false)) != 0) return fail("cannot start the host"), 1;
+  HostRuntime rt = PeekRuntime(false);
+  std::string not_loaded; /* the first page that did not load */
+  rt.load_page = [load = rt.load_page, &not_loaded](const char *path) {
+    bool loaded = load(path);
+    if (!loaded && not_loaded.empty()) not_loaded = path;
+    return loaded;
+  };
+  if (HostStart(&b, rt) != 0) return fail("cannot start the host"), 1;
   int32_t status = 0;
   bool ok = true, running = run_until_idle(b, &status);
   if (running) {
@@ -248,13 +274,10 @@ int PeekHeadless(int argc, char **argv) {
   for (size_t i = 0; running && ok && i < steps.size(); i++) ok = run_step(b, steps[i], &status, &running);
   if (ok && !png.empty()) ok = write_png(b, png);
   std::string text = log_text(b);
-  if (log.empty()) {
+  if (log.empty())
     std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::ofstream out(log, std::ios::binary);
-    out << text;
-    if (!out.flush()) ok = fail("cannot write '" + log + "'");
-  }
+  else if (!write_log(log, text))
+    ok = false;
   /* The run ends as a user ends it: File > Exit, whose status the loop
   ** gives back. */
   if (running) {
@@ -263,5 +286,6 @@ int PeekHeadless(int argc, char **argv) {
     }
   }
   HostShutdown();
+  if (!not_loaded.empty()) return fail("page '" + not_loaded + "' did not load (the log says why)"), 1;
   return ok ? status : 1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "testsupport/child.h"
 #include "testsupport/testsupport.h"
@@ -137,12 +138,74 @@ TEST_F(PagepeekOnXvfb, ClosingTheMessageWindowEnds) {
   ExpectEndsWithZero();
 }
 
+/* Pixels as 0xRRGGBB words, row by row. */
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[(size_t)y * width + x]; }
+  /* Whether `part` lies in this picture with its corner at (x, y). */
+  bool Holds(const Picture &part, int x, int y) const {
+    for (int py = 0; py < part.height; py++)
+      for (int px_ = 0; px_ < part.width; px_++)
+        if (At(x + px_, y + py) != part.At(px_, py)) return false;
+    return true;
+  }
+  /* Whether `part` lies anywhere in this picture. */
+  bool Contains(const Picture &part) const {
+    for (int y = 0; y + part.height <= height; y++)
+      for (int x = 0; x + part.width <= width; x++)
+        if (Holds(part, x, y)) return true;
+    return false;
+  }
+};
+
+Picture ReadPng(const std::string &path) {
+  Picture p;
+  png_image img = {};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return p;
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) return p;
+  p.width = (int)img.width;
+  p.height = (int)img.height;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) p.px.push_back((uint32_t)rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  return p;
+}
+
 /* pagepeek started on the demo page (written by pagepeek_demo into a
 ** temporary folder): the page is loaded as File > Load would, a key reaches
-** the runtime, the screen is kept as winhost/pagepeek-demo-xvfb.png in the
+** the runtime, the window shows what the headless driver draws for the same
+** page and key, the screen is kept as winhost/pagepeek-demo-xvfb.png in the
 ** build folder, and File > Exit ends with status 0. */
 class PagepeekDemoOnXvfb : public PagepeekOnXvfb {
  protected:
+  Picture Grab(Window w) {
+    Picture p;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) return p;
+    XImage *img = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    if (!img) return p;
+    p.width = a.width;
+    p.height = a.height;
+    for (int y = 0; y < a.height; y++)
+      for (int x = 0; x < a.width; x++) p.px.push_back((uint32_t)XGetPixel(img, x, y) & 0xFFFFFF);
+    XDestroyImage(img);
+    return p;
+  }
+  /* The 720 x 480 screen as the headless driver draws the page after the
+  ** steps. */
+  Picture Headless(const std::string &steps) {
+    std::string stepsFile = (dir.path() / "steps.txt").string(), png = (dir.path() / "headless.png").string();
+    ts::WriteFile(stepsFile, steps);
+    Child run({Program(), "--headless", (std::filesystem::canonical(dir.path()) / "demo.tvk").string(), "--steps",
+               stepsFile, "--png", png, "--log", (dir.path() / "headless.txt").string()},
+              {"DISPLAY", "WAYLAND_DISPLAY"});
+    int status = -1;
+    EXPECT_TRUE(run.Wait(&status));
+    EXPECT_EQ(status, 0) << run.Output();
+    return ReadPng(png);
+  }
   /* How many colours the window's pixels show. */
   size_t WindowColours(Window w) {
     XWindowAttributes a;
@@ -179,13 +242,22 @@ TEST_F(PagepeekDemoOnXvfb, ShowsTheDemoPageAndExitsThroughTheMenu) {
   XSync(dpy, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   /* The page is drawn on the window: its colours (background, track,
-  ** fill, image stripes, text, focus bars), not one flat colour. */
+  ** fill, image stripes, text, focus bars), not one flat colour... */
   EXPECT_GE(WindowColours(screen), 5u);
+  /* ...and every pixel of it as the headless driver draws the page after
+  ** the same key (the window adds its menu bar). */
+  Picture expected = Headless("key Right\n");
+  ASSERT_EQ(expected.width, 720);
+  ASSERT_EQ(expected.height, 480);
+  bool shown = false;
+  for (auto end = Clock::now() + ts::kWaitLimit; !shown && Clock::now() < end; Pause())
+    shown = Grab(screen).Contains(expected);
+  EXPECT_TRUE(shown) << "the screen window does not show the page as drawn";
+  /* Kept for a person to look at. */
   std::string shot = (ts::BuiltProgram("winhost") / "pagepeek-demo-xvfb.png").string();
   setenv("WINHOST_SMOKE_SHOT", shot.c_str(), 1);
   MaybeScreenshot(dpy);
   unsetenv("WINHOST_SMOKE_SHOT");
-  EXPECT_TRUE(std::filesystem::exists(shot));
   ASSERT_TRUE(OpenFileMenu());
   PressKey(dpy, XK_x);  // Exit's mnemonic
   ExpectEndsWithZero();

@@ -52,8 +52,8 @@ enum {
   TEXTSTYLE_GRIDFIT = 8
 };
 
-/* How text is drawn.  A style without a font draws in the library's
-** default font. */
+/* How text is drawn.  A style without a font draws nothing and measures
+** 0. */
 struct TextStyle {
   FontCacheEntry *font;
   uint32_t flags;

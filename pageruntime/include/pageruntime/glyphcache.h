@@ -35,7 +35,8 @@ bool GlyphCacheQueueText(const TextStyle *style, const void *text, int32_t lengt
 bool GlyphCacheQueueFile(const TextStyle *style, const char *name);
 void GlyphCacheTimerFired(Timer *timer, int32_t reason);
 Timer *GlyphCacheTimer();
-/* Renders every character of a UTF-8 run off-screen. */
+/* Renders every character of a UTF-8 run off-screen; nothing for a style
+** without a font. */
 void GfxCacheGlyphs(const TextStyle *style, const void *text, int32_t length);
 
 #endif

@@ -5,7 +5,8 @@
 **
 ** Tests make memory "short" on purpose with PekAllocFailAfter: after n more
 ** successful allocations every further one fails, until the limit is
-** lifted again with a negative n.
+** lifted again with a negative n; PekAllocLive lets them see when records
+** are released.
 */
 #ifndef PAGERUNTIME_PEKALLOC_H
 #define PAGERUNTIME_PEKALLOC_H
@@ -22,5 +23,8 @@ void PekFree(void *block);
 
 /* Test hook: fail every allocation after n more (n < 0: never fail). */
 void PekAllocFailAfter(int32_t n);
+/* Test hook: the number of blocks PekAlloc gave out that PekFree has not
+** taken back yet. */
+uint64_t PekAllocLive();
 
 #endif

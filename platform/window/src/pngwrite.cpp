@@ -1,6 +1,7 @@
 /*
 ** PNG snapshot of the headless frame buffer, so a person can look at what
-** a test drew.
+** a test drew.  The file is written through the kit's output files: a
+** failed write leaves an earlier file of that name as it was.
 */
 #include <png.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "outfile/outfile.h"
 #include "window/headless.h"
 
 namespace wnd {
@@ -48,11 +50,14 @@ bool HeadlessBackend::WritePng(const std::string &path) const {
   const Surface &s = surface_;
   if (!s.pixels || s.width <= 0 || s.height <= 0) return false;
   std::vector<png_byte> row((size_t)s.width * 3);
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = png_write_rows(f, s, row);
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  of_File out;
+  int err = 0;
+  if (!of_Open(&out, path.c_str(), &err)) return false;
+  if (!png_write_rows(out.fp, s, row)) {
+    of_Abandon(&out);
+    return false;
+  }
+  return of_Commit(&out, &err);
 }
 
 }  // namespace wnd
