@@ -80,7 +80,7 @@ class Pagepeek : public ::testing::Test {
     fs::remove(png);
     fs::remove(log);
     ts::WriteFile(stepsFile, steps);
-    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "winhost/pagepeek").string(), "--headless"};
+    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless"};
     if (args.empty()) args = {Page(), "--steps", stepsFile.string(), "--png", png.string(), "--log", log.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
