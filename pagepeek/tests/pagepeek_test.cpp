@@ -88,7 +88,7 @@ class Pagepeek : public ::testing::Test {
       fs::remove(log);
     }
     ts::WriteFile(stepsFile, steps);
-    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "winhost/pagepeek").string(), "--headless"};
+    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless"};
     if (args.empty()) args = {Page(), "--steps", stepsFile.string(), "--png", png.string(), "--log", log.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::unique_ptr<ts::Child> child = Start(argv);

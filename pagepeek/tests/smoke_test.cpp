@@ -36,7 +36,7 @@ using ts::SendClose;
 using ts::Shown;
 using ts::VirtualDisplay;
 
-std::string Program() { return ts::BuiltProgram("winhost/pagepeek").string(); }
+std::string Program() { return ts::BuiltProgram("pagepeek/pagepeek").string(); }
 
 /* pagepeek running on its own virtual display, with both windows found. */
 class PagepeekOnXvfb : public ::testing::Test {
@@ -176,7 +176,7 @@ Picture ReadPng(const std::string &path) {
 /* pagepeek started on the demo page (written by pagepeek_demo into a
 ** temporary folder): the page is loaded as File > Load would, a key reaches
 ** the runtime, the window shows what the headless driver draws for the same
-** page and key, the screen is kept as winhost/pagepeek-demo-xvfb.png in the
+** page and key, the screen is kept as pagepeek/pagepeek-demo-xvfb.png in the
 ** build folder, and File > Exit ends with status 0. */
 class PagepeekDemoOnXvfb : public PagepeekOnXvfb {
  protected:
@@ -219,7 +219,7 @@ class PagepeekDemoOnXvfb : public PagepeekOnXvfb {
     return colours.size();
   }
   std::vector<std::string> Args() override {
-    Child gen({ts::BuiltProgram("pageruntime/pagepeek_demo").string(), dir.path().string()}, {});
+    Child gen({ts::BuiltProgram("pagepeek/pagepeek_demo").string(), dir.path().string()}, {});
     int status = -1;
     EXPECT_TRUE(gen.Wait(&status));
     EXPECT_EQ(status, 0) << gen.Output();

@@ -1,0 +1,136 @@
+// The page examples of docs/pageruntime.md run as written: each fenced
+// "page" block is the onLoad script of the example page the guide
+// describes, run in `pagepeek --headless` with the "steps" block that
+// follows it (if any); the message window's text must equal the "log"
+// block after that.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pagebuilder.h"
+#include "testsupport/child.h"
+#include "testsupport/testsupport.h"
+
+namespace docs_test {
+namespace {
+
+namespace fs = std::filesystem;
+using pagebuilder::PageBuilder;
+using pagebuilder::Value;
+
+struct Example {
+  int line;  // where the page block starts in the guide
+  std::string script, steps, log;
+};
+
+fs::path GuidePath() {
+  return fs::path(KIT_TEST_DATA).parent_path().parent_path().parent_path() / "docs/pageruntime.md";
+}
+
+// Reads the body of the fenced block whose opening line was just read;
+// false when the guide ends before its closing fence.
+bool ReadFence(std::istream &in, int *line, std::string *body) {
+  std::string l;
+  while (std::getline(in, l)) {
+    ++*line;
+    if (l.rfind("```", 0) == 0) return true;
+    *body += l + "\n";
+  }
+  return false;
+}
+
+// The next fence's kind ("steps", "log", ...), its body read into *body.
+std::string NextBlock(std::istream &in, int *line, std::string *body) {
+  std::string l;
+  while (std::getline(in, l)) {
+    ++*line;
+    if (l.rfind("```", 0) != 0) continue;
+    std::string kind = l.substr(3);
+    EXPECT_TRUE(ReadFence(in, line, body)) << "block at line " << *line << " is not closed";
+    return kind;
+  }
+  return "";
+}
+
+// Every page block with its steps and log.  A page block without a log
+// after it is a fault of the guide and fails the test.
+std::vector<Example> ReadExamples(const std::string &text) {
+  std::vector<Example> examples;
+  std::istringstream in(text);
+  std::string l;
+  int line = 0;
+  while (std::getline(in, l)) {
+    ++line;
+    if (l != "```page") continue;
+    Example e;
+    e.line = line;
+    EXPECT_TRUE(ReadFence(in, &line, &e.script)) << "page block at line " << e.line << " is not closed";
+    std::string body;
+    std::string kind = NextBlock(in, &line, &body);
+    if (kind == "steps") {
+      e.steps = body;
+      body.clear();
+      kind = NextBlock(in, &line, &body);
+    }
+    EXPECT_EQ(kind, "log") << "page block at line " << e.line << " has no log block after it";
+    if (kind != "log") continue;
+    e.log = body;
+    examples.push_back(e);
+  }
+  return examples;
+}
+
+// The example page: 16-bit, a root group "root" over the screen with one
+// plain widget "box" at (40, 40), 200 x 100, which starts with the focus;
+// the example's script is the root's onLoad.
+std::vector<uint8_t> ExamplePage(const std::string &script) {
+  PageBuilder b;
+  b.Flags(0);
+  PageBuilder::Object box(40, 40, 200, 100);
+  box.Str("name", "box").Color("bgColor", 0xEB808000).Bool("highlightFrame", true).Color("frameColor", 0x51F05B00);
+  uint32_t kids = b.Table({Value(b.Put(box))});
+  PageBuilder::Object root(0, 0, 720, 480);
+  root.Str("type", "group").Str("name", "root").Color("bgColor", 0x10808000);
+  root.Table("children", Value(kids)).Str("start", "box");
+  root.Script("onLoad", Value(b.Script(pagebuilder::CompileVela(script))));
+  b.Root(Value(b.Put(root)));
+  return b.Build();
+}
+
+std::string RunExample(const Example &e) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "example.tvk", ExamplePage(e.script));
+  ts::WriteFile(dir / "example.steps", e.steps);
+  fs::path log = dir / "example.txt";
+  ts::Child child({(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless",
+                   (dir / "example.tvk").string(), "--steps", (dir / "example.steps").string(), "--png",
+                   (dir / "example.png").string(), "--log", log.string()},
+                  {"DISPLAY", "WAYLAND_DISPLAY"});
+  int status = -1;
+  EXPECT_TRUE(child.Wait(&status)) << child.Output();
+  EXPECT_EQ(status, 0) << child.Output();
+  std::vector<uint8_t> b = ts::ReadFile(log);
+  std::string text(b.begin(), b.end());
+  // The message window ends lines with CR LF; the guide shows plain lines.
+  std::string plain;
+  for (size_t i = 0; i < text.size(); i++)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  return plain;
+}
+
+TEST(PageGuide, EveryExampleLogsWhatTheGuideShows) {
+  auto bytes = ts::ReadFile(GuidePath());
+  ASSERT_FALSE(bytes.empty()) << GuidePath();
+  std::vector<Example> examples = ReadExamples(std::string(bytes.begin(), bytes.end()));
+  EXPECT_GE(examples.size(), 4u);
+  for (const Example &e : examples) {
+    SCOPED_TRACE("docs/pageruntime.md line " + std::to_string(e.line));
+    EXPECT_EQ(RunExample(e), e.log) << e.script;
+  }
+}
+
+}  // namespace
+}  // namespace docs_test
