@@ -43,7 +43,7 @@ std::string Program() {
   return std::filesystem::absolute(ts::BuiltProgram("tools/sectorpack/app/sectorpack")).string();
 }
 
-const char kMainTitle[] = "Sectorpack - TAVO Data File";
+const char kMainTitle[] = "Sectorpack - File List1";
 
 class SectorpackOnXvfb : public ::testing::Test {
  protected:
@@ -55,14 +55,14 @@ class SectorpackOnXvfb : public ::testing::Test {
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   }
-  void Launch(std::vector<std::string> args) {
+  void Launch(std::vector<std::string> args, const std::string &title = kMainTitle) {
     args.insert(args.begin(), Program());
     std::vector<std::string> env = xvfb->GtkEnv();
     env.push_back("XDG_CONFIG_HOME=" + tmp.path().string());
     env.push_back("XDG_DATA_HOME=" + (tmp / "share").string());
     app = std::make_unique<Child>(args, env);
     ASSERT_TRUE(app->started());
-    main = ts::WaitForWindow(dpy, kMainTitle);
+    main = ts::WaitForWindow(dpy, title.c_str());
     ASSERT_NE(main, 0u) << app->Output();
   }
   void TearDown() override {
@@ -109,7 +109,7 @@ TEST_F(SectorpackOnXvfb, AListOnTheCommandLineOpensAndClosingEnds) {
     doc.List().AddEntry("C:\\DATA\\B.BIN", 0, 1000000000, 123);
     ASSERT_TRUE(doc.OnSaveDocument(list));
   }
-  Launch({list});
+  Launch({list}, "Sectorpack - GAME.LST");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   MaybeScreenshot(dpy);
   SendClose(dpy, main);
@@ -216,7 +216,7 @@ TEST_F(SectorpackOnXvfb, TwoDocumentsShowInTheirOwnWindows) {
     for (int i = 0; i < 5; i++) doc.List().AddEntry("C:\\DATA\\FILE" + std::to_string(i) + ".BIN", i & 1, 0, 100 * i);
     ASSERT_TRUE(doc.OnSaveDocument(list));
   }
-  Launch({list});
+  Launch({list}, "Sectorpack - TWO.LST");
   Focus(main);
   KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
   XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
