@@ -262,13 +262,14 @@ TEST_F(SpOnGtk, TheKeysOfTheAcceleratorTablePostTheirCommands) {
     XFlush(dpy_);
     std::vector<uint32_t> commands;
     wnd::FrameEvent e;
-    PumpUntil(
+    ASSERT_TRUE(PumpUntil(
         [&] {
           while (backend_->PeekFrameEvent(&e))
             if (e.kind == wnd::FrameEvent::Kind::Command) commands.push_back(e.code);
           return !commands.empty();
         },
-        false);
+        false))
+        << "no command for " << XKeysymToString(c.key);
     /* Time for a second command, were there one. */
     for (int i = 0; i < 20; i++) {
       while (backend_->PeekFrameEvent(&e))
