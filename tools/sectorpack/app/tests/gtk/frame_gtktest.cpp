@@ -197,19 +197,19 @@ TEST_F(SpOnGtk, HighlightedMenuItemsShowTheirPrompts) {
   Start({WriteList("P.LST")}, "Sectorpack - P.LST");
   EXPECT_EQ(backend_->StatusText(), "Ready");
   ts::PressAltKey(dpy_, XK_f);
-  EXPECT_TRUE(StatusBecomes(mfc::StandardPrompt(mfc::ID_FILE_NEW))) << backend_->StatusText();
+  ASSERT_TRUE(StatusBecomes(mfc::StandardPrompt(mfc::ID_FILE_NEW))) << backend_->StatusText();
   ts::PressKey(dpy_, XK_Down);
-  EXPECT_TRUE(StatusBecomes(mfc::StandardPrompt(mfc::ID_FILE_OPEN))) << backend_->StatusText();
+  ASSERT_TRUE(StatusBecomes(mfc::StandardPrompt(mfc::ID_FILE_OPEN))) << backend_->StatusText();
   ts::PressKey(dpy_, XK_Escape);
   ts::PressKey(dpy_, XK_Escape);
-  EXPECT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
+  ASSERT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
   ts::PressAltKey(dpy_, XK_e);
-  EXPECT_TRUE(StatusBecomes(
+  ASSERT_TRUE(StatusBecomes(
       "Do a string substitution on the filenames in the list to swap one directory path for another."))
       << backend_->StatusText();
   ts::PressKey(dpy_, XK_Escape);
   ts::PressKey(dpy_, XK_Escape);
-  EXPECT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
+  ASSERT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
 }
 
 /* The pointer on a toolbar button shows its command's prompt. */
@@ -232,11 +232,11 @@ TEST_F(SpOnGtk, AToolbarButtonUnderThePointerShowsItsPrompt) {
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(item)), &x, &y);
     XTestFakeMotionEvent(dpy_, -1, x + a.x + a.width / 2, y + a.y + a.height / 2, CurrentTime);
     XFlush(dpy_);
-    EXPECT_TRUE(StatusBecomes(mfc::StandardPrompt(c.id))) << c.id << ": " << backend_->StatusText();
+    ASSERT_TRUE(StatusBecomes(mfc::StandardPrompt(c.id))) << c.id << ": " << backend_->StatusText();
     /* Off the toolbar, into the list. */
     XTestFakeMotionEvent(dpy_, -1, x + a.x + a.width / 2, y + a.y + 200, CurrentTime);
     XFlush(dpy_);
-    EXPECT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
+    ASSERT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
   }
 }
 
