@@ -78,15 +78,20 @@ GtkWidget *ButtonLabelled(GtkWidget *in, const std::string &label) {
 }
 
 /* While a modal dialog runs its own loop, `act` is tried on the window
-** titled title every 50 ms until it answers true. */
+** titled title every 50 ms until it answers true; a dialog that never
+** showed leaves no timer behind. */
 struct DialogAction {
   std::string title;
   std::function<bool(GtkWidget *)> act;
   bool done = false;
+  guint source = 0;
+  ~DialogAction() {
+    if (source && !done) g_source_remove(source);
+  }
 };
 
 void ActOnDialog(DialogAction *a) {
-  g_timeout_add(
+  a->source = g_timeout_add(
       50,
       [](gpointer data) -> gboolean {
         auto *a = static_cast<DialogAction *>(data);
