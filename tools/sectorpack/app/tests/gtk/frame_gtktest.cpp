@@ -78,15 +78,17 @@ GtkWidget *ButtonLabelled(GtkWidget *in, const std::string &label) {
 }
 
 /* While a modal dialog runs its own loop, `act` is tried on the window
-** titled title every 50 ms until it answers true; a dialog that never
-** showed leaves no timer behind. */
+** titled title every 50 ms until it answers true.  A dialog on which it
+** keeps failing is closed after 10 s (done stays false), and one that
+** never showed leaves no timer behind. */
 struct DialogAction {
   std::string title;
   std::function<bool(GtkWidget *)> act;
   bool done = false;
   guint source = 0;
+  int tries = 0;
   ~DialogAction() {
-    if (source && !done) g_source_remove(source);
+    if (source) g_source_remove(source);
   }
 };
 
@@ -96,8 +98,14 @@ void ActOnDialog(DialogAction *a) {
       [](gpointer data) -> gboolean {
         auto *a = static_cast<DialogAction *>(data);
         GtkWidget *w = Toplevel(a->title);
-        if (!w || !a->act(w)) return G_SOURCE_CONTINUE;
-        a->done = true;
+        if (w && a->act(w)) {
+          a->done = true;
+        } else if (w && ++a->tries > 200) {
+          if (GTK_IS_DIALOG(w)) gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_DELETE_EVENT);
+        } else {
+          return G_SOURCE_CONTINUE;
+        }
+        a->source = 0;
         return G_SOURCE_REMOVE;
       },
       a);
