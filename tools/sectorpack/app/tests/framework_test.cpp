@@ -174,7 +174,9 @@ TEST_F(SpFramework, MoreWindowsReachesTheTenthWindow) {
   });
   backend_.CommandFrame(mfc::ID_WINDOW_MORE);
   Pump();
-  EXPECT_EQ(lines, std::vector<std::string>(10, "TAVO Data File"));
+  /* The windows share their caption; the list tells them apart. */
+  ASSERT_EQ(lines.size(), 10u);
+  for (size_t k = 0; k < lines.size(); k++) EXPECT_EQ(lines[k], "TAVO Data File - File List" + std::to_string(k + 1));
   EXPECT_EQ(chosen_at_start, 0);
   EXPECT_EQ(Main()->MDIGetActive(), Main()->Children()[9].get());
   EXPECT_EQ(backend_.ActiveChild(), Main()->Children()[9]->Id());
