@@ -325,7 +325,8 @@ void CMDIFrameWnd::UpdateMenus() {
 ** its caption. */
 void CMDIFrameWnd::OnUpdateFrameTitle() {
   CMDIChildWnd *a = MDIGetActive();
-  std::string name = !a ? std::string() : a->GetActiveDocument() ? a->GetActiveDocument()->GetTitle() : a->Caption();
+  std::string name;
+  if (a) name = a->GetActiveDocument() ? a->GetActiveDocument()->GetTitle() : a->Caption();
   shown_title_ = name.empty() ? title : title + " - " + name;
   if (backend_ && created_) backend_->SetFrameTitle(shown_title_);
 }
@@ -335,15 +336,21 @@ std::string CMDIFrameWnd::PromptFor(uint32_t id) const {
   return own.empty() ? StandardPrompt(id) : own;
 }
 
-/* The active window is chosen at the start; OK brings the chosen one to
-** the front. */
+/* Each line is a window's caption and, where the caption does not name
+** it, its document's title: windows of one kind may share a caption.  The
+** active window is chosen at the start; OK brings the chosen one to the
+** front. */
 void CMDIFrameWnd::OnMoreWindows() {
   Dialog dlg(IDD_WINDOW_LIST, "Windows");
-  dlg.AddControl(IDC_WINDOW_LIST - 1, ControlKind::Static, "&Bring to the front:");
+  dlg.AddControl(IDC_WINDOW_LIST - 1, ControlKind::Static, "Bring to the front:");
   Control &list = dlg.AddControl(IDC_WINDOW_LIST, ControlKind::ListBox);
   list.check = -1;
   for (size_t k = 0; k < children_.size(); k++) {
-    list.lines.push_back(children_[k]->Caption());
+    std::string line = children_[k]->Caption();
+    CDocument *doc = children_[k]->GetActiveDocument();
+    if (doc && !doc->GetTitle().empty() && line.find(doc->GetTitle()) == std::string::npos)
+      line += " - " + doc->GetTitle();
+    list.lines.push_back(line);
     if (children_[k].get() == active_) list.check = (int32_t)k;
   }
   dlg.AddControl(IDOK, ControlKind::Button, "OK");
@@ -504,13 +511,11 @@ std::string AbbreviatePath(const std::string &path, size_t max_len) {
   else if (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) root_len = 3;
   std::string best = path.substr(name_at + 1);
   std::string root = path.substr(0, root_len) + "...";
-  for (size_t sep = name_at; sep >= root_len && sep != std::string::npos;) {
+  for (size_t sep = name_at; sep != std::string::npos && sep >= root_len;
+       sep = sep ? path.find_last_of("/\\", sep - 1) : std::string::npos) {
     std::string shown = root + path.substr(sep);
     if (shown.size() > max_len) break;
     best = shown;
-    if (sep == 0) break;
-    sep = path.find_last_of("/\\", sep - 1);
-    if (sep != std::string::npos && sep < root_len) break;
   }
   return best;
 }
