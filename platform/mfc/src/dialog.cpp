@@ -131,14 +131,17 @@ bool Dialog::RunOnBackend() {
   spec.title = title_;
   for (int32_t id : order_) {
     const Control &c = controls_.at(id);
-    spec.items.push_back({id, (int32_t)c.kind, c.text, c.enabled, c.check, c.group});
+    spec.items.push_back({id, (int32_t)c.kind, c.text, c.enabled, c.check, c.group, c.lines, c.pixels,
+                          c.width, c.height});
   }
   auto sync_in = [this](const wnd::DialogSpec &s) {
     for (const wnd::DialogItem &it : s.items) {
       Control *c = GetDlgItem(it.id);
       if (!c) continue;
       if (c->kind == ControlKind::Edit) c->text = it.text;
-      if (c->kind == ControlKind::CheckBox || c->kind == ControlKind::Radio) c->check = it.check;
+      if (c->kind == ControlKind::CheckBox || c->kind == ControlKind::Radio ||
+          c->kind == ControlKind::ListBox)
+        c->check = it.check;
     }
   };
   auto sync_out = [this](wnd::DialogSpec &s) {

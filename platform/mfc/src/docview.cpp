@@ -12,7 +12,12 @@ namespace mfc {
 void CDocument::SetPathName(const std::string &path) {
   path_ = path;
   size_t slash = path.find_last_of("/\\");
-  title_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  SetTitle(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void CDocument::SetTitle(const std::string &title) {
+  title_ = title;
+  UpdateFrameCounts();
 }
 
 void CDocument::RemoveView(CView *v) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "mfc/app.h"
+#include "mfc/dialog.h"
 #include "mfc/hostpath.h"
 #include "mfc/winapp.h"
 
@@ -19,12 +20,6 @@ namespace {
 std::string Lower(std::string s) {
   for (char &c : s) c = (char)std::tolower((unsigned char)c);
   return s;
-}
-
-/* Recent files are shown as "&1 name" with the name's last component
-** when it is unique enough; the full path is what opens. */
-std::string MruText(size_t i, const std::string &path) {
-  return "&" + std::to_string(i + 1) + " " + path;
 }
 
 }  // namespace
@@ -141,6 +136,8 @@ bool CMDIFrameWnd::Create(wnd::Backend *backend) {
   spec.menus = CurrentMenus();
   spec.toolbar = toolbar;
   spec.status_panes = status_panes;
+  for (const AccelEntry &a : accelerators)
+    spec.accelerators.push_back({a.flags & (FSHIFT | FCONTROL | FALT), a.key, a.id});
   if (!backend->CreateFrameWindow(spec)) return false;
   created_ = true;
   if (OnCreate() == -1) {
@@ -152,7 +149,7 @@ bool CMDIFrameWnd::Create(wnd::Backend *backend) {
     *enabled = ui.enabled;
     *checked = ui.checked;
   });
-  if (prompts) backend->SetCommandPrompts(prompts);
+  backend->SetCommandPrompts([this](uint32_t id) { return PromptFor(id); });
   laid_out_for_ = backend->ClientSize();
   OnUpdateFrameTitle();
   UpdateIndicators();
@@ -303,7 +300,7 @@ std::vector<wnd::Menu> CMDIFrameWnd::CurrentMenus() const {
       }
       std::vector<wnd::MenuItem> files;
       for (size_t k = 0; k < mru->size(); k++)
-        files.push_back({winapp::MruText(k, (*mru)[k]), ID_FILE_MRU_FILE1 + (uint32_t)k});
+        files.push_back({app_->RecentFiles().MenuText(k), ID_FILE_MRU_FILE1 + (uint32_t)k});
       m.items.erase(m.items.begin() + (long)i);
       m.items.insert(m.items.begin() + (long)i, files.begin(), files.end());
       i += files.size() - 1;
@@ -311,9 +308,10 @@ std::vector<wnd::Menu> CMDIFrameWnd::CurrentMenus() const {
     /* The Window menu ends with the open windows. */
     if (m.title == "&Window" && !children_.empty()) {
       m.items.push_back({"", 0});
-      for (size_t k = 0; k < children_.size() && k < 9; k++)
-        m.items.push_back({"&" + std::to_string(k + 1) + " " + children_[k]->Caption(),
+      for (size_t k = 0; k < children_.size() && k < kMaxWindowItems; k++)
+        m.items.push_back({"&" + std::to_string(k + 1) + " " + MenuLiteral(children_[k]->Caption()),
                            AFX_IDM_FIRST_MDICHILD + (uint32_t)k, true});
+      if (children_.size() > kMaxWindowItems) m.items.push_back({"&More Windows...", ID_WINDOW_MORE});
     }
   }
   return menus;
@@ -323,10 +321,43 @@ void CMDIFrameWnd::UpdateMenus() {
   if (backend_ && created_) backend_->SetFrameMenus(CurrentMenus());
 }
 
+/* A window without a document (none of the program's) names itself by
+** its caption. */
 void CMDIFrameWnd::OnUpdateFrameTitle() {
   CMDIChildWnd *a = MDIGetActive();
-  shown_title_ = a && !a->Caption().empty() ? title + " - " + a->Caption() : title;
+  std::string name;
+  if (a) name = a->GetActiveDocument() ? a->GetActiveDocument()->GetTitle() : a->Caption();
+  shown_title_ = name.empty() ? title : title + " - " + name;
   if (backend_ && created_) backend_->SetFrameTitle(shown_title_);
+}
+
+std::string CMDIFrameWnd::PromptFor(uint32_t id) const {
+  std::string own = prompts ? prompts(id) : std::string();
+  return own.empty() ? StandardPrompt(id) : own;
+}
+
+/* Each line is a window's caption and, where the caption does not name
+** it, its document's title: windows of one kind may share a caption.  The
+** active window is chosen at the start; OK brings the chosen one to the
+** front. */
+void CMDIFrameWnd::OnMoreWindows() {
+  Dialog dlg(IDD_WINDOW_LIST, "Windows");
+  dlg.AddControl(IDC_WINDOW_LIST - 1, ControlKind::Static, "Bring to the front:");
+  Control &list = dlg.AddControl(IDC_WINDOW_LIST, ControlKind::ListBox);
+  list.check = -1;
+  for (size_t k = 0; k < children_.size(); k++) {
+    std::string line = children_[k]->Caption();
+    CDocument *doc = children_[k]->GetActiveDocument();
+    if (doc && !doc->GetTitle().empty() && line.find(doc->GetTitle()) == std::string::npos)
+      line += " - " + doc->GetTitle();
+    list.lines.push_back(line);
+    if (children_[k].get() == active_) list.check = (int32_t)k;
+  }
+  dlg.AddControl(IDOK, ControlKind::Button, "OK");
+  dlg.AddControl(IDCANCEL, ControlKind::Button, "Cancel");
+  if (dlg.DoModal() != IDOK) return;
+  int32_t k = dlg.GetDlgItem(IDC_WINDOW_LIST)->check;
+  if (k >= 0 && (size_t)k < children_.size()) MDIActivate(children_[(size_t)k].get());
 }
 
 bool CMDIFrameWnd::RouteCommand(uint32_t id, CCmdUI *ui) {
@@ -357,7 +388,12 @@ uint32_t CMDIFrameWnd::TranslateAccelerator(uint32_t flags, uint32_t key) const 
 }
 
 bool CMDIFrameWnd::OnCmdMsg(uint32_t id, CCmdUI *ui) {
-  if (id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + 9) {
+  if (id == ID_WINDOW_MORE) {
+    if (children_.size() <= kMaxWindowItems) return false;
+    if (!ui) OnMoreWindows();
+    return true;
+  }
+  if (id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + kMaxWindowItems) {
     size_t k = id - AFX_IDM_FIRST_MDICHILD;
     if (k >= children_.size()) return false;
     if (ui) ui->SetCheck(children_[k].get() == active_);
@@ -453,6 +489,40 @@ void CMDIFrameWnd::OnClientResize() {
     }
     c->MoveWindow(r);
   }
+}
+
+std::string MenuLiteral(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += '&';
+    out += c;
+  }
+  return out;
+}
+
+/* The root kept in front of "...": "/", "C:\", or nothing for a
+** relative path. */
+std::string AbbreviatePath(const std::string &path, size_t max_len) {
+  if (path.size() <= max_len) return path;
+  size_t name_at = path.find_last_of("/\\");
+  if (name_at == std::string::npos) return path;
+  size_t root_len = 0;
+  if (path[0] == '/' || path[0] == '\\') root_len = 1;
+  else if (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) root_len = 3;
+  std::string best = path.substr(name_at + 1);
+  std::string root = path.substr(0, root_len) + "...";
+  for (size_t sep = name_at; sep != std::string::npos && sep >= root_len;
+       sep = sep ? path.find_last_of("/\\", sep - 1) : std::string::npos) {
+    std::string shown = root + path.substr(sep);
+    if (shown.size() > max_len) break;
+    best = shown;
+  }
+  return best;
+}
+
+std::string CRecentFileList::MenuText(size_t index) const {
+  if (index >= files_.size()) return std::string();
+  return "&" + std::to_string(index + 1) + " " + MenuLiteral(AbbreviatePath(files_[index], kDisplayLength));
 }
 
 void CRecentFileList::Load(Profile &p) {
@@ -583,7 +653,13 @@ bool CWinApp::ProcessShellCommand(const CCommandLineInfo &info) {
     case CCommandLineInfo::FileNew: return OnFileNew() != nullptr;
     case CCommandLineInfo::FileOpen: return OpenDocumentFile(info.m_strFileName) != nullptr;
     case CCommandLineInfo::FileNothing: return true;
-    case CCommandLineInfo::AppUnregister: return false;
+    case CCommandLineInfo::AppUnregister: {
+      std::string message;
+      bool ok = Unregister(&message);
+      std::fprintf(ok ? stdout : stderr, "%s\n", message.c_str());
+      exit_status_ = ok ? 0 : 1;
+      return false;
+    }
     default:
       std::fprintf(stderr, "%s: printing and DDE are not available on this host\n",
                    app_name_.c_str());
@@ -606,6 +682,11 @@ bool CWinApp::SaveAllModified() {
 
 void CWinApp::OnFilePrintSetup() {
   if (wnd::Backend *b = GetBackend()) b->PageSetupDialog();
+}
+
+bool CWinApp::Unregister(std::string *message) {
+  *message = app_name_ + ": nothing is registered";
+  return true;
 }
 
 void CWinApp::WinHelp() { AfxMessageBox("Failed to launch help.", MB_OK | MB_ICONEXCLAMATION); }

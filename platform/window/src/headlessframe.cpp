@@ -26,6 +26,7 @@ FrameEvent At(FrameEvent::Kind kind, int32_t x, int32_t y) {
 bool HeadlessBackend::CreateFrameWindow(const FrameSpec &spec) {
   frame_ = {true, spec.title, spec.width, spec.height};
   frame_menus_ = spec.menus;
+  accelerators_ = spec.accelerators;
   toolbar_ = spec.toolbar;
   panes_ = spec.status_panes;
   return true;
@@ -129,6 +130,16 @@ void HeadlessBackend::CommandFrame(uint32_t id) {
   e.kind = FrameEvent::Kind::Command;
   e.code = id;
   frame_queue_.push_back(e);
+}
+
+/* As a key goes: only the accelerator table turns it into a command. */
+bool HeadlessBackend::PressFrameKey(uint32_t mods, uint32_t key) {
+  for (const Accelerator &a : accelerators_) {
+    if (a.mods != mods || a.key != key) continue;
+    CommandFrame(a.id);
+    return true;
+  }
+  return false;
 }
 
 void HeadlessBackend::CloseFrame() {

@@ -25,16 +25,21 @@
 
 namespace mfc {
 
-enum class ControlKind { Static, Button, CheckBox, Radio, Edit, Progress };
+enum class ControlKind { Static, Button, CheckBox, Radio, Edit, Progress, ListBox, Bitmap };
 
 struct Control {
   int32_t id = 0;
   ControlKind kind = ControlKind::Static;
   std::string text;
   bool enabled = true;
-  int32_t check = 0;               /* check boxes and radio buttons */
+  int32_t check = 0;               /* check boxes, radio buttons; a list box's
+                                      chosen line (-1 none) */
   int32_t lo = 0, hi = 100, pos = 0; /* progress bars */
   int32_t group = 0;               /* radio buttons of one group share it */
+  std::vector<std::string> lines;  /* a list box's lines */
+  /* A bitmap: width x height pixels 0x00RRGGBB, rows top down. */
+  std::vector<uint32_t> pixels;
+  int32_t width = 0, height = 0;
 };
 
 class Dialog;

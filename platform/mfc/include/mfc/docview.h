@@ -34,7 +34,9 @@ class CDocument : public CCmdTarget {
   const std::string &GetPathName() const { return path_; }
   void SetPathName(const std::string &path);
   const std::string &GetTitle() const { return title_; }
-  void SetTitle(const std::string &title) { title_ = title; }
+  /* The title shows in the main frame's title while a window of the
+  ** document is active: its frames are told. */
+  void SetTitle(const std::string &title);
 
   /* Numbers the child frames of the views ":1", ":2" ... when there
   ** are several, and updates their captions. */

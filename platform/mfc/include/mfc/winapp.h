@@ -139,8 +139,12 @@ class CMDIFrameWnd : public CCmdTarget {
   std::vector<ToolbarButton> toolbar;
   std::vector<std::string> status_panes;
   std::string title;
-  /* The status-line prompt of a command ("" for none). */
+  /* The status-line prompt of the program's own commands ("" for none);
+  ** the framework's commands have their standard prompts. */
   wnd::CommandPrompts prompts;
+  /* The prompt shown while id's menu item or toolbar button is
+  ** highlighted: the program's, else the standard one. */
+  std::string PromptFor(uint32_t id) const;
 
   /* Makes the window (OnCreate decides about the bars); false when the
   ** backend has no frame windows or OnCreate fails. */
@@ -185,10 +189,14 @@ class CMDIFrameWnd : public CCmdTarget {
   void OnClientResize();
 
   /* The menus on show (no document: menu_no_doc), the recent files
-  ** expanded in place of their item. */
+  ** expanded in place of their item, and the Window menu ending with the
+  ** first nine windows and, when there are more, More Windows. */
   std::vector<wnd::Menu> CurrentMenus() const;
   void UpdateMenus();
-  /* "Sectorpack" or "Sectorpack - <child caption>". */
+  /* More Windows: a list of every window to bring one to the front. */
+  void OnMoreWindows();
+  /* The title, then " - " and the active document's title ("Sectorpack -
+  ** ALPHA.LST"); the title alone while no document is open. */
   void OnUpdateFrameTitle();
   const std::string &ShownTitle() const { return shown_title_; }
 
@@ -223,14 +231,36 @@ class CMDIFrameWnd : public CCmdTarget {
   wnd::Size laid_out_for_;
 };
 
-/* The Window menu's list of open windows: ids from this one on. */
+/* The Window menu's list of open windows: ids from this one on, nine of
+** them, then More Windows. */
 constexpr uint32_t AFX_IDM_FIRST_MDICHILD = 0xFF00;
+constexpr uint32_t kMaxWindowItems = 9;
+constexpr uint32_t ID_WINDOW_MORE = AFX_IDM_FIRST_MDICHILD + kMaxWindowItems;
+/* The dialog of More Windows and its list of the windows' captions. */
+constexpr int32_t IDD_WINDOW_LIST = 30722;
+constexpr int32_t IDC_WINDOW_LIST = 100;
+
+/* The standard prompt of a framework command ("" for others). */
+std::string StandardPrompt(uint32_t id);
+
+/* A menu item's text for a name shown as it is: '&' doubled, so that it
+** marks no mnemonic. */
+std::string MenuLiteral(const std::string &text);
+
+/* path shortened to at most max_len characters for a menu: its root, then
+** "...", then as many of its last components as fit; the name alone when
+** even that is too long (a name is never cut). */
+std::string AbbreviatePath(const std::string &path, size_t max_len);
 
 /* The four most recently used files, kept in the profile's section
-** "Recent File List" as File1 .. File4. */
+** "Recent File List" as File1 .. File4.  The menu shows each with its
+** path shortened to kDisplayLength characters; the whole path opens. */
 class CRecentFileList {
  public:
+  static constexpr size_t kDisplayLength = 30;
   explicit CRecentFileList(int32_t size = 4) : size_(size) {}
+  /* The menu item's text of entry index: "&<n> " and the shortened path. */
+  std::string MenuText(size_t index) const;
   void Load(Profile &p);
   void Save(Profile &p) const;
   void Add(const std::string &path);
@@ -261,7 +291,10 @@ class CWinApp : public CCmdTarget {
   void AddDocTemplate(std::unique_ptr<CDocTemplate> t) { template_ = std::move(t); }
   CDocTemplate *GetDocTemplate() const { return template_.get(); }
 
-  /* Shell commands. */
+  /* Shell commands.  AppUnregister calls Unregister, prints its message
+  ** (on the standard error when it failed), leaves the exit status 0, or
+  ** 1 after a failure, and answers false: the program has nothing more
+  ** to do. */
   bool ProcessShellCommand(const CCommandLineInfo &info);
   CDocument *OpenDocumentFile(const std::string &path);
   CDocument *OnFileNew();
@@ -273,6 +306,10 @@ class CWinApp : public CCmdTarget {
   /* The help commands: this program has no help content, so the
   ** framework's failure message is shown. */
   void WinHelp();
+  /* /Unregister (ProcessShellCommand): removes what a normal start
+  ** registers for the program; *message tells what was removed, or why
+  ** it could not be (false).  By default there is nothing to remove. */
+  virtual bool Unregister(std::string *message);
 
   /* The message loop: frame events until a Quit; answers its status. */
   int32_t Run();

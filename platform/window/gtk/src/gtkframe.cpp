@@ -44,6 +44,26 @@ bool EnsureGtk() {
   return ok == 1;
 }
 
+/* A file pattern that matches names in any case, as the desktop's MIME
+** globs and the Windows dialogs do ("*.LST" takes list.lst): each letter
+** becomes a bracket of both cases.  A pattern with brackets or escapes of
+** its own is kept as it is. */
+std::string AnyCase(const std::string &pattern) {
+  if (pattern.find_first_of("[\\") != std::string::npos) return pattern;
+  std::string out;
+  for (char c : pattern) {
+    if (g_ascii_isalpha(c)) {
+      out += '[';
+      out += (char)g_ascii_tolower(c);
+      out += (char)g_ascii_toupper(c);
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 /* "Ctrl+N", "Shift+F6", "Alt+Backspace" as a key and modifiers. */
 bool ParseAccel(const std::string &text, guint *key, GdkModifierType *mods) {
   std::string rest = text;
@@ -69,6 +89,68 @@ bool ParseAccel(const std::string &text, guint *key, GdkModifierType *mods) {
   *key = k;
   *mods = (GdkModifierType)m;
   return true;
+}
+
+/* The GDK keys of an accelerator table's key (the keypad's too, where
+** the framework's key stands for both); none for a key it cannot name. */
+std::vector<guint> AccelKeyvals(uint32_t key) {
+  if (key >= 'A' && key <= 'Z') return {GDK_KEY_a + (key - 'A')};
+  if (key >= '0' && key <= '9') return {GDK_KEY_0 + (key - '0')};
+  if (key >= kVkF1 && key <= kVkF24) return {GDK_KEY_F1 + (key - kVkF1)};
+  switch (key) {
+    case kVkBack: return {GDK_KEY_BackSpace};
+    case kVkTab: return {GDK_KEY_Tab};
+    case kVkReturn: return {GDK_KEY_Return, GDK_KEY_KP_Enter};
+    case kVkEscape: return {GDK_KEY_Escape};
+    case kVkSpace: return {GDK_KEY_space};
+    case kVkPrior: return {GDK_KEY_Page_Up, GDK_KEY_KP_Page_Up};
+    case kVkNext: return {GDK_KEY_Page_Down, GDK_KEY_KP_Page_Down};
+    case kVkEnd: return {GDK_KEY_End, GDK_KEY_KP_End};
+    case kVkHome: return {GDK_KEY_Home, GDK_KEY_KP_Home};
+    case kVkLeft: return {GDK_KEY_Left, GDK_KEY_KP_Left};
+    case kVkUp: return {GDK_KEY_Up, GDK_KEY_KP_Up};
+    case kVkRight: return {GDK_KEY_Right, GDK_KEY_KP_Right};
+    case kVkDown: return {GDK_KEY_Down, GDK_KEY_KP_Down};
+    case kVkInsert: return {GDK_KEY_Insert, GDK_KEY_KP_Insert};
+    case kVkDelete: return {GDK_KEY_Delete, GDK_KEY_KP_Delete};
+    default: return {};
+  }
+}
+
+GdkModifierType AccelMods(uint32_t mods) {
+  unsigned m = 0;
+  if (mods & kAccelShift) m |= GDK_SHIFT_MASK;
+  if (mods & kAccelCtrl) m |= GDK_CONTROL_MASK;
+  if (mods & kAccelAlt) m |= GDK_MOD1_MASK;
+  return (GdkModifierType)m;
+}
+
+/* One table entry's closure data: the frame and the command to post. */
+struct AccelTarget {
+  FS *fr;
+  uint32_t id;
+};
+
+gboolean OnAccel(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpointer data) {
+  auto *t = static_cast<AccelTarget *>(data);
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Command;
+  e.code = t->id;
+  t->fr->Post(e);
+  return TRUE;
+}
+
+/* Every key of the table posts its command, whatever the menus show; the
+** framework decides whether the command is enabled. */
+void ConnectAccelerators(FS *fr, const std::vector<Accelerator> &table) {
+  fr->accel_table = !table.empty();
+  for (const Accelerator &a : table) {
+    for (guint key : AccelKeyvals(a.key)) {
+      GClosure *c = g_cclosure_new(G_CALLBACK(OnAccel), new AccelTarget{fr, a.id},
+                                   [](gpointer d, GClosure *) { delete static_cast<AccelTarget *>(d); });
+      gtk_accel_group_connect(fr->accel, key, AccelMods(a.mods), (GtkAccelFlags)0, c);
+    }
+  }
 }
 
 PangoContext *MeasureContext() {
@@ -133,17 +215,29 @@ void OnMenuShow(GtkWidget *menu, gpointer data) {
   g_list_free(kids);
 }
 
-/* While a menu item is selected the status line shows its prompt. */
-void OnItemSelect(GtkMenuItem *item, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
+/* While a menu item is selected, or the pointer is on a toolbar button,
+** the status line shows its command's prompt. */
+void ShowPrompt(FS *fr, uint32_t id) {
   if (!fr->status || !fr->prompts) return;
-  uint32_t id = CommandOf(item);
   gtk_label_set_text(GTK_LABEL(fr->status), fr->prompts(id).c_str());
 }
 
-void OnItemDeselect(GtkMenuItem *, gpointer data) {
-  auto *fr = static_cast<FS *>(data);
+void ShowReady(FS *fr) {
   if (fr->status) gtk_label_set_text(GTK_LABEL(fr->status), "Ready");
+}
+
+void OnItemSelect(GtkMenuItem *item, gpointer data) { ShowPrompt(static_cast<FS *>(data), CommandOf(item)); }
+
+void OnItemDeselect(GtkMenuItem *, gpointer data) { ShowReady(static_cast<FS *>(data)); }
+
+gboolean OnToolEnter(GtkWidget *button, GdkEventCrossing *, gpointer data) {
+  ShowPrompt(static_cast<FS *>(data), CommandOf(button));
+  return FALSE;
+}
+
+gboolean OnToolLeave(GtkWidget *, GdkEventCrossing *, gpointer data) {
+  ShowReady(static_cast<FS *>(data));
+  return FALSE;
 }
 
 /* Toolbar buttons follow the commands' state, looked at while idle. */
@@ -177,8 +271,12 @@ GtkWidget *MakeItem(FS *fr, const MenuItem &mi, bool checked, GCallback on_activ
   g_signal_connect(item, "deselect", G_CALLBACK(OnItemDeselect), fr);
   guint key;
   GdkModifierType mods;
-  if (!accel.empty() && fr->accel && ParseAccel(accel, &key, &mods))
-    gtk_widget_add_accelerator(item, "activate", fr->accel, key, mods, GTK_ACCEL_VISIBLE);
+  if (!accel.empty() && fr->accel && ParseAccel(accel, &key, &mods)) {
+    if (fr->accel_table)
+      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), key, mods);
+    else
+      gtk_widget_add_accelerator(item, "activate", fr->accel, key, mods, GTK_ACCEL_VISIBLE);
+  }
   return item;
 }
 
@@ -223,6 +321,7 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
   gtk_window_set_title(GTK_WINDOW(fr->win), spec.title.c_str());
   fr->accel = gtk_accel_group_new();
   gtk_window_add_accel_group(GTK_WINDOW(fr->win), fr->accel);
+  gtkframe::ConnectAccelerators(fr, spec.accelerators);
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   fr->menubar = gtk_menu_bar_new();
   fr->menus = spec.menus;
@@ -240,6 +339,11 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
         gtk_tool_item_set_tooltip_text(item, t.tip.c_str());
         gtkframe::SetCommand(item, t.id);
         g_signal_connect(item, "clicked", G_CALLBACK(gtkframe::OnCommandWidget), fr);
+        if (GtkWidget *button = gtk_bin_get_child(GTK_BIN(item))) {
+          gtkframe::SetCommand(button, t.id);
+          g_signal_connect(button, "enter-notify-event", G_CALLBACK(gtkframe::OnToolEnter), fr);
+          g_signal_connect(button, "leave-notify-event", G_CALLBACK(gtkframe::OnToolLeave), fr);
+        }
         fr->tools.push_back({GTK_WIDGET(item), t.id});
       }
       gtk_toolbar_insert(GTK_TOOLBAR(fr->toolbar), item, -1);
@@ -288,6 +392,10 @@ void GtkBackend::SetCommandPrompts(CommandPrompts prompts) { fr_->prompts = std:
 
 void GtkBackend::SetStatusText(const std::string &text) {
   if (fr_->status) gtk_label_set_text(GTK_LABEL(fr_->status), text.c_str());
+}
+
+std::string GtkBackend::StatusText() const {
+  return fr_->status ? gtk_label_get_text(GTK_LABEL(fr_->status)) : "";
 }
 
 /* Without child windows nothing is drawn: the client area stays empty. */
@@ -438,12 +546,7 @@ std::optional<std::string> GtkBackend::FileDialog(const FileDialogSpec &spec) {
       size_t semi = patterns.find(';', from);
       if (semi == std::string::npos) semi = patterns.size();
       std::string p = patterns.substr(from, semi - from);
-      if (!p.empty()) {
-        gtk_file_filter_add_pattern(filter, p.c_str());
-        std::string upper = p;
-        for (char &c : upper) c = (char)g_ascii_toupper(c);
-        if (upper != p) gtk_file_filter_add_pattern(filter, upper.c_str());
-      }
+      if (!p.empty()) gtk_file_filter_add_pattern(filter, gtkframe::AnyCase(p).c_str());
       from = semi + 1;
     }
     gtk_file_chooser_add_filter(fc, filter);
@@ -528,6 +631,10 @@ struct DialogRun {
       if (!w) continue;
       if (it.kind == 4) it.text = gtk_entry_get_text(GTK_ENTRY(w));
       if (it.kind == 2 || it.kind == 3) it.check = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
+      if (it.kind == 6) {
+        GtkListBoxRow *row = gtk_list_box_get_selected_row(GTK_LIST_BOX(w));
+        it.check = row ? gtk_list_box_row_get_index(row) : -1;
+      }
     }
   }
   void WriteWidgets() {
@@ -542,6 +649,11 @@ struct DialogRun {
       if (it.kind == 4) gtk_entry_set_text(GTK_ENTRY(w), it.text.c_str());
       if (it.kind == 2 || it.kind == 3)
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), it.check != 0);
+      if (it.kind == 6) {
+        GtkListBoxRow *row = it.check >= 0 ? gtk_list_box_get_row_at_index(GTK_LIST_BOX(w), it.check) : nullptr;
+        if (row) gtk_list_box_select_row(GTK_LIST_BOX(w), row);
+        else gtk_list_box_unselect_all(GTK_LIST_BOX(w));
+      }
     }
     syncing = false;
   }
@@ -564,6 +676,54 @@ void OnDialogButton(GtkWidget *w, gpointer data) {
   run->Clicked(id);
 }
 
+/* A line chosen with a double click or Enter is chosen and OK'd. */
+void OnListActivated(GtkListBox *, GtkListBoxRow *, gpointer data) {
+  auto *run = static_cast<DialogRun *>(data);
+  for (const DialogItem &it : run->spec->items)
+    if (it.id == 1 && it.kind == 1) run->Clicked(1);
+}
+
+/* A list box of lines in a scrolled window of about ten lines. */
+GtkWidget *MakeListBox(const DialogItem &it, DialogRun *run, GtkWidget **scroller) {
+  GtkWidget *list = gtk_list_box_new();
+  gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_SINGLE);
+  for (const std::string &line : it.lines) {
+    GtkWidget *label = gtk_label_new(line.c_str());
+    gtk_widget_set_halign(label, GTK_ALIGN_START);
+    gtk_container_add(GTK_CONTAINER(list), label);
+  }
+  g_signal_connect(list, "row-activated", G_CALLBACK(OnListActivated), run);
+  *scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(*scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(*scroller), 200);
+  gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(*scroller), 300);
+  gtk_container_add(GTK_CONTAINER(*scroller), list);
+  return list;
+}
+
+/* A bitmap item's pixels as an image; an empty image when they are fewer
+** than its size says. */
+GtkWidget *MakeBitmap(const DialogItem &it) {
+  if (it.width <= 0 || it.height <= 0 || (uint64_t)it.width * (uint64_t)it.height > it.pixels.size())
+    return gtk_image_new();
+  GdkPixbuf *pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, it.width, it.height);
+  if (!pb) return gtk_image_new();
+  guchar *px = gdk_pixbuf_get_pixels(pb);
+  int stride = gdk_pixbuf_get_rowstride(pb);
+  for (int32_t y = 0; y < it.height; y++) {
+    for (int32_t x = 0; x < it.width; x++) {
+      uint32_t c = it.pixels[(size_t)y * (size_t)it.width + (size_t)x];
+      guchar *p = px + (size_t)y * (size_t)stride + (size_t)x * 3;
+      p[0] = (guchar)(c >> 16);
+      p[1] = (guchar)(c >> 8);
+      p[2] = (guchar)c;
+    }
+  }
+  GtkWidget *image = gtk_image_new_from_pixbuf(pb);
+  g_object_unref(pb);
+  return image;
+}
+
 }  // namespace
 }  // namespace gtkframe
 
@@ -578,10 +738,22 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
   if (fr_->win) gtk_window_set_transient_for(GTK_WINDOW(run.dlg), GTK_WINDOW(fr_->win));
   GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(run.dlg));
   gtk_container_set_border_width(GTK_CONTAINER(content), 8);
+  /* Bitmaps stand at the left, the other controls in a column beside them. */
+  GtkWidget *column = content, *left = nullptr;
+  for (const DialogItem &it : spec.items) {
+    if (it.kind != 7 || left) continue;
+    GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_valign(left, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), left, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(content), row, TRUE, TRUE, 0);
+  }
   std::map<int32_t, GtkWidget *> groups;
   GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   for (const DialogItem &it : spec.items) {
-    GtkWidget *w = nullptr;
+    GtkWidget *w = nullptr, *packed = nullptr;
     std::string text = ControlText(it.text);
     switch (it.kind) {
       case 0:
@@ -610,15 +782,23 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
         w = gtk_entry_new();
         gtk_entry_set_width_chars(GTK_ENTRY(w), 50);
         break;
+      case 6:
+        w = gtkframe::MakeListBox(it, &run, &packed);
+        break;
+      case 7:
+        w = gtkframe::MakeBitmap(it);
+        break;
       default:
         w = gtk_progress_bar_new();
         break;
     }
     g_object_set_data(G_OBJECT(w), "wnd-item", GINT_TO_POINTER(it.id));
     run.widgets[it.id] = w;
+    if (!packed) packed = w;
     /* OK and Cancel sit at the bottom, as a dialog's buttons do. */
-    if (it.kind == 1 && (it.id == 1 || it.id == 2)) gtk_box_pack_end(GTK_BOX(buttons), w, FALSE, FALSE, 0);
-    else gtk_box_pack_start(GTK_BOX(content), w, FALSE, FALSE, 2);
+    if (it.kind == 1 && (it.id == 1 || it.id == 2)) gtk_box_pack_end(GTK_BOX(buttons), packed, FALSE, FALSE, 0);
+    else if (it.kind == 7) gtk_box_pack_start(GTK_BOX(left), packed, FALSE, FALSE, 0);
+    else gtk_box_pack_start(GTK_BOX(column), packed, it.kind == 6, it.kind == 6, 2);
   }
   gtk_box_pack_end(GTK_BOX(content), buttons, FALSE, FALSE, 6);
   run.WriteWidgets();

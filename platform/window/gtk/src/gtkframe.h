@@ -37,6 +37,9 @@ struct GtkBackend::FrameState {
   GtkPageSetup *page_setup = nullptr;
   GtkPrintSettings *print_settings = nullptr;
   GtkAccelGroup *accel = nullptr;
+  /* Whether the program gave an accelerator table: menu labels then only
+  ** show their keys. */
+  bool accel_table = false;
   std::vector<Menu> menus;
   MenuUpdater updater;
   CommandPrompts prompts;

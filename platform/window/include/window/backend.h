@@ -174,9 +174,28 @@ struct ToolItem {
   std::string tip;
 };
 
+/* A key of the frame's accelerator table, with Win32's values so that a
+** framework's table passes through unchanged: key is a capital letter, a
+** digit or a virtual-key code (kVkBack, kVkF1 + n, ...), mods a mask of
+** kAccelShift, kAccelCtrl and kAccelAlt.  A key that a menu item's label
+** names after its tab ("&New\tCtrl+N") is only shown there: the table
+** alone decides what a key does, once it is given. */
+enum : uint32_t { kAccelShift = 4, kAccelCtrl = 8, kAccelAlt = 16 };
+enum : uint32_t {
+  kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20,
+  kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26,
+  kVkRight = 0x27, kVkDown = 0x28, kVkInsert = 0x2D, kVkDelete = 0x2E, kVkF1 = 0x70, kVkF24 = 0x87,
+};
+struct Accelerator {
+  uint32_t mods = 0;
+  uint32_t key = 0;
+  uint32_t id = 0;
+};
+
 struct FrameSpec {
   std::string title;
   std::vector<Menu> menus;
+  std::vector<Accelerator> accelerators;
   std::vector<ToolItem> toolbar;
   /* The status bar's panes: the message area, then indicators. */
   std::vector<std::string> status_panes;
@@ -198,14 +217,21 @@ struct FileDialogSpec {
 };
 
 /* A dialog as a list of controls, for backends that can show one.  The
-** kind numbers are the control kinds of the framework's dialog model. */
+** kind numbers are the control kinds of the framework's dialog model.  A
+** list box shows its lines and keeps the chosen line's index (-1: none)
+** in check; a bitmap shows width x height pixels (0x00RRGGBB, rows top
+** down) at the dialog's left, beside the other controls. */
 struct DialogItem {
   int32_t id = 0;
-  int32_t kind = 0;  /* 0 static, 1 button, 2 check box, 3 radio, 4 edit, 5 progress */
+  int32_t kind = 0;  /* 0 static, 1 button, 2 check box, 3 radio, 4 edit, 5 progress,
+                        6 list box, 7 bitmap */
   std::string text;
   bool enabled = true;
   int32_t check = 0;
   int32_t group = 0; /* radio buttons of one group share a nonzero number */
+  std::vector<std::string> lines;
+  std::vector<uint32_t> pixels;
+  int32_t width = 0, height = 0;
 };
 struct DialogSpec {
   std::string title;

@@ -124,6 +124,9 @@ class HeadlessBackend : public Backend {
   void DropOnFrame(int32_t x, int32_t y, std::vector<std::string> files);
   void ScrollFrame(ScrollCode code, int32_t pos = 0);
   void CommandFrame(uint32_t id);
+  /* A key with modifiers (kAccel*) pressed on the frame: the command the
+  ** accelerator table gives it; false when the table has no such key. */
+  bool PressFrameKey(uint32_t mods, uint32_t key);
   void CloseFrame();
   /* Answers of the next popup menus (0 dismisses), file dialogs, folder
   ** and font choosers, in order; used up ones cancel. */
@@ -139,6 +142,7 @@ class HeadlessBackend : public Backend {
   const std::string &StatusText() const { return status_; }
   std::string PromptFor(uint32_t id) const { return prompts_ ? prompts_(id) : std::string(); }
   const std::vector<ToolItem> &Toolbar() const { return toolbar_; }
+  const std::vector<Accelerator> &Accelerators() const { return accelerators_; }
   const DisplayList &Shown() const { return shown_; }
   uint64_t Presents() const { return presents_; }
   const int32_t *VScroll() const { return vscroll_; }
@@ -217,6 +221,7 @@ class HeadlessBackend : public Backend {
   MenuUpdater updater_;
   CommandPrompts prompts_;
   std::vector<ToolItem> toolbar_;
+  std::vector<Accelerator> accelerators_;
   std::string status_;
   DisplayList shown_;
   uint64_t presents_ = 0;

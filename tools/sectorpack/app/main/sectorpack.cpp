@@ -1,7 +1,8 @@
 /*
 ** sectorpack: the program.  Windows come from the GTK backend; without a
 ** display the program says so and ends with status 1.  /Automation and
-** /Embedding run the automation server instead, with no window.
+** /Embedding run the automation server instead, with no window;
+** /Unregister removes the desktop registration and needs no display.
 */
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ int main(int argc, char **argv) {
   mfc::CCommandLineInfo cmd;
   mfc::ParseCommandLine(app.args, &cmd);
   bool automation = cmd.m_bRunEmbedded || cmd.m_bRunAutomated;
-  if (!automation && !have_display()) {
+  bool unregister = cmd.m_nShellCommand == mfc::CCommandLineInfo::AppUnregister;
+  if (!automation && !unregister && !have_display()) {
     std::fprintf(stderr,
                  "sectorpack: cannot open a window: no display is set.\n"
                  "Set DISPLAY to an X display (for example DISPLAY=:0), or run it under a\n"
@@ -46,7 +48,7 @@ int main(int argc, char **argv) {
     if (app.HowStarted() == sp::CSectorpackApp::Start::NoWindow)
       std::fprintf(stderr, "sectorpack: cannot open the main window on display \"%s\"\n",
                    std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
-    status = 1;
+    status = app.HowStarted() == sp::CSectorpackApp::Start::Unregistered ? app.ExitInstance() : 1;
   } else if (app.HowStarted() == sp::CSectorpackApp::Start::Automation) {
     status = sp::RunAutomationServer(app, cmd.m_bRunEmbedded ? "/Embedding" : "/Automation");
   } else {

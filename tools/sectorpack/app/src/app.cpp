@@ -58,6 +58,11 @@ bool CSectorpackApp::InitInstance() {
     start_ = Start::Automation;
     return true;
   }
+  if (cmd.m_nShellCommand == mfc::CCommandLineInfo::AppUnregister) {
+    ProcessShellCommand(cmd);
+    start_ = Start::Unregistered;
+    return false;
+  }
 
   auto frame = std::make_unique<CMainFrame>(this);
   if (!frame->Create(mfc::GetBackend())) {
@@ -79,6 +84,25 @@ bool CSectorpackApp::InitInstance() {
   }
   m_pMainWnd->ShowWindow();
   start_ = Start::Window;
+  return true;
+}
+
+bool CSectorpackApp::Unregister(std::string *message) {
+  std::vector<std::string> removed;
+  std::string error;
+  bool ok = register_type_data_home.empty() ||
+            UnregisterDocumentType(*GetDocTemplate(), register_type_data_home, &removed, &error);
+  if (!ok) {
+    *message = "sectorpack: cannot unregister the list file type: " + error;
+    return false;
+  }
+  if (removed.empty()) {
+    *message = "sectorpack: the list file type was not registered";
+    if (!register_type_data_home.empty()) *message += " under " + register_type_data_home;
+    return true;
+  }
+  *message = "sectorpack: the list file type is no longer registered; removed";
+  for (const std::string &f : removed) *message += "\n  " + f;
   return true;
 }
 

@@ -239,4 +239,34 @@ bool RegisterDocumentType(const mfc::CDocTemplate &t, const std::string &program
   return true;
 }
 
+bool UnregisterDocumentType(const mfc::CDocTemplate &t, const std::string &data_home,
+                            std::vector<std::string> *removed, std::string *error) {
+  namespace fs = std::filesystem;
+  std::string id = t.GetDocString(mfc::CDocTemplate::regFileTypeId);
+  fs::path base(data_home);
+  fs::path apps = base / "applications", mime = base / "mime";
+  struct Registered {
+    fs::path file, database;
+    const char *tool;
+  } files[] = {{apps / (id + ".desktop"), apps, "update-desktop-database"},
+               {mime / "packages" / (id + ".xml"), mime, "update-mime-database"}};
+  bool ok = true;
+  for (const Registered &r : files) {
+    std::error_code ec;
+    if (!fs::remove(r.file, ec)) {
+      if (ec && ok) *error = "cannot remove " + r.file.string() + ": " + ec.message();
+      ok = ok && !ec;
+      continue;
+    }
+    removed->push_back(r.file.string());
+    std::vector<std::string> args = {r.database.string()};
+    if (r.database == apps) args.insert(args.begin(), "-q");
+    if (!desktop::RunTool(r.tool, args) && ok) {
+      *error = std::string(r.tool) + " failed for " + r.database.string();
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 }  // namespace sp

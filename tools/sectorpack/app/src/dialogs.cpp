@@ -10,6 +10,7 @@
 #include "sectorpack/dialogs.h"
 #include "sectorpack/document.h"
 #include "sectorpack/gensource.h"
+#include "sectorpack/resources.h"
 #include "sectorpack/settings.h"
 
 namespace sp {
@@ -200,7 +201,13 @@ CFileListStatsDlg::CFileListStatsDlg(const CFileList &list, int32_t block_size)
   AddControl(mfc::IDOK, mfc::ControlKind::Button, "OK");
 }
 
+/* The bitmap comes first: a shown dialog puts it at the left. */
 CAboutDlg::CAboutDlg() : mfc::Dialog(100, "About Sectorpack") {
+  Bitmap bm = AboutBitmap();
+  mfc::Control &picture = AddControl(kPicture, mfc::ControlKind::Bitmap);
+  picture.width = bm.width;
+  picture.height = bm.height;
+  picture.pixels = std::move(bm.pixels);
   AddControl(1000, mfc::ControlKind::Static, "Sectorpack For TAVO");
   AddControl(1001, mfc::ControlKind::Static, "Version 1.3\nAugust 8, 2001");
   AddControl(1002, mfc::ControlKind::Static, "Written for the TAVO software development kit.");

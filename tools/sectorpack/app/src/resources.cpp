@@ -137,12 +137,55 @@ std::vector<std::string> StatusPanes() { return {"", "CAP", "NUM", "SCRL"}; }
 
 std::string CommandPrompt(uint32_t id) {
   switch (id) {
+    case ID_FILE_OPTIONS: return "Change the options of the file in this row";
+    case ID_DELETE_FILE: return "Remove the file in this row from the list";
+    case ID_USER_PREFERENCES: return "Set the block size, the padding of added files and the display font";
+    case ID_CREATE_DATA_FILE: return "Write the data file and its generated source files from this list";
+    case ID_TOGGLE_ALIGN: return "Start the file in this row at a sector boundary, or right after the one before";
+    case ID_SELECT_DIFFERENT_FILE: return "Put another file in place of the file in this row";
+    case ID_MOVE_TO_TOP: return "Move the file in this row to the top of the list";
+    case ID_MOVE_UP: return "Move the file in this row up one position";
+    case ID_MOVE_DOWN: return "Move the file in this row down one position";
+    case ID_MOVE_TO_BOTTOM: return "Move the file in this row to the bottom of the list";
     case ID_ADD_NEW_FILE: return "Add New File to list at this position";
+    case ID_REFRESH_FILE: return "Read the size and time/date stamp of the file in this row again";
+    case ID_REFRESH_ALL: return "Read the sizes and time/date stamps of every file in the list again";
     case ID_SEARCH_REPLACE:
       return "Do a string substitution on the filenames in the list to swap one directory path "
              "for another.";
+    case ID_LIST_STATISTICS: return "Count the files of the list and total their padded sizes";
     default: return std::string();
   }
+}
+
+/* A data file of sixteen sectors in a 4 x 4 grid: four files in colour,
+** each starting at a sector boundary, the padding after two of them in
+** grey; a shadow at the right and bottom. */
+Bitmap AboutBitmap() {
+  const char kSectors[] = "rrrpbbbbbggpyyyy";
+  const uint32_t kBack = 0xFFFFFF, kLine = 0x202020, kShadow = 0x909090, kPad = 0xC8C8C8;
+  auto colour = [&](char c) -> uint32_t {
+    switch (c) {
+      case 'r': return 0xD04040;
+      case 'b': return 0x4060D0;
+      case 'g': return 0x40A040;
+      case 'y': return 0xE0C040;
+      default: return kPad;
+    }
+  };
+  const int32_t kCell = 6, kSize = 32, kGrid = 4 * kCell + 5; /* cells and their lines */
+  Bitmap bm{kSize, kSize, std::vector<uint32_t>((size_t)kSize * kSize, kBack)};
+  auto put = [&](int32_t x, int32_t y, uint32_t c) { bm.pixels[(size_t)y * kSize + (size_t)x] = c; };
+  for (int32_t y = 0; y < kGrid; y++) {
+    for (int32_t x = 0; x < kGrid; x++) {
+      bool line = x % (kCell + 1) == 0 || y % (kCell + 1) == 0;
+      int32_t cell = (y / (kCell + 1)) * 4 + x / (kCell + 1);
+      put(x + 1, y + 1, line ? kLine : colour(kSectors[cell]));
+    }
+    put(kGrid + 1, y + 2, kShadow);
+  }
+  for (int32_t x = 0; x < kGrid; x++) put(x + 2, kGrid + 1, kShadow);
+  return bm;
 }
 
 }  // namespace sp

@@ -91,7 +91,7 @@ TEST_F(SpMdi, NewWindowShowsTheSameDocumentAndEditsShowInBoth) {
   EXPECT_EQ(one->Caption(), "TAVO Data File:1");
   EXPECT_EQ(two->Caption(), "TAVO Data File:2");
   EXPECT_EQ(backend_.Children().at(two->Id()).caption, "TAVO Data File:2");
-  EXPECT_EQ(backend_.Frame().title, "Sectorpack - TAVO Data File:2");
+  EXPECT_EQ(backend_.Frame().title, "Sectorpack - A.LST");
   /* Delete the first entry through the second window: the first shows it. */
   backend_.RightClickFrame(10, RowY(0));
   backend_.AnswerPopups({sp::ID_DELETE_FILE});

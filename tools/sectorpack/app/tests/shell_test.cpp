@@ -88,7 +88,7 @@ TEST_F(SpShell, OpeningAListShowsTheChildCaptionAndTheDocumentMenus) {
   EXPECT_TRUE(backend_.Frame().open);
   ASSERT_NE(Child(), nullptr);
   EXPECT_EQ(Child()->Caption(), "TAVO Data File");
-  EXPECT_EQ(backend_.Frame().title, "Sectorpack - TAVO Data File");
+  EXPECT_EQ(backend_.Frame().title, "Sectorpack - GAME.LST");
   EXPECT_EQ(MenuTitles(backend_.FrameMenus()),
             (std::vector<std::string>{"&File", "&Edit", "&Options", "&Window", "&Help"}));
   EXPECT_EQ(Doc()->List().Count(), 2);
@@ -97,7 +97,8 @@ TEST_F(SpShell, OpeningAListShowsTheChildCaptionAndTheDocumentMenus) {
   EXPECT_EQ(profile_.GetString("Recent File List", "File1", ""), list);
   bool found = false;
   for (const auto &it : backend_.FrameMenus()[0].items)
-    if (it.id == mfc::ID_FILE_MRU_FILE1) found = it.text == "&1 " + list;
+    if (it.id == mfc::ID_FILE_MRU_FILE1)
+      found = it.text == "&1 " + mfc::MenuLiteral(mfc::AbbreviatePath(list, mfc::CRecentFileList::kDisplayLength));
   EXPECT_TRUE(found);
   /* Closing the document brings back menu 128. */
   app_->m_pMainWnd->SendCommand(mfc::ID_FILE_CLOSE);

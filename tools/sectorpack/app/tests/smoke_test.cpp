@@ -52,7 +52,7 @@ std::string Program() {
   return std::filesystem::absolute(ts::BuiltProgram("tools/sectorpack/app/sectorpack")).string();
 }
 
-const char kMainTitle[] = "Sectorpack - TAVO Data File";
+const char kMainTitle[] = "Sectorpack - File List1";
 
 class SectorpackOnXvfb : public ::testing::Test {
  protected:
@@ -64,14 +64,14 @@ class SectorpackOnXvfb : public ::testing::Test {
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   }
-  void Launch(std::vector<std::string> args) {
+  void Launch(std::vector<std::string> args, const std::string &title = kMainTitle) {
     args.insert(args.begin(), Program());
     std::vector<std::string> env = xvfb->GtkEnv();
     env.push_back("XDG_CONFIG_HOME=" + tmp.path().string());
     env.push_back("XDG_DATA_HOME=" + (tmp / "share").string());
     app = std::make_unique<Child>(args, env);
     ASSERT_TRUE(app->started());
-    main = ts::WaitForWindow(dpy, kMainTitle);
+    main = ts::WaitForWindow(dpy, title.c_str());
     ASSERT_NE(main, 0u) << app->Output();
   }
   void TearDown() override {
@@ -204,7 +204,7 @@ TEST_F(SectorpackOnXvfb, AListOnTheCommandLineOpensAndClosingEnds) {
     doc.List().AddEntry("C:\\DATA\\B.BIN", 0, 1000000000, 123);
     ASSERT_TRUE(doc.OnSaveDocument(list));
   }
-  Launch({list});
+  Launch({list}, "Sectorpack - GAME.LST");
   EXPECT_EQ(WaitForRows(dpy, main, {2}), std::vector<int>{2}) << app->Output();
   MaybeScreenshot(dpy);
   SendClose(dpy, main);
@@ -313,7 +313,7 @@ TEST_F(SectorpackOnXvfb, TwoDocumentsShowInTheirOwnWindows) {
     for (int i = 0; i < 5; i++) doc.List().AddEntry("C:\\DATA\\FILE" + std::to_string(i) + ".BIN", i & 1, 0, 100 * i);
     ASSERT_TRUE(doc.OnSaveDocument(list));
   }
-  Launch({list});
+  Launch({list}, "Sectorpack - TWO.LST");
   ASSERT_EQ(WaitForRows(dpy, main, {5}), std::vector<int>{5}) << app->Output();
   Focus(main);
   KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);

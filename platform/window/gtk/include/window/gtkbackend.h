@@ -40,6 +40,8 @@ class GtkBackend : public Backend {
   void SetMenuUpdater(MenuUpdater updater) override;
   void SetCommandPrompts(CommandPrompts prompts) override;
   void SetStatusText(const std::string &text) override;
+  /* What the status line's message area shows now. */
+  std::string StatusText() const;
   void Present(const DisplayList &list) override;
   Size ClientSize() override;
   void SetVScroll(int32_t pos, int32_t max, int32_t page) override;

@@ -3,6 +3,10 @@
 ** toolbar and status bar, the child frame captioned by its view, and the
 ** About box.
 **
+** /Unregister removes what a normal start registers on the desktop, says
+** so and ends: InitInstance fails with the exit status 0 (1 when the
+** removal failed) and opens no window, so that it needs no display.
+**
 ** An automation start (/Embedding or /Automation) opens no window:
 ** InitInstance stops before the main frame, and the program runs its
 ** automation server on the session bus (main/automation.h).  The command
@@ -38,13 +42,17 @@ class CSectorpackApp : public mfc::CWinApp {
   CSectorpackApp();
   bool InitInstance() override;
   void OnAppAbout() override;
+  /* Removes the desktop entry and the MIME type of the list files from
+  ** register_type_data_home. */
+  bool Unregister(std::string *message) override;
 
   /* How the last InitInstance ended. */
-  enum class Start { NotRun, Window, Automation, NoWindow, ShellFailed };
+  enum class Start { NotRun, Window, Automation, NoWindow, ShellFailed, Unregistered };
   Start HowStarted() const { return start_; }
 
   /* Where a normal start registers the list file type (desktop.h) and
-  ** the program the desktop entry starts; no registration when empty. */
+  ** the program the desktop entry starts; no registration when empty
+  ** (and nothing for /Unregister to remove). */
   std::string register_type_data_home;
   std::string program_path;
 

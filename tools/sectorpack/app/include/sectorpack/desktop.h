@@ -18,6 +18,7 @@
 #define SECTORPACK_DESKTOP_H
 
 #include <string>
+#include <vector>
 
 #include "mfc/winapp.h"
 
@@ -44,6 +45,13 @@ std::string MimePackageText(const mfc::CDocTemplate &t);
 ** be written. */
 bool RegisterDocumentType(const mfc::CDocTemplate &t, const std::string &program,
                           const std::string &data_home, std::string *error);
+
+/* Removes both files from under data_home, adding the path of each one
+** that was there to *removed, and updates the databases it changed;
+** false with the reason in *error when a file stays or a database could
+** not be updated.  Files that are not there are no failure. */
+bool UnregisterDocumentType(const mfc::CDocTemplate &t, const std::string &data_home,
+                            std::vector<std::string> *removed, std::string *error);
 
 }  // namespace sp
 

@@ -86,8 +86,11 @@ class CFileListStatsDlg : public mfc::Dialog {
   CFileListStatsDlg(const CFileList &list, int32_t block_size);
 };
 
+/* Bitmap 132 at the left, then the program's name, version, author and
+** notice lines. */
 class CAboutDlg : public mfc::Dialog {
  public:
+  enum : int32_t { kPicture = 1004 };
   CAboutDlg();
 };
 

@@ -35,6 +35,7 @@ enum : uint32_t {
 constexpr int32_t IDR_MAINFRAME = 128;
 constexpr int32_t IDR_LISTTYPE = 129;
 constexpr int32_t IDR_CONTEXT_MENU = 137;
+constexpr int32_t IDB_ABOUT = 132;
 
 extern const char kAppTitle[];          /* "Sectorpack" */
 extern const char kDocString[];         /* string 129 */
@@ -49,8 +50,17 @@ wnd::Menu ContextMenu();                /* submenu 0 of 137 */
 std::vector<mfc::AccelEntry> Accelerators();
 std::vector<mfc::ToolbarButton> ToolbarButtons();
 std::vector<std::string> StatusPanes();
-/* The status-bar prompt of a command, or "". */
+/* The status-bar prompt of one of the program's own commands, or "" (the
+** framework's commands have its standard prompts). */
 std::string CommandPrompt(uint32_t id);
+
+/* A bitmap resource: width x height pixels 0x00RRGGBB, rows top down. */
+struct Bitmap {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+/* Bitmap 132, the About box's picture: the kit's own drawing. */
+Bitmap AboutBitmap();
 
 }  // namespace sp
 

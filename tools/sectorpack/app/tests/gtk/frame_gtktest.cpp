@@ -1,0 +1,387 @@
+/*
+** The program's frame on the GTK backend, in the test's own process under
+** a virtual X server: keys typed and the pointer moved through the X
+** server, what GTK then shows read from its widgets.  The prompts of
+** highlighted menu items and toolbar buttons, the keys of the accelerator
+** table, and the dialogs: Open's filter, More Windows' list and the About
+** box's bitmap.
+**
+** GTK is set up once per process on the suite's display (ctest runs a
+** suite per process).  Every wait is bounded.
+*/
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mfc/app.h"
+#include "mfc/winapp.h"
+#include "sectorpack/app.h"
+#include "sectorpack/document.h"
+#include "sectorpack/resources.h"
+#include "testsupport/child.h"
+#include "testsupport/testsupport.h"
+#include "window/gtkbackend.h"
+// After everything else: Xlib's macros.
+#include "testsupport/xsession.h"
+
+namespace frame_gtktest {
+namespace {
+
+namespace fs = std::filesystem;
+
+/* The first widget at or under w (internal children too) of type that
+** also passes `also`. */
+GtkWidget *FindWidget(GtkWidget *w, GType type, const std::function<bool(GtkWidget *)> &also = nullptr) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(w, type) && (!also || also(w))) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  struct Search {
+    GType type;
+    const std::function<bool(GtkWidget *)> *also;
+    GtkWidget *found;
+  } s{type, &also, nullptr};
+  gtk_container_forall(
+      GTK_CONTAINER(w),
+      [](GtkWidget *kid, gpointer data) {
+        auto *s = static_cast<Search *>(data);
+        if (!s->found) s->found = FindWidget(kid, s->type, *s->also);
+      },
+      &s);
+  return s.found;
+}
+
+/* The mapped top-level window titled title, or null. */
+GtkWidget *Toplevel(const std::string &title) {
+  GtkWidget *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l; l = l->next) {
+    GtkWidget *w = GTK_WIDGET(l->data);
+    const char *t = gtk_window_get_title(GTK_WINDOW(w));
+    if (t && title == t && gtk_widget_get_mapped(w)) found = w;
+  }
+  g_list_free(all);
+  return found;
+}
+
+GtkWidget *ButtonLabelled(GtkWidget *in, const std::string &label) {
+  return FindWidget(in, GTK_TYPE_BUTTON, [&](GtkWidget *b) {
+    const char *l = gtk_button_get_label(GTK_BUTTON(b));
+    return l && label == l;
+  });
+}
+
+/* While a modal dialog runs its own loop, `act` is tried on the window
+** titled title every 50 ms until it answers true.  A dialog on which it
+** keeps failing is closed after 10 s (done stays false), and one that
+** never showed leaves no timer behind. */
+struct DialogAction {
+  std::string title;
+  std::function<bool(GtkWidget *)> act;
+  bool done = false;
+  guint source = 0;
+  int tries = 0;
+  ~DialogAction() {
+    if (source) g_source_remove(source);
+  }
+};
+
+void ActOnDialog(DialogAction *a) {
+  a->source = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto *a = static_cast<DialogAction *>(data);
+        GtkWidget *w = Toplevel(a->title);
+        if (w && a->act(w)) {
+          a->done = true;
+        } else if (w && ++a->tries > 200) {
+          if (GTK_IS_DIALOG(w)) gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_DELETE_EVENT);
+        } else {
+          return G_SOURCE_CONTINUE;
+        }
+        a->source = 0;
+        return G_SOURCE_REMOVE;
+      },
+      a);
+}
+
+class SpOnGtk : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!ts::VirtualDisplay::Installed()) return;
+    xvfb_ = new ts::VirtualDisplay;
+    if (xvfb_->display().empty()) return;
+    for (const std::string &e : xvfb_->GtkEnv()) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos) unsetenv(e.c_str());
+      else setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+  void SetUp() override {
+    if (!xvfb_) GTEST_SKIP() << "Xvfb is not installed";
+    if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb_->log();
+    dpy_ = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(dpy_, nullptr);
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+  }
+  void TearDown() override {
+    app_.reset();
+    scoped_.reset();
+    backend_.reset();
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+
+  /* The program started with args on a GTK frame; main_ is its window. */
+  void Start(std::vector<std::string> args, const std::string &title) {
+    backend_ = std::make_unique<wnd::GtkBackend>();
+    scoped_ = std::make_unique<mfc::ScopedApp>(backend_.get(), &profile_, "Sectorpack");
+    app_ = std::make_unique<sp::CSectorpackApp>();
+    app_->args = std::move(args);
+    ASSERT_TRUE(app_->InitInstance());
+    ASSERT_TRUE(PumpUntil([&] {
+      main_ = ts::FindWindow(dpy_, DefaultRootWindow(dpy_), title.c_str());
+      return main_ && ts::Shown(dpy_, main_);
+    })) << "no window " << title;
+    ts::Focus(dpy_, main_);
+  }
+  /* A list of one entry at tmp_/name. */
+  std::string WriteList(const std::string &name) {
+    sp::CSectorpackDoc doc;
+    doc.OnNewDocument();
+    doc.List().AddEntry("C:\\DATA\\A.BIN", 1, 0, 10);
+    std::string path = (tmp_ / name).string();
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    return path;
+  }
+
+  /* Runs the program's loop (or GTK's alone, pump_app false) until done
+  ** answers true; false when it did not within the wait limit. */
+  bool PumpUntil(const std::function<bool()> &done, bool pump_app = true) {
+    auto end = ts::Clock::now() + ts::kWaitLimit;
+    while (ts::Clock::now() < end) {
+      if (pump_app && app_) app_->PumpMessages();
+      else while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  bool StatusBecomes(const std::string &text) {
+    return PumpUntil([&] { return backend_->StatusText() == text; });
+  }
+  GtkWidget *MainGtkWindow() const {
+    GtkWidget *found = nullptr;
+    GList *all = gtk_window_list_toplevels();
+    for (GList *l = all; l; l = l->next) {
+      const char *t = gtk_window_get_title(GTK_WINDOW(l->data));
+      if (t && std::string(t).rfind("Sectorpack", 0) == 0) found = GTK_WIDGET(l->data);
+    }
+    g_list_free(all);
+    return found;
+  }
+
+  static ts::VirtualDisplay *xvfb_;
+  Display *dpy_ = nullptr;
+  ts::TempDir tmp_;
+  mfc::MemoryProfile profile_;
+  std::unique_ptr<wnd::GtkBackend> backend_;
+  std::unique_ptr<mfc::ScopedApp> scoped_;
+  std::unique_ptr<sp::CSectorpackApp> app_;
+  Window main_ = 0;
+};
+
+ts::VirtualDisplay *SpOnGtk::xvfb_ = nullptr;
+
+/* A menu opened from the keyboard highlights its first item that can be
+** chosen: New in File (a standard command), and in Edit, whose first four
+** items are off, Search & Replace (one of the program's own). */
+TEST_F(SpOnGtk, HighlightedMenuItemsShowTheirPrompts) {
+  Start({WriteList("P.LST")}, "Sectorpack - P.LST");
+  EXPECT_EQ(backend_->StatusText(), "Ready");
+  ts::PressAltKey(dpy_, XK_f);
+  ASSERT_TRUE(StatusBecomes(mfc::StandardPrompt(mfc::ID_FILE_NEW))) << backend_->StatusText();
+  ts::PressKey(dpy_, XK_Down);
+  ASSERT_TRUE(StatusBecomes(mfc::StandardPrompt(mfc::ID_FILE_OPEN))) << backend_->StatusText();
+  ts::PressKey(dpy_, XK_Escape);
+  ts::PressKey(dpy_, XK_Escape);
+  ASSERT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
+  ts::PressAltKey(dpy_, XK_e);
+  ASSERT_TRUE(StatusBecomes(
+      "Do a string substitution on the filenames in the list to swap one directory path for another."))
+      << backend_->StatusText();
+  ts::PressKey(dpy_, XK_Escape);
+  ts::PressKey(dpy_, XK_Escape);
+  ASSERT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
+}
+
+/* The pointer on a toolbar button shows its command's prompt. */
+TEST_F(SpOnGtk, AToolbarButtonUnderThePointerShowsItsPrompt) {
+  Start({}, "Sectorpack - File List1");
+  GtkWidget *win = MainGtkWindow();
+  ASSERT_NE(win, nullptr);
+  GtkWidget *bar = FindWidget(win, GTK_TYPE_TOOLBAR);
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    int index;
+    uint32_t id;
+  } cases[] = {{2, mfc::ID_FILE_SAVE}, {11, mfc::ID_CONTEXT_HELP}};
+  for (const Case &c : cases) {
+    GtkToolItem *item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(bar), c.index);
+    ASSERT_NE(item, nullptr);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(item), &a);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(item)), &x, &y);
+    XTestFakeMotionEvent(dpy_, -1, x + a.x + a.width / 2, y + a.y + a.height / 2, CurrentTime);
+    XFlush(dpy_);
+    ASSERT_TRUE(StatusBecomes(mfc::StandardPrompt(c.id))) << c.id << ": " << backend_->StatusText();
+    /* Off the toolbar, into the list. */
+    XTestFakeMotionEvent(dpy_, -1, x + a.x + a.width / 2, y + a.y + 200, CurrentTime);
+    XFlush(dpy_);
+    ASSERT_TRUE(StatusBecomes("Ready")) << backend_->StatusText();
+  }
+}
+
+/* Each key of the table posts its command once, the keys that menu labels
+** name too; the program then decides what the command does. */
+TEST_F(SpOnGtk, TheKeysOfTheAcceleratorTablePostTheirCommands) {
+  Start({}, "Sectorpack - File List1");
+  KeyCode shift = XKeysymToKeycode(dpy_, XK_Shift_L), ctrl = XKeysymToKeycode(dpy_, XK_Control_L),
+          alt = XKeysymToKeycode(dpy_, XK_Alt_L);
+  struct Case {
+    KeyCode mod;
+    KeySym key;
+    uint32_t id;
+  } cases[] = {
+      {0, XK_F1, mfc::ID_HELP},           {shift, XK_F1, mfc::ID_CONTEXT_HELP}, {alt, XK_BackSpace, mfc::ID_EDIT_UNDO},
+      {shift, XK_Delete, mfc::ID_EDIT_CUT}, {ctrl, XK_Insert, mfc::ID_EDIT_COPY}, {shift, XK_Insert, mfc::ID_EDIT_PASTE},
+      {ctrl, XK_n, mfc::ID_FILE_NEW},     {ctrl, XK_z, mfc::ID_EDIT_UNDO},
+  };
+  for (const Case &c : cases) {
+    if (c.mod) XTestFakeKeyEvent(dpy_, c.mod, True, CurrentTime);
+    ts::PressKey(dpy_, c.key);
+    if (c.mod) XTestFakeKeyEvent(dpy_, c.mod, False, CurrentTime);
+    XFlush(dpy_);
+    std::vector<uint32_t> commands;
+    wnd::FrameEvent e;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          while (backend_->PeekFrameEvent(&e))
+            if (e.kind == wnd::FrameEvent::Kind::Command) commands.push_back(e.code);
+          return !commands.empty();
+        },
+        false))
+        << "no command for " << XKeysymToString(c.key);
+    /* Time for a second command, were there one. */
+    for (int i = 0; i < 20; i++) {
+      while (backend_->PeekFrameEvent(&e))
+        if (e.kind == wnd::FrameEvent::Kind::Command) commands.push_back(e.code);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(commands, std::vector<uint32_t>{c.id}) << XKeysymToString(c.key);
+  }
+}
+
+/* File > Open offers the list filter first; it takes a list's name in any
+** case, as the desktop's MIME type does. */
+TEST_F(SpOnGtk, TheOpenDialogsListFilterTakesNamesInAnyCase) {
+  Start({}, "Sectorpack - File List1");
+  struct Seen {
+    std::string name;
+    std::vector<std::string> taken;
+  } seen;
+  DialogAction cancel{"Open", [&](GtkWidget *dlg) {
+                        GtkFileFilter *f = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dlg));
+                        if (!f) return false;
+                        seen.name = gtk_file_filter_get_name(f);
+                        for (const char *n : {"list.lst", "LIST.LST", "Mixed.Lst", "list.lsx", "lst"}) {
+                          GtkFileFilterInfo info = {};
+                          info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                          info.display_name = n;
+                          if (gtk_file_filter_filter(f, &info)) seen.taken.push_back(n);
+                        }
+                        gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
+                        return true;
+                      }};
+  ActOnDialog(&cancel);
+  app_->m_pMainWnd->SendCommand(mfc::ID_FILE_OPEN);
+  EXPECT_TRUE(cancel.done);
+  EXPECT_EQ(seen.name, "TAVO Sectorpack File List (*.LST)");
+  EXPECT_EQ(seen.taken, (std::vector<std::string>{"list.lst", "LIST.LST", "Mixed.Lst"}));
+}
+
+/* Ten windows: More Windows lists them all; choosing the tenth and OK
+** brings it to the front. */
+TEST_F(SpOnGtk, MoreWindowsListsEveryWindowAndBringsTheChosenOneForward) {
+  Start({}, "Sectorpack - File List1");
+  for (int i = 2; i <= 10; i++) app_->m_pMainWnd->SendCommand(mfc::ID_FILE_NEW);
+  app_->m_pMainWnd->SendCommand(mfc::AFX_IDM_FIRST_MDICHILD);
+  ASSERT_EQ(app_->m_pMainWnd->Children().size(), 10u);
+  int rows = 0, selected_at_start = -1;
+  DialogAction choose{"Windows", [&](GtkWidget *dlg) {
+                        GtkWidget *list = FindWidget(dlg, GTK_TYPE_LIST_BOX);
+                        GtkWidget *ok = ButtonLabelled(dlg, "OK");
+                        if (!list || !ok) return false;
+                        while (gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), rows)) rows++;
+                        GtkListBoxRow *sel = gtk_list_box_get_selected_row(GTK_LIST_BOX(list));
+                        selected_at_start = sel ? gtk_list_box_row_get_index(sel) : -1;
+                        gtk_list_box_select_row(GTK_LIST_BOX(list), gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 9));
+                        gtk_button_clicked(GTK_BUTTON(ok));
+                        return true;
+                      }};
+  ActOnDialog(&choose);
+  app_->m_pMainWnd->SendCommand(mfc::ID_WINDOW_MORE);
+  EXPECT_TRUE(choose.done);
+  EXPECT_EQ(rows, 10);
+  EXPECT_EQ(selected_at_start, 0);
+  EXPECT_EQ(app_->m_pMainWnd->MDIGetActive(), app_->m_pMainWnd->Children()[9].get());
+  EXPECT_TRUE(PumpUntil([&] { return ts::FindWindow(dpy_, DefaultRootWindow(dpy_), "Sectorpack - File List10") != 0; }));
+}
+
+/* The About box shows bitmap 132 left of its lines. */
+TEST_F(SpOnGtk, TheAboutBoxShowsItsBitmapAtTheLeft) {
+  Start({}, "Sectorpack - File List1");
+  int image_w = 0, image_h = 0, image_right = -1, label_left = -1;
+  DialogAction look{"About Sectorpack", [&](GtkWidget *dlg) {
+                      GtkWidget *image = FindWidget(dlg, GTK_TYPE_IMAGE);
+                      GtkWidget *label = FindWidget(dlg, GTK_TYPE_LABEL, [](GtkWidget *l) {
+                        return std::string(gtk_label_get_text(GTK_LABEL(l))) == "Sectorpack For TAVO";
+                      });
+                      GtkWidget *ok = ButtonLabelled(dlg, "OK");
+                      if (!image || !label || !ok || !gtk_widget_get_mapped(image)) return false;
+                      if (GdkPixbuf *pb = gtk_image_get_pixbuf(GTK_IMAGE(image))) {
+                        image_w = gdk_pixbuf_get_width(pb);
+                        image_h = gdk_pixbuf_get_height(pb);
+                      }
+                      int x = 0, y = 0;
+                      GtkAllocation a;
+                      gtk_widget_get_allocation(image, &a);
+                      gtk_widget_translate_coordinates(image, dlg, 0, 0, &x, &y);
+                      image_right = x + a.width;
+                      gtk_widget_translate_coordinates(label, dlg, 0, 0, &x, &y);
+                      label_left = x;
+                      gtk_button_clicked(GTK_BUTTON(ok));
+                      return true;
+                    }};
+  ActOnDialog(&look);
+  app_->m_pMainWnd->SendCommand(mfc::ID_APP_ABOUT);
+  EXPECT_TRUE(look.done);
+  EXPECT_EQ(image_w, 32);
+  EXPECT_EQ(image_h, 32);
+  EXPECT_GE(label_left, image_right);
+  EXPECT_GT(image_right, 0);
+}
+
+}  // namespace
+}  // namespace frame_gtktest
