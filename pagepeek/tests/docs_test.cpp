@@ -12,6 +12,7 @@
 
 #include "pagebuilder.h"
 #include "testsupport/child.h"
+#include "testsupport/fences.h"
 #include "testsupport/testsupport.h"
 
 namespace docs_test {
@@ -30,54 +31,30 @@ fs::path GuidePath() {
   return fs::path(KIT_TEST_DATA).parent_path().parent_path().parent_path() / "docs/pageruntime.md";
 }
 
-// Reads the body of the fenced block whose opening line was just read;
-// false when the guide ends before its closing fence.
-bool ReadFence(std::istream &in, int *line, std::string *body) {
-  std::string l;
-  while (std::getline(in, l)) {
-    ++*line;
-    if (l.rfind("```", 0) == 0) return true;
-    *body += l + "\n";
-  }
-  return false;
-}
-
-// The next fence's kind ("steps", "log", ...), its body read into *body.
-std::string NextBlock(std::istream &in, int *line, std::string *body) {
-  std::string l;
-  while (std::getline(in, l)) {
-    ++*line;
-    if (l.rfind("```", 0) != 0) continue;
-    std::string kind = l.substr(3);
-    EXPECT_TRUE(ReadFence(in, line, body)) << "block at line " << *line << " is not closed";
-    return kind;
-  }
-  return "";
-}
-
 // Every page block with its steps and log.  A page block without a log
-// after it is a fault of the guide and fails the test.
+// after it, or a block left open, is a fault of the guide and fails the
+// test.
 std::vector<Example> ReadExamples(const std::string &text) {
   std::vector<Example> examples;
   std::istringstream in(text);
-  std::string l;
   int line = 0;
-  while (std::getline(in, l)) {
-    ++line;
-    if (l != "```page") continue;
+  ts::Fence f;
+  while (ts::NextFence(in, &line, &f)) {
+    if (f.kind != "page") continue;
     Example e;
-    e.line = line;
-    EXPECT_TRUE(ReadFence(in, &line, &e.script)) << "page block at line " << e.line << " is not closed";
-    std::string body;
-    std::string kind = NextBlock(in, &line, &body);
-    if (kind == "steps") {
-      e.steps = body;
-      body.clear();
-      kind = NextBlock(in, &line, &body);
+    e.line = f.line;
+    e.script = f.body;
+    bool closed = f.closed;
+    bool more = ts::NextFence(in, &line, &f);
+    if (more && f.kind == "steps") {
+      e.steps = f.body;
+      closed = closed && f.closed;
+      more = ts::NextFence(in, &line, &f);
     }
-    EXPECT_EQ(kind, "log") << "page block at line " << e.line << " has no log block after it";
-    if (kind != "log") continue;
-    e.log = body;
+    EXPECT_TRUE(more && f.kind == "log") << "page block at line " << e.line << " has no log block after it";
+    if (!more || f.kind != "log") continue;
+    EXPECT_TRUE(closed && f.closed) << "a block of the example at line " << e.line << " is not closed";
+    e.log = f.body;
     examples.push_back(e);
   }
   return examples;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/fences.h"
 #include "testsupport/testsupport.h"
 #include "velarun_testutil.h"
 
@@ -25,41 +26,24 @@ struct Example {
 
 fs::path GuidePath() { return fs::path(KIT_TEST_DATA).parent_path().parent_path().parent_path() / "docs/vela.md"; }
 
-// Reads the fenced block whose opening line was just read; false when the
-// guide ends before its closing fence.
-bool ReadFence(std::istream &in, int *line, std::string *body) {
-  std::string l;
-  while (std::getline(in, l)) {
-    ++*line;
-    if (l.rfind("```", 0) == 0) return true;
-    *body += l + "\n";
-  }
-  return false;
-}
-
 // Every vela block with the output block after it.  A vela block without
 // one, or a block left open, is a fault of the guide and fails the test.
 std::vector<Example> ReadExamples(const std::string &text) {
   std::vector<Example> examples;
   std::istringstream in(text);
-  std::string l;
   int line = 0;
-  while (std::getline(in, l)) {
-    ++line;
-    if (l != "```vela") continue;
+  ts::Fence f;
+  while (ts::NextFence(in, &line, &f)) {
+    if (f.kind != "vela") continue;
     Example e;
-    e.line = line;
-    EXPECT_TRUE(ReadFence(in, &line, &e.source)) << "vela block at line " << e.line << " is not closed";
-    bool found = false;
-    while (std::getline(in, l)) {
-      ++line;
-      if (l.rfind("```", 0) != 0) continue;
-      found = l == "```output";
-      break;
-    }
+    e.line = f.line;
+    e.source = f.body;
+    EXPECT_TRUE(f.closed) << "vela block at line " << e.line << " is not closed";
+    bool found = ts::NextFence(in, &line, &f) && f.kind == "output";
     EXPECT_TRUE(found) << "vela block at line " << e.line << " has no output block after it";
     if (!found) continue;
-    EXPECT_TRUE(ReadFence(in, &line, &e.output)) << "output of line " << e.line << " is not closed";
+    EXPECT_TRUE(f.closed) << "output of line " << e.line << " is not closed";
+    e.output = f.body;
     examples.push_back(e);
   }
   return examples;
