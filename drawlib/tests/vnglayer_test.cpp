@@ -346,13 +346,7 @@ TEST(RasterLayer, ShaderSpanCoverageFollowsEveryChunk) {
   StepShader32 *shader = new StepShader32;
   vnGColor black = Color8(255, 0, 0, 0);
   D32_SrcOver_Blitter b(&layer.bitmap, shader, nullptr, &black);
-  std::vector<uint8_t> cov(n);
-  for (int i = 0; i < n; i++) cov[i] = (uint8_t)((i * 53 + 11) & 255);
-  cov[20] = 0;
-  cov[40] = 255;
-  b.SetRowBuffer(cov.data());
-  b.BlitH(0, x0, n);
-  b.SetRowBuffer(nullptr);
+  std::vector<uint8_t> cov = BlitSpanUnderCoverage(b, x0, n);
   for (int x = 0; x < w; x++) {
     uint32_t want = before[x];
     if (x >= x0 && x < x0 + n && cov[x - x0] != 0) {

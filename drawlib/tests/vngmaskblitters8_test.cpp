@@ -314,13 +314,7 @@ TEST(TAVO8Shader, CoverageAndShaderFollowEveryChunk) {
   vnGAlphaMode *mode = new vnGAlphaMode;
   vnGColor c = Col(0xFFFF, 0, 0, 0);
   TAVO8_Shader_Blitter b(&dev.bitmap, shader, mode, &c, kMaskFormat_A8);
-  std::vector<uint8_t> cov(n);
-  for (int i = 0; i < n; i++) cov[i] = (uint8_t)((i * 53 + 11) & 255);
-  cov[20] = 0;
-  cov[40] = 255;
-  b.SetRowBuffer(cov.data());
-  b.BlitH(0, x0, n);
-  b.SetRowBuffer(nullptr);
+  std::vector<uint8_t> cov = BlitSpanUnderCoverage(b, x0, n);
   for (int x = 0; x < w; x++) {
     uint32_t want = (uint32_t)(x % 16);
     if (x >= x0 && x < x0 + n && cov[x - x0] != 0) {

@@ -248,13 +248,7 @@ TEST(DAShader, CoverageAndShaderFollowEveryChunk) {
   StepShader *shader = new StepShader;
   vnGColor color = Alpha(0xFFFF);
   DA_Shader_Blitter b(&dev.bitmap, shader, nullptr, &color, kMaskFormat_A8);
-  std::vector<uint8_t> cov(n);
-  for (int i = 0; i < n; i++) cov[i] = (uint8_t)((i * 53 + 11) & 255);
-  cov[20] = 0;
-  cov[40] = 255;
-  b.SetRowBuffer(cov.data());
-  b.BlitH(0, x0, n);
-  b.SetRowBuffer(nullptr);
+  std::vector<uint8_t> cov = BlitSpanUnderCoverage(b, x0, n);
   for (int x = 0; x < x0 + n + 2; x++) {
     int want = 100;
     if (x >= x0 && x < x0 + n && cov[x - x0] != 0) {

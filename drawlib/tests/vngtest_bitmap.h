@@ -1,6 +1,6 @@
 /*
-** Test helpers: a bitmap over pixel storage the helper owns, and masks
-** built from rows of bytes.
+** Test helpers: a bitmap over pixel storage the helper owns, masks built
+** from rows of bytes, and a span blitted under a row of coverage.
 */
 #ifndef VNGTEST_BITMAP_H
 #define VNGTEST_BITMAP_H
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vngbitmap.h"
+#include "vngblitter.h"
 #include "vngcolortable.h"
 #include "vngmask.h"
 
@@ -62,6 +63,21 @@ inline vnGColor Color8(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
   vnGColor32 c32;
   c32.SetARGB(a, r, g, b);
   return c.SetColor32(c32);
+}
+
+/* Blits the n pixels from x0 on row 0 under a row of coverage and
+** returns the row: byte i is (i * 53 + 11) & 255, so no period divides a
+** 32-pixel chunk, with a 0 at 20 (left alone) and a 255 at 40 (painted
+** whole); n > 40.  The row buffer is cleared again after the span. */
+inline std::vector<uint8_t> BlitSpanUnderCoverage(vnGBlitter &b, int32_t x0, int32_t n) {
+  std::vector<uint8_t> cov((size_t)n);
+  for (int32_t i = 0; i < n; i++) cov[(size_t)i] = (uint8_t)((i * 53 + 11) & 255);
+  cov[20] = 0;
+  cov[40] = 255;
+  b.SetRowBuffer(cov.data());
+  b.BlitH(0, x0, n);
+  b.SetRowBuffer(nullptr);
+  return cov;
 }
 
 #endif

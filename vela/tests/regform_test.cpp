@@ -80,6 +80,16 @@ class RegFormTest : public ExecTest {
     return onPaths;
   }
 
+  // f(a, b) with the body given: both ways alike with each pair of
+  // arguments, and over all of them the paths given taken.
+  template <class Args>
+  void CompareOverArgs(const char *body, unsigned paths, const Args &args) {
+    std::string def = std::string("define f(a, b) {\n") + body + "\n}";
+    VelaPathCounts taken{};
+    for (const char *a : args) taken = Sum(taken, Compare(def, a));
+    ExpectTaken(taken, paths, def);
+  }
+
   // f(a, b) with the body given: both ways alike, its value as given
   // ("error" when it fails), since the two ways share calls and returns,
   // and the paths it is there to cover taken.
@@ -131,10 +141,14 @@ const char *const kArgs[] = {"1, 2",
 // and the instructions, and so is a test that branches (kUnitsUnlessTest:
 // the fused compare-and-branch).
 constexpr unsigned kUnitsUnlessTest = 8;
-const struct {
+
+// A function body and the paths it takes with the first arguments.
+struct Body {
   const char *text;
   unsigned paths;
-} kBodies[] = {
+};
+
+const Body kBodies[] = {
     {"return a OP b;", kNone},
     {"local x = a, y = b; return x OP y;", kUnits},
     {"G = b; return a OP G;", kUnits},
@@ -178,10 +192,7 @@ TEST_F(RegFormTest, OtherFormsMatchTheInstructionPath) {
   Eval("P = new Object; P.x = 5; G = 0; define h(x, y) { return y; }");
   // Over all the arguments, the register form runs each body of two
   // operations or more; one operation alone is left to the instructions.
-  const struct {
-    const char *text;
-    unsigned paths;
-  } bodies[] = {
+  const Body bodies[] = {
       {"return -a;", kNone},
       {"return !a;", kNone},
       {"return ~a;", kNone},
@@ -209,12 +220,7 @@ TEST_F(RegFormTest, OtherFormsMatchTheInstructionPath) {
   const char *args[] = {"1, 2",           "0, 0",          "1073741823, 1", "-1073741824, 1", "1.5, 1",
                         "\"a\", \"b\"",   "nil, 0",        "\\[nil, 1], 1", "\\[7, 8, 9], 2",  "\\[1], 3",
                         "\\[1, 2], -1",   "\\[1, 2], 1.0", "P, 1",          "new P, 2",        "27, 0"};
-  for (const auto &body : bodies) {
-    std::string def = std::string("define f(a, b) {\n") + body.text + "\n}";
-    VelaPathCounts taken{};
-    for (const char *a : args) taken = Sum(taken, Compare(def, a));
-    ExpectTaken(taken, body.paths, def);
-  }
+  for (const auto &body : bodies) CompareOverArgs(body.text, body.paths, args);
 }
 
 // Operands in an enclosing function's environment (level 1) and beyond
@@ -222,10 +228,7 @@ TEST_F(RegFormTest, OtherFormsMatchTheInstructionPath) {
 TEST_F(RegFormTest, EnclosingEnvironmentsMatchTheInstructionPath) {
   // A local function called pushes itself through the fused sequence; the
   // block nested two deep is the instruction path's alone.
-  const struct {
-    const char *text;
-    unsigned paths;
-  } bodies[] = {
+  const Body bodies[] = {
       {"local n = a; local g = function(k) { n = n + k * b; return n; }; g(1); return g(2);", kUnits | kFused},
       {"local n = a; local g = function(k) { local i; for (i = 0; i < 3; i++) n = n + (k & b); return n; }; "
        "return g(5);",
@@ -234,12 +237,7 @@ TEST_F(RegFormTest, EnclosingEnvironmentsMatchTheInstructionPath) {
       {"local n = a; local g = function() { return function() { n = n - b; return n; }; }; return g()();", kFused},
   };
   const char *args[] = {"1, 2", "1073741823, 1", "-1073741824, -1", "1.5, 1", "\"a\", \"b\"", "nil, 0"};
-  for (const auto &body : bodies) {
-    std::string def = std::string("define f(a, b) {\n") + body.text + "\n}";
-    VelaPathCounts taken{};
-    for (const char *a : args) taken = Sum(taken, Compare(def, a));
-    ExpectTaken(taken, body.paths, def);
-  }
+  for (const auto &body : bodies) CompareOverArgs(body.text, body.paths, args);
 }
 
 // Calls and returns through closures: upvalues read and written across
@@ -378,10 +376,7 @@ TEST_F(RegFormTest, LeafCallsMatchTheInstructionPath) {
 TEST_F(RegFormTest, LeafShapesAtTheEdgesMatchTheInstructionPath) {
   Eval("L = new Object; define L.initialize() { this.n = 0; return this; }");
   Eval("define L.add(k, j) { k = k + j; return k; }");
-  const struct {
-    const char *text;
-    unsigned paths;
-  } bodies[] = {
+  const Body bodies[] = {
       {"local o = new L(), i, s = 0; for (i = 0; i < 4; i++) s = s + o.add(a, i); return s + o.add(b, a);",
        kUnits | kLeaf},
       {"local g = function(k) { k = k + 1.5; return k; }; return g(a) + g(b);", kFused},
@@ -395,12 +390,7 @@ TEST_F(RegFormTest, LeafShapesAtTheEdgesMatchTheInstructionPath) {
        kUnits | kLeaf},
   };
   const char *args[] = {"1, 2", "1073741823, 1", "\"a\", 1"};
-  for (const auto &body : bodies) {
-    std::string def = std::string("define f(a, b) {\n") + body.text + "\n}";
-    VelaPathCounts taken{};
-    for (const char *a : args) taken = Sum(taken, Compare(def, a));
-    ExpectTaken(taken, body.paths, def);
-  }
+  for (const auto &body : bodies) CompareOverArgs(body.text, body.paths, args);
 }
 
 // Leaf calls where the leaf's frame takes the stack's last words: the

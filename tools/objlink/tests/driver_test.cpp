@@ -40,6 +40,22 @@ const char kHelpLines[] =
     "                       An optional numeric parameter specifies an alignment\n"
     "                       for the section\n";
 
+/* An object of four zero bytes of text carrying the given symbols. */
+Object textObject(std::vector<Sym> syms) {
+  Object o;
+  o.sects = {{".text", 0x20, Bytes(4, 0)}};
+  o.syms = std::move(syms);
+  return o;
+}
+
+/* An object of four bytes of data that defines `_d`. */
+Object dataObject() {
+  Object d;
+  d.sects = {{".data", 0x40, Bytes(4, 1)}};
+  d.syms = {ext("_d", 1, 0)};
+  return d;
+}
+
 struct Result {
   int status = -1;
   std::string out, err;
@@ -147,9 +163,7 @@ TEST(Driver, SearchOrderInTheNotFoundMessage) {
 
 TEST(Driver, SearchListFindsFilesInOrder) {
   Prog p;
-  Object o;
-  o.sects = {{".text", 0x20, Bytes(4, 0)}};
-  o.syms = {func("_in_b", 1, 0)};
+  Object o = textObject({func("_in_b", 1, 0)});
   p.put("b/x.o", o.build());
   o.syms = {func("_in_c", 1, 0)};
   p.put("c/x.o", o.build());
@@ -254,9 +268,7 @@ TEST(Driver, TwoObjectsLinkWithCrossRelocations) {
 
 TEST(Driver, DuplicateFunctionStillLinks) {
   Prog p;
-  Object o;
-  o.sects = {{".text", 0x20, Bytes(4, 0)}};
-  o.syms = {func("_f", 1, 0)};
+  Object o = textObject({func("_f", 1, 0)});
   p.put("a.o", o.build());
   p.put("b.o", o.build());
   Result r = p.run("a.o b.o -e _f");
@@ -283,9 +295,7 @@ TEST(Driver, UndefinedReferencesGiveNoOutput) {
 
 TEST(Driver, EntryPointErrors) {
   Prog p;
-  Object o;
-  o.sects = {{".text", 0x20, Bytes(4, 0)}};
-  o.syms = {func("_main", 1, 0), undef("_ext")};
+  Object o = textObject({func("_main", 1, 0), undef("_ext")});
   p.put("a.o", o.build());
   Result r = p.run("a.o -e _nope");
   EXPECT_EQ(r.err, "entry point _nope not found\nerrors found\n");
@@ -297,9 +307,7 @@ TEST(Driver, EntryPointErrors) {
 TEST(Driver, UnknownFormatIsSkippedMalformedStops) {
   Prog p;
   p.put("junk.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
-  Object o;
-  o.sects = {{".text", 0x20, Bytes(4, 0)}};
-  o.syms = {func("_main", 1, 0)};
+  Object o = textObject({func("_main", 1, 0)});
   p.put("a.o", o.build());
   Result r = p.run("junk.txt a.o -e _main");
   EXPECT_EQ(r.status, 0);
@@ -315,9 +323,7 @@ TEST(Driver, UnknownFormatIsSkippedMalformedStops) {
 
 TEST(Driver, BadSectionEndsTheRunThroughTheDriver) {
   Prog p;
-  Object o;
-  o.sects = {{".text", 0x20, Bytes(4, 0)}};
-  o.syms = {func("_main", 1, 0), ext("_x", 2, 0)};
+  Object o = textObject({func("_main", 1, 0), ext("_x", 2, 0)});
   p.put("a.o", o.build());
   Result r = p.run("a.o -e _main");
   EXPECT_EQ(r.status, 1);
@@ -329,12 +335,8 @@ TEST(Driver, BadSectionEndsTheRunThroughTheDriver) {
 ** option's ("sprite.o", "object.o") are plain inputs. */
 TEST(Driver, InputNamesThatLookLikeNumberedOptions) {
   Prog p;
-  Object o;
-  o.sects = {{".text", 0x20, Bytes(4, 0)}};
-  o.syms = {func("_main", 1, 0)};
-  Object d;
-  d.sects = {{".data", 0x40, Bytes(4, 1)}};
-  d.syms = {ext("_d", 1, 0)};
+  Object o = textObject({func("_main", 1, 0)});
+  Object d = dataObject();
   p.put("sprite.o", o.build());
   p.put("object.o", d.build());
   p.put("apple.o", d.build());
@@ -360,12 +362,8 @@ TEST(Driver, AnOutputThatIsAnInputIsRefused) {
   };
   for (const Case &c : cases) {
     Prog p;
-    Object o;
-    o.sects = {{".text", 0x20, Bytes(4, 0)}};
-    o.syms = {func("_main", 1, 0)};
-    Object d;
-    d.sects = {{".data", 0x40, Bytes(4, 1)}};
-    d.syms = {ext("_d", 1, 0)};
+    Object o = textObject({func("_main", 1, 0)});
+    Object d = dataObject();
     p.put("a.o", o.build());
     p.put("b.o", d.build());
     p.put("a.bin", Bytes{1, 2, 3, 4});

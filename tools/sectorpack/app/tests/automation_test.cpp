@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,14 +66,27 @@ std::vector<std::string> WatchRules(GDBusConnection *c, const std::string &serve
   return out;
 }
 
-TEST(SectorpackAutomation, OnlyTheCreatorMayReleaseADocument) {
-  ASSERT_TRUE(HaveSessionBusTools()) << kNoBusTools;
-  PrivateBus bus;
-  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+/* A private bus (each connection holding at most rule_limit match rules;
+** 0: the bus's own limits) with the server up on it, its configuration in
+** a folder of the test's own; a fatal failure when either cannot start. */
+class SectorpackAutomation : public ::testing::Test {
+ protected:
+  void Start(int rule_limit = 0) {
+    ASSERT_TRUE(HaveSessionBusTools()) << kNoBusTools;
+    bus.emplace(cfg.path(), rule_limit);
+    ASSERT_FALSE(bus->address().empty()) << "dbus-daemon did not start";
+    server.emplace(*bus, cfg);
+    ASSERT_TRUE(server->Up()) << server->Output();
+  }
+
   ts::TempDir cfg;
-  Served server(bus, cfg);
-  ASSERT_TRUE(server.Up()) << server.Output();
-  GDBusConnection *a = server.first(), *b = bus.Join();
+  std::optional<PrivateBus> bus;
+  std::optional<Served> server;
+};
+
+TEST_F(SectorpackAutomation, OnlyTheCreatorMayReleaseADocument) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  GDBusConnection *a = server->first(), *b = bus->Join();
   ASSERT_NE(b, nullptr);
   std::string a1 = CreateDocument(a), a2 = CreateDocument(a), b1 = CreateDocument(b);
   ASSERT_FALSE(a1.empty());
@@ -99,20 +113,15 @@ TEST(SectorpackAutomation, OnlyTheCreatorMayReleaseADocument) {
   EXPECT_TRUE(NameOwned(b));
   Leave(b);
   /* A leaves with a2 unreleased: the server ends. */
-  EXPECT_EQ(server.EndsWith(), 0) << server.Output();
+  EXPECT_EQ(server->EndsWith(), 0) << server->Output();
 }
 
 /* Each client served is watched for its departure through a match rule on
 ** the bus; when the client goes, so does the rule, so thousands of
 ** short-lived clients leave nothing behind. */
-TEST(SectorpackAutomation, ShortLivedClientsLeaveNoWatchesBehind) {
-  ASSERT_TRUE(HaveSessionBusTools()) << kNoBusTools;
-  PrivateBus bus;
-  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  ts::TempDir cfg;
-  Served server(bus, cfg);
-  ASSERT_TRUE(server.Up()) << server.Output();
-  GDBusConnection *keeper = server.first();
+TEST_F(SectorpackAutomation, ShortLivedClientsLeaveNoWatchesBehind) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  GDBusConnection *keeper = server->first();
   std::string name = ServerName(keeper);
   ASSERT_FALSE(name.empty());
   std::string kept = CreateDocument(keeper);
@@ -125,7 +134,7 @@ TEST(SectorpackAutomation, ShortLivedClientsLeaveNoWatchesBehind) {
   constexpr int kClients = 5000;
   int made = 0;
   for (int i = 0; i < kClients; i++) {
-    GDBusConnection *c = bus.Join();
+    GDBusConnection *c = bus->Join();
     ASSERT_NE(c, nullptr) << i;
     if (!CreateDocument(c).empty()) made++;
     Leave(c);
@@ -141,26 +150,21 @@ TEST(SectorpackAutomation, ShortLivedClientsLeaveNoWatchesBehind) {
   /* Its own watches made no other rules pile up either. */
   EXPECT_LT(MatchRulesOf(keeper, name).size(), 10u);
   /* The last client leaves: the server ends. */
-  EXPECT_EQ(server.EndsWith(), 0) << server.Output();
+  EXPECT_EQ(server->EndsWith(), 0) << server->Output();
 }
 
 /* At the bus's limit of match rules a client cannot be watched: its
 ** CreateInstance fails with the bus's error and makes nothing, and once a
 ** watched client left there is room again. */
-TEST(SectorpackAutomation, AClientThatCannotBeWatchedGetsAnErrorAndNoDocument) {
-  ASSERT_TRUE(HaveSessionBusTools()) << kNoBusTools;
-  ts::TempDir cfg;
-  PrivateBus bus(cfg.path(), 6);
-  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  Served server(bus, cfg);
-  ASSERT_TRUE(server.Up()) << server.Output();
-  ASSERT_FALSE(CreateDocument(server.first()).empty());
+TEST_F(SectorpackAutomation, AClientThatCannotBeWatchedGetsAnErrorAndNoDocument) {
+  ASSERT_NO_FATAL_FAILURE(Start(6));
+  ASSERT_FALSE(CreateDocument(server->first()).empty());
   std::vector<GDBusConnection *> clients;
   std::string error;
   int served = 1;
   GDBusConnection *refused = nullptr;
   while (!refused && served <= 6) {
-    GDBusConnection *c = bus.Join();
+    GDBusConnection *c = bus->Join();
     ASSERT_NE(c, nullptr);
     if (CreateDocument(c, &error).empty()) refused = c;
     else served++, clients.push_back(c);
@@ -181,7 +185,7 @@ TEST(SectorpackAutomation, AClientThatCannotBeWatchedGetsAnErrorAndNoDocument) {
   EXPECT_EQ(DocumentsExported(refused), served);
   Leave(refused);
   for (GDBusConnection *c : clients) Leave(c);
-  EXPECT_EQ(server.EndsWith(), 0) << server.Output();
+  EXPECT_EQ(server->EndsWith(), 0) << server->Output();
 }
 
 }  // namespace

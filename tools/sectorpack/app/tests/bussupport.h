@@ -107,6 +107,17 @@ inline GVariant *CallBus(GDBusConnection *c, const char *iface, const char *meth
                                      G_VARIANT_TYPE(reply), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
 }
 
+/* The one string of reply r (format "(&s)", or "(&o)" for a path), r
+** released; "" when there is no reply. */
+inline std::string ReplyString(GVariant *r, const char *format) {
+  if (!r) return "";
+  const gchar *text = nullptr;
+  g_variant_get(r, format, &text);
+  std::string out = text;
+  g_variant_unref(r);
+  return out;
+}
+
 inline bool NameOwned(GDBusConnection *c) {
   GVariant *r = CallBus(c, "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kBusName), "(b)");
   gboolean owned = FALSE;
@@ -116,13 +127,8 @@ inline bool NameOwned(GDBusConnection *c) {
 
 /* The unique name of the server; "" when none owns its name. */
 inline std::string ServerName(GDBusConnection *c) {
-  GVariant *r = CallBus(c, "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", kBusName), "(s)");
-  if (!r) return "";
-  const gchar *name = nullptr;
-  g_variant_get(r, "(&s)", &name);
-  std::string out = name;
-  g_variant_unref(r);
-  return out;
+  return ReplyString(CallBus(c, "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", kBusName), "(s)"),
+                     "(&s)");
 }
 
 /* The match rules the bus holds for connection `name`, through the bus's
@@ -147,13 +153,7 @@ inline std::vector<std::string> MatchRulesOf(GDBusConnection *c, const std::stri
 
 /* A new document's path; "" after an error, named in *error_name. */
 inline std::string CreateDocument(GDBusConnection *c, std::string *error_name = nullptr) {
-  GVariant *r = CallServer(c, kFactory, kFactoryIface, "CreateInstance", nullptr, error_name);
-  if (!r) return "";
-  const gchar *path = nullptr;
-  g_variant_get(r, "(&o)", &path);
-  std::string out = path;
-  g_variant_unref(r);
-  return out;
+  return ReplyString(CallServer(c, kFactory, kFactoryIface, "CreateInstance", nullptr, error_name), "(&o)");
 }
 
 inline bool Release(GDBusConnection *c, const std::string &doc, std::string *error_name = nullptr) {
@@ -166,12 +166,7 @@ inline bool Release(GDBusConnection *c, const std::string &doc, std::string *err
 /* Whether the server exports a document at path. */
 inline bool Exported(GDBusConnection *c, const std::string &path) {
   GVariant *r = CallServer(c, path.c_str(), "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
-  if (!r) return false;
-  const gchar *xml = nullptr;
-  g_variant_get(r, "(&s)", &xml);
-  bool found = std::string(xml).find("TAVO.Sectorpack.File.List.Document") != std::string::npos;
-  g_variant_unref(r);
-  return found;
+  return ReplyString(r, "(&s)").find("TAVO.Sectorpack.File.List.Document") != std::string::npos;
 }
 
 /* How many documents the server exports (the child nodes below the
@@ -180,10 +175,7 @@ inline int DocumentsExported(GDBusConnection *c) {
   std::string folder = std::string(kFactory) + "/Document";
   GVariant *r = CallServer(c, folder.c_str(), "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
   if (!r) return -1;
-  const gchar *xml = nullptr;
-  g_variant_get(r, "(&s)", &xml);
-  std::string text = xml;
-  g_variant_unref(r);
+  std::string text = ReplyString(r, "(&s)");
   int n = 0;
   for (size_t at = text.find("<node name="); at != std::string::npos; at = text.find("<node name=", at + 1)) n++;
   return n;
