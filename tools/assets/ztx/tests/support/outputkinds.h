@@ -139,7 +139,9 @@ inline void CheckOutputKinds(const std::string &out, const std::vector<std::stri
     fs::create_symlink(dev.target, d / out);
     std::string said = run(d.path(), dev.redirect, &status);
     EXPECT_EQ(status, dev.fails ? 1 : 0) << said;
-    if (dev.fails && !*dev.redirect) EXPECT_NE(said.find(failure), std::string::npos) << said;
+    if (dev.fails && !*dev.redirect) {
+      EXPECT_NE(said.find(failure), std::string::npos) << said;
+    }
     EXPECT_TRUE(fs::is_symlink(d / out));
     EXPECT_EQ(fs::read_symlink(d / out), dev.target);
     EXPECT_EQ(Strays(d.path(), keep), std::vector<std::string>{});
