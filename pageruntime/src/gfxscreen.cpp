@@ -128,23 +128,20 @@ bool TavoRaster::SetColorTable(vnGColorTable *table) {
   return true;
 }
 
-/* A call that touched no pixel of the screen (nothing reported, or only
-** rectangles outside it) shows the whole screen. */
+/* Only the pixels drawn since the last flush are shown: a call that
+** touched none (nothing reported, or only rectangles outside the screen)
+** shows nothing, so drawing off the screen costs no conversion. */
 void TavoRaster::Flush() {
   if (!fPixels) return;
   vnIntRect r;
-  if (fBounder->GetBounds(&r)) {
-    fBounder->Reset();
-    if (r.fLeft < 0) r.fLeft = 0;
-    if (r.fTop < 0) r.fTop = 0;
-    if (r.fRight > fWidth) r.fRight = fWidth;
-    if (r.fBottom > fHeight) r.fBottom = fHeight;
-    if (r.fRight > r.fLeft && r.fBottom > r.fTop) {
-      ScreenUpdateRect(fPixels, r.fLeft, r.fTop, r.fRight - r.fLeft, r.fBottom - r.fTop);
-      return;
-    }
-  }
-  ScreenUpdateRect(fPixels, 0, 0, fWidth, fHeight);
+  if (!fBounder->GetBounds(&r)) return;
+  fBounder->Reset();
+  if (r.fLeft < 0) r.fLeft = 0;
+  if (r.fTop < 0) r.fTop = 0;
+  if (r.fRight > fWidth) r.fRight = fWidth;
+  if (r.fBottom > fHeight) r.fBottom = fHeight;
+  if (r.fRight > r.fLeft && r.fBottom > r.fTop)
+    ScreenUpdateRect(fPixels, r.fLeft, r.fTop, r.fRight - r.fLeft, r.fBottom - r.fTop);
 }
 
 /* ---- screen functions ---- */
@@ -174,6 +171,12 @@ bool GfxSetScreenDepth(int32_t depth) {
 
 void GfxFlushScreen() {
   if (GfxDrawTarget()) gfxScreen->Flush();
+}
+
+bool GfxScreenRect(PekRect *out) {
+  if (!gfxScreen) return false;
+  *out = {0, 0, gfxScreen->fWidth, gfxScreen->fHeight};
+  return true;
 }
 
 uint32_t GfxStandardColor(int32_t code) {
@@ -232,6 +235,12 @@ void GfxFillRect(const PekRect *r, uint32_t color) {
 
 void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
                   const PekRect *src, int32_t x, int32_t y) {
+  GfxBlitImage(pixels, width, height, stride, clut, src, x, y);
+  GfxFlushScreen();
+}
+
+void GfxBlitImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
+                  const PekRect *src, int32_t x, int32_t y) {
   if (!GfxDrawTarget() || !pixels || !src || width <= 0 || height <= 0 || stride < width) return;
   /* Clip the source to the image, moving the destination with it. */
   int64_t sx = src->x, sy = src->y, sr = (int64_t)src->x + src->w, sb = (int64_t)src->y + src->h;
@@ -254,5 +263,4 @@ void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t 
     gfxScreen->DrawBitmap(&bm, GfxIntToFixed(dx), GfxIntToFixed(dy), &attr);
   } catch (const vnException &) {
   }
-  GfxFlushScreen();
 }

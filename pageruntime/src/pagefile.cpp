@@ -44,9 +44,24 @@ static const uint8_t *PageObjectAt(const Page *page, uint64_t offset) {
   return object;
 }
 
+/* One past the page's last zero byte.  Found once, from the end backwards,
+** and kept in the page: a look-up walks an object's attributes and checks
+** every name, and searching each name's end afresh would cost the page's
+** size per attribute.  A kept value that does not fit these bytes (a Page
+** whose bytes were replaced alone) is found again. */
+static uint64_t PageStringEnd(const Page *page) {
+  uint32_t end = page->stringEnd;
+  if (!page->stringEndKnown || end > page->size || (end > 0 && page->bytes[end - 1] != 0)) {
+    const void *zero = page->size ? memrchr(page->bytes, 0, page->size) : nullptr;
+    page->stringEnd = zero ? (uint32_t)((const uint8_t *)zero - page->bytes) + 1 : 0;
+    page->stringEndKnown = true;
+  }
+  return page->stringEnd;
+}
+
 /* The zero-terminated string at offset, or null (no message). */
 static const char *PageStringIn(const Page *page, uint64_t offset) {
-  if (offset >= page->size || !std::memchr(page->bytes + offset, 0, page->size - offset)) return nullptr;
+  if (offset >= PageStringEnd(page)) return nullptr;
   return (const char *)page->bytes + offset;
 }
 
