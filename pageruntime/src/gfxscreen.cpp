@@ -186,10 +186,11 @@ uint32_t GfxStandardColor(int32_t code) {
   return gfxDepth == 8 ? depth8[code] : depth16[code];
 }
 
-/* Whole pixels to 16.16, kept inside the range 16.16 can hold. */
+/* Whole pixels to 16.16, kept inside the range 16.16 can hold; -32768
+** would make the library's NaN (0x80000000), which it refuses. */
 static vnFixed GfxIntToFixed(int64_t v) {
   if (v > 32767) v = 32767;
-  if (v < -32768) v = -32768;
+  if (v < -32767) v = -32767;
   return (vnFixed)(v * 65536);
 }
 

@@ -13,6 +13,8 @@
 */
 #include "pageruntime/scripthost.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -151,6 +153,10 @@ ScriptRun::~ScriptRun() {
 bool ScriptLoadFile(Frame *frame, const char *name) {
   VelaScope *scope = frame->scope;
   if (!scope) return false;
+  /* The interpreter opens the file itself, and opening a FIFO would wait
+  ** for a writer for ever: a name that is there must be a regular file. */
+  struct stat st;
+  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) return false;
   ScriptRun run(scope->interp);
   if (run.Refused()) return false;
   bool ok = false;
