@@ -250,6 +250,12 @@ void GfxBlitImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t 
   if (sy < 0) dy -= sy, sy = 0;
   if (sr > width) sr = width;
   if (sb > height) sb = height;
+  /* Then to the screen, moving the source with it: the library takes
+  ** positions in 16.16, a far smaller range than a widget's. */
+  if (dx < 0) sx -= dx, dx = 0;
+  if (dy < 0) sy -= dy, dy = 0;
+  if (dx + (sr - sx) > gfxScreen->fWidth) sr = sx + (gfxScreen->fWidth - dx);
+  if (dy + (sb - sy) > gfxScreen->fHeight) sb = sy + (gfxScreen->fHeight - dy);
   if (sr <= sx || sb <= sy) return;
   vnGColorTable *table = clut ? clut->colorTable : (gfxDepth == 8 ? gfxScreen->GetColorTable() : nullptr);
   if (!table) return;

@@ -7,7 +7,6 @@
 ** repeated invalidations only OR their bits into its flags.  Drawing
 ** happens only in WidgetRedrawQueued, once per tick.
 */
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -174,15 +173,11 @@ void WidgetDrawBackground(Widget *w, const PekRect *r) {
     GfxFillRect(r, GfxStandardColor(GFX_TRANSPARENT));
 }
 
-/* A rectangle from 64-bit edges, each kept to what 32 bits hold: scripts
-** may place a widget anywhere in the 32-bit range, and its frame reaches
-** beyond that.  Inside the range nothing changes. */
-static PekRect RectFromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-  auto clamp = [](int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); };
+PekRect RectFromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  auto clamp = [](int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v; };
   left = clamp(left);
   top = clamp(top);
-  return PekRect{(int32_t)left, (int32_t)top, (int32_t)clamp(clamp(right) - left),
-                 (int32_t)clamp(clamp(bottom) - top)};
+  return PekRect{(int32_t)left, (int32_t)top, (int32_t)clamp(clamp(right) - left), (int32_t)clamp(clamp(bottom) - top)};
 }
 
 /* The four bars of a framed widget's highlight: top and bottom span the
@@ -239,5 +234,6 @@ void WidgetDrawText(const TextStyle *style, const void *text, int32_t length, in
   int32_t ascent = 0, descent = 0;
   GfxTextMetrics(style, &ascent, &descent);
   GfxSetTextStyle(style);
-  GfxDrawText(text, length, x, y + ascent);
+  int64_t baseline = (int64_t)y + ascent;
+  GfxDrawText(text, length, x, (int32_t)(baseline > INT32_MAX ? INT32_MAX : baseline < INT32_MIN ? INT32_MIN : baseline));
 }

@@ -194,17 +194,37 @@ TEST_F(HostilePage, TextStylesAreCapped) {
 // frame lies beyond, and drawing it must not overflow (the sanitizer build
 // stops at the first signed overflow).
 TEST_F(HostilePage, GeometryAtTheEndsOfTheRangeDrawsSafely) {
+  imagebuilder::Tvx pic;
+  pic.width = pic.height = 4;
+  pic.pixels.assign(16, 9);
+  Write("pic.tvx", imagebuilder::TvxBytes(pic));
+  PageBuilder b;
+  uint32_t lines[2];
+  for (int i = 0; i < 2; i++) {
+    PageBuilder::Object line((uint16_t)(5 * i), (uint16_t)(20 * i), 0, 0);
+    line.Str("style", "s").Str("content", "line");
+    lines[i] = b.Put(line);
+  }
   std::vector<PageBuilder::Object> kids;
-  const char *types[] = {"", "group", "text", "slider", "select", "number", "image", "textContainer"};
+  const char *types[] = {"", "group", "text", "slider", "select", "select", "number", "image", "textContainer"};
   int k = 0;
   for (const char *type : types) {
     auto o = Obj(type, "w" + std::to_string(k), (uint16_t)(10 + 60 * k), 10, 50, 30);
     o.Bool("highlightFrame", true).Int("frameWidth", 1024).Color("frameColor", 5).Color("bgColor", 3);
-    o.Str("value", "12").Str("textStyle", "s");
+    o.Str("value", "12").Str("textStyle", "s").Str("highlightTextStyle", "s").Str("selectTextStyle", "s");
+    o.Str("choices", "|one|two|three").Bool("showAll", true).Bool("vertical", k == 5).Str("align", "right");
+    o.Str("src", Path("pic.tvx")).Str("background", Path("pic.tvx")).Bool("tileBackground", k % 2 == 0);
+    if (std::string(type) == "textContainer") o.Table("children", Value(b.Table({Value(lines[0]), Value(lines[1])})));
     kids.push_back(o);
     k++;
   }
-  ASSERT_TRUE(Load(VelaPage("p.tvk", kids, "", {pagebuilder::TextStyleObject("s", kFont, 20, 1)})));
+  std::vector<uint32_t> offsets;
+  for (const auto &o : kids) offsets.push_back(b.Put(o));
+  uint32_t style = b.Put(pagebuilder::TextStyleObject("s", kFont, 20, 1));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table({Value(style)})));
+  b.Root(Value(framefixture::PutGroup(b, root, offsets)));
+  ASSERT_TRUE(Load(Write("p.tvk", b.Build())));
   const char *values[] = {"2147483647", "(0 - 2147483647 - 1)", "2147483000"};
   for (int i = 0; i < k; i++) {
     std::string w = "widgets.w" + std::to_string(i);
