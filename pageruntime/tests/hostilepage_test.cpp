@@ -130,26 +130,30 @@ TEST_F(HostilePage, NestedScriptRunsStopAtTheBound) {
   EXPECT_NE(r.find("Error: Stack overflow"), std::string::npos) << r;
 }
 
-// A 2000 x 2000 widget tiled with a 1 x 1 image: only the tiles on the
-// screen are drawn, and the screen shows them all.
+// Widgets of 2000 x 2000 and 16000 x 16000 tiled with a 1 x 1 image: only
+// the tiles on the screen are drawn, flushed once, and the screen shows
+// them all.
 TEST_F(HostilePage, AHugeTiledBackgroundDrawsOnlyWhatIsSeen) {
   imagebuilder::Tvx dot;
   dot.width = dot.height = 1;
   dot.pixels = {7};
   Write("dot.tvx", imagebuilder::TvxBytes(dot));
-  auto big = Obj("", "big", 0, 0, 2000, 2000);
-  big.Str("background", Path("dot.tvx")).Bool("tileBackground", true);
-  ASSERT_TRUE(Load(VelaPage("p.tvk", {big})));
-  for (int y : {0, 240, 479})
-    for (int x : {0, 360, 719}) EXPECT_EQ(Pixel8(x, y), 7) << x << "," << y;
+  for (uint16_t side : {2000, 16000}) {
+    SCOPED_TRACE(side);
+    auto big = Obj("", "big", 0, 0, side, side);
+    big.Str("background", Path("dot.tvx")).Bool("tileBackground", true);
+    ASSERT_TRUE(Load(VelaPage("p.tvk", {big})));
+    for (int y : {0, 240, 479})
+      for (int x : {0, 360, 719}) EXPECT_EQ(Pixel8(x, y), 7) << x << "," << y;
+  }
 }
 
 // One object of 10,000 attributes whose names all lie in one long string,
-// listed 1,000 times as children: every look-up passes every name, and
-// none may search the string for its end again.
+// listed 10,000 times as children (a 210 KB page): every look-up passes
+// every name, and none may search the string for its end again.
 TEST_F(HostilePage, LongSharedAttributeNamesLoadInLinearTime) {
   PageBuilder b;
-  const uint32_t kAttrs = 10000, kChildren = 1000;
+  const uint32_t kAttrs = 10000, kChildren = 10000;
   PageBuilder::Object o(1, 1, 2, 2);
   uint32_t names = b.Here() + 12 + 8 * kAttrs + 4 + 4 * kChildren + 64;
   for (uint32_t i = 0; i < kAttrs; i++) o.Forced(pagebuilder::kInteger, names + i, Value(i));
