@@ -110,15 +110,17 @@ const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const 
   if (!name || !PageObjectOk(page, object)) return nullptr;
   uint32_t count = bo_get_be32(object + 8);
   const uint8_t *attr = object + PAGE_OBJECT_HEAD;
+  /* Each name is compared over the wanted name's bytes and its zero, no
+  ** further: a name may run on for the rest of the page. */
+  size_t want = std::strlen(name) + 1;
   /* A bad name may hide the one looked for: it is reported, once, only
   ** when the look-up fails. */
   uint32_t firstBad = 0;
   bool anyBad = false;
   for (uint32_t i = 0; i < count; i++, attr += PAGE_ATTRIBUTE_SIZE) {
     uint32_t offset = bo_get_be32(attr) & 0xFFFFFF;
-    const char *s = PageStringIn(page, offset);
-    if (s && std::strcmp(s, name) == 0) return attr;
-    if (!s && !anyBad) {
+    if (PageHas(page, offset, want) && std::memcmp(page->bytes + offset, name, want) == 0) return attr;
+    if (!PageStringIn(page, offset) && !anyBad) {
       anyBad = true;
       firstBad = offset;
     }
