@@ -184,11 +184,16 @@ static void TextStyleAttribute(Frame *frame, TextStyleEntry *e, const uint8_t *a
 
 bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
   TextStyleEntry **tail = &frame->textStyles;
-  while (*tail) tail = &(*tail)->next;
+  uint32_t styles = 0;
+  for (; *tail; tail = &(*tail)->next) styles++;
   uint32_t n = PageTableCount(table);
   for (uint32_t i = 0; i < n; i++) {
     const uint8_t *o = PageTableObject(&frame->page, table, i);
     if (!o) continue;
+    if (styles++ >= TEXTSTYLE_MAX_PER_PAGE) {
+      LogPrintf("Too many text styles in page: more than %d\n", (int)TEXTSTYLE_MAX_PER_PAGE);
+      return false;
+    }
     TextStyleEntry *e = (TextStyleEntry *)PekAlloc(sizeof(TextStyleEntry));
     if (!e) return false;
     TextStyleDefaults(e);
@@ -293,8 +298,7 @@ static bool PekLoadPageIn(Frame *frame, const char *name) {
     return false;
   }
   frame->pageOwned = true;
-  frame->page.bytes = bytes;
-  frame->page.size = size;
+  frame->page = {bytes, size, 0, false};
   frame->root = PageRoot(&frame->page);
   frame->widgets = frame->widgetsTail = nullptr;
   frame->widgetCount = 0;
@@ -360,8 +364,7 @@ void FrameReleasePage(Frame *frame) {
   EventTargetClear(&frame->widget.target);
   if (frame->pageOwned) PekDeferFree((void *)frame->page.bytes);
   frame->pageOwned = false;
-  frame->page.bytes = nullptr;
-  frame->page.size = 0;
+  frame->page = {nullptr, 0, 0, false};
   frame->root = nullptr;
   frame->widgets = frame->widgetsTail = nullptr;
   frame->widgetCount = 0;

@@ -128,23 +128,20 @@ bool TavoRaster::SetColorTable(vnGColorTable *table) {
   return true;
 }
 
-/* A call that touched no pixel of the screen (nothing reported, or only
-** rectangles outside it) shows the whole screen. */
+/* Only the pixels drawn since the last flush are shown: a call that
+** touched none (nothing reported, or only rectangles outside the screen)
+** shows nothing, so drawing off the screen costs no conversion. */
 void TavoRaster::Flush() {
   if (!fPixels) return;
   vnIntRect r;
-  if (fBounder->GetBounds(&r)) {
-    fBounder->Reset();
-    if (r.fLeft < 0) r.fLeft = 0;
-    if (r.fTop < 0) r.fTop = 0;
-    if (r.fRight > fWidth) r.fRight = fWidth;
-    if (r.fBottom > fHeight) r.fBottom = fHeight;
-    if (r.fRight > r.fLeft && r.fBottom > r.fTop) {
-      ScreenUpdateRect(fPixels, r.fLeft, r.fTop, r.fRight - r.fLeft, r.fBottom - r.fTop);
-      return;
-    }
-  }
-  ScreenUpdateRect(fPixels, 0, 0, fWidth, fHeight);
+  if (!fBounder->GetBounds(&r)) return;
+  fBounder->Reset();
+  if (r.fLeft < 0) r.fLeft = 0;
+  if (r.fTop < 0) r.fTop = 0;
+  if (r.fRight > fWidth) r.fRight = fWidth;
+  if (r.fBottom > fHeight) r.fBottom = fHeight;
+  if (r.fRight > r.fLeft && r.fBottom > r.fTop)
+    ScreenUpdateRect(fPixels, r.fLeft, r.fTop, r.fRight - r.fLeft, r.fBottom - r.fTop);
 }
 
 /* ---- screen functions ---- */
@@ -176,6 +173,12 @@ void GfxFlushScreen() {
   if (GfxDrawTarget()) gfxScreen->Flush();
 }
 
+bool GfxScreenRect(PekRect *out) {
+  if (!gfxScreen) return false;
+  *out = {0, 0, gfxScreen->fWidth, gfxScreen->fHeight};
+  return true;
+}
+
 uint32_t GfxStandardColor(int32_t code) {
   static const uint32_t depth8[] = {0, 235, 236, 237};
   static const uint32_t depth16[] = {0, 0x10808000, 0xEB808000, 0};
@@ -183,10 +186,11 @@ uint32_t GfxStandardColor(int32_t code) {
   return gfxDepth == 8 ? depth8[code] : depth16[code];
 }
 
-/* Whole pixels to 16.16, kept inside the range 16.16 can hold. */
+/* Whole pixels to 16.16, kept inside the range 16.16 can hold; -32768
+** would make the library's NaN (0x80000000), which it refuses. */
 static vnFixed GfxIntToFixed(int64_t v) {
   if (v > 32767) v = 32767;
-  if (v < -32768) v = -32768;
+  if (v < -32767) v = -32767;
   return (vnFixed)(v * 65536);
 }
 
@@ -237,6 +241,12 @@ void GfxFillRect(const PekRect *r, uint32_t color) {
 
 void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
                   const PekRect *src, int32_t x, int32_t y) {
+  GfxBlitImage(pixels, width, height, stride, clut, src, x, y);
+  GfxFlushScreen();
+}
+
+void GfxBlitImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
+                  const PekRect *src, int32_t x, int32_t y) {
   if (!GfxDrawTarget() || !pixels || !src || width <= 0 || height <= 0 || stride < width) return;
   /* Clip the source to the image, moving the destination with it. */
   int64_t sx = src->x, sy = src->y, sr = (int64_t)src->x + src->w, sb = (int64_t)src->y + src->h;
@@ -245,6 +255,12 @@ void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t 
   if (sy < 0) dy -= sy, sy = 0;
   if (sr > width) sr = width;
   if (sb > height) sb = height;
+  /* Then to the screen, moving the source with it: the library takes
+  ** positions in 16.16, a far smaller range than a widget's. */
+  if (dx < 0) sx -= dx, dx = 0;
+  if (dy < 0) sy -= dy, dy = 0;
+  if (dx + (sr - sx) > gfxScreen->fWidth) sr = sx + (gfxScreen->fWidth - dx);
+  if (dy + (sb - sy) > gfxScreen->fHeight) sb = sy + (gfxScreen->fHeight - dy);
   if (sr <= sx || sb <= sy) return;
   vnGColorTable *table = clut ? clut->colorTable : (gfxDepth == 8 ? gfxScreen->GetColorTable() : nullptr);
   if (!table) return;
@@ -259,5 +275,4 @@ void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t 
     gfxScreen->DrawBitmap(&bm, GfxIntToFixed(dx), GfxIntToFixed(dy), &attr);
   } catch (const vnException &) {
   }
-  GfxFlushScreen();
 }

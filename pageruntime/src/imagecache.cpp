@@ -218,8 +218,25 @@ static void draw_piece(const ImageCacheEntry *e, int32_t sx, int32_t sy, int32_t
   if (piece_drawer)
     piece_drawer(e, src, x, y);
   else
-    GfxDrawImage(ImageEntryPixels(e), (int32_t)e->width, (int32_t)e->height, (int32_t)e->stride,
+    GfxBlitImage(ImageEntryPixels(e), (int32_t)e->width, (int32_t)e->height, (int32_t)e->stride,
                  ImageEntryClut(e), &src, x, y);
+}
+
+/* Tiles [left, right) x [top, bottom), whose top-left corner shows pixel
+** (ox, oy) of the image. */
+static void draw_tiles(const ImageCacheEntry *e, int64_t ox, int64_t oy, int64_t left, int64_t top, int64_t right,
+                       int64_t bottom) {
+  int64_t width = e->width, height = e->height;
+  for (int64_t y = top; y < bottom; oy = 0) {
+    int64_t ph = std::min<int64_t>(height - oy, bottom - y);
+    int64_t pox = ox;
+    for (int64_t x = left; x < right; pox = 0) {
+      int64_t pw = std::min<int64_t>(width - pox, right - x);
+      draw_piece(e, (int32_t)pox, (int32_t)oy, (int32_t)pw, (int32_t)ph, (int32_t)x, (int32_t)y);
+      x += pw;
+    }
+    y += ph;
+  }
 }
 
 bool ImageDraw(const char *name, int32_t dx, int32_t dy, PekRect *r, bool tile) {
@@ -244,18 +261,24 @@ bool ImageDraw(const char *name, int32_t dx, int32_t dy, PekRect *r, bool tile) 
   if (!tile) {
     int64_t pw = std::min<int64_t>(width - ox, r->w), ph = std::min<int64_t>(height - oy, r->h);
     if (pw > 0 && ph > 0) draw_piece(e, (int32_t)ox, (int32_t)oy, (int32_t)pw, (int32_t)ph, r->x, r->y);
+    GfxFlushScreen();
     return true;
   }
-  int64_t bottom = (int64_t)r->y + r->h, right = (int64_t)r->x + r->w;
-  for (int64_t y = r->y; y < bottom; oy = 0) {
-    int64_t ph = std::min<int64_t>(height - oy, bottom - y);
-    int64_t pox = ox;
-    for (int64_t x = r->x; x < right; pox = 0) {
-      int64_t pw = std::min<int64_t>(width - pox, right - x);
-      draw_piece(e, (int32_t)pox, (int32_t)oy, (int32_t)pw, (int32_t)ph, (int32_t)x, (int32_t)y);
-      x += pw;
-    }
-    y += ph;
+  /* Only tiles that can be seen are drawn: a rectangle far larger than
+  ** the screen would otherwise cost a piece for every tile of it.  The
+  ** pattern keeps its place: the first visible tile starts as far into
+  ** the image as the clipped edge lies from r's. */
+  int64_t left = r->x, top = r->y, right = left + r->w, bottom = top + r->h;
+  PekRect screen;
+  if (GfxScreenRect(&screen)) {
+    left = std::max<int64_t>(left, screen.x);
+    top = std::max<int64_t>(top, screen.y);
+    right = std::min<int64_t>(right, (int64_t)screen.x + screen.w);
+    bottom = std::min<int64_t>(bottom, (int64_t)screen.y + screen.h);
   }
+  if (left < right && top < bottom)
+    draw_tiles(e, (ox + (left - r->x)) % width, (oy + (top - r->y)) % height, left, top, right, bottom);
+  /* One flush for the whole background. */
+  GfxFlushScreen();
   return true;
 }

@@ -44,9 +44,24 @@ static const uint8_t *PageObjectAt(const Page *page, uint64_t offset) {
   return object;
 }
 
+/* One past the page's last zero byte.  Found once, from the end backwards,
+** and kept in the page: a look-up walks an object's attributes and checks
+** every name, and searching each name's end afresh would cost the page's
+** size per attribute.  A kept value that does not fit these bytes (a Page
+** whose bytes were replaced alone) is found again. */
+static uint64_t PageStringEnd(const Page *page) {
+  uint32_t end = page->stringEnd;
+  if (!page->stringEndKnown || end > page->size || (end > 0 && page->bytes[end - 1] != 0)) {
+    const void *zero = page->size ? memrchr(page->bytes, 0, page->size) : nullptr;
+    page->stringEnd = zero ? (uint32_t)((const uint8_t *)zero - page->bytes) + 1 : 0;
+    page->stringEndKnown = true;
+  }
+  return page->stringEnd;
+}
+
 /* The zero-terminated string at offset, or null (no message). */
 static const char *PageStringIn(const Page *page, uint64_t offset) {
-  if (offset >= page->size || !std::memchr(page->bytes + offset, 0, page->size - offset)) return nullptr;
+  if (offset >= PageStringEnd(page)) return nullptr;
   return (const char *)page->bytes + offset;
 }
 
@@ -95,15 +110,17 @@ const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const 
   if (!name || !PageObjectOk(page, object)) return nullptr;
   uint32_t count = bo_get_be32(object + 8);
   const uint8_t *attr = object + PAGE_OBJECT_HEAD;
+  /* Each name is compared over the wanted name's bytes and its zero, no
+  ** further: a name may run on for the rest of the page. */
+  size_t want = std::strlen(name) + 1;
   /* A bad name may hide the one looked for: it is reported, once, only
   ** when the look-up fails. */
   uint32_t firstBad = 0;
   bool anyBad = false;
   for (uint32_t i = 0; i < count; i++, attr += PAGE_ATTRIBUTE_SIZE) {
     uint32_t offset = bo_get_be32(attr) & 0xFFFFFF;
-    const char *s = PageStringIn(page, offset);
-    if (s && std::strcmp(s, name) == 0) return attr;
-    if (!s && !anyBad) {
+    if (PageHas(page, offset, want) && std::memcmp(page->bytes + offset, name, want) == 0) return attr;
+    if (!PageStringIn(page, offset) && !anyBad) {
       anyBad = true;
       firstBad = offset;
     }

@@ -115,6 +115,8 @@ bool ScriptEventHandlerCall(EventHandler *handler, const Event *event) {
     return true;
   }
   VelaInterpreter *in = h->in;
+  ScriptRun run(in);
+  if (run.Refused()) return false;
   VelaValue result = in->nil;
   int status = VelaTry(in, [&] {
     VelaValue obj = VelaMakeCObjectWithData(in, scriptClassEvent);
@@ -227,6 +229,8 @@ void ScriptTimerFired(Timer *timer, int32_t reason) {
   if (reason != TIMER_FIRED) return;
   ScriptTimer *t = (ScriptTimer *)timer;
   VelaInterpreter *in = (VelaInterpreter *)t->timer.owner;
+  ScriptRun run(in);
+  if (run.Refused()) return;
   /* An error is reported by the error hook and ends only this call. */
   VelaTry(in, [&] { VelaCallFunction(&in->global, t->function, 0); });
 }

@@ -13,12 +13,15 @@
 */
 #include "pageruntime/scripthost.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 
 #include "pageruntime/event.h"
 #include "pageruntime/frame.h"
 #include "pageruntime/pekalloc.h"
+#include "scriptlocal.h"
 #include "velaexec.h"
 #include "winhost/log.h"
 
@@ -131,9 +134,31 @@ bool ScriptAttachPage(Frame *frame) {
 
 /* ---- running code ---- */
 
+static int32_t scriptRunDepth = 0;
+
+ScriptRun::ScriptRun(VelaInterpreter *in) : refused_(scriptRunDepth >= SCRIPT_RUN_DEPTH_MAX) {
+  if (!refused_) {
+    scriptRunDepth++;
+    return;
+  }
+  /* Reported as the interpreter's own overflow is, under a catch point of
+  ** its own: the error ends nothing but this refusal. */
+  VelaTry(in, [&] { VelaStackOverflow(in); });
+}
+
+ScriptRun::~ScriptRun() {
+  if (!refused_) scriptRunDepth--;
+}
+
 bool ScriptLoadFile(Frame *frame, const char *name) {
   VelaScope *scope = frame->scope;
   if (!scope) return false;
+  /* The interpreter opens the file itself, and opening a FIFO would wait
+  ** for a writer for ever: a name that is there must be a regular file. */
+  struct stat st;
+  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  ScriptRun run(scope->interp);
+  if (run.Refused()) return false;
   bool ok = false;
   int status = VelaTry(scope->interp, [&] { ok = VelaLoadObjectFile(scope, name); });
   return status == 0 && ok;
@@ -142,6 +167,8 @@ bool ScriptLoadFile(Frame *frame, const char *name) {
 bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length) {
   VelaScope *scope = frame->scope;
   if (!scope) return false;
+  ScriptRun run(scope->interp);
+  if (run.Refused()) return false;
   VelaStringStream s;
   VelaInitStringStream(&s, code, (int32_t)length);
   bool ok = false;
@@ -187,13 +214,12 @@ static bool ConsoleLineIsEmpty(const char *p, uint32_t length) {
   return true;
 }
 
-void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length) {
-  if (!frame || !frame->scope || length > INT32_MAX - 2 || ConsoleLineIsEmpty(bytes, length)) return;
-  VelaStream *s = ConsoleLineStream(bytes, length);
-  if (!s) return;
-  VelaScope *scope = frame->scope;
+/* A typed line runs as one script run; its value, when it has one, is
+** shown after "--> ". */
+static void ConsoleRun(VelaScope *scope, VelaStream *s) {
   VelaInterpreter *in = scope->interp;
-  PekEnter();
+  ScriptRun run(in);
+  if (run.Refused()) return;
   VelaTry(in, [&] {
     VelaValue v = VelaCompileAndRun(scope, s);
     /* A line without an expression prints nothing. */
@@ -203,6 +229,14 @@ void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length) {
     VelaPrint(in, v, out);
     VelaStreamPutc('\n', out);
   });
+}
+
+void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length) {
+  if (!frame || !frame->scope || length > INT32_MAX - 2 || ConsoleLineIsEmpty(bytes, length)) return;
+  VelaStream *s = ConsoleLineStream(bytes, length);
+  if (!s) return;
+  PekEnter();
+  ConsoleRun(frame->scope, s);
   PekLeave();
   VelaStreamClose(s);
 }

@@ -23,6 +23,21 @@ uintptr_t ScriptHandleOf(void *record);
 /* The record a handle names, or null once the record was forgotten. */
 void *ScriptHandleRecord(uintptr_t handle);
 
+/* One run of script code started by the runtime, counted while it lasts;
+** Refused() when it would nest past SCRIPT_RUN_DEPTH_MAX, after the
+** report: the caller then runs nothing. */
+class ScriptRun {
+ public:
+  explicit ScriptRun(VelaInterpreter *in);
+  ~ScriptRun();
+  ScriptRun(const ScriptRun &) = delete;
+  ScriptRun &operator=(const ScriptRun &) = delete;
+  bool Refused() const { return refused_; }
+
+ private:
+  bool refused_;
+};
+
 inline VelaValue ScriptBool(VelaInterpreter *in, bool b) { return b ? in->trueValue : in->falseValue; }
 
 /* The object derives from the class (or is of it). */

@@ -252,12 +252,17 @@ static bool CarriesPointer(uint32_t id) {
   }
 }
 
+/* The widget notifications (focus, draw, unload: class 0x403) belong to
+** the runtime's own life cycle: an unload sent by a script would free a
+** widget's buffers while the widget stays in use. */
+static bool RuntimeOnly(uint32_t id) { return id >> 16 == EVENT_FOCUS >> 16; }
+
 static VelaValue WidgetHandleEventMethod(VelaInterpreter *in) {
   VelaValue self;
   int32_t id = 0, param0 = 0, param1 = 0;
   VelaParseArguments(in, "V=*i|ii", &self, scriptClassWidget, &id, &param0, &param1);
   Widget *w = Receiver(self);
-  if (!w || CarriesPointer((uint32_t)id)) return in->falseValue;
+  if (!w || CarriesPointer((uint32_t)id) || RuntimeOnly((uint32_t)id)) return in->falseValue;
   Event e = {EVENT_POSTED_SIZE, HostTimeMs(), (uint32_t)id >> 16, (uint32_t)id, 0, param0, (uint32_t)param1};
   return ScriptBool(in, EventTargetHandle(&w->target, &e));
 }

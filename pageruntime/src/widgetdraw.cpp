@@ -7,6 +7,7 @@
 ** repeated invalidations only OR their bits into its flags.  Drawing
 ** happens only in WidgetRedrawQueued, once per tick.
 */
+#include <cstdint>
 #include <cstring>
 
 #include "pageruntime/frame.h"
@@ -172,26 +173,29 @@ void WidgetDrawBackground(Widget *w, const PekRect *r) {
     GfxFillRect(r, GfxStandardColor(GFX_TRANSPARENT));
 }
 
+PekRect RectFromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  auto clamp = [](int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v; };
+  left = clamp(left);
+  top = clamp(top);
+  return PekRect{(int32_t)left, (int32_t)top, (int32_t)clamp(clamp(right) - left), (int32_t)clamp(clamp(bottom) - top)};
+}
+
 /* The four bars of a framed widget's highlight: top and bottom span the
 ** grown rectangle r, left and right its height; together they cover r
 ** outside the widget's own rectangle exactly. */
 static void FrameBars(const Widget *w, const PekRect *r, PekRect bars[4]) {
-  int32_t fw = w->frameWidth;
-  bars[0] = {r->x, r->y, r->w, fw};
-  bars[1] = {r->x, w->y + w->height, r->w, fw};
-  bars[2] = {r->x, r->y, fw, r->h};
-  bars[3] = {w->x + w->width, r->y, fw, r->h};
+  int64_t fw = w->frameWidth, left = r->x, top = r->y, right = left + r->w, bottom = top + r->h;
+  int64_t innerRight = (int64_t)w->x + w->width, innerBottom = (int64_t)w->y + w->height;
+  bars[0] = RectFromEdges(left, top, right, top + fw);
+  bars[1] = RectFromEdges(left, innerBottom, right, innerBottom + fw);
+  bars[2] = RectFromEdges(left, top, left + fw, bottom);
+  bars[3] = RectFromEdges(innerRight, top, innerRight + fw, bottom);
 }
 
 static PekRect FramedRect(const Widget *w) {
-  PekRect r = WidgetRect(w);
-  if (w->flags & WIDGET_HIGHLIGHT_FRAME) {
-    r.x -= w->frameWidth;
-    r.y -= w->frameWidth;
-    r.w += 2 * w->frameWidth;
-    r.h += 2 * w->frameWidth;
-  }
-  return r;
+  int64_t fw = (w->flags & WIDGET_HIGHLIGHT_FRAME) ? w->frameWidth : 0;
+  return RectFromEdges((int64_t)w->x - fw, (int64_t)w->y - fw, (int64_t)w->x + w->width + fw,
+                       (int64_t)w->y + w->height + fw);
 }
 
 void WidgetErase(Widget *w) {
@@ -230,5 +234,6 @@ void WidgetDrawText(const TextStyle *style, const void *text, int32_t length, in
   int32_t ascent = 0, descent = 0;
   GfxTextMetrics(style, &ascent, &descent);
   GfxSetTextStyle(style);
-  GfxDrawText(text, length, x, y + ascent);
+  int64_t baseline = (int64_t)y + ascent;
+  GfxDrawText(text, length, x, (int32_t)(baseline > INT32_MAX ? INT32_MAX : baseline < INT32_MIN ? INT32_MIN : baseline));
 }

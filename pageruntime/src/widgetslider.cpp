@@ -39,15 +39,14 @@ static void SliderDraw(Slider *s) {
   WidgetDrawFrame(w);
   int64_t span = (int64_t)s->max - s->min, position = (int64_t)s->value - s->min;
   if (span == 0 || w->width <= 0 || w->height <= 0) return;
-  PekRect done = WidgetRect(w), rest = done;
+  PekRect done = WidgetRect(w), rest;
+  int64_t left = w->x, top = w->y, right = left + w->width, bottom = top + w->height;
   if (w->width > w->height) {
     done.w = SliderFill(position, w->width, span);
-    rest.x += done.w;
-    rest.w -= done.w;
+    rest = RectFromEdges(left + done.w, top, right, bottom);
   } else {
     done.h = SliderFill(position, w->height, span);
-    rest.y += done.h;
-    rest.h -= done.h;
+    rest = RectFromEdges(left, top + done.h, right, bottom);
   }
   if (s->value > s->min && done.w > 0 && done.h > 0) GfxFillRect(&done, s->fgColor);
   if (s->value < s->max && rest.w > 0 && rest.h > 0) GfxFillRect(&rest, s->bgColor);

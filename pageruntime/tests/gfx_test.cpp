@@ -143,13 +143,23 @@ TEST_F(Gfx, BounderUnitesAndResets) {
   EXPECT_FALSE(s->fBounder->GetBounds(&out));
 }
 
-TEST_F(Gfx, FlushWithNothingDrawnShowsTheWholeScreen) {
+// A flush shows only what was drawn: a drawing clipped away entirely
+// converts nothing (a background tiled far off the screen costs nothing).
+TEST_F(Gfx, FlushWithNothingDrawnShowsNothing) {
   ScreenSetPalette(std::vector<uint32_t>{0xEB808000}.data(), 1);  // index 0 white
   GfxScreen()->fBounder->Reset();
   PekRect off = {800, 10, 20, 20};  // clipped away entirely
   GfxFillRect(&off, 1);
+  EXPECT_EQ(ScreenFrameBuffer()[479 * 720 + 719], 0u);
+  EXPECT_EQ(ScreenFrameBuffer()[0], 0u);
+  GfxFlushScreen();
+  EXPECT_EQ(ScreenFrameBuffer()[0], 0u);
+  // a drawing on the screen shows its own rectangle, no more
+  PekRect on = {700, 460, 30, 30};
+  GfxFillRect(&on, 0);
   EXPECT_EQ(ScreenFrameBuffer()[479 * 720 + 719], YcrcbToRgb(0xEB808000));
-  EXPECT_EQ(ScreenFrameBuffer()[0], YcrcbToRgb(0xEB808000));
+  EXPECT_EQ(ScreenFrameBuffer()[459 * 720 + 699], 0u);
+  EXPECT_EQ(ScreenFrameBuffer()[0], 0u);
 }
 
 TEST_F(Gfx, ClutFileSizesGiveTheirCounts) {

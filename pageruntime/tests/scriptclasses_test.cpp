@@ -212,17 +212,17 @@ TEST_F(ScriptClassTest, EventPropertiesAreReadOnlyIntegersWithASignedParam0) {
 TEST_F(ScriptClassTest, HandlersRunAndSurviveACollection) {
   LoadPage();
   ExpectLines(this, {
-      {"TAVO.n = 0; widgets.b.OnEvent(0x4030001, function(e) { TAVO.n = TAVO.n + e.eventId; true; })",
+      {"TAVO.n = 0; widgets.b.OnEvent(0x5000001, function(e) { TAVO.n = TAVO.n + e.eventId; true; })",
        "--> true\n"},
       // A second handler for the same id would never run: refused.
-      {"widgets.b.OnEvent(0x4030001, function(e) { true; })", "--> nil\n"},
+      {"widgets.b.OnEvent(0x5000001, function(e) { true; })", "--> nil\n"},
       {"widgets.b.ObserveEvent(0x80002, function(e) { TAVO.seen = e.classId; nil; })", "--> true\n"},
       // Observers run for events dispatched while their target is pushed.
       {"TAVO.seen = nil; widgets.b.Push()", "--> true\n"},
       {"gc(); gc(); 0;", "--> 0\n"},
-      {"widgets.b.HandleEvent(0x4030001)", "--> true\n"},
+      {"widgets.b.HandleEvent(0x5000001)", "--> true\n"},
       {"TAVO.n", "--> 1\n"},
-      {"widgets.b.HandleEvent(0x4030001, 5, 6)", "--> true\n"},
+      {"widgets.b.HandleEvent(0x5000001, 5, 6)", "--> true\n"},
       {"TAVO.n", "--> 2\n"},
       {"TAVO.seen", "--> nil\n"},  // offered to the widget alone: no observer
   });

@@ -4,11 +4,14 @@
 ** reader fails instead of trusting a truncated size.
 */
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,21 +44,41 @@ static std::vector<std::string> case_matches(const std::string &dir, const std::
   return found;
 }
 
+/* A folder reached by the walk, and the component the walk goes on with. */
+struct FolderStep {
+  dev_t dev;
+  ino_t ino;
+  size_t i;
+  bool operator<(const FolderStep &o) const {
+    return dev != o.dev ? dev < o.dev : ino != o.ino ? ino < o.ino : i < o.i;
+  }
+};
+
 /* Walks comps[i..] from path, trying each component as written first and
 ** then every spelling that differs only in case; a spelling that leads
-** nowhere is given up for the next. */
+** nowhere is given up for the next.  Many spellings reach the same folder
+** ("x/../X/..", or links to "." named "a" and "A"), and what follows from
+** a folder does not depend on how it was reached: a folder and component
+** that once led nowhere are given up at once, so the walk tries each
+** component once per folder it can be reached in instead of once per
+** spelling of the name before it. */
 static bool walk(const std::string &path, const std::vector<std::string> &comps, size_t i,
-                 std::string *out) {
+                 std::string *out, std::set<FolderStep> *failed) {
   if (i == comps.size()) {
     *out = path;
     return true;
   }
+  struct stat st;
+  bool folder = stat(path.empty() ? "." : path.c_str(), &st) == 0;
+  FolderStep here = {folder ? st.st_dev : 0, folder ? st.st_ino : 0, i};
+  if (folder && failed->count(here)) return false;
   const std::string &comp = comps[i];
   std::string prefix = path.empty() ? "" : (path.back() == '/' ? path : path + "/");
-  if (exists(prefix + comp) && walk(prefix + comp, comps, i + 1, out)) return true;
-  if (comp == "." || comp == "..") return false;
-  for (const std::string &alt : case_matches(path.empty() ? "." : path, comp))
-    if (walk(prefix + alt, comps, i + 1, out)) return true;
+  if (exists(prefix + comp) && walk(prefix + comp, comps, i + 1, out, failed)) return true;
+  if (comp != "." && comp != "..")
+    for (const std::string &alt : case_matches(path.empty() ? "." : path, comp))
+      if (walk(prefix + alt, comps, i + 1, out, failed)) return true;
+  if (folder) failed->insert(here);
   return false;
 }
 
@@ -75,17 +98,25 @@ static bool resolve(const char *name, std::string *out) {
     if (j > i) comps.push_back(p.substr(i, j - i));
     i = j + 1;
   }
-  return walk(p[0] == '/' ? "/" : "", comps, 0, out);
+  std::set<FolderStep> failed;
+  return walk(p[0] == '/' ? "/" : "", comps, 0, out, &failed);
 }
 
+/* Only a regular file is opened: opening a FIFO waits for a writer (for
+** ever, in a page's loader), and a device may be read without end.  The
+** name is checked before the open, which does not wait either, and what
+** was opened is checked again (the name may have changed in between). */
 static FILE *open_regular(const char *path) {
-  FILE *fp = std::fopen(path, "rb");
-  if (!fp) return nullptr;
   struct stat st;
-  if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(fp);
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) == -1) {
+    close(fd);
     return nullptr;
   }
+  FILE *fp = fdopen(fd, "rb");
+  if (!fp) close(fd);
   return fp;
 }
 

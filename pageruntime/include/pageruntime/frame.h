@@ -40,6 +40,9 @@ enum : uint32_t {
 /* Widgets nested deeper than this, or more widgets than this in one page,
 ** make the page fail to load (a group may list itself or share children). */
 enum { WIDGET_MAX_DEPTH = 64, WIDGET_MAX_PER_PAGE = 32768 };
+/* More text styles than this in one page make it fail to load (a style
+** object may be listed any number of times). */
+enum { TEXTSTYLE_MAX_PER_PAGE = 32768 };
 
 struct Frame {
   Widget widget;

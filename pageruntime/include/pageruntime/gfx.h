@@ -119,7 +119,7 @@ class TavoRaster : public TavoRasterBase {
   bool SetColorTable(vnGColorTable *table);
   int32_t GetDepth() const { return fDepth; }
   vnGColorTable *GetColorTable() const { return fColorTable; }
-  /* Shows what was drawn since the last flush (or everything). */
+  /* Shows what was drawn since the last flush; nothing when nothing was. */
   void Flush();
 
   int32_t fWidth, fHeight;
@@ -147,6 +147,12 @@ void GfxFillRect(const PekRect *r, uint32_t color);
 ** without a table is not drawn. */
 void GfxDrawImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
                   const PekRect *src, int32_t x, int32_t y);
+/* GfxDrawImage without the flush, for callers that draw many pieces and
+** flush once (GfxFlushScreen). */
+void GfxBlitImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, const Clut *clut,
+                  const PekRect *src, int32_t x, int32_t y);
+/* The screen's rectangle {0, 0, width, height}; false without a screen. */
+bool GfxScreenRect(PekRect *out);
 
 /* ---- colour tables ---- */
 vnGColor32 GfxColorFromWord(uint32_t word);

@@ -33,10 +33,17 @@ enum {
   PAGE_TABLE = 7
 };
 
-/* The bytes of a loaded page. */
+/* The bytes of a loaded page.  Set a page whole (page = {bytes, size, 0,
+** false}), so that what the readers learned about the old bytes goes with
+** them. */
 struct Page {
   const uint8_t *bytes;
   uint32_t size;
+  /* One past the last zero byte, found on first need: a string starting
+  ** below it ends inside the page, so no look-up searches the bytes for a
+  ** string's end. */
+  mutable uint32_t stringEnd;
+  mutable bool stringEndKnown;
 };
 
 /* The x, y, width and height of an object. */

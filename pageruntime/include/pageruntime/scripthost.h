@@ -51,6 +51,14 @@ void ScriptFrameReset(Frame *frame);
 /* Empties a dying frame's scope, whose bindings (its frame object among
 ** them) must no longer lead to the frame, and detaches it. */
 void ScriptFrameForget(Frame *frame);
+/* Runs of script code started by the runtime (page scripts, script files,
+** handlers, timers, console lines) nest when a script enters the runtime
+** and the runtime runs a script again: a focus change whose onFocus moves
+** the focus back, a click that clicks itself.  Each round costs native
+** stack, so a run asked for past this depth is refused: the interpreter's
+** "Stack overflow" error is reported (the error hook) and the run that
+** asked goes on. */
+enum { SCRIPT_RUN_DEPTH_MAX = 64 };
 bool ScriptLoadFile(Frame *frame, const char *name);
 bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length);
 void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length);

@@ -187,6 +187,11 @@ int32_t WidgetNavigateKey(Widget *w, const Event *event);
 uint32_t WidgetGetAlignFlags(Widget *w);
 bool RectContains(const PekRect *a, const PekRect *b);
 bool RectIntersect(const PekRect *a, const PekRect *b, PekRect *out);
+/* The rectangle between 64-bit edges, each kept to what 32 bits hold:
+** scripts may place a widget anywhere in the 32-bit range, and what is
+** drawn around or beside it reaches beyond.  Inside the range the edges
+** are kept exactly. */
+PekRect RectFromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom);
 /* The widget's own rectangle. */
 PekRect WidgetRect(const Widget *w);
 

@@ -4,6 +4,8 @@
 */
 #include "window/headless.h"
 
+#include <algorithm>
+
 namespace wnd {
 
 bool HeadlessBackend::CreateMessageWindow(const std::string &title, int32_t width,
@@ -41,7 +43,25 @@ void HeadlessBackend::WaitForInput(uint32_t max_ms) {
   waits_++;
 }
 
-void HeadlessBackend::Invalidate(const Rect &r) { invalidated_.push_back(r); }
+/* The rectangles are kept for tests to read until they clear them; a run
+** that never does (pagepeek --headless) must not grow without end, so a
+** full list becomes the one rectangle that covers it all, as a window's
+** update region merges what is invalidated before it is painted. */
+static constexpr size_t kMaxInvalidated = 4096;
+
+void HeadlessBackend::Invalidate(const Rect &r) {
+  if (invalidated_.size() >= kMaxInvalidated) {
+    Rect all = invalidated_.front();
+    for (const Rect &k : invalidated_) {
+      all.left = std::min(all.left, k.left);
+      all.top = std::min(all.top, k.top);
+      all.right = std::max(all.right, k.right);
+      all.bottom = std::max(all.bottom, k.bottom);
+    }
+    invalidated_.assign(1, all);
+  }
+  invalidated_.push_back(r);
+}
 
 std::optional<std::string> HeadlessBackend::OpenFileDialog(const std::string &title,
                                                            const std::string &filter_name,

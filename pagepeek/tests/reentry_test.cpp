@@ -1,0 +1,89 @@
+// Pages whose scripts enter the runtime that runs them again without end,
+// through pagepeek --headless: each nesting used to run a new script run
+// on the native stack until the process died.  The run past the bound is
+// refused with the interpreter's error in the message window, and the
+// page goes on: the console still answers, and pagepeek ends with 0.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framefixture.h"
+#include "pagebuilder.h"
+#include "testsupport/child.h"
+#include "testsupport/testsupport.h"
+
+namespace reentry_test {
+namespace {
+
+namespace fs = std::filesystem;
+using framefixture::Obj;
+using pagebuilder::PageBuilder;
+using pagebuilder::Value;
+
+/* A Vela page of the widgets, each with its scripts (name, source). */
+struct Spec {
+  struct Item {
+    PageBuilder::Object object;
+    std::vector<std::pair<std::string, std::string>> scripts;
+  };
+  std::vector<Item> widgets;
+  std::string start;
+};
+
+std::vector<uint8_t> BuildPage(const Spec &spec) {
+  PageBuilder b;
+  std::vector<uint32_t> kids;
+  for (const Spec::Item &w : spec.widgets) {
+    PageBuilder::Object o = w.object;
+    for (const auto &s : w.scripts) o.Script(s.first, Value(b.Script(pagebuilder::CompileVela(s.second))));
+    kids.push_back(b.Put(o));
+  }
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  if (!spec.start.empty()) root.Str("start", spec.start);
+  b.Root(Value(framefixture::PutGroup(b, root, kids)));
+  return b.Build();
+}
+
+TEST(ReEntry, RunawayNestingIsRefusedAndThePageGoesOn) {
+  auto slider = Obj("slider", "s", 100, 100, 200, 20);
+  slider.Str("navigate", "leftRight").Bool("immediate", true).Int("min", 0).Int("max", 1000).Int("value", 10);
+  struct Case {
+    const char *name;
+    Spec spec;
+    std::string steps;
+  } cases[] = {
+      {"focus ping-pong",
+       {{{Obj("", "a", 10, 10, 20, 20), {{"onFocus", "widgets.b.SetFocus();"}}},
+         {Obj("", "b", 40, 10, 20, 20), {{"onFocus", "widgets.a.SetFocus();"}}}},
+        "a"},
+       ""},
+      {"click that clicks itself",
+       {{{Obj("", "c", 10, 10, 20, 20), {{"onClick", "widgets.c.HandleEvent(0x80002);"}}}}, "c"},
+       "char \\r\n"},
+      {"slider that moves itself",
+       {{{slider, {{"onChange", "widgets.s.HandleEvent(0x80001, 8);"}}}}, "s"},
+       "key Right\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ts::TempDir dir;
+    std::string page = (dir / "page.tvk").string(), steps = (dir / "steps.txt").string();
+    ts::WriteFile(page, BuildPage(c.spec));
+    ts::WriteFile(steps, c.steps + "type 1 + 1\n");
+    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "winhost/pagepeek").string(), "--headless", page,
+                                     "--steps", steps};
+    ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_TRUE(child.started());
+    int status = -1;
+    ASSERT_TRUE(child.Wait(&status)) << child.Output();
+    std::string log = child.Output();
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Error: Stack overflow\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("--> 2"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+}  // namespace reentry_test

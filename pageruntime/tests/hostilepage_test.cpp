@@ -1,0 +1,321 @@
+// Pages made to hurt the runtime: scripts that send the runtime's own
+// notifications, runs that nest without end, backgrounds and attribute
+// lists far larger than anything drawn or looked up, text styles listed
+// without end, geometry at the ends of the 32-bit range, and files that
+// are no regular files.  Each must finish, report what it refused, and
+// leave the page working.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framefixture.h"
+#include "imagebuilder.h"
+#include "pagebuilder.h"
+
+namespace hostilepage_test {
+namespace {
+
+using framefixture::Obj;
+using pagebuilder::CompileVela;
+using pagebuilder::PageBuilder;
+using pagebuilder::Value;
+
+const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class HostilePage : public framefixture::RuntimeFixture {
+ public:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    ScriptEnableCompiler();
+  }
+  /* Runs the line's statements as one typed block (which shows the value
+  ** of the last); answers what it printed. */
+  std::string Type(const std::string &line) {
+    std::string block = "{ " + line + (line.back() == ';' ? " }" : "; }");
+    ts::CaptureFd out(2);
+    ScriptConsoleEval(Top(), block.data(), (uint32_t)block.size());
+    return out.Stop();
+  }
+  /* A Vela page with the children (script attributes compiled) whose
+  ** start widget is `start`. */
+  std::string VelaPage(const std::string &file, std::vector<PageBuilder::Object> children,
+                       const std::string &start = "", std::vector<PageBuilder::Object> styles = {}) {
+    PageBuilder b;
+    std::vector<uint32_t> kids;
+    for (PageBuilder::Object &c : children) kids.push_back(PutCompiled(b, c));
+    std::vector<Value> st;
+    for (const PageBuilder::Object &s : styles) st.push_back(Value(b.Put(s)));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    if (!start.empty()) root.Str("start", start);
+    if (!st.empty()) root.Table("textStyles", Value(b.Table(st)));
+    b.Root(Value(framefixture::PutGroup(b, root, kids)));
+    return Write(file, b.Build());
+  }
+  /* Puts the object after compiling its script attributes (Vela source
+  ** in the attribute's text). */
+  static uint32_t PutCompiled(PageBuilder &b, PageBuilder::Object o) {
+    for (auto &a : o.attrs)
+      if (a.type == pagebuilder::kScript && a.text) {
+        a.value = Value(b.Script(CompileVela(*a.text)));
+        a.text.reset();
+      }
+    return b.Put(o);
+  }
+  /* A tick that must print nothing on the standard output (the drawing
+  ** library's complaints go there). */
+  void TickQuietly() {
+    ts::CaptureFd quiet(2), out(1);
+    Tick();
+    EXPECT_EQ(out.Stop(), "");
+  }
+  bool Load(const std::string &path, std::string *log = nullptr) {
+    ts::CaptureFd out(2);
+    bool ok = PekLoadPage(Top(), path.c_str());
+    Tick();
+    std::string text = out.Stop();
+    if (log) *log = text;
+    return ok;
+  }
+};
+
+PageBuilder::Object &Script(PageBuilder::Object &o, const std::string &name, const std::string &source) {
+  return framefixture::Script(o, name, source);
+}
+
+// An unload sent by a script used to free an editable text's buffers and
+// leave it editable: the next digit wrote through a null pointer.  Every
+// notification of the runtime's own (class 0x403) is refused as the ids
+// carrying addresses are, and the widget goes on working.
+TEST_F(HostilePage, LifecycleIdsFromHandleEventAreRefused) {
+  auto pin = Obj("text", "pin", 100, 100, 200, 40);
+  pin.Int("maxLength", 8).Str("value", "1");
+  ASSERT_TRUE(Load(VelaPage("p.tvk", {pin}, "pin")));
+  for (const char *id : {"0x4030001", "0x4030002", "0x4030003", "0x4030004", "0x4030005", "0x403FFFF"})
+    EXPECT_EQ(Type(std::string("widgets.pin.HandleEvent(") + id + ", 1, 2)"), "--> nil\n") << id;
+  EXPECT_EQ(Type("widgets.pin.HandleEvent(0x80006, 0x80000007)"), "--> true\n");  // others still arrive
+  PekPostEvent(EVENT_DIGIT, (intptr_t)0x80000005u, 0);
+  Tick();
+  EXPECT_EQ(Type("widgets.pin.value"), "--> \"175\"\n");
+  EXPECT_EQ(Type("widgets.pin.value = \"42\"; widgets.pin.value"), "--> \"42\"\n");
+}
+
+// A click whose script clicks its own widget again nests one script run in
+// the other; past the bound the run is refused with the interpreter's
+// error, every run below it finishes, and the page answers the next key.
+TEST_F(HostilePage, NestedScriptRunsStopAtTheBound) {
+  auto w = Obj("", "w", 10, 10, 20, 20);
+  Script(w, "onClick", "TAVO.n = TAVO.n + 1; widgets.w.HandleEvent(0x80002); TAVO.done = TAVO.done + 1;");
+  ASSERT_TRUE(Load(VelaPage("p.tvk", {w}, "w")));
+  Type("TAVO.n = 0; TAVO.done = 0;");
+  ts::CaptureFd out(2);
+  PekPostEvent(EVENT_SELECT, 0, 0);
+  std::string log = out.Stop();
+  EXPECT_EQ(Type("TAVO.n"), "--> " + std::to_string(SCRIPT_RUN_DEPTH_MAX) + "\n");
+  EXPECT_EQ(Type("TAVO.done"), "--> " + std::to_string(SCRIPT_RUN_DEPTH_MAX) + "\n");
+  size_t at = log.find("Error: Stack overflow\n");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("Error: Stack overflow", at + 1), std::string::npos) << "reported once";
+  // the count starts again from the outermost run
+  Type("TAVO.n = 0;");
+  ts::CaptureFd again(2);
+  PekPostEvent(EVENT_SELECT, 0, 0);
+  again.Stop();
+  EXPECT_EQ(Type("TAVO.n"), "--> " + std::to_string(SCRIPT_RUN_DEPTH_MAX) + "\n");
+  // plain recursion is the interpreter's own business, as before
+  std::string r = Type("TAVO.f = function(k) { TAVO.f(k + 1); }; TAVO.f(0);");
+  EXPECT_NE(r.find("Error: Stack overflow"), std::string::npos) << r;
+}
+
+// Widgets of 2000 x 2000 and 16000 x 16000 tiled with a 1 x 1 image: only
+// the tiles on the screen are drawn, flushed once, and the screen shows
+// them all.
+TEST_F(HostilePage, AHugeTiledBackgroundDrawsOnlyWhatIsSeen) {
+  imagebuilder::Tvx dot;
+  dot.width = dot.height = 1;
+  dot.pixels = {7};
+  Write("dot.tvx", imagebuilder::TvxBytes(dot));
+  for (uint16_t side : {2000, 16000}) {
+    SCOPED_TRACE(side);
+    auto big = Obj("", "big", 0, 0, side, side);
+    big.Str("background", Path("dot.tvx")).Bool("tileBackground", true);
+    ASSERT_TRUE(Load(VelaPage("p.tvk", {big})));
+    for (int y : {0, 240, 479})
+      for (int x : {0, 360, 719}) EXPECT_EQ(Pixel8(x, y), 7) << x << "," << y;
+  }
+}
+
+// One object of 10,000 attributes whose names all lie in one long string,
+// listed 10,000 times as children (a 210 KB page): every look-up passes
+// every name, and none may search the string for its end again.
+TEST_F(HostilePage, LongSharedAttributeNamesLoadInLinearTime) {
+  PageBuilder b;
+  const uint32_t kAttrs = 10000, kChildren = 10000;
+  PageBuilder::Object o(1, 1, 2, 2);
+  uint32_t names = b.Here() + 12 + 8 * kAttrs + 4 + 4 * kChildren + 64;
+  for (uint32_t i = 0; i < kAttrs; i++) o.Forced(pagebuilder::kInteger, names + i, Value(i));
+  uint32_t obj = b.Put(o);
+  std::vector<Value> kids(kChildren, Value(obj));
+  uint32_t table = b.Table(kids);
+  b.PadTo(names);
+  b.String(std::string(90000, 'n'));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("children", Value(table));
+  b.Root(Value(b.Put(root)));
+  std::vector<uint8_t> page = b.Build();
+  ASSERT_GT(page.size(), 170000u);
+  std::string log;
+  ASSERT_TRUE(Load(Write("long.tvk", page), &log)) << log;
+  uint32_t widgets = 0;
+  for (Widget *w = Top()->widgets; w; w = w->listNext) widgets++;
+  EXPECT_EQ(widgets, kChildren + 1);
+}
+
+// A page listing one style object over and over: the styles are capped as
+// widgets are, and the page that goes past the cap does not load.
+TEST_F(HostilePage, TextStylesAreCapped) {
+  for (uint32_t n : {(uint32_t)TEXTSTYLE_MAX_PER_PAGE, (uint32_t)TEXTSTYLE_MAX_PER_PAGE + 1}) {
+    SCOPED_TRACE(n);
+    PageBuilder b;
+    uint32_t style = b.Put(pagebuilder::TextStyleObject("s", kFont, 20, 1));
+    std::vector<Value> list(n, Value(style));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", Value(b.Table(list)));
+    b.Root(Value(b.Put(root)));
+    std::string log;
+    bool ok = Load(Write("styles.tvk", b.Build()), &log);
+    bool over = n > TEXTSTYLE_MAX_PER_PAGE;
+    EXPECT_EQ(ok, !over);
+    EXPECT_EQ(log.find("Too many text styles in page: more than 32768\n") != std::string::npos, over) << log;
+    EXPECT_EQ(Top()->textStyles == nullptr, over);
+  }
+}
+
+// Scripts may put a widget anywhere in the 32-bit range; its highlight
+// frame lies beyond, and drawing it must not overflow (the sanitizer build
+// stops at the first signed overflow).
+TEST_F(HostilePage, GeometryAtTheEndsOfTheRangeDrawsSafely) {
+  imagebuilder::Tvx pic;
+  pic.width = pic.height = 4;
+  pic.pixels.assign(16, 9);
+  Write("pic.tvx", imagebuilder::TvxBytes(pic));
+  PageBuilder b;
+  uint32_t lines[2];
+  for (int i = 0; i < 2; i++) {
+    PageBuilder::Object line((uint16_t)(5 * i), (uint16_t)(20 * i), 0, 0);
+    line.Str("style", "s").Str("content", "line");
+    lines[i] = b.Put(line);
+  }
+  std::vector<PageBuilder::Object> kids;
+  const char *types[] = {"", "group", "text", "slider", "select", "select", "number", "image", "textContainer"};
+  int k = 0;
+  for (const char *type : types) {
+    auto o = Obj(type, "w" + std::to_string(k), (uint16_t)(10 + 60 * k), 10, 50, 30);
+    o.Bool("highlightFrame", true).Int("frameWidth", 1024).Color("frameColor", 5).Color("bgColor", 3);
+    o.Str("value", "12").Str("textStyle", "s").Str("highlightTextStyle", "s").Str("selectTextStyle", "s");
+    o.Str("choices", "|one|two|three").Bool("showAll", true).Bool("vertical", k == 5).Str("align", "right");
+    o.Str("src", Path("pic.tvx")).Str("background", Path("pic.tvx")).Bool("tileBackground", k % 2 == 0);
+    if (std::string(type) == "textContainer") o.Table("children", Value(b.Table({Value(lines[0]), Value(lines[1])})));
+    kids.push_back(o);
+    k++;
+  }
+  std::vector<uint32_t> offsets;
+  for (const auto &o : kids) offsets.push_back(b.Put(o));
+  uint32_t style = b.Put(pagebuilder::TextStyleObject("s", kFont, 20, 1));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table({Value(style)})));
+  b.Root(Value(framefixture::PutGroup(b, root, offsets)));
+  ASSERT_TRUE(Load(Write("p.tvk", b.Build())));
+  const char *values[] = {"2147483647", "(0 - 2147483647 - 1)", "2147483000"};
+  for (int i = 0; i < k; i++) {
+    std::string w = "widgets.w" + std::to_string(i);
+    Type(w + ".highlighted = true; " + w + ".SetFocus();");
+    for (const char *prop : {"x", "y", "width", "height"})
+      for (const char *v : values) {
+        SCOPED_TRACE(w + "." + prop + " = " + v);
+        EXPECT_EQ(Type(w + "." + prop + " = " + v + "; " + w + ".Hide(); " + w + ".Show();"), "--> true\n");
+        TickQuietly();
+      }
+    Type(w + ".x = 2147483647; " + w + ".y = 2147483647; " + w + ".width = 2147483647; " + w +
+         ".height = 2147483647; " + w + ".Hide(); " + w + ".Show();");
+    TickQuietly();
+  }
+  EXPECT_EQ(Type("1 + 1"), "--> 2\n");
+}
+
+// Beside the page, folders "x" and "X": a missing image named through
+// x/../ 32 times has two spellings per pair, and each used to be tried.
+TEST_F(HostilePage, ACaseInsensitiveNameIsGivenUpInLinearTime) {
+  std::filesystem::create_directories(Path("x"));
+  std::filesystem::create_directories(Path("X"));
+  std::string name = dir_.path().string() + "/";
+  for (int i = 0; i < 32; i++) name += "x/../";
+  name += "none.tvx";
+  auto a = Obj("", "a", 10, 10, 20, 20);
+  a.Str("background", name);
+  std::string log;
+  ASSERT_TRUE(Load(VelaPage("p.tvk", {a}), &log));
+  EXPECT_NE(log.find("Can't find: " + name + "\n -- not found\n"), std::string::npos) << log;
+}
+
+// Files a page names that are no regular files: refused before they are
+// opened, with each reader's usual message, at once (a FIFO used to block
+// the open for ever).
+TEST_F(HostilePage, FifosNamedByAPageAreNotFound) {
+  std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char *what;
+    std::vector<std::string> lines;  // the test language's commands, or a typed Vela line
+    std::string expect;
+  } cases[] = {
+      {"LoadPage", {"frame.LoadPage(\"" + fifo + "\")"}, " -- '" + fifo + "' not found\n"},
+      {"image", {"widgets.a.background = \"" + fifo + "\";"}, "Can't find: " + fifo + "\n -- not found\n"},
+      {"StringTable", {"new StringTable(\"" + fifo + "\")"}, "Can't open '" + fifo + "'\n"},
+      {"font", {"{ TAVO.o = new Object(); TAVO.o.font = \"" + fifo + "\"; new TextStyle(TAVO.o); }"}, "--> nil\n"},
+  };
+  auto a = Obj("", "a", 10, 10, 20, 20);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Load(VelaPage("p.tvk", {a})));
+    ts::CaptureFd out(2);
+    ScriptConsoleEval(Top(), c.lines[0].data(), (uint32_t)c.lines[0].size());
+    Tick();
+    std::string log = out.Stop();
+    EXPECT_NE(log.find(c.expect), std::string::npos) << log;
+  }
+  // a colour table, a nested frame's page, a font and a script file named
+  // by the page itself
+  struct PageCase {
+    const char *what;
+    std::string expect;
+  } pageCases[] = {
+      {"colorTable", "Can't load CLUT '" + fifo + "'\n"},
+      {"frame", " -- '" + fifo + "' not found\n"},
+      {"font", "Error loading font '" + fifo + "'\n"},
+      {"scripts", "Error loading '" + fifo + "'\n"},
+  };
+  for (const PageCase &c : pageCases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    std::vector<uint32_t> kids;
+    std::vector<Value> styles;
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    std::string w = c.what;
+    if (w == "colorTable") root.Str("colorTable", fifo);
+    if (w == "frame") kids.push_back(b.Put(Obj("frame", "f", 0, 0, 50, 50).Str("src", fifo)));
+    if (w == "font") styles.push_back(Value(b.Put(pagebuilder::TextStyleObject("s", fifo, 10, 1))));
+    if (w == "scripts") root.Table("scripts", Value(b.StringTable({fifo})));
+    if (!styles.empty()) root.Table("textStyles", Value(b.Table(styles)));
+    b.Root(Value(framefixture::PutGroup(b, root, kids)));
+    std::string log;
+    Load(Write("fifo.tvk", b.Build()), &log);
+    EXPECT_NE(log.find(c.expect), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+}  // namespace hostilepage_test
