@@ -72,7 +72,7 @@ TEST(ReEntry, RunawayNestingIsRefusedAndThePageGoesOn) {
     std::string page = (dir / "page.tvk").string(), steps = (dir / "steps.txt").string();
     ts::WriteFile(page, BuildPage(c.spec));
     ts::WriteFile(steps, c.steps + "type 1 + 1\n");
-    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "winhost/pagepeek").string(), "--headless", page,
+    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless", page,
                                      "--steps", steps};
     ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
     ASSERT_TRUE(child.started());

@@ -321,7 +321,9 @@ TEST(MeshoutExport, ZqdHoldsUntexturedPolygonsFirstThenByMaterial) {
     SCOPED_TRACE(e.x);
     uint16_t type = (uint16_t)(z.at(at) << 8 | z.at(at + 1));
     EXPECT_EQ((type & ZQD_TEXTURED) != 0, e.textured);
-    if (e.textured) EXPECT_EQ((z.at(at + 2) << 8 | z.at(at + 3)) & ZQD_MAX_MATERIAL, e.material);
+    if (e.textured) {
+      EXPECT_EQ((z.at(at + 2) << 8 | z.at(at + 3)) & ZQD_MAX_MATERIAL, e.material);
+    }
     /* The triangle's leftmost corner. */
     int32_t minX = INT32_MAX;
     for (int k = 0; k < zqd_vertex_count(type); k++) minX = std::min(minX, (int32_t)be32(z, at + 4 + 12 * k));
