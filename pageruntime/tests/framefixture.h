@@ -159,6 +159,27 @@ class RuntimeFixture : public ::testing::Test {
   std::vector<uint32_t> arena_;
 };
 
+/* The runtime with Vela's compiler, for tests that type into the console. */
+class VelaFixture : public RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    ScriptEnableCompiler();
+  }
+
+ public:
+  /* What the message window shows for a line typed into the console of
+  ** `frame` (the top frame's when null). */
+  std::string Console(const std::string &line, Frame *frame = nullptr) {
+    ts::CaptureFd out(2);
+    ScriptConsoleEval(frame ? frame : Top(), line.data(), (uint32_t)line.size());
+    return out.Stop();
+  }
+  /* The line's statements typed as one block, which shows the value of
+  ** the last. */
+  std::string Block(const std::string &line) { return Console("{ " + line + (line.back() == ';' ? " }" : "; }")); }
+};
+
 /* Builds a page whose root is a group of 720 x 480 (unless changed through
 ** root) in the test language, with the children, script attributes and
 ** other root attributes given. */

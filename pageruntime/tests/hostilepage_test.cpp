@@ -26,20 +26,9 @@ using pagebuilder::Value;
 
 const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class HostilePage : public framefixture::RuntimeFixture {
+class HostilePage : public framefixture::VelaFixture {
  public:
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    ScriptEnableCompiler();
-  }
-  /* Runs the line's statements as one typed block (which shows the value
-  ** of the last); answers what it printed. */
-  std::string Type(const std::string &line) {
-    std::string block = "{ " + line + (line.back() == ';' ? " }" : "; }");
-    ts::CaptureFd out(2);
-    ScriptConsoleEval(Top(), block.data(), (uint32_t)block.size());
-    return out.Stop();
-  }
+  std::string Type(const std::string &line) { return Block(line); }
   /* A Vela page with the children (script attributes compiled) whose
   ** start widget is `start`. */
   std::string VelaPage(const std::string &file, std::vector<PageBuilder::Object> children,

@@ -36,20 +36,9 @@ std::string WithoutCollectionReports(const std::string &text) {
   return out;
 }
 
-class ScriptClassTest : public framefixture::RuntimeFixture {
+class ScriptClassTest : public framefixture::VelaFixture {
  public:
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    ScriptEnableCompiler();
-  }
-  /* The line's statements run as one block, which shows the value of the
-  ** last. */
-  std::string Type(const std::string &line) {
-    std::string block = "{ " + line + (line.back() == ';' ? " }" : "; }");
-    ts::CaptureFd out(2);
-    ScriptConsoleEval(Top(), block.data(), (uint32_t)block.size());
-    return WithoutCollectionReports(out.Stop());
-  }
+  std::string Type(const std::string &line) { return WithoutCollectionReports(Block(line)); }
   /* A Vela page: a group "g" at (10, 10) holding the plain widget "a" at
   ** page x 5, a plain widget "b" and an upDown slider "s" (1..10, at 4) in
   ** the root, and the text style "big". */

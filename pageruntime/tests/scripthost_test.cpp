@@ -17,18 +17,10 @@ using pagebuilder::CompileVela;
 using pagebuilder::PageBuilder;
 using pagebuilder::Value;
 
-class ScriptHostTest : public framefixture::RuntimeFixture {
+class ScriptHostTest : public framefixture::VelaFixture {
  protected:
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    ScriptEnableCompiler();
-  }
   /* What the message window shows for a typed line. */
-  std::string Type(const std::string &line, Frame *frame = nullptr) {
-    ts::CaptureFd out(2);
-    ScriptConsoleEval(frame ? frame : Top(), line.data(), (uint32_t)line.size());
-    return out.Stop();
-  }
+  std::string Type(const std::string &line, Frame *frame = nullptr) { return Console(line, frame); }
 };
 
 TEST_F(ScriptHostTest, TheConsolePrintsTheValueOfALine) {
