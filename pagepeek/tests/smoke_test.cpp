@@ -254,7 +254,7 @@ TEST_F(PagepeekDemoOnXvfb, ShowsTheDemoPageAndExitsThroughTheMenu) {
     shown = Grab(screen).Contains(expected);
   EXPECT_TRUE(shown) << "the screen window does not show the page as drawn";
   /* Kept for a person to look at. */
-  std::string shot = (ts::BuiltProgram("winhost") / "pagepeek-demo-xvfb.png").string();
+  std::string shot = (ts::BuiltProgram("pagepeek") / "pagepeek-demo-xvfb.png").string();
   setenv("WINHOST_SMOKE_SHOT", shot.c_str(), 1);
   MaybeScreenshot(dpy);
   unsetenv("WINHOST_SMOKE_SHOT");

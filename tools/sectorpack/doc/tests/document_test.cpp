@@ -1,6 +1,9 @@
 #include "sectorpack/document.h"
 
 #include <cstring>
+#include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "platform/byteorder.h"
 #include "spfixture.h"
@@ -9,6 +12,7 @@ namespace document_test {
 
 namespace {
 
+namespace fs = std::filesystem;
 using sptest::AppFixture;
 
 /* A list file as the format describes it, written field by field. */
@@ -103,6 +107,60 @@ TEST_F(SpDocument, ThreeEntriesLoadAndSaveBackByteIdentical) {
 
   ASSERT_TRUE(doc.OnSaveDocument(Path("out.lst")));
   EXPECT_EQ(ts::ReadFile(tmp_ / "out.lst"), w.bytes);
+}
+
+/* The example list of docs/formats.md, built from its table of offsets
+** and bytes as a reader of the guide would, opens with the fields the
+** guide gives it: the guide's layout and the program agree. */
+std::vector<uint8_t> GuideExampleList(size_t *stated) {
+  fs::path guide = fs::path(KIT_TEST_DATA).parent_path().parent_path().parent_path().parent_path().parent_path() /
+                   "docs/formats.md";
+  std::vector<uint8_t> text = ts::ReadFile(guide);
+  std::istringstream in(std::string(text.begin(), text.end()));
+  std::string l;
+  while (std::getline(in, l) && l.rfind("An example: a list with block size", 0) != 0) {
+  }
+  std::string intro = l;
+  while (std::getline(in, l) && l.find(" bytes:") == std::string::npos) intro += " " + l;
+  intro += " " + l;
+  std::smatch m;
+  *stated = std::regex_search(intro, m, std::regex("has [0-9 +]+= ([0-9]+) bytes")) ? std::stoul(m[1]) : 0;
+  std::vector<uint8_t> bytes;
+  const std::regex row("^\\| ([0-9]+) \\| `([^`]*)`(, then ([0-9]+) zero bytes)?.*"),
+      timeRow("^\\| ([0-9]+) \\| the time stamp, e\\.g\\. `([^`]*)`.*"), hex("^([0-9A-F]{2} )*[0-9A-F]{2}$");
+  while (std::getline(in, l) && l.rfind("## ", 0) != 0) {
+    if (!std::regex_match(l, m, row) && !std::regex_match(l, m, timeRow)) continue;
+    EXPECT_EQ(std::stoul(m[1]), bytes.size()) << l;
+    std::string field = m[2];
+    if (std::regex_match(field, hex)) {
+      for (size_t i = 0; i < field.size(); i += 3) bytes.push_back((uint8_t)std::stoul(field.substr(i, 2), nullptr, 16));
+    } else {
+      bytes.insert(bytes.end(), field.begin(), field.end());
+    }
+    if (m.size() > 4 && m[4].matched) bytes.resize(bytes.size() + std::stoul(m[4]), 0);
+  }
+  return bytes;
+}
+
+TEST_F(SpDocument, TheGuidesExampleListOpensAsItSays) {
+  size_t stated = 0;
+  std::vector<uint8_t> list = GuideExampleList(&stated);
+  EXPECT_EQ(stated, 680u);
+  ASSERT_EQ(list.size(), stated);
+  ts::WriteFile(tmp_ / "GAME.LST", list);
+  sp::CSectorpackDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Path("GAME.LST")));
+  EXPECT_EQ(doc.block_size, 2048);
+  EXPECT_EQ(doc.home_dir, "/data/game");
+  EXPECT_EQ(doc.output_path, "/data/out/GAME.DAT");
+  ASSERT_EQ(doc.List().Count(), 1);
+  const sp::CFileEntry &e = doc.List().Slot(0);
+  EXPECT_EQ(e.name, "/data/game/title.bin");
+  EXPECT_EQ(e.align, 1);
+  EXPECT_EQ(e.size, 1000);
+  EXPECT_EQ(e.time, 1000000000);
+  ASSERT_TRUE(doc.OnSaveDocument(Path("again.lst")));
+  EXPECT_EQ(ts::ReadFile(tmp_ / "again.lst"), list);
 }
 
 TEST_F(SpDocument, SaveClearsModifiedAndKeepsOrder) {
