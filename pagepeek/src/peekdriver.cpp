@@ -159,14 +159,9 @@ bool write_png(wnd::HeadlessBackend &b, const std::string &path) {
 }
 
 bool write_log(const std::string &path, const std::string &text) {
-  of_File out;
   int err = 0;
-  if (!of_Open(&out, path.c_str(), &err)) return fail("cannot write '" + path + "'");
-  if (std::fwrite(text.data(), 1, text.size(), out.fp) != text.size()) {
-    of_Abandon(&out);
+  if (of_WriteFile(path.c_str(), text.data(), text.size(), &err) != OF_WRITTEN)
     return fail("cannot write '" + path + "'");
-  }
-  if (!of_Commit(&out, &err)) return fail("cannot write '" + path + "'");
   return true;
 }
 

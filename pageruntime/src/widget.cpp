@@ -11,6 +11,7 @@
 */
 #include "pageruntime/widget.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "pageruntime/frame.h"
@@ -406,6 +407,13 @@ bool RectIntersect(const PekRect *a, const PekRect *b, PekRect *out) {
   out->w = (int32_t)(x1 - x0);
   out->h = (int32_t)(y1 - y0);
   return x1 - x0 >= 1 && y1 - y0 >= 1;
+}
+
+PekRect RectFromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  auto clamp = [](int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v; };
+  left = clamp(left);
+  top = clamp(top);
+  return PekRect{(int32_t)left, (int32_t)top, (int32_t)clamp(clamp(right) - left), (int32_t)clamp(clamp(bottom) - top)};
 }
 
 PekRect WidgetRect(const Widget *w) { return PekRect{w->x, w->y, w->width, w->height}; }

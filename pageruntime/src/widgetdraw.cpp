@@ -173,13 +173,6 @@ void WidgetDrawBackground(Widget *w, const PekRect *r) {
     GfxFillRect(r, GfxStandardColor(GFX_TRANSPARENT));
 }
 
-PekRect RectFromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-  auto clamp = [](int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v; };
-  left = clamp(left);
-  top = clamp(top);
-  return PekRect{(int32_t)left, (int32_t)top, (int32_t)clamp(clamp(right) - left), (int32_t)clamp(clamp(bottom) - top)};
-}
-
 /* The four bars of a framed widget's highlight: top and bottom span the
 ** grown rectangle r, left and right its height; together they cover r
 ** outside the widget's own rectangle exactly. */

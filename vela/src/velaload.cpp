@@ -151,13 +151,11 @@ int ObjectGetc(VelaStream *) { return -1; }
 int ObjectPutc(int c, VelaStream *s) { return fputc(c, static_cast<ObjectStream *>(s)->fp) == EOF ? -1 : (c & 0xFF); }
 const VelaStreamOps objectOps = {ObjectClose, ObjectGetc, ObjectPutc};
 
-/* An output abandoned on every path out but a commit. */
+/* An output abandoned on every path out but a commit (a zeroed, failed to
+** open or committed of_File abandons nothing). */
 struct ObjectGuard {
-  of_File f;
-  bool open = false;
-  ~ObjectGuard() {
-    if (open) of_Abandon(&f);
-  }
+  of_File f = {};
+  ~ObjectGuard() { of_Abandon(&f); }
 };
 
 /* Whether the object file names the source (a regular file) by any name:
@@ -180,7 +178,6 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
   if (!src.s || IsTheSource(src.s, object)) return false;
   ObjectGuard obj;
   if (!of_Open(&obj.f, object, sysErr)) return false;
-  obj.open = true;
   ObjectStream out;
   out.ops = &objectOps;
   out.fp = obj.f.fp;
@@ -203,6 +200,5 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
       return false;
     }
   }
-  obj.open = false;
   return of_Commit(&obj.f, sysErr);
 }

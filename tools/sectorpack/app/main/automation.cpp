@@ -83,6 +83,13 @@ GVariant *CallBus(Server *s, const char *method, GVariant *args, const GVariantT
                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, err);
 }
 
+/* Drops the bus rule that watches client; nothing waits for the answer. */
+void RemoveRule(Server *s, const std::string &client) {
+  std::string rule = WatchRule(client);
+  g_dbus_connection_call(s->bus, kBusName, kBusPath, kBusName, "RemoveMatch", g_variant_new("(s)", rule.c_str()),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
 /* Starts watching client; false with *err when the bus refused the rule
 ** (at its limit of match rules, say) or the client has already left.
 ** The rule is in place before the client's presence is asked, so a
@@ -98,8 +105,7 @@ bool Watch(Server *s, const std::string &client, GError **err) {
   if (r) g_variant_get(r, "(b)", &present), g_variant_unref(r);
   if (!present) {
     if (r) g_set_error(err, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "the client %s has left", client.c_str());
-    g_dbus_connection_call(s->bus, kBusName, kBusPath, kBusName, "RemoveMatch", g_variant_new("(s)", rule.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    RemoveRule(s, client);
     return false;
   }
   s->watched.insert(client);
@@ -112,9 +118,7 @@ void Unwatch(Server *s, const std::string &client) {
   for (const auto &[path, d] : s->docs)
     if (d.owner == client) return;
   s->watched.erase(client);
-  std::string rule = WatchRule(client);
-  g_dbus_connection_call(s->bus, kBusName, kBusPath, kBusName, "RemoveMatch", g_variant_new("(s)", rule.c_str()),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  RemoveRule(s, client);
 }
 
 void Drop(Server *s, std::map<std::string, Server::Doc>::iterator it) {
