@@ -45,10 +45,12 @@ struct CCommandLineInfo {
 ** no known switch is taken as a path. */
 void ParseCommandLine(const std::vector<std::string> &args, CCommandLineInfo *info);
 
-/* Key codes and modifier bits of accelerator tables. */
-enum : uint32_t { FVIRTKEY = 1, FSHIFT = 4, FCONTROL = 8, FALT = 16 };
+/* Key codes and modifier bits of accelerator tables: the window layer's
+** own, which the frame hands the table to unchanged. */
+enum : uint32_t { FVIRTKEY = 1, FSHIFT = wnd::kAccelShift, FCONTROL = wnd::kAccelCtrl, FALT = wnd::kAccelAlt };
 enum : uint32_t {
-  VK_BACK = 0x08, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F6 = 0x75,
+  VK_BACK = wnd::kVkBack, VK_INSERT = wnd::kVkInsert, VK_DELETE = wnd::kVkDelete, VK_F1 = wnd::kVkF1,
+  VK_F6 = wnd::kVkF1 + 5,
 };
 struct AccelEntry {
   uint32_t flags; /* FVIRTKEY | FSHIFT | FCONTROL | FALT */
