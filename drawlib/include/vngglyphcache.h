@@ -126,6 +126,9 @@ class vnGGlyphCache {
   static void SetByteCount(int32_t count);
   /* Adds n and prints the budget line when the count is above 102400. */
   static void AccountGlyphBytes(int32_t n);
+  /* Tests: the image allocation after the next count ones fails, as when
+  ** memory runs out, and later ones succeed again; negative: none fails. */
+  static void FailImageAllocationAfter(int32_t count);
 
   int32_t fStrikeCount = 0;
   vnGGlyphStrike *fHead = nullptr;

@@ -109,6 +109,9 @@ class vnGScalerContext {
   virtual void KernGlyphs(int32_t count, const uint16_t codes[], vnGGlyph glyphs[], vnPoint positions[]);
 
   /* ---- what the glyph cache calls ---- */
+  /* A glyph whose image would pass a side of eight ems (the text size
+  ** under the matrix) and 256 pixels, or of 4096 pixels, comes back empty:
+  ** no width, height or image, its advance kept. */
   void ComputeGlyphMetrics(vnGGlyph *glyph);
   void RenderGlyphImage(vnGGlyph *glyph, void *image);
   void ComputeGlyphPath(vnGGlyph *glyph, vnPath *path);

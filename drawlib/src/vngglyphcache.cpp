@@ -20,6 +20,14 @@ struct PathEntry {
 
 vnGGlyphCache *gCache = nullptr;
 int32_t gByteCount = 0;
+/* Image allocations still to succeed before one fails; negative: none fails. */
+int32_t gImagesBeforeFailure = -1;
+
+/* True once, for the allocation a test asked to fail. */
+bool ImageAllocationFails() {
+  if (gImagesBeforeFailure < 0) return false;
+  return gImagesBeforeFailure-- == 0;
+}
 
 vnGScalerContext *MakeScaler(const vnDescriptor *desc) {
   uint32_t len = 0;
@@ -177,7 +185,7 @@ void *vnGGlyphStrike::GetImage(vnGGlyph *glyph) {
   if (fMaskFormat == kMaskFormat_ThreePlane) size *= 3;
   if (size > 0x7FFFFFFF) return nullptr;
   vnGGlyphCache::AccountGlyphBytes((int32_t)size);
-  uint8_t *image = fImages.SoftAllocate((int32_t)size);
+  uint8_t *image = vngglyphcache::ImageAllocationFails() ? nullptr : fImages.SoftAllocate((int32_t)size);
   if (!image) return nullptr;
   try {
     fScaler->RenderGlyphImage(glyph, image);
@@ -346,6 +354,8 @@ void vnGGlyphCache::AccountGlyphBytes(int32_t n) {
     std::fflush(stdout);
   }
 }
+
+void vnGGlyphCache::FailImageAllocationAfter(int32_t count) { vngglyphcache::gImagesBeforeFailure = count; }
 
 void PurgeGlyphCache() {
   if (vngglyphcache::gCache) vngglyphcache::gCache->Purge();

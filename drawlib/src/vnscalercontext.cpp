@@ -19,6 +19,29 @@ void GlyphMaskBounds(const vnGGlyph *g, vnIntRect *r) {
   r->fBottom = w32_add(r->fTop, g->fHeight);
 }
 
+/* The largest side, in pixels, of a glyph image of the strike.  A sound
+** glyph lies within a few ems of its origin: swashes, stacked marks and the
+** widest ligatures reach past the em box, but not by eight ems.  The em
+** here is the text size under the strike's matrix (the box the unit square
+** of the text size maps to, rounded up), and the 256 pixels more leave room,
+** at small sizes, for what a frame, emboldening or a mask filter add.
+** Whatever the size, no side passes 4096 pixels: several times the largest
+** screen the kit draws on, so a glyph's image is 16 MB at most (48 MB in
+** three planes), where a damaged font of a few hundred bytes could
+** otherwise ask for gigabytes and for the time to fill them. */
+int32_t GlyphSideLimit(const vnGScalerRecord &rec) {
+  enum { kEmsPerSide = 8, kEffectRoom = 256, kMaxSide = 4096 };
+  auto mag = [](int32_t v) { return (uint64_t)(v < 0 ? -(int64_t)v : (int64_t)v); };
+  const int32_t *m = rec.fMatrix.fMat;
+  uint64_t size = mag(rec.fTextSize);
+  uint64_t across = size * (mag(m[vnMatrix::kSX]) + mag(m[vnMatrix::kKX]));
+  uint64_t down = size * (mag(m[vnMatrix::kKY]) + mag(m[vnMatrix::kSY]));
+  uint64_t em = ((across > down ? across : down) + 0xFFFFFFFFu) >> 32;
+  if (em >= kMaxSide) return kMaxSide;
+  uint64_t limit = em * kEmsPerSide + kEffectRoom;
+  return limit < kMaxSide ? (int32_t)limit : kMaxSide;
+}
+
 /* Puts the mask filter back however the filtered render ends. */
 struct FilterAside {
   vnFlattenable *&slot;
@@ -177,6 +200,13 @@ void vnGScalerContext::ComputeGlyphMetrics(vnGGlyph *glyph) {
     glyph->fHeight = (uint16_t)b.Height();
     glyph->fLeft = w32_shl(b.fLeft, 16);
     glyph->fTop = w32_shl(b.fTop, 16);
+  }
+  /* a glyph past the bound keeps its advance and draws nothing: its image
+  ** is never made, so neither its memory nor its rendering is spent */
+  int32_t limit = GlyphSideLimit(fRec);
+  if (glyph->fWidth > limit || glyph->fHeight > limit) {
+    glyph->fWidth = glyph->fHeight = 0;
+    glyph->fLeft = glyph->fTop = 0;
   }
   int32_t format = GetMaskFormat();
   if (format == kMaskFormat_LCD) vnASSERT(CanMakeLCD(), "unexpected LCD mask");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "vngglyphcache.h"
 #include "vnoutlinecontext.h"
 #include "vnscaler_fixtures.h"
+#include "vnsfnt_fixtures.h"
 #include "vntest_util.h"
 #include "vntext_fixtures.h"
 
@@ -216,6 +218,79 @@ TEST_F(GlyphCache, DeletingTheCacheDeletesItsStrikesAndAFreshOneFollows) {
   PurgeGlyphCache(); /* nothing to purge without a cache */
   EXPECT_EQ(vnGGlyphCache::Peek(), nullptr);
   EXPECT_EQ(Listed(), 0);
+}
+
+/* A glyph's image is bounded before it is made: eight ems of the text size
+** under the matrix and 256 pixels a side, never 4096.  Past that the glyph
+** keeps its advance, has no image and adds nothing to the byte count. */
+TEST_F(GlyphCache, GlyphImagesPastTheBoundAreRefusedBeforeTheyAreMade) {
+  struct Case {
+    const char *what;
+    uint16_t unitsPerEm;
+    int16_t width, height; /* font units */
+    int size;              /* pixels */
+    vnFixed scale;
+    int32_t side;          /* the bound */
+    bool kept;
+  };
+  const Case cases[] = {
+      {"one em", 1024, 1024, 1024, 40, 0x10000, 576, true},
+      {"a ligature twelve ems wide", 1024, 12288, 1024, 40, 0x10000, 576, true},
+      {"sixteen ems wide", 1024, 16384, 1024, 40, 0x10000, 576, false},
+      {"sixteen ems tall", 1024, 1024, 16384, 40, 0x10000, 576, false},
+      {"ten ems under a matrix scaling four times", 1024, 10240, 1024, 10, 4 << 16, 576, true},
+      {"four ems at 1000 pixels", 1024, 4096, 256, 1000, 0x10000, 4096, true},
+      {"five ems at 1000 pixels", 1024, 5120, 256, 1000, 0x10000, 4096, false},
+      {"a few hundred bytes asking for 4608 pixels a side", 64, 32767, 32767, 9, 0x10000, 328, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes font = MakeBigGlyphFont(c.unitsPerEm, c.width, c.height);
+    uint32_t id = vnGFontList::AddMemoryFont((uint32_t)font.size(), font.data(), false, 0);
+    for (uint16_t flags : {(uint16_t)0, (uint16_t)kScalerFlag_AntiAlias}) {
+      SCOPED_TRACE(flags);
+      vnGScalerRecord rec = PlainRecord(id, c.size << 16, flags);
+      rec.fMatrix.SetScale(c.scale, c.scale);
+      DescHolder d(MakeStrikeDesc(vnGScalerContextT2K::Create, rec));
+      vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+      vnGGlyph *g = s.Get()->GetGlyph('A');
+      int32_t before = vnGGlyphCache::GetByteCount();
+      void *image = s.Get()->GetImage(g);
+      int32_t requested = vnGGlyphCache::GetByteCount() - before;
+      /* the advance is one em whether or not the glyph is drawn */
+      EXPECT_EQ(g->fAdvanceX, vnFixMul(c.size << 16, c.scale));
+      auto pixels = [&](int16_t units) {
+        return (int32_t)((int64_t)units * vnFixMul(c.size << 16, c.scale) / c.unitsPerEm >> 16);
+      };
+      if (c.kept) {
+        EXPECT_NEAR(g->fWidth, pixels(c.width), 2);
+        EXPECT_NEAR(g->fHeight, pixels(c.height), 2);
+        EXPECT_NE(image, nullptr);
+        EXPECT_EQ(requested, (int32_t)(g->fRowBytes * g->fHeight));
+      } else {
+        EXPECT_GT(std::max(pixels(c.width), pixels(c.height)), c.side);
+        EXPECT_EQ(g->fWidth, 0);
+        EXPECT_EQ(g->fHeight, 0);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(requested, 0);
+      }
+      EXPECT_LE(g->fWidth, c.side);
+      EXPECT_LE(g->fHeight, c.side);
+    }
+    PurgeGlyphCache();
+    ASSERT_TRUE(vnGFontList::RemoveFont(id));
+  }
+}
+
+TEST_F(GlyphCache, InjectedAllocationFailureFailsOneImageOnly) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+  vnGGlyphCache::FailImageAllocationAfter(1);
+  EXPECT_NE(s.Get()->GetImage(s.Get()->GetGlyph('a')), nullptr);
+  EXPECT_EQ(s.Get()->GetImage(s.Get()->GetGlyph('b')), nullptr);
+  EXPECT_EQ(s.Get()->fPurgeWanted, 0);
+  EXPECT_NE(s.Get()->GetImage(s.Get()->GetGlyph('b')), nullptr);
+  EXPECT_NE(s.Get()->GetImage(s.Get()->GetGlyph('c')), nullptr);
 }
 
 }  // namespace vngglyphcache_test

@@ -15,6 +15,7 @@
 #include "vnregion.h"
 #include "vnscan.h"
 #include "vnscalercontext.h"
+#include "vnsfnt_fixtures.h"
 #include "vntest_util.h"
 #include "vntext_fixtures.h"
 
@@ -343,6 +344,41 @@ TEST_F(RawText, TheRasterDeviceDrawsTextThroughTheseProcedures) {
   EXPECT_EQ(std::memcmp(shown.fImage, bm.bitmap.fImage, (size_t)kH * kW * 2), 0);
   shown.fImage = nullptr; /* the device's pixels */
   dev->UnRef();
+}
+
+/* A font of 468 bytes whose 'A' would cover 4608 pixels a side at 9
+** pixels: the run draws nothing for it and goes on one em further. */
+TEST_F(RawText, AGlyphPastTheImageBoundDrawsNothingAndKeepsItsAdvance) {
+  Bytes font = MakeBigGlyphFont(64, 32767, 32767);
+  uint32_t id = vnGFontList::AddMemoryFont((uint32_t)font.size(), font.data(), false, 0);
+  attr->SetTextFont(id);
+  attr->SetTextSize(9 << 16);
+  int32_t before = vnGGlyphCache::GetByteCount();
+  RawDrawText(&draw, 2, "Ag", 10 << 16, 30 << 16);
+  EXPECT_LT(vnGGlyphCache::GetByteCount() - before, 64);
+  std::vector<uint8_t> run = bm.Pixels();
+  EXPECT_GT(CountChanged(), 0);
+  bm.Fill16(kBackground);
+  RawDrawText(&draw, 1, "g", 19 << 16, 30 << 16);
+  EXPECT_EQ(bm.Pixels(), run);
+}
+
+/* An image that cannot be allocated in a run flushes the strike, and with
+** it the images of earlier runs that the run's glyph records still point
+** at: the run asks for them again and draws what a normal run draws. */
+TEST_F(RawText, RunAfterAFailedImageAllocationDrawsAsANormalRun) {
+  RawDrawText(&draw, 5, "Hello", 10 << 16, 30 << 16);
+  std::vector<uint8_t> normal = bm.Pixels();
+  PurgeGlyphCache();
+  bm.Fill16(kBackground);
+  OwnedBitmap other(kConfig_16, kW, kH);
+  draw.fBitmap = &other.bitmap;
+  RawDrawText(&draw, 2, "lo", 10 << 16, 30 << 16); /* images of 'l' and 'o' cached */
+  draw.fBitmap = &bm.bitmap;
+  vnGGlyphCache::FailImageAllocationAfter(0);        /* the image of 'H' */
+  RawDrawText(&draw, 5, "Hello", 10 << 16, 30 << 16);
+  vnGGlyphCache::FailImageAllocationAfter(-1);
+  EXPECT_EQ(bm.Pixels(), normal);
 }
 
 }  // namespace vnrawdraw_text_test

@@ -185,43 +185,99 @@ inline Bytes MakeName(const std::vector<NameRec> &recs) {
   return b;
 }
 
+struct GlyfPoint {
+  int16_t x, y;
+};
+
+/* A simple glyph of on-curve points, with no instructions. */
+inline Bytes MakeSimpleGlyph(const std::vector<std::vector<GlyfPoint>> &contours) {
+  Bytes g;
+  int16_t xmin = 32767, ymin = 32767, xmax = -32768, ymax = -32768;
+  for (const auto &c : contours)
+    for (const GlyfPoint &p : c) {
+      xmin = std::min(xmin, p.x), ymin = std::min(ymin, p.y);
+      xmax = std::max(xmax, p.x), ymax = std::max(ymax, p.y);
+    }
+  Put16(g, (uint32_t)contours.size());
+  for (int16_t v : {xmin, ymin, xmax, ymax}) Put16(g, (uint16_t)v);
+  uint32_t end = 0;
+  for (const auto &c : contours) Put16(g, (end += (uint32_t)c.size()) - 1);
+  Put16(g, 0); /* no instructions */
+  for (const auto &c : contours)
+    for (size_t i = 0; i < c.size(); i++) g.push_back(1); /* on curve, 16-bit deltas */
+  for (int axis = 0; axis < 2; axis++) {
+    int16_t last = 0;
+    for (const auto &c : contours)
+      for (const GlyfPoint &p : c) {
+        int16_t v = axis ? p.y : p.x;
+        Put16(g, (uint16_t)(int16_t)(v - last));
+        last = v;
+      }
+  }
+  while (g.size() % 4) g.push_back(0);
+  return g;
+}
+
+/* A TrueType font of the glyphs (glyph 0 first; an empty one has no
+** outline): each advances `advance` units with its left bearing at its
+** box's left edge, the head's box holds every glyph's, and a format 4 cmap
+** maps '!' to glyph 3, 'A' to 1 and 'g' to 2. */
+inline Bytes AssembleTrueType(const std::vector<Bytes> &glyphs, bool longLoca, uint16_t unitsPerEm,
+                              uint16_t advance) {
+  auto box = [](const Bytes &g, int i) { return (int16_t)(uint16_t)((g[2 + 2 * i] << 8) | g[3 + 2 * i]); };
+  int16_t fontBox[4] = {0, 0, 0, 0};
+  for (const Bytes &g : glyphs)
+    if (!g.empty())
+      for (int i = 0; i < 4; i++) fontBox[i] = i < 2 ? std::min(fontBox[i], box(g, i)) : std::max(fontBox[i], box(g, i));
+  uint16_t n = (uint16_t)glyphs.size();
+  Bytes glyf, loca;
+  for (const Bytes &g : glyphs) {
+    if (longLoca) Put32(loca, (uint32_t)glyf.size()); else Put16(loca, (uint32_t)glyf.size() / 2);
+    glyf.insert(glyf.end(), g.begin(), g.end());
+  }
+  if (longLoca) Put32(loca, (uint32_t)glyf.size()); else Put16(loca, (uint32_t)glyf.size() / 2);
+  Bytes head;
+  Put32(head, 0x00010000);
+  Put32(head, 0x00010000);
+  Put32(head, 0);
+  Put32(head, 0x5F0F3CF5);
+  Put16(head, 0x000B);
+  Put16(head, unitsPerEm);
+  for (int i = 0; i < 16; i++) head.push_back(0);
+  for (int16_t v : fontBox) Put16(head, (uint16_t)v);
+  Put16(head, 0);
+  Put16(head, 8);
+  Put16(head, 2);
+  Put16(head, longLoca ? 1 : 0);
+  Put16(head, 0);
+  Bytes hhea;
+  Put32(hhea, 0x00010000);
+  for (int v : {900, -200, 0, (int)advance, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0}) Put16(hhea, (uint16_t)v);
+  Put16(hhea, n);
+  Bytes maxp;
+  Put32(maxp, 0x00010000);
+  for (uint16_t v : {n, (uint16_t)8, (uint16_t)2, (uint16_t)7, (uint16_t)3, (uint16_t)2, (uint16_t)0,
+                     (uint16_t)0, (uint16_t)0, (uint16_t)0, (uint16_t)64, (uint16_t)0, (uint16_t)2, (uint16_t)1})
+    Put16(maxp, v);
+  Bytes hmtx;
+  for (const Bytes &g : glyphs) {
+    Put16(hmtx, advance);
+    Put16(hmtx, g.empty() ? 0 : (uint16_t)box(g, 0));
+  }
+  Bytes cmap = MakeCmap({{3, 1, MakeFormat4({{'!', '!', (int16_t)(3 - '!'), {}}, {'A', 'A', (int16_t)(1 - 'A'), {}},
+                                             {'g', 'g', (int16_t)(2 - 'g'), {}}, {0xFFFF, 0xFFFF, 1, {}}})}});
+  Bytes name = MakeName({{1, 0, 0, 1, "Fuzz"}, {1, 0, 0, 4, "Fuzz Sans"}});
+  return MakeSfnt({{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx},
+                   {"loca", loca}, {"maxp", maxp}, {"name", name}});
+}
+
 /* A small TrueType font with outlines: glyph 0 empty, 1 a square, 2 a
 ** triangle with a hole, 3 a composite of 1 and 2 (when `composite`);
 ** 'A' maps to 1, 'g' to 2, '!' to 3, through a format 4 cmap.  Units per
 ** em 1024; `longLoca` picks the loca form. */
 inline Bytes MakeTrueType(bool longLoca = true, bool composite = true) {
-  struct Pt {
-    int16_t x, y;
-  };
-  auto simple = [](const std::vector<std::vector<Pt>> &contours) {
-    Bytes g;
-    int16_t xmin = 32767, ymin = 32767, xmax = -32768, ymax = -32768;
-    for (const auto &c : contours)
-      for (const Pt &p : c) {
-        xmin = std::min(xmin, p.x), ymin = std::min(ymin, p.y);
-        xmax = std::max(xmax, p.x), ymax = std::max(ymax, p.y);
-      }
-    Put16(g, (uint32_t)contours.size());
-    for (int16_t v : {xmin, ymin, xmax, ymax}) Put16(g, (uint16_t)v);
-    uint32_t end = 0;
-    for (const auto &c : contours) Put16(g, (end += (uint32_t)c.size()) - 1);
-    Put16(g, 0); /* no instructions */
-    for (const auto &c : contours)
-      for (size_t i = 0; i < c.size(); i++) g.push_back(1); /* on curve, 16-bit deltas */
-    for (int axis = 0; axis < 2; axis++) {
-      int16_t last = 0;
-      for (const auto &c : contours)
-        for (const Pt &p : c) {
-          int16_t v = axis ? p.y : p.x;
-          Put16(g, (uint16_t)(int16_t)(v - last));
-          last = v;
-        }
-    }
-    while (g.size() % 4) g.push_back(0);
-    return g;
-  };
-  std::vector<Bytes> glyphs = {{}, simple({{{100, 0}, {100, 700}, {800, 700}, {800, 0}}}),
-                               simple({{{0, -200}, {500, 900}, {1000, -200}}, {{400, 0}, {600, 0}, {500, 300}}})};
+  std::vector<Bytes> glyphs = {{}, MakeSimpleGlyph({{{100, 0}, {100, 700}, {800, 700}, {800, 0}}}),
+                               MakeSimpleGlyph({{{0, -200}, {500, 900}, {1000, -200}}, {{400, 0}, {600, 0}, {500, 300}}})};
   if (composite) {
     Bytes g;
     Put16(g, 0xFFFF); /* -1 contours */
@@ -237,46 +293,19 @@ inline Bytes MakeTrueType(bool longLoca = true, bool composite = true) {
     Put16(g, 0x2000); /* 0.5 in 2.14 */
     glyphs.push_back(g);
   }
-  uint16_t n = (uint16_t)glyphs.size();
-  Bytes glyf, loca;
-  for (const Bytes &g : glyphs) {
-    if (longLoca) Put32(loca, (uint32_t)glyf.size()); else Put16(loca, (uint32_t)glyf.size() / 2);
-    glyf.insert(glyf.end(), g.begin(), g.end());
-  }
-  if (longLoca) Put32(loca, (uint32_t)glyf.size()); else Put16(loca, (uint32_t)glyf.size() / 2);
-  Bytes head;
-  Put32(head, 0x00010000);
-  Put32(head, 0x00010000);
-  Put32(head, 0);
-  Put32(head, 0x5F0F3CF5);
-  Put16(head, 0x000B);
-  Put16(head, 1024);
-  for (int i = 0; i < 16; i++) head.push_back(0);
-  for (int16_t v : {0, -200, 1000, 900}) Put16(head, (uint16_t)v);
-  Put16(head, 0);
-  Put16(head, 8);
-  Put16(head, 2);
-  Put16(head, longLoca ? 1 : 0);
-  Put16(head, 0);
-  Bytes hhea;
-  Put32(hhea, 0x00010000);
-  for (int16_t v : {900, -200, 0, 1100, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0}) Put16(hhea, (uint16_t)v);
-  Put16(hhea, n);
-  Bytes maxp;
-  Put32(maxp, 0x00010000);
-  for (uint16_t v : {n, (uint16_t)8, (uint16_t)2, (uint16_t)7, (uint16_t)3, (uint16_t)2, (uint16_t)0,
-                     (uint16_t)0, (uint16_t)0, (uint16_t)0, (uint16_t)64, (uint16_t)0, (uint16_t)2, (uint16_t)1})
-    Put16(maxp, v);
-  Bytes hmtx;
-  for (uint16_t i = 0; i < n; i++) {
-    Put16(hmtx, 1100);
-    Put16(hmtx, i == 1 ? 100 : 0);
-  }
-  Bytes cmap = MakeCmap({{3, 1, MakeFormat4({{'!', '!', (int16_t)(3 - '!'), {}}, {'A', 'A', (int16_t)(1 - 'A'), {}},
-                                             {'g', 'g', (int16_t)(2 - 'g'), {}}, {0xFFFF, 0xFFFF, 1, {}}})}});
-  Bytes name = MakeName({{1, 0, 0, 1, "Fuzz"}, {1, 0, 0, 4, "Fuzz Sans"}});
-  return MakeSfnt({{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx},
-                   {"loca", loca}, {"maxp", maxp}, {"name", name}});
+  return AssembleTrueType(glyphs, longLoca, 1024, 1100);
+}
+
+/* A font whose 'A' is a rectangle of width by height units from the
+** origin and whose 'g' is a square of half an em, both advancing one em:
+** with few units per em and a large rectangle, a font of about 500 bytes
+** whose 'A' covers thousands of pixels a side. */
+inline Bytes MakeBigGlyphFont(uint16_t unitsPerEm, int16_t width, int16_t height) {
+  int16_t half = (int16_t)(unitsPerEm / 2);
+  return AssembleTrueType({{},
+                           MakeSimpleGlyph({{{0, 0}, {0, height}, {width, height}, {width, 0}}}),
+                           MakeSimpleGlyph({{{0, 0}, {0, half}, {half, half}, {half, 0}}})},
+                          true, unitsPerEm, unitsPerEm);
 }
 
 const char *const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

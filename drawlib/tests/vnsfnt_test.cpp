@@ -299,7 +299,8 @@ TEST(SfntTrueType, SmallFontLoadsWithItsOutlines) {
 }
 
 /* Seeds of drawlib/fuzz/sfnt_fuzz.cpp: the small TrueType font with each
-** loca form, without the composite glyph, and cut short. */
+** loca form, without the composite glyph, and cut short; and a font of a
+** few hundred bytes whose 'A' is 512 ems on a side. */
 TEST(FuzzSeeds, sfnt) {
   auto dir = ts::FuzzSeedDir("sfnt");
   if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
@@ -309,6 +310,7 @@ TEST(FuzzSeeds, sfnt) {
   Bytes cut = MakeTrueType(false);
   cut.resize(cut.size() * 3 / 4);
   ts::WriteFile(dir / "cut", cut);
+  ts::WriteFile(dir / "bigglyph", MakeBigGlyphFont(64, 32767, 32767));
 }
 
 }  // namespace vnsfnt_test
