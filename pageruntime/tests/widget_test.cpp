@@ -143,6 +143,22 @@ TEST_F(WidgetTest, ATimeoutHidesTheWidgetAfterItsIntervalFromEachShow) {
   EXPECT_TRUE(w->flags & WIDGET_HIDDEN);
 }
 
+// Showing a widget that is shown already changes nothing: its timeout
+// still runs from the show that made it visible.
+TEST_F(WidgetTest, ShowingAShownWidgetKeepsItsTimeout) {
+  PageSpec spec;
+  auto a = Obj("", "a", 0, 0, 10, 10);
+  a.Int("timeout", 3000);
+  spec.children.push_back(a);
+  Widget *w = Load(spec);
+  Tick(2000);
+  WidgetShow(w);
+  Tick(999);
+  EXPECT_FALSE(w->flags & WIDGET_HIDDEN);
+  Tick(1);
+  EXPECT_TRUE(w->flags & WIDGET_HIDDEN);
+}
+
 TEST(WidgetNavigate, TheTableOfSteps) {
   struct Row {
     intptr_t dir;

@@ -39,6 +39,8 @@ TEST_F(ExecTest, ArithmeticTable) {
       {"6 & 3;", "2"},
       {"6 | 3;", "7"},
       {"6 ^ 3;", "5"},
+      {"10 - 7 % 4;", "7"},
+      {"1 + 5 % 3 * 2;", "5"},
       {"1.5 + 1;", "2.5"},
       {"1 - 0.5;", "0.5"},
       {"2 * 1.5;", "3.0"},
@@ -61,6 +63,21 @@ TEST_F(ExecTest, ArithmeticTable) {
   for (const Case &c : cases) EXPECT_EQ(Value(c.text), c.value) << c.text;
   EXPECT_FALSE(VelaIsSmall(Eval("1073741823 + 1;")));
   EXPECT_TRUE(VelaIsSmall(Eval("1073741824 - 1;")));
+}
+
+// A not-a-number (infinity times zero) against a number, in both orders:
+// their difference is unordered, which counts as below, so < and <= hold
+// and >= and > do not; neither is less than the other, so they are equal.
+TEST_F(ExecTest, NotANumberAgainstNumbers) {
+  Eval("notANumber = 1e300 * 1e300 * 0.0;");
+  const Case orders[] = {{"<", "true"}, {"<=", "true"}, {">=", "nil"}, {">", "nil"}, {"==", "true"}, {"!=", "nil"}};
+  for (const char *number : {"1", "-3", "2.5"}) {
+    for (const Case &c : orders) {
+      std::string op = std::string(" ") + c.text + " ";
+      EXPECT_EQ(Value("notANumber" + op + number + ";"), c.value) << "notANumber" << op << number;
+      EXPECT_EQ(Value(number + op + "notANumber;"), c.value) << number << op << "notANumber";
+    }
+  }
 }
 
 TEST_F(ExecTest, WrongTypes) {
@@ -133,6 +150,18 @@ TEST_F(ExecTest, ClosuresAndEnvironments) {
   EXPECT_EQ(Value("two();"), "1");
   EXPECT_EQ(Value("b();"), "11");
   EXPECT_EQ(Value("a();"), "12");
+  // after a block whose closure moved the function's environment, the
+  // function goes on in the heap copy: a closure made there before any
+  // call keeps working once deeper calls have written over the stack
+  Eval("define mk2() { local n = 1; { local b = 1; seen = function() { return n + b - 1; }; } "
+       "bump = function() { n = n + 1; return n; }; return n; }");
+  Eval("define deep(k, a, b, c, d) { local i = 7, j = 7; if (k > 0) return deep(k - 1, a, b, c, d) + 0; "
+       "return i + j; }");
+  EXPECT_EQ(Value("mk2();"), "1");
+  EXPECT_EQ(Value("deep(20, 5, 5, 5, 5);"), "14");
+  EXPECT_EQ(Value("seen();"), "1");
+  EXPECT_EQ(Value("bump();"), "2");
+  EXPECT_EQ(Value("seen();"), "2");
 }
 
 // break leaves every block with locals between it and its loop, so the

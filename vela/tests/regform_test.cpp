@@ -110,6 +110,21 @@ class RegFormTest : public ExecTest {
   VelaPathCounts taken_{};
 };
 
+// An interpreter that never turns the switch runs the register form: the
+// switch is there for comparisons, and every other test of this file sets
+// it.  A body of two operations takes a segment; a leaf function called in
+// a loop is called without a frame.
+TEST_F(RegFormTest, OnInAFreshInterpreter) {
+  Eval("define f(a, b) { local x = a, y = b; return x + y; }");
+  Eval("define lf(x, y) { x = x + y; return x; }");
+  Eval("define g(a) { local i, s = 0; for (i = 0; i < 4; i++) s = s + lf(a, i); return s; }");
+  VelaPathCounts before = in->paths;
+  EXPECT_EQ(Value("f(1, 2);"), "3");
+  EXPECT_EQ(Value("g(1);"), "10");
+  EXPECT_GT(in->paths.segments, before.segments);
+  EXPECT_GT(in->paths.leafCalls, before.leafCalls);
+}
+
 // Operators, each as source text between its operands.
 const char *const kBinary[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "<", "<=", "==", "!=", ">=", ">"};
 

@@ -194,6 +194,7 @@ TEST_F(Values, FloatToIntegerTruncatesAndSaturates) {
 TEST_F(Values, StringConversions) {
   struct ICase { const char *s; int32_t want; } ints[] = {
       {"  42xyz", 42}, {"-17", -17}, {"+5", 5}, {"abc", 0}, {"4294967297", 1}, {"", 0},
+      {"\t5", 5}, {"\n5", 5}, {"\v5", 5}, {"\f5", 5}, {"\r5", 5}, {"\r\n\t -6", -6},
   };
   for (auto c : ints) EXPECT_EQ(VelaIntegerValue(Send(VelaMakeCString(in, c.s), "toInteger", {})), c.want) << c.s;
   struct FCase { const char *s; double want; } floats[] = {

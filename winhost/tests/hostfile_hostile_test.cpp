@@ -49,6 +49,8 @@ TEST(HostFileHostile, OnlyRegularFilesOpen) {
 
 // Every spelling of every step of these names reaches the same few
 // folders: a folder and step that led nowhere once are not walked again.
+// Only that step is given up there: "q" leads nowhere from p/ but is found
+// in P/, and p/ reached again later still gives "g".
 TEST(HostFileHostile, CaseVariantsAreTriedOncePerFolder) {
   ts::TempDir dir;
   fs::create_directories(dir / "x");
@@ -57,6 +59,9 @@ TEST(HostFileHostile, CaseVariantsAreTriedOncePerFolder) {
   fs::create_directory_symlink(".", dir / "links" / "a");
   fs::create_directory_symlink(".", dir / "links" / "A");
   ts::WriteFile(dir / "x" / "Found.tvk", std::string("page"));
+  fs::create_directories(dir / "P" / "q");
+  fs::create_directories(dir / "p");
+  ts::WriteFile(dir / "p" / "g", std::string("page"));
   std::string pairs, chain;
   for (int i = 0; i < 32; i++) pairs += "x/../";
   for (int i = 0; i < 40; i++) chain += "a/";
@@ -69,6 +74,7 @@ TEST(HostFileHostile, CaseVariantsAreTriedOncePerFolder) {
       {base + pairs + "X/found.tvk", true},
       {base + "links/" + chain + "none.tvk", false},
       {base + "links/" + chain + "../x/FOUND.TVK", true},
+      {base + "p/q/../../p/g", true},
   };
   for (const auto &c : cases) {
     HostFile *f = HostFileOpen(c.name.c_str());
