@@ -59,14 +59,14 @@ struct OfWhere {
   bool inPlace;     /* an open-file entry, or no regular file at the end */
 };
 
-/* `path` made whole: its folder resolved, or, for a folder that does not
-** exist, the name made absolute and normalised. */
+/* `path` made whole: its folder resolved; a folder that does not exist
+** resolved as far as it does, the rest normalised. */
 std::string ofWhole(const std::string &path) {
   std::string r = ofResolveFolder(path);
   if (!r.empty()) return r;
   std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
+  std::filesystem::path whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  return ec ? path : whole.string();
 }
 
 /* Follows the output name one link at a time.  A chain that passes
