@@ -253,14 +253,14 @@ bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
 
 bool of_Open(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, false, sysErr); }
 
+bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
+
 bool of_SameOutput(const char *a, const char *b) {
   struct stat sa, sb;
   if (stat(a, &sa) == 0 && stat(b, &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   OfWhere wa, wb;
   return ofLocate(a, &wa) && ofLocate(b, &wb) && wa.end == wb.end;
 }
-
-bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
 
 namespace {
 
