@@ -195,15 +195,6 @@ bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status, bool *run
   return true;
 }
 
-/* Whether two names lead to one file, for outputs that may not exist
-** yet: by identity when both exist, else by their resolved paths. */
-bool same_file(const std::string &a, const std::string &b) {
-  std::error_code e1, e2, e3;
-  if (fs::equivalent(a, b, e1)) return true;
-  fs::path ca = fs::weakly_canonical(a, e2), cb = fs::weakly_canonical(b, e3);
-  return !e2 && !e3 && ca == cb;
-}
-
 /* An output never replaces an input, and the log never replaces a PNG:
 ** checked for every PNG step as well as for --png and --log. */
 bool check_outputs(const std::string &page, const std::string &steps_file, const std::vector<Step> &steps,
@@ -219,9 +210,9 @@ bool check_outputs(const std::string &page, const std::string &steps_file, const
   if (!log.empty()) outs.push_back(log);
   for (const std::string &out : outs)
     for (const std::string &in : ins)
-      if (same_file(out, in)) return fail("'" + out + "' is an input; choose another output");
+      if (of_SameOutput(out.c_str(), in.c_str())) return fail("'" + out + "' is an input; choose another output");
   for (const std::string &p : pngs)
-    if (!log.empty() && same_file(p, log)) return fail("the PNG and the log cannot be one file");
+    if (!log.empty() && of_SameOutput(p.c_str(), log.c_str())) return fail("the PNG and the log cannot be one file");
   return true;
 }
 

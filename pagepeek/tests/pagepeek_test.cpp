@@ -250,6 +250,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
     const char *message;
   };
   std::string missing = (dir / "nowhere.tvk").string();
+  /* y.txt leads to x.png, which does not exist yet. */
+  fs::create_symlink("x.png", dir / "y.txt");
   const Case cases[] = {
       {"missing page", "", {missing}, "cannot find page"},
       {"missing steps file", "", {Page(), "--steps", (dir / "none.txt").string()}, "cannot open steps file"},
@@ -264,6 +266,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
        "cannot be one file"},
       {"PNG and log one file by two names", "",
        {Page(), "--png", (dir / "o").string(), "--log", (dir / "." / "o").string()}, "cannot be one file"},
+      {"log through a link to the PNG", "",
+       {Page(), "--png", (dir / "x.png").string(), "--log", (dir / "y.txt").string()}, "cannot be one file"},
       {"steps folder", "", {Page(), "--steps", dir.path().string()}, "cannot open steps file"},
       {"PNG step over the page", "png " + Page() + "\n", {}, "is an input"},
       {"PNG step over the steps file", "png " + (dir / "steps.txt").string() + "\n", {}, "is an input"},
@@ -280,6 +284,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
   EXPECT_EQ(ts::ReadFile(Page()), MainPage());
   EXPECT_EQ(ts::ReadFile(Second()), second);
   EXPECT_FALSE(fs::exists(dir / "o"));
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+  EXPECT_TRUE(fs::is_symlink(dir / "y.txt"));
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ namespace {
 ** (2): a file of the run that the handler removes. */
 enum { kFree = 0, kTaken = 1, kLive = 2 };
 
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+/* A closed pipe (SIGPIPE) and the file size limit (SIGXFSZ) end a run
+** part way as surely as an interrupt does. */
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 std::atomic<int> gState[kOF_MaxLive];
 char gPath[kOF_MaxLive][kOF_MaxPath];

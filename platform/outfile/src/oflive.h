@@ -1,6 +1,6 @@
 /*
 ** The process's table of live temporary files and the handler that
-** removes them on SIGINT, SIGTERM and SIGHUP.
+** removes them on SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ.
 **
 ** An entry is taken, filled with the complete path and only then marked
 ** live, so the handler, which may run between any two instructions,
@@ -15,7 +15,7 @@
 
 #include "outfile/outfile.h"
 
-/* Blocks the three signals in the calling thread, saving the old mask. */
+/* Blocks those signals in the calling thread, saving the old mask. */
 void ofl_Block(sigset_t *saved);
 void ofl_Restore(const sigset_t *saved);
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "oflive.h"
@@ -36,44 +37,77 @@ std::string ofResolveFolder(const std::string &path) {
   return r + (r == "/" ? "" : "/") + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-/* Whether `path` (a symbolic link) is an entry of a process's table of
-** open files, /proc/<pid>/fd/<n> by whatever name: such a link names an
-** open file, not a place. */
-bool ofIsFdLink(const std::string &path) {
+/* Whether `path` is an entry of a process's table of open files,
+** /proc/<pid>/fd/<n> (or /dev/fd/<n>) by whatever name.  Such an entry
+** names an open file, not a place: it is written in place, and a missing
+** one is a closed descriptor, never a name to create. */
+bool ofIsFdEntry(const std::string &path) {
   std::string r = ofResolveFolder(path);
   size_t slash = r.rfind('/');
-  if (r.compare(0, 6, "/proc/") != 0 || slash == std::string::npos || slash < 3) return false;
+  if (slash == std::string::npos) return false;
+  if (r.compare(0, slash + 1, "/dev/fd/") == 0) return true;
+  if (r.compare(0, 6, "/proc/") != 0 || slash < 3) return false;
   return r.compare(slash - 3, 4, "/fd/") == 0;
 }
 
-/* Follows the symbolic link `name` one step at a time.  Returns true with
-** *inPlace set when the chain passes through an open-file entry (standard
-** output through /dev/stdout) or ends at something other than a regular
-** file; else *target is the regular file reached (its full path), or
-** `name` itself when the link dangles and is replaced like a missing file. */
-bool ofFollowLink(const char *name, std::string *target, bool *inPlace) {
+/* Where an output name leads. */
+struct OfWhere {
+  std::string path; /* what is opened: the regular file reached, else the name */
+  std::string end;  /* the last step of the name's link chain, its folder
+                    ** resolved, whether it exists or not: the file any
+                    ** write through the name reaches once that exists */
+  bool inPlace;     /* an open-file entry, or no regular file at the end */
+};
+
+/* `path` made whole: its folder resolved; a folder that does not exist
+** resolved as far as it does, the rest normalised. */
+std::string ofWhole(const std::string &path) {
+  std::string r = ofResolveFolder(path);
+  if (!r.empty()) return r;
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  return ec ? path : whole.string();
+}
+
+/* Follows the output name one link at a time.  A chain that passes
+** through an open-file entry (standard output through /dev/stdout) or
+** ends at anything but a regular file is written in place; a chain whose
+** end is missing is replaced like a missing file (the name itself is
+** created), except that a missing open-file entry is a closed descriptor
+** and fails with EBADF.  False with errno set when the name cannot be an
+** output. */
+bool ofLocate(const char *name, OfWhere *w) {
   std::string cur = name;
-  *inPlace = false;
-  *target = name;
+  w->path = name;
+  w->inPlace = false;
   for (int hops = 0; hops < 40; hops++) {
     struct stat st;
-    if (lstat(cur.c_str(), &st) != 0) return true; /* dangling */
-    if (!S_ISLNK(st.st_mode)) {
-      if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
+    if (lstat(cur.c_str(), &st) != 0) {
+      /* A name that cannot exist (too long, a file taken for a folder)
+      ** is refused now, not at the rename. */
+      if (hops == 0 && errno != ENOENT) return false;
+      if (ofIsFdEntry(cur)) {
+        errno = EBADF;
         return false;
       }
-      if (!S_ISREG(st.st_mode)) *inPlace = true;
-      else {
-        char *real = realpath(cur.c_str(), nullptr);
-        if (!real) return false;
-        *target = real;
-        free(real);
-      }
+      w->end = ofWhole(cur);
       return true;
     }
-    if (ofIsFdLink(cur)) {
-      *inPlace = true;
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode) || ofIsFdEntry(cur)) {
+      w->end = ofWhole(cur);
+      if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
+        w->inPlace = true;
+        return true;
+      }
+      char *real = realpath(cur.c_str(), nullptr);
+      if (!real) return false;
+      w->end = real;
+      free(real);
+      if (hops > 0) w->path = w->end;
       return true;
     }
     char buf[kOF_MaxPath];
@@ -92,14 +126,24 @@ bool ofFollowLink(const char *name, std::string *target, bool *inPlace) {
   return false;
 }
 
-/* Mode of the new file: that of the file it replaces, else what a plain
-** create would give.  Set-id and sticky bits are not carried over. */
-mode_t ofMode(const char *path) {
-  struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+/* Mode of the new file: that of the file it replaces (`old`, nil when
+** there is none), else what a plain create would give.  Set-id and sticky
+** bits are not carried over. */
+mode_t ofMode(const struct stat *old) {
+  if (old) return old->st_mode & 0777;
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+}
+
+/* Gives the new file the owner and group of the file it replaces, as far
+** as the process may set them: root may, and a user may keep his own
+** file's group when he is one of its members.  Refused (EPERM), or an id
+** this system cannot give (EINVAL), the file stays the creator's, as a
+** plain create would leave it. */
+bool ofOwner(int fd, const struct stat *old) {
+  if (!old || fchown(fd, old->st_uid, old->st_gid) == 0) return true;
+  return errno == EPERM || errno == EINVAL;
 }
 
 /* In place means a device, a FIFO or a socket, or a regular file reached
@@ -150,7 +194,9 @@ bool ofOpenTemp(of_File *f, bool update, int *sysErr) {
     *sysErr = ENAMETOOLONG;
     return false;
   }
-  mode_t mode = ofMode(f->path);
+  struct stat st;
+  const struct stat *old = stat(f->path, &st) == 0 && S_ISREG(st.st_mode) ? &st : nullptr;
+  mode_t mode = ofMode(old);
   ofl_Install();
   sigset_t saved;
   ofl_Block(&saved);
@@ -168,7 +214,7 @@ bool ofOpenTemp(of_File *f, bool update, int *sysErr) {
     f->temp[0] = 0;
     return false;
   }
-  if (fchmod(fd, mode) != 0 || !(f->fp = fdopen(fd, update ? "w+b" : "wb"))) {
+  if (!ofOwner(fd, old) || fchmod(fd, mode) != 0 || !(f->fp = fdopen(fd, update ? "w+b" : "wb"))) {
     *sysErr = errno;
     close(fd);
     of_Abandon(f);
@@ -191,33 +237,16 @@ bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
     *sysErr = ENOENT;
     return false;
   }
-  struct stat st;
-  bool exists = lstat(name, &st) == 0;
-  /* A name that cannot exist (too long, a file taken for a folder) is
-  ** refused now, not at the rename. */
-  if (!exists && errno != ENOENT) {
+  OfWhere w;
+  if (!ofLocate(name, &w)) {
     *sysErr = errno;
     return false;
   }
-  std::string target = name;
-  bool inPlace = false;
-  if (exists && S_ISDIR(st.st_mode)) {
-    *sysErr = EISDIR;
-    return false;
-  }
-  if (exists && S_ISLNK(st.st_mode)) {
-    if (!ofFollowLink(name, &target, &inPlace)) {
-      *sysErr = errno;
-      return false;
-    }
-  } else if (exists && !S_ISREG(st.st_mode)) {
-    inPlace = true;
-  }
-  if (!ofCopy(f->path, target)) {
+  if (!ofCopy(f->path, w.path)) {
     *sysErr = ENAMETOOLONG;
     return false;
   }
-  return inPlace ? ofOpenInPlace(f, update, sysErr) : ofOpenTemp(f, update, sysErr);
+  return w.inPlace ? ofOpenInPlace(f, update, sysErr) : ofOpenTemp(f, update, sysErr);
 }
 
 }  // namespace
@@ -225,6 +254,13 @@ bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
 bool of_Open(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, false, sysErr); }
 
 bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
+
+bool of_SameOutput(const char *a, const char *b) {
+  struct stat sa, sb;
+  if (stat(a, &sa) == 0 && stat(b, &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  OfWhere wa, wb;
+  return ofLocate(a, &wa) && ofLocate(b, &wb) && wa.end == wb.end;
+}
 
 namespace {
 

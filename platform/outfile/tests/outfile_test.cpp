@@ -1,14 +1,19 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "outfile/outfile.h"
+#include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 
 namespace outfile_test {
@@ -285,6 +290,121 @@ TEST(OutFile, RefusesAnOutputTheUserMayNotWrite) {
   EXPECT_FALSE(WriteThrough(out, "x", &err));
   EXPECT_EQ(err, EACCES);
   EXPECT_EQ(Slurp(out), "keep");
+}
+
+/* A descriptor this process has not open, above the ones in use. */
+int ClosedDescriptor() {
+  int fd = 60;
+  while (fcntl(fd, F_GETFD) != -1) fd++;
+  return fd;
+}
+
+/* An entry of the table of open files reached at any hop of a name (the
+** name itself, a link, a link to a link, through /dev/fd): with its
+** descriptor closed it fails with EBADF and nothing is created or
+** replaced; with the descriptor open on a file that file is written in
+** place and the links stay links. */
+TEST(OutFile, OpenFileEntriesAreWrittenInPlaceOrFail) {
+  ts::TempDir dir, side;
+  int fd = ClosedDescriptor();
+  std::string n = std::to_string(fd);
+  fs::create_symlink("/proc/self/fd/" + n, dir / "out9");
+  fs::create_symlink("/dev/fd/" + n, dir / "devfd");
+  fs::create_symlink("out9", dir / "hop2");
+  const std::vector<std::string> names = {(dir / "out9").string(), (dir / "devfd").string(),
+                                          (dir / "hop2").string(), "/proc/self/fd/" + n, "/dev/fd/" + n};
+  const std::vector<std::string> entries = ts::EntryNames(dir.path());
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    int err = 0;
+    EXPECT_FALSE(WriteThrough(name, "lost", &err));
+    EXPECT_EQ(err, EBADF) << strerror(err);
+    EXPECT_EQ(ts::EntryNames(dir.path()), entries);
+    EXPECT_TRUE(fs::is_symlink(dir / "out9"));
+    EXPECT_TRUE(fs::is_symlink(dir / "hop2"));
+  }
+  fs::path target = side / "target";
+  ts::WriteFile(target, std::string("old contents"));
+  int file = open(target.c_str(), O_RDWR);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(dup2(file, fd), fd);
+  close(file);
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    int err = 0;
+    EXPECT_TRUE(WriteThrough(name, "in place " + name, &err)) << strerror(err);
+    EXPECT_EQ(Slurp(target), "in place " + name);
+    EXPECT_EQ(ts::EntryNames(dir.path()), entries);
+    EXPECT_EQ(ts::EntryNames(side.path()), std::vector<std::string>{"target"});
+  }
+  close(fd);
+  EXPECT_TRUE(fs::is_symlink(dir / "out9"));
+}
+
+/* Two output names are one file when writes through them would reach
+** one file: by identity when both exist, else by where their link chains
+** end, also when that end does not exist yet. */
+TEST(OutFile, SameOutputFollowsLinksToAMissingEnd) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink("real", dir / "folder");
+  ts::WriteFile(dir / "a", std::string("a"));
+  fs::create_hard_link(dir / "a", dir / "hard");
+  fs::create_symlink("x", dir / "y");
+  fs::create_symlink("y", dir / "two");
+  fs::create_symlink("real/z", dir / "toz");
+  fs::create_symlink("nowhere", dir / "dangles");
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  std::string d = dir.path().string() + "/";
+  const Case cases[] = {
+      {d + "y", d + "x", true},          {d + "two", d + "x", true},
+      {d + "x", d + "./x", true},        {d + "toz", d + "folder/z", true},
+      {d + "a", d + "hard", true},       {d + "new", d + "sub/../new", true},
+      {d + "dangles", d + "x", false},   {d + "x", d + "z", false},
+      {d + "a", d + "x", false},         {d + "y", d + "real/x", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.a + " and " + c.b);
+    EXPECT_EQ(of_SameOutput(c.a.c_str(), c.b.c_str()), c.same);
+    EXPECT_EQ(of_SameOutput(c.b.c_str(), c.a.c_str()), c.same);
+  }
+  /* Once the end exists, the write through the link reaches it. */
+  int err;
+  ASSERT_TRUE(WriteThrough(d + "x", "first", &err));
+  ASSERT_TRUE(WriteThrough(d + "two", "second", &err));
+  EXPECT_EQ(Slurp(d + "x"), "second");
+  EXPECT_TRUE(fs::is_symlink(dir / "y"));
+}
+
+/* A replaced file keeps its owner and group as well as its mode; it is a
+** new file, so another hard link to the old one keeps the old contents. */
+TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  struct passwd *pw = getpwnam("nobody");
+  struct group *gr = getgrnam("nogroup");
+  if (!pw || !gr) GTEST_SKIP() << "no nobody:nogroup";
+  ts::TempDir dir;
+  std::string out = (dir / "out").string();
+  ts::WriteFile(out, std::string("old"));
+  ASSERT_EQ(chown(out.c_str(), pw->pw_uid, gr->gr_gid), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  fs::create_hard_link(out, dir / "other");
+  int err;
+  ASSERT_TRUE(WriteThrough(out, "new", &err)) << strerror(err);
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, pw->pw_uid);
+  EXPECT_EQ(st.st_gid, gr->gr_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Slurp(out), "new");
+  EXPECT_EQ(Slurp(dir / "other"), "old");
+  /* A new file is the creator's. */
+  ASSERT_TRUE(WriteThrough((dir / "fresh").string(), "x", &err));
+  ASSERT_EQ(stat((dir / "fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid());
 }
 
 }  // namespace outfile_test

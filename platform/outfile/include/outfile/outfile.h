@@ -10,12 +10,16 @@
 **   disc.  On failure the temporary file is removed and the old output,
 **   if any, is untouched.  A link keeps pointing where it pointed; the
 **   new file gets the mode of the file it replaces (else 0666 less the
-**   umask).
+**   umask), and its owner and group where the process may set them.  A
+**   link whose chain ends at nothing is replaced like a missing file.
+**   The replaced file itself is not changed: another hard link to it
+**   keeps the old contents.
 ** - Anything else that exists (a device such as /dev/full or a terminal,
 **   a FIFO), and an entry of a process's table of open files reached by
 **   any name (standard output through /dev/stdout, /dev/fd/1 or
 **   /proc/self/fd/1), is written in place and never removed, whatever
-**   happens.  A regular file reached in place is truncated first, as a
+**   happens.  A path that passes through an entry of a closed descriptor
+**   fails with EBADF: such a path is never renamed over.  A regular file reached in place is truncated first, as a
 **   plain create would, so that writers may seek back over their output.
 **   Other regular files under /dev (such as /dev/shm) are replaced like
 **   any regular file.
@@ -24,7 +28,8 @@
 ** An existing output the user may not write is refused, as a plain open
 ** would refuse it, although the rename could replace it.
 **
-** Interrupts: SIGINT, SIGTERM and SIGHUP end the process as they would
+** Interrupts: SIGINT, SIGTERM and SIGHUP, and SIGPIPE and SIGXFSZ (a
+** closed pipe, a file past the size limit), end the process as they would
 ** have, but first every temporary file still live is removed, so an
 ** interrupted run leaves the earlier output as it was and nothing beside
 ** it.  The handler is installed with the first temporary file (or by
@@ -65,6 +70,12 @@ bool of_Open(of_File *f, const char *name, int *sysErr);
 ** folder, copied to the output from its start by of_Commit. */
 bool of_OpenUpdate(of_File *f, const char *name, int *sysErr);
 
+/* Whether writes to the outputs `a` and `b` would reach one file: the
+** same file when both exist, else the same end of their link chains (a
+** missing end included), the folders resolved.  Two outputs of one run
+** are checked with this before either is written. */
+bool of_SameOutput(const char *a, const char *b);
+
 /* Flushes and closes the stream and, for a temporary file, syncs it and
 ** renames it over the output.  A stream whose error flag is set (a
 ** failed write the caller did not check) fails too.  On failure
@@ -94,7 +105,7 @@ inline bool of_UsesTemp(const of_File *f) { return f->temp[0] != 0; }
 ** the open until the commit or abandon); async-signal-safe. */
 bool of_IsLive(const of_File *f);
 
-/* What a tool says and does on SIGINT, SIGTERM or SIGHUP: called in the
+/* What a tool says and does on one of the signals above: called in the
 ** handler before the temporary files are removed, so it may ask
 ** of_IsLive; it must be async-signal-safe.  It returns the exit status to
 ** end with, or -1 to end by the signal itself. */

@@ -141,11 +141,16 @@ TEST(Bmp2ztx, RunsThatWouldClashWriteNothing) {
   ts::WriteFile(d / "x/a.bmp", fx::bmpFile(quadrants(8)));
   ts::WriteFile(d / "y/a.bmp", fx::bmpFile(quadrants(8)));
   ts::WriteFile(d / "z.bmp", fx::bmpFile(quadrants(8)));
+  ts::WriteFile(d / "a.bmp", fx::bmpFile(quadrants(8)));
+  ts::WriteFile(d / "b.bmp", fx::bmpFile(quadrants(8)));
+  /* b.ZTX leads to a.ZTX, which the run would write first. */
+  std::filesystem::create_symlink("a.ZTX", d / "b.ZTX");
   struct {
     const char *args, *message;
   } cases[] = {
       {"z.bmp x/a.bmp y/a.bmp", "-Error: Two input files would both be written to a.ZTX!\n"},
       {"z.bmp missing.bmp", "-Error: No file matches missing.bmp!\n"},
+      {"a.bmp b.bmp", "-Error: Two input files would both be written to b.ZTX!\n"},
   };
   for (auto &c : cases) {
     Ran r = bmp2ztx(d, c.args);
@@ -154,6 +159,7 @@ TEST(Bmp2ztx, RunsThatWouldClashWriteNothing) {
     EXPECT_EQ(r.out.find("Reading file"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(d / "z.ZTX")) << c.args;
     EXPECT_FALSE(std::filesystem::exists(d / "a.ZTX")) << c.args;
+    EXPECT_TRUE(std::filesystem::is_symlink(d / "b.ZTX")) << c.args;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "outfile/outfile.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 
 std::vector<std::string> asset_expand_argument(const std::string &pattern) {
@@ -20,20 +20,7 @@ std::vector<std::string> asset_expand_argument(const std::string &pattern) {
   return paths;
 }
 
-static std::string rf_normal(const std::string &path) {
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  return abs.lexically_normal().string();
-}
-
-bool asset_same_file(const std::string &a, const std::string &b) {
-  struct stat sa, sb;
-  bool ea = stat(a.c_str(), &sa) == 0, eb = stat(b.c_str(), &sb) == 0;
-  if (ea && eb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (ea != eb) return false;
-  return rf_normal(a) == rf_normal(b);
-}
+bool asset_same_file(const std::string &a, const std::string &b) { return of_SameOutput(a.c_str(), b.c_str()); }
 
 /* Quadratic in the run's files: runs name tens of files, and comparing by
 ** identity needs no ordering of names. */

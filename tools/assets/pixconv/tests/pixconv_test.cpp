@@ -137,14 +137,18 @@ TEST(Pixconv, TwoSourcesToOneOutputAreRefusedBeforeAnyIsWritten) {
   ts::TempDir d;
   ts::WriteFile(d / "a.raw", Bytes{0, 0, 0});
   ts::WriteFile(d / "b.raw", Bytes{255, 255, 255});
+  /* y.rgb leads to x.rgb, which the run would write first. */
+  std::filesystem::create_symlink("x.rgb", d / "y.rgb");
   /* Without a second -o both would go to output.ycrcb, the second over
   ** the first; the shell's expansion of *.raw is the same run. */
-  for (const char *args : {"a.raw -f_e655 b.raw", "*.raw", "-o same a.raw b.raw", "a.raw a.raw", "'*.RAW'"}) {
+  for (const char *args : {"a.raw -f_e655 b.raw", "*.raw", "-o same a.raw b.raw", "a.raw a.raw", "'*.RAW'",
+                           "-o x.rgb a.raw -o y.rgb b.raw"}) {
     Ran r = pixconv(d, args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_NE(r.out.find("Error: two source files would be written to "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Working with file"), std::string::npos) << r.out;
-    EXPECT_EQ(tt::Entries(d.path()), (std::vector<std::string>{"a.raw", "b.raw"})) << args;
+    EXPECT_EQ(tt::Entries(d.path()), (std::vector<std::string>{"a.raw", "b.raw", "y.rgb"})) << args;
+    EXPECT_TRUE(std::filesystem::is_symlink(d / "y.rgb")) << args;
   }
 }
 

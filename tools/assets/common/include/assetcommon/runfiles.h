@@ -23,8 +23,9 @@
 ** nothing matches. */
 std::vector<std::string> asset_expand_argument(const std::string &pattern);
 
-/* Whether two names denote one file: the same device and inode when both
-** exist, else the same absolute, normalised path. */
+/* Whether two names denote one file, as the output helper would reach it:
+** the same device and inode when both exist, else the same end of their
+** link chains (of_SameOutput). */
 bool asset_same_file(const std::string &a, const std::string &b);
 
 enum AssetClash { ASSET_CLASH_NONE, ASSET_CLASH_INPUT, ASSET_CLASH_TWICE };
