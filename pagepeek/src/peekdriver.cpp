@@ -13,16 +13,19 @@
 ** go through the kit's output files: a failed write leaves the earlier
 ** file as it was.
 */
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "outfile/outfile.h"
 #include "peek.h"
+#include "platform/regularfile.h"
 #include "window/headless.h"
 #include "winhost/log.h"
 #include "winhost/screen.h"
@@ -123,22 +126,50 @@ bool parse_step(const std::string &line, const fs::path &base, Step *s, std::str
   return true;
 }
 
+/* The longest steps line, in bytes before its line feed: a longer one is
+** a step the driver cannot read, so an input without line ends is refused
+** at its first 64 KiB instead of filling memory. */
+constexpr size_t kStepLineMax = 65536;
+
+enum class LineRead { Line, End, TooLong, Error };
+
+/* One line without its line feed. */
+LineRead read_line(std::FILE *f, std::string *line) {
+  line->clear();
+  int c;
+  while ((c = std::getc(f)) != EOF && c != '\n') {
+    if (line->size() == kStepLineMax) return LineRead::TooLong;
+    line->push_back((char)c);
+  }
+  if (c == EOF && std::ferror(f)) return LineRead::Error;
+  return c == EOF && line->empty() ? LineRead::End : LineRead::Line;
+}
+
+/* The steps are all read before the page is loaded, so the file must end:
+** only a regular file is taken (a FIFO would wait for a writer, a device
+** such as /dev/zero never ends), opened without waiting. */
 bool read_steps(const std::string &file, const fs::path &base, std::vector<Step> *steps) {
-  std::error_code ec;
-  /* A folder opens as an empty stream: it would run no steps at all. */
-  if (fs::is_directory(file, ec)) return fail("cannot open steps file '" + file + "': it is a folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail("cannot open steps file '" + file + "'");
+  std::FILE *in = rf_fopen(file.c_str());
+  if (!in) {
+    if (errno == EISDIR) return fail("cannot open steps file '" + file + "': it is a folder");
+    if (errno == EINVAL) return fail("cannot open steps file '" + file + "': it is not a regular file");
+    return fail("cannot open steps file '" + file + "'");
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
   std::string line;
-  for (int n = 1; std::getline(in, line); n++) {
+  for (int n = 1;; n++) {
+    LineRead got = read_line(in, &line);
+    if (got == LineRead::End) break;
+    std::string at = file + ":" + std::to_string(n) + ": ";
+    if (got == LineRead::Error) return fail("cannot read steps file '" + file + "'");
+    if (got == LineRead::TooLong) return fail(at + "line longer than " + std::to_string(kStepLineMax) + " bytes");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     line = line.substr(start);
     Step s;
     std::string why;
-    if (!parse_step(line, base, &s, &why))
-      return fail(file + ":" + std::to_string(n) + ": " + why);
+    if (!parse_step(line, base, &s, &why)) return fail(at + why);
     steps->push_back(s);
   }
   return true;
@@ -195,8 +226,15 @@ bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status, bool *run
   return true;
 }
 
+/* Whether the name leads to the file that standard output is. */
+bool is_stdout(const std::string &path) {
+  struct stat out, st;
+  return fstat(1, &out) == 0 && stat(path.c_str(), &st) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
 /* An output never replaces an input, and the log never replaces a PNG:
-** checked for every PNG step as well as for --png and --log. */
+** checked for every PNG step as well as for --png and --log.  Without
+** --log the log goes to standard output, so no PNG may go there too. */
 bool check_outputs(const std::string &page, const std::string &steps_file, const std::vector<Step> &steps,
                    const std::string &png, const std::string &log) {
   std::vector<std::string> ins = {page}, pngs;
@@ -211,8 +249,12 @@ bool check_outputs(const std::string &page, const std::string &steps_file, const
   for (const std::string &out : outs)
     for (const std::string &in : ins)
       if (of_SameOutput(out.c_str(), in.c_str())) return fail("'" + out + "' is an input; choose another output");
-  for (const std::string &p : pngs)
-    if (!log.empty() && of_SameOutput(p.c_str(), log.c_str())) return fail("the PNG and the log cannot be one file");
+  for (const std::string &p : pngs) {
+    if (!log.empty() && of_SameOutput(p.c_str(), log.c_str()))
+      return fail("the PNG and the log cannot be one file");
+    if (log.empty() && is_stdout(p))
+      return fail("'" + p + "' is standard output, where the log goes without --log; name the log with --log");
+  }
   return true;
 }
 

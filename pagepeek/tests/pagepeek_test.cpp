@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -249,7 +250,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
     std::vector<std::string> args;
     const char *message;
   };
-  std::string missing = (dir / "nowhere.tvk").string();
+  std::string missing = (dir / "nowhere.tvk").string(), fifo = (dir / "steps.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   /* y.txt leads to x.png, which does not exist yet. */
   fs::create_symlink("x.png", dir / "y.txt");
   const Case cases[] = {
@@ -273,6 +275,17 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
       {"PNG step over the steps file", "png " + (dir / "steps.txt").string() + "\n", {}, "is an input"},
       {"PNG step over a loaded page", "load " + Second() + "\npng " + Second() + "\n", {}, "is an input"},
       {"PNG step over the log", "png " + (dir / "out.txt").string() + "\n", {}, "cannot be one file"},
+      {"steps line past the bound", "key Right\n#" + std::string(65536, 'x') + "\n", {},
+       "steps.txt:2: line longer than 65536 bytes"},
+      {"endless steps device", "", {Page(), "--steps", "/dev/zero"}, "'/dev/zero': it is not a regular file"},
+      {"steps FIFO", "", {Page(), "--steps", fifo}, "it is not a regular file"},
+      // without --log the log goes to standard output (here the pipe the
+      // test reads), so a PNG may not
+      {"PNG on standard output with the log", "", {Page(), "--png", "/dev/stdout"}, "is standard output"},
+      {"PNG step on standard output with the log", "png /dev/fd/1\n", {Page(), "--steps", (dir / "steps.txt").string()},
+       "is standard output"},
+      {"PNG and log both standard output", "", {Page(), "--png", "/dev/stdout", "--log", "/proc/self/fd/1"},
+       "cannot be one file"},
   };
   std::vector<uint8_t> second = ts::ReadFile(Second());
   for (const Case &c : cases) {
@@ -286,6 +299,18 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
   EXPECT_FALSE(fs::exists(dir / "o"));
   EXPECT_FALSE(fs::exists(dir / "x.png"));
   EXPECT_TRUE(fs::is_symlink(dir / "y.txt"));
+}
+
+// A steps line may fill the bound exactly; and with the log named, a PNG
+// on standard output is the whole of standard output.
+TEST_F(Pagepeek, StepsLinesUpToTheBoundAndAPngOnStandardOutput) {
+  Outcome r = Drive("#" + std::string(65535, 'x') + "\ntype 1 + 1\n");
+  EXPECT_EQ(r.status, 0) << r.output.substr(0, 300);
+  EXPECT_NE(r.log.find("--> 2\n"), std::string::npos) << r.log;
+  r = Drive("", {Page(), "--png", "/dev/stdout", "--log", (dir / "out.txt").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.rfind("\x89PNG\r\n\x1a\n", 0), 0u) << r.output.substr(0, 100);
+  EXPECT_NE(r.log.find("demo loaded\n"), std::string::npos) << r.log;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Pages whose scripts enter the runtime that runs them again without end,
-// through pagepeek --headless: each nesting used to run a new script run
-// on the native stack until the process died.  The run past the bound is
-// refused with the interpreter's error in the message window, and the
-// page goes on: the console still answers, and pagepeek ends with 0.
+// Pages whose scripts enter the runtime or the interpreter again without
+// end, through pagepeek --headless: each nesting used to run a new script
+// run on the native stack until the process died.  The run past the bound
+// is refused with the interpreter's error in the message window, and the
+// page goes on: the console still answers, and pagepeek ends with 0.  And
+// scripts that name a FIFO to the interpreter's file built-ins: each used
+// to hold pagepeek for ever; now it is a missing file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -30,6 +33,7 @@ struct Spec {
   };
   std::vector<Item> widgets;
   std::string start;
+  std::string onLoad = "";  // the root's, when not empty
 };
 
 std::vector<uint8_t> BuildPage(const Spec &spec) {
@@ -42,6 +46,7 @@ std::vector<uint8_t> BuildPage(const Spec &spec) {
   }
   auto root = Obj("group", "root", 0, 0, 720, 480);
   if (!spec.start.empty()) root.Str("start", spec.start);
+  if (!spec.onLoad.empty()) root.Script("onLoad", Value(b.Script(pagebuilder::CompileVela(spec.onLoad))));
   b.Root(Value(framefixture::PutGroup(b, root, kids)));
   return b.Build();
 }
@@ -65,6 +70,9 @@ TEST(ReEntry, RunawayNestingIsRefusedAndThePageGoesOn) {
       {"slider that moves itself",
        {{{slider, {{"onChange", "widgets.s.HandleEvent(0x80001, 8);"}}}}, "s"},
        "key Right\n"},
+      {"onLoad whose function evaluates itself",
+       {{{Obj("", "a", 10, 10, 20, 20), {}}}, "a", "TAVO.g = function() { Eval(\"TAVO.g();\"); }; TAVO.g();"},
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +91,36 @@ TEST(ReEntry, RunawayNestingIsRefusedAndThePageGoesOn) {
     EXPECT_NE(log.find("Error: Stack overflow\n"), std::string::npos) << log;
     EXPECT_NE(log.find("--> 2"), std::string::npos) << log;
   }
+}
+
+// Load, LoadObjectFile and CompileFile of a FIFO (or a link to one) from
+// an onLoad: each is refused at once as a missing file, the page goes on,
+// and no object file is written.
+TEST(ReEntry, ScriptBuiltInsRefuseAFifo) {
+  ts::TempDir dir;
+  std::string fifo = (dir / "fifo").string(), link = (dir / "link").string(), obj = (dir / "out.vo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("fifo", link);
+  Spec spec;
+  spec.widgets = {{Obj("", "a", 10, 10, 20, 20), {}}};
+  spec.onLoad = "TAVO.compiled = CompileFile(\"" + link + "\", \"" + obj + "\"); " +  //
+                "{ Load(\"" + fifo + "\"); }";
+  std::string page = (dir / "page.tvk").string(), steps = (dir / "steps.txt").string();
+  ts::WriteFile(page, BuildPage(spec));
+  ts::WriteFile(steps, "type LoadObjectFile(\"" + link + "\")\ntype TAVO.compiled\ntype 1 + 1\n");
+  std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless", page,
+                                   "--steps", steps};
+  ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_TRUE(child.started());
+  int status = -1;
+  ASSERT_TRUE(child.Wait(&status)) << child.Output();
+  std::string log = child.Output();
+  EXPECT_EQ(status, 0) << log;
+  const std::string lines[] = {"Error: File not found - " + fifo + "\n", "Error: File not found - " + link + "\n",
+                               "--> nil\n", "--> 2\n"};
+  for (const std::string &line : lines)
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  EXPECT_FALSE(fs::exists(obj));
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 */
 #include "pageruntime/scripthost.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -134,29 +132,19 @@ bool ScriptAttachPage(Frame *frame) {
 
 /* ---- running code ---- */
 
-static int32_t scriptRunDepth = 0;
-
-ScriptRun::ScriptRun(VelaInterpreter *in) : refused_(scriptRunDepth >= SCRIPT_RUN_DEPTH_MAX) {
-  if (!refused_) {
-    scriptRunDepth++;
-    return;
-  }
+/* The count is the interpreter's own nesting of calls from native code:
+** every run the runtime starts is one such call, and so is every Eval,
+** Load or Send that a script makes on the way, so they share one bound. */
+ScriptRun::ScriptRun(VelaInterpreter *in) : refused_(in->runDepth >= SCRIPT_RUN_DEPTH_MAX) {
+  if (!refused_) return;
   /* Reported as the interpreter's own overflow is, under a catch point of
   ** its own: the error ends nothing but this refusal. */
   VelaTry(in, [&] { VelaStackOverflow(in); });
 }
 
-ScriptRun::~ScriptRun() {
-  if (!refused_) scriptRunDepth--;
-}
-
 bool ScriptLoadFile(Frame *frame, const char *name) {
   VelaScope *scope = frame->scope;
   if (!scope) return false;
-  /* The interpreter opens the file itself, and opening a FIFO would wait
-  ** for a writer for ever: a name that is there must be a regular file. */
-  struct stat st;
-  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) return false;
   ScriptRun run(scope->interp);
   if (run.Refused()) return false;
   bool ok = false;

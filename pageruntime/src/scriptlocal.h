@@ -23,13 +23,12 @@ uintptr_t ScriptHandleOf(void *record);
 /* The record a handle names, or null once the record was forgotten. */
 void *ScriptHandleRecord(uintptr_t handle);
 
-/* One run of script code started by the runtime, counted while it lasts;
-** Refused() when it would nest past SCRIPT_RUN_DEPTH_MAX, after the
-** report: the caller then runs nothing. */
+/* One run of script code started by the runtime; Refused() when it would
+** nest past SCRIPT_RUN_DEPTH_MAX, after the report: the caller then runs
+** nothing.  The run itself is counted by the interpreter while it lasts. */
 class ScriptRun {
  public:
   explicit ScriptRun(VelaInterpreter *in);
-  ~ScriptRun();
   ScriptRun(const ScriptRun &) = delete;
   ScriptRun &operator=(const ScriptRun &) = delete;
   bool Refused() const { return refused_; }

@@ -119,6 +119,40 @@ TEST_F(HostilePage, NestedScriptRunsStopAtTheBound) {
   EXPECT_NE(r.find("Error: Stack overflow"), std::string::npos) << r;
 }
 
+// A script's own Eval is a call into the interpreter as a run the runtime
+// starts is, and both count against the one bound: an onLoad whose
+// function evaluates itself stops at the bound with the error, once, and
+// the page goes on; a click whose handler clicks again through Eval nests
+// two calls a round, so half as many rounds.
+TEST_F(HostilePage, EvalCountsWithTheRuntimesRuns) {
+  auto w = Obj("", "w", 10, 10, 20, 20);
+  Script(w, "onClick", "TAVO.n = TAVO.n + 1; Eval(\"widgets.w.HandleEvent(0x80002);\"); TAVO.done = TAVO.done + 1;");
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  Script(root, "onLoad", "TAVO.n = 0; TAVO.g = function() { TAVO.n = TAVO.n + 1; Eval(\"TAVO.g();\"); }; TAVO.g();");
+  root.Str("start", "w");
+  PageBuilder b;
+  root.Table("children", Value(b.Table({Value(PutCompiled(b, w))})));
+  b.Root(Value(PutCompiled(b, root)));
+  std::string log;
+  ASSERT_TRUE(Load(Write("p.tvk", b.Build()), &log));
+  size_t at = log.find("Error: Stack overflow\n");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("Error:", at + 1), std::string::npos) << "reported once";
+  EXPECT_EQ(Type("TAVO.n"), "--> " + std::to_string(SCRIPT_RUN_DEPTH_MAX) + "\n");
+  EXPECT_EQ(Type("1 + 1"), "--> 2\n");
+
+  Type("TAVO.n = 0;");
+  Type("TAVO.done = 0;");
+  ts::CaptureFd out(2);
+  PekPostEvent(EVENT_SELECT, 0, 0);
+  log = out.Stop();
+  EXPECT_EQ(Type("TAVO.n"), "--> " + std::to_string(SCRIPT_RUN_DEPTH_MAX / 2) + "\n");
+  EXPECT_EQ(Type("TAVO.done"), "--> " + std::to_string(SCRIPT_RUN_DEPTH_MAX / 2) + "\n");
+  at = log.find("Error: Stack overflow\n");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("Error:", at + 1), std::string::npos) << "reported once";
+}
+
 // Widgets of 2000 x 2000 and 16000 x 16000 tiled with a 1 x 1 image: only
 // the tiles on the screen are drawn, flushed once, and the screen shows
 // them all.

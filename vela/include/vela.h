@@ -229,6 +229,7 @@ struct VelaInterpreter : VelaScope {
   VelaDispatch *fileRecord;          /* the File class record */
   bool gcStress;                     /* collect before every allocation */
   int32_t printDepth;                /* nesting of VelaPrint, bounded */
+  int32_t runDepth;                  /* nesting of calls from native code, bounded */
   uint32_t collections;              /* count of collections run */
   void *decodedForms;                /* the execution loop's own (velaexec.cpp) */
   VelaPathCounts paths;              /* what the execution loop took */
@@ -240,6 +241,13 @@ struct VelaInterpreter : VelaScope {
 ** The page runtime passes VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS. */
 #define VELA_SEMISPACE_BYTES 204800
 #define VELA_STACK_WORDS 0x10000
+/* Calls from native code into scripts (VelaCallFunction, VelaSend,
+** VelaApply) that may be open at once.  Each runs the execution loop again
+** on the native stack, and a native a script calls may call back in: Eval
+** of a text that calls Eval, Load of a file that loads itself, Send of
+** Send.  The call past the bound raises "Stack overflow" instead of
+** exhausting the native stack. */
+#define VELA_RUN_DEPTH_MAX 64
 VelaInterpreter *VelaMakeInterpreter(size_t semispace, size_t expansion, size_t stackWords);
 /* Releases an interpreter and everything it holds; its CObjects are
 ** finalised first.  (The page runtime keeps its interpreter for good.) */

@@ -47,6 +47,10 @@ VelaStream *VelaMakeStringStream(const void *bytes, int32_t length);
 void VelaInitBufferStream(VelaBufferStream *s, void *buffer, int32_t size);
 VelaStream *VelaMakeForwardingStream(VelaStream **target);
 VelaStream *VelaOpenFileStream(const char *name, const char *mode);
+/* For reading a file a script names (Load, CompileFile, LoadObjectFile):
+** only a regular file opens, without waiting; a FIFO, a device or a
+** folder gives null as a missing file does. */
+VelaStream *VelaOpenRegularFileStream(const char *name);
 
 /* 0, or -1 when a putc fails (writing stops at that character). */
 int VelaStreamPutString(const char *text, VelaStream *s);

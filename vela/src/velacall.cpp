@@ -211,12 +211,27 @@ void VelaRestoreCallState(VelaInterpreter *in) {
   in->callState = cs->prev;
 }
 
+namespace {
+/* One call from native code, counted while it lasts (VELA_RUN_DEPTH_MAX). */
+struct RunDepthGuard {
+  VelaInterpreter *in;
+  explicit RunDepthGuard(VelaInterpreter *i) : in(i) {
+    if (in->runDepth >= VELA_RUN_DEPTH_MAX) VelaStackOverflow(in);
+    in->runDepth++;
+  }
+  ~RunDepthGuard() { in->runDepth--; }
+  RunDepthGuard(const RunDepthGuard &) = delete;
+  RunDepthGuard &operator=(const RunDepthGuard &) = delete;
+};
+}  // namespace
+
 VelaValue VelaCallFunctionV(VelaScope *scope, VelaValue f, int n, const VelaValue *args) {
   VelaInterpreter *in = scope->interp;
   VelaCallState cs;
   VelaSaveCallState(in, &cs);
   VelaCatchPoint cp(in);
   try {
+    RunDepthGuard depth(in);
     VelaCheckStack(in, (size_t)n + 3);
     VelaPushUnchecked(in, f);
     VelaPushUnchecked(in, scope->object);
@@ -248,11 +263,13 @@ VelaValue VelaCallFunction(VelaScope *scope, VelaValue f, int n, ...) {
 /* Send and Apply run inside a native method, whose own call restores argc
 ** and argv when it returns. */
 VelaValue VelaSend(VelaInterpreter *in, int n) {
+  RunDepthGuard depth(in);
   if (!VelaSendSetup(in, &VelaNativeCallFrameKind, n)) VelaExecute(in);
   return in->val;
 }
 
 VelaValue VelaApply(VelaInterpreter *in, int n) {
+  RunDepthGuard depth(in);
   if (!VelaCallSetup(in, &VelaNativeCallFrameKind, n)) VelaExecute(in);
   return in->val;
 }

@@ -114,7 +114,7 @@ VelaValue VelaCompileAndRun(VelaScope *scope, VelaStream *s) {
 bool VelaLoadSource(VelaScope *scope, const char *name, VelaStream *out) {
   VelaInterpreter *in = scope->interp;
   VelaCompiler *c = CompilerOf(in);
-  StreamGuard file{VelaOpenFileStream(name, "r")};
+  StreamGuard file{VelaOpenRegularFileStream(name)};
   if (!file.s) VelaRaiseText(in, VELA_ERR_FILE_NOT_FOUND, name);
   ScannerGuard guard(c);
   VelaInitScanner(c, file.s);
@@ -174,7 +174,7 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
   int err = 0;
   if (!sysErr) sysErr = &err;
   *sysErr = 0;
-  StreamGuard src{VelaOpenFileStream(source, "r")};
+  StreamGuard src{VelaOpenRegularFileStream(source)};
   if (!src.s || IsTheSource(src.s, object)) return false;
   ObjectGuard obj;
   if (!of_Open(&obj.f, object, sysErr)) return false;

@@ -282,7 +282,7 @@ bool VelaLoadObjectStream(VelaScope *scope, VelaStream *s) { return LoadItems(sc
 
 bool VelaLoadObjectFile(VelaScope *scope, const char *name) {
   VelaInterpreter *in = scope->interp;
-  VelaStream *s = VelaOpenFileStream(name, "rb");
+  VelaStream *s = VelaOpenRegularFileStream(name);
   if (!s) VelaRaiseText(in, VELA_ERR_FILE_NOT_FOUND, name);
   for (int i = 0; i < 4; i++) {
     if (VelaStreamGetc(s) != kMagic[i]) {

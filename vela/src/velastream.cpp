@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/regularfile.h"
 #include "vela.h"
 #include "velaint.h"
 
@@ -123,8 +124,9 @@ static int FilePutc(int c, VelaStream *s) {
 }
 static const VelaStreamOps fileOps = {FileClose, FileGetc, FilePutc};
 
-VelaStream *VelaOpenFileStream(const char *name, const char *mode) {
-  FILE *f = fopen(name, mode);
+/* A stream over an open file, which it owns; null (the file closed) when
+** the record cannot be made. */
+static VelaStream *FileStreamOver(FILE *f) {
   if (!f) return nullptr;
   VelaFileStream *s = (VelaFileStream *)malloc(sizeof *s);
   if (!s) {
@@ -135,6 +137,10 @@ VelaStream *VelaOpenFileStream(const char *name, const char *mode) {
   s->file = f;
   return s;
 }
+
+VelaStream *VelaOpenFileStream(const char *name, const char *mode) { return FileStreamOver(fopen(name, mode)); }
+
+VelaStream *VelaOpenRegularFileStream(const char *name) { return FileStreamOver(rf_fopen(name)); }
 
 /* ---- writing text ------------------------------------------------------ */
 

@@ -321,12 +321,15 @@ TEST_F(ObjFileTest, CompileFileThatFailsLeavesNoObjectFile) {
 
   EXPECT_EQ(compile(good, obj), "true");
   auto before = ts::ReadFile(obj);
-  const std::string failing[] = {bad, "/dev/zero"};
+  std::string zeros = (dir / "zeros.vs").string();  // 2 MiB of zero bytes, no line end
+  ts::WriteFile(zeros, std::string());
+  std::filesystem::resize_file(zeros, 2 << 20);
+  const std::string failing[] = {bad, zeros};
   for (const std::string &src : failing) {
     EXPECT_EQ(compile(src, obj), "nil") << src;
     TakeErr();
     EXPECT_EQ(ts::ReadFile(obj), before) << src;
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"bad.vs", "good.vs", "s.vo"})) << src;
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"bad.vs", "good.vs", "s.vo", "zeros.vs"})) << src;
   }
   TakeOut();
   EXPECT_EQ(Value("LoadObjectFile(\"" + obj + "\");"), "true");
@@ -348,7 +351,11 @@ TEST_F(ObjFileTest, CompileFileThatFailsLeavesNoObjectFile) {
 // A source without line ends, read to the end, would fill memory: its
 // first line stops at the bound with a syntax error.
 TEST_F(ObjFileTest, LoadOfAnEndlessSourceEnds) {
-  EXPECT_EQ(Value("Load(\"/dev/zero\");"), "error");
+  ts::TempDir dir;
+  std::string zeros = (dir / "zeros.vs").string();
+  ts::WriteFile(zeros, std::string());
+  std::filesystem::resize_file(zeros, 2 << 20);
+  EXPECT_EQ(Value("Load(\"" + zeros + "\");"), "error");
   EXPECT_EQ(TakeErr(), "Error: Syntax error - line too long\n  in line 1\n\n");
 }
 

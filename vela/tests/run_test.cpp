@@ -159,12 +159,15 @@ TEST(VelaRun, FailedCompileLeavesNoObjectFile) {
   EXPECT_EQ(RunVela("-c " + Quote(good.string()) + " " + Quote(obj.string()), &status), "");
   EXPECT_EQ(status, 0);
   auto before = ts::ReadFile(obj);
-  for (const std::string &src : {bad.string(), std::string("/dev/zero")}) {
+  fs::path zeros = dir / "zeros.vs";  // 2 MiB of zero bytes, no line end
+  ts::WriteFile(zeros, std::string());
+  fs::resize_file(zeros, 2 << 20);
+  for (const std::string &src : {bad.string(), zeros.string()}) {
     out = RunVela("-c " + Quote(src) + " " + Quote(obj.string()), &status);
     EXPECT_EQ(status, 1) << src;
     EXPECT_NE(out.find("Error: Syntax error"), std::string::npos) << out;
     EXPECT_EQ(ts::ReadFile(obj), before) << src;
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"bad.vs", "good.vs", "out.vo"})) << src;
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"bad.vs", "good.vs", "out.vo", "zeros.vs"})) << src;
   }
   EXPECT_EQ(RunVela("-l " + Quote(obj.string()), &status), "\"good\"");
   EXPECT_EQ(status, 0);
@@ -187,7 +190,11 @@ TEST(VelaRun, EndlessSourceEndsAndPipedSourceRuns) {
                                      &status)),
             "42");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(RunVela("-e " + Quote("Load(\"/dev/zero\")"), &status),
+  ts::TempDir dir;
+  fs::path zeros = dir / "zeros.vs";
+  ts::WriteFile(zeros, std::string());
+  fs::resize_file(zeros, 2 << 20);
+  EXPECT_EQ(RunVela("-e " + Quote("Load(\"" + zeros.string() + "\")"), &status),
             "Error: Syntax error - line too long\n  in line 1\n\nHappened in <CompiledCode-ADDR>\n");
   EXPECT_EQ(status, 1);
 }

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/regularfile.h"
 #include "vela.h"
 #include "velacompile.h"
 #include "velaexec.h"
@@ -51,7 +52,7 @@ static void CountingErrorHook(VelaInterpreter *in, int32_t code, const VelaError
 /* -c SOURCE OBJECT.  CompileFile fails quietly when a file cannot be
 ** opened; the driver says which one and why. */
 static void CompileToObject(VelaInterpreter *in, const char *src, const char *obj, bool *failed) {
-  FILE *probe = fopen(src, "r");
+  FILE *probe = rf_fopen(src);
   if (!probe) {
     fprintf(stdout, "vela_run: cannot open %s: %s\n", src, strerror(errno));
     *failed = true;

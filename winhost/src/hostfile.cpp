@@ -4,10 +4,8 @@
 ** reader fails instead of trusting a truncated size.
 */
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/regularfile.h"
 #include "winhost/hostfile.h"
 
 struct HostFile {
@@ -102,30 +101,14 @@ static bool resolve(const char *name, std::string *out) {
   return walk(p[0] == '/' ? "/" : "", comps, 0, out, &failed);
 }
 
-/* Only a regular file is opened: opening a FIFO waits for a writer (for
-** ever, in a page's loader), and a device may be read without end.  The
-** name is checked before the open, which does not wait either, and what
-** was opened is checked again (the name may have changed in between). */
-static FILE *open_regular(const char *path) {
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) == -1) {
-    close(fd);
-    return nullptr;
-  }
-  FILE *fp = fdopen(fd, "rb");
-  if (!fp) close(fd);
-  return fp;
-}
-
 HostFile *HostFileOpen(const char *name) {
   if (!name) return nullptr;
-  FILE *fp = open_regular(name);
+  /* Only a regular file opens: a FIFO would wait for a writer for ever in
+  ** a page's loader. */
+  FILE *fp = rf_fopen(name);
   if (!fp) {
     std::string path;
-    if (resolve(name, &path) && !is_dir(path)) fp = open_regular(path.c_str());
+    if (resolve(name, &path) && !is_dir(path)) fp = rf_fopen(path.c_str());
   }
   if (!fp) return nullptr;
   HostFile *f = new (std::nothrow) HostFile{fp};

@@ -57,8 +57,10 @@ void ScriptFrameForget(Frame *frame);
 ** the focus back, a click that clicks itself.  Each round costs native
 ** stack, so a run asked for past this depth is refused: the interpreter's
 ** "Stack overflow" error is reported (the error hook) and the run that
-** asked goes on. */
-enum { SCRIPT_RUN_DEPTH_MAX = 64 };
+** asked goes on.  The depth is the interpreter's count of nested calls
+** from native code, so a script's own Eval, Load or Send counts with the
+** runtime's runs against this one bound. */
+enum { SCRIPT_RUN_DEPTH_MAX = VELA_RUN_DEPTH_MAX };
 bool ScriptLoadFile(Frame *frame, const char *name);
 bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length);
 void ScriptConsoleEval(Frame *frame, const char *bytes, uint32_t length);
