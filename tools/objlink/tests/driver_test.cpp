@@ -327,7 +327,7 @@ TEST(Driver, BadSectionEndsTheRunThroughTheDriver) {
   p.put("a.o", o.build());
   Result r = p.run("a.o -e _main");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "(a.o): symbol 1 refers to a bad section 2\n");
+  EXPECT_EQ(r.err, "(a.o)\n: symbol 1 refers to a bad section 2\n");
   EXPECT_FALSE(p.exists("ld.out"));
 }
 
