@@ -161,6 +161,38 @@ TEST(Driver, SearchOrderInTheNotFoundMessage) {
   EXPECT_EQ(r.err, "`libmissing.a' not found in  a b X/lib .\n");
 }
 
+/* A library that is not found is reported and the link goes on: it
+** succeeds when the other inputs need nothing from the library, and fails
+** on the references the library was to satisfy. */
+TEST(Driver, MissingLibraryIsReportedAndTheLinkGoesOn) {
+  Prog p;
+  Object o = textObject({func("_main", 1, 0)});
+  p.put("a.o", o.build());
+  Section t{".text", 0x20, Bytes(4, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}};
+  Object needs;
+  needs.sects = {t};
+  needs.syms = {func("_main", 1, 0), undef("_fromlib")};
+  p.put("b.o", needs.build());
+  struct {
+    const char *args;
+    int status;
+    const char *err;
+  } cases[] = {
+      {"a.o -lmissing -e _main", 0, "`libmissing.a' not found in  .\n"},
+      {"b.o -lmissing -e _main", 1,
+       "`libmissing.a' not found in  .\n"
+       "Undefined symbol `_fromlib' referred from    .text + 0 (b.o)\nerrors found\n"},
+  };
+  for (auto &c : cases) {
+    std::filesystem::remove(p.d / "ld.out");
+    Result r = p.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(p.exists("ld.out"), c.status == 0) << c.args;
+  }
+}
+
 TEST(Driver, SearchListFindsFilesInOrder) {
   Prog p;
   Object o = textObject({func("_in_b", 1, 0)});
