@@ -503,6 +503,37 @@ TEST(Driver, AnchorsResolveReferencesAndCollideWithDefinitions) {
   EXPECT_NE(r.err.find("Undefined symbol `_.data_size'"), std::string::npos) << r.err;
 }
 
+/* The final link of the command-line guide: an entry point, .text placed
+** by -T, the other sections from the -B base, and start-up code reading
+** the anchors of .data. */
+TEST(Driver, TheGuidesFinalLink) {
+  Prog p;
+  Object crt0;
+  Section t{".text", 0x20, Bytes(8, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}, {4, 2, 0x0002, 0}};
+  crt0.sects = {t};
+  crt0.syms = {func("_start", 1, 0), undef("_.data_start"), undef("_.data_size")};
+  Object main;
+  main.sects = {{".text", 0x20, Bytes(4, 0)}, {".data", 0x40, Bytes(12, 7)}};
+  main.syms = {func("_main", 1, 0)};
+  p.put("crt0.o", crt0.build());
+  p.put("main.o", main.build());
+  Result r = p.run("-e _main -T .text=0x80000000 -B 0x80010000 -o prog.cof crt0.o main.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  Bytes b = p.get("prog.cof");
+  EXPECT_EQ(get32(b, 20), 0x80000008u); /* _main, after crt0.o's 8 bytes */
+  ASSERT_GE(get16(b, 2), 2);
+  EXPECT_EQ(std::string((const char *)&b[28], 8), std::string(".text\0\0\0", 8));
+  EXPECT_EQ(get32(b, 28 + 8), 0x80000000u);
+  EXPECT_EQ(get32(b, 28 + 16), 12u);
+  EXPECT_EQ(std::string((const char *)&b[72], 8), std::string(".data\0\0\0", 8));
+  EXPECT_EQ(get32(b, 72 + 8), 0x80010000u);
+  uint32_t text = get32(b, 28 + 20);
+  EXPECT_EQ(get32(b, text), 0x80010000u); /* _.data_start */
+  EXPECT_EQ(get32(b, text + 4), 12u);     /* _.data_size */
+}
+
 TEST(Driver, EntryFromAnInputExecutable) {
   Prog p;
   Object o;
