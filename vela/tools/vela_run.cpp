@@ -20,7 +20,7 @@
 ** compiler, and an error hook that reports, traces and unwinds.  Standard
 ** output and standard error of scripts both go to stdout, so their order is
 ** kept.  The exit status is 0 when nothing failed, 1 after an error, 2 for
-** a usage error or a source or object file that cannot be opened.
+** a usage error or a SOURCE or -l OBJECT that cannot be opened.
 */
 #include <sys/stat.h>
 
