@@ -104,6 +104,20 @@ TEST_F(WidgetTest, AFocusedWidgetWithAHighlightFrameGetsFourBarsOutsideItsRectan
   EXPECT_EQ(Pixel8(96, 96), 9);
 }
 
+TEST_F(WidgetTest, AHighlightFrameWithoutAFrameColorIsDrawnInColourZero) {
+  PageSpec spec;
+  spec.root.Color("bgColor", 9);
+  auto a = Obj("", "a", 100, 100, 40, 20);
+  a.Bool("highlightFrame", true);
+  spec.children.push_back(a);
+  spec.start = "a";
+  Load(spec);
+  Tick();
+  EXPECT_EQ(Top()->widgets->frameColor, 0u);
+  EXPECT_EQ(Pixel8(96, 96), 0);
+  EXPECT_EQ(Pixel8(120, 110), 9);
+}
+
 TEST_F(WidgetTest, AFrameWidthFromThePageIsClamped) {
   struct Case {
     int32_t given, kept;

@@ -101,17 +101,50 @@ TEST(VelaRun, ObjectFileRunsLikeItsSource) {
             "196418\"\n\"2");
 }
 
+// An object file that cannot be opened ends the run with status 2, as a
+// source that cannot be; one that opens but is not a usable object file
+// is an error of the run, status 1.
 TEST(VelaRun, ObjectFileErrors) {
   ts::TempDir dir;
-  int status = -1;
-  EXPECT_EQ(RunVela("-l " + Quote((dir / "missing.vo").string()), &status),
-            "Error: File not found - " + (dir / "missing.vo").string() + "\n");
-  EXPECT_EQ(status, 1);
   ts::WriteFile(dir / "v3.vo", std::vector<uint8_t>{'V', 'E', 'L', 'O', 0, 0, 0, 3});
-  EXPECT_EQ(RunVela("-l " + Quote((dir / "v3.vo").string())), "Error: Wrong object file version number - 3\n");
   ts::WriteFile(dir / "bad.vo", std::string("VELX\0\0\0\4", 8));
-  EXPECT_EQ(RunVela("-l " + Quote((dir / "bad.vo").string())),
-            "Error: Not an object file - " + (dir / "bad.vo").string() + "\n");
+  struct Case {
+    const char *file;
+    std::string out;
+    int status;
+  } cases[] = {
+      {"missing.vo", "Error: File not found - " + (dir / "missing.vo").string() + "\n", 2},
+      {"v3.vo", "Error: Wrong object file version number - 3\n", 1},
+      {"bad.vo", "Error: Not an object file - " + (dir / "bad.vo").string() + "\n", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    int status = -1;
+    EXPECT_EQ(RunVela("-l " + Quote((dir / c.file).string()), &status), c.out);
+    EXPECT_EQ(status, c.status);
+  }
+  int status = -1;
+  RunVela(Quote((dir / "missing.vs").string()), &status);
+  EXPECT_EQ(status, 2);
+}
+
+// LoadObjectFile of an object cut off inside an item reports the damage
+// and answers nil; the source goes on, and the run ends with status 1.
+TEST(VelaRun, DamagedObjectLoadedFromASourceFailsTheRun) {
+  ts::TempDir dir;
+  fs::path src = dir / "two.vs", obj = dir / "two.vo";
+  ts::WriteFile(src, std::string("stdout.Display(\"one\\n\");\nstdout.Display(\"two\\n\");\n"));
+  int status = -1;
+  ASSERT_EQ(RunVela("-c " + Quote(src.string()) + " " + Quote(obj.string()), &status), "");
+  auto bytes = ts::ReadFile(obj);
+  ASSERT_GT(bytes.size(), 12u);
+  bytes.resize(bytes.size() - 3);
+  ts::WriteFile(dir / "cut.vo", bytes);
+  ts::WriteFile(dir / "load.vs", std::string("r = LoadObjectFile(\"cut.vo\");\nstdout.Display(\"after: \", r, \"\\n\");\n"));
+  EXPECT_EQ(velarun::RunVelaIn(dir.path(), "load.vs", &status),
+            "one\nError: Not an object file - cut.vo: cut off inside an item\nHappened in <CompiledCode-ADDR>\n"
+            "after: nil\n");
+  EXPECT_EQ(status, 1);
 }
 
 TEST(VelaRun, CompileNamesTheFileItCannotUse) {

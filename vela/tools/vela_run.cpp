@@ -20,7 +20,7 @@
 ** compiler, and an error hook that reports, traces and unwinds.  Standard
 ** output and standard error of scripts both go to stdout, so their order is
 ** kept.  The exit status is 0 when nothing failed, 1 after an error, 2 for
-** a usage error or a file that cannot be opened.
+** a usage error or a SOURCE or -l OBJECT that cannot be opened.
 */
 #include <sys/stat.h>
 
@@ -41,11 +41,15 @@ static const VelaStreamOps outOps = {OutClose, OutGetc, OutPutc};
 static VelaStream outStream = {&outOps};
 
 /* Errors the interpreter reported through its hook; lets -c tell a
-** compile error (already reported) from a file it could not open. */
+** compile error (already reported) from a file it could not open.  A
+** reported error fails the run even when the code that met it went on:
+** LoadObjectFile reports a damaged object and answers nil. */
 static int hookReports = 0;
+static int32_t lastReported = 0;
 
 static void CountingErrorHook(VelaInterpreter *in, int32_t code, const VelaErrorArg *arg) {
   hookReports++;
+  lastReported = code;
   VelaDefaultErrorHook(in, code, arg);
 }
 
@@ -173,7 +177,13 @@ int main(int argc, char **argv) {
       if (++i >= argc) return Usage();
       const char *obj = argv[i];
       bool ok = false;
-      if (VelaTry(in, [&] { ok = VelaLoadObjectFile(in, obj); }) != 0 || !ok) failed = true;
+      int code = VelaTry(in, [&] { ok = VelaLoadObjectFile(in, obj); });
+      if (code != 0 || !ok) failed = true;
+      /* An object file that cannot be opened is a file error, as a source
+      ** that cannot be.  Only the checks of the file itself escape the
+      ** load; an item's error (a File not found of its own included) ends
+      ** the load inside it. */
+      if (code != 0 && lastReported == VELA_ERR_FILE_NOT_FOUND) status = 2;
     } else if (a[0] == '-' && a[1]) {
       return Usage();
     } else if (!RunSource(in, a, &failed)) {
@@ -182,5 +192,5 @@ int main(int argc, char **argv) {
     fflush(stdout);
   }
   fflush(stdout);
-  return status ? status : failed ? 1 : 0;
+  return status ? status : failed || hookReports ? 1 : 0;
 }

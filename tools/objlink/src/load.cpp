@@ -161,8 +161,8 @@ int readSymbols(Reader &r, coff *obj) {
     r.pos += SYMESZ;
     if (s.sectx >= 1) {
       if (s.sectx > obj->nsect) {
-        std::string n = coffDisplayName(obj->filename.c_str(), obj->libname.c_str());
-        fprintf(stderr, "(%s): symbol %d refers to a bad section %d\n", n.c_str(), i, s.sectx);
+        printCoffFilename(obj);
+        fprintf(stderr, ": symbol %d refers to a bad section %d\n", i, s.sectx);
         return LOAD_BAD;
       }
       s.sect = &obj->sect[s.sectx - 1];

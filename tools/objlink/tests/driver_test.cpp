@@ -161,6 +161,38 @@ TEST(Driver, SearchOrderInTheNotFoundMessage) {
   EXPECT_EQ(r.err, "`libmissing.a' not found in  a b X/lib .\n");
 }
 
+/* A library that is not found is reported and the link goes on: it
+** succeeds when the other inputs need nothing from the library, and fails
+** on the references the library was to satisfy. */
+TEST(Driver, MissingLibraryIsReportedAndTheLinkGoesOn) {
+  Prog p;
+  Object o = textObject({func("_main", 1, 0)});
+  p.put("a.o", o.build());
+  Section t{".text", 0x20, Bytes(4, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}};
+  Object needs;
+  needs.sects = {t};
+  needs.syms = {func("_main", 1, 0), undef("_fromlib")};
+  p.put("b.o", needs.build());
+  struct {
+    const char *args;
+    int status;
+    const char *err;
+  } cases[] = {
+      {"a.o -lmissing -e _main", 0, "`libmissing.a' not found in  .\n"},
+      {"b.o -lmissing -e _main", 1,
+       "`libmissing.a' not found in  .\n"
+       "Undefined symbol `_fromlib' referred from    .text + 0 (b.o)\nerrors found\n"},
+  };
+  for (auto &c : cases) {
+    std::filesystem::remove(p.d / "ld.out");
+    Result r = p.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(p.exists("ld.out"), c.status == 0) << c.args;
+  }
+}
+
 TEST(Driver, SearchListFindsFilesInOrder) {
   Prog p;
   Object o = textObject({func("_in_b", 1, 0)});
@@ -327,7 +359,7 @@ TEST(Driver, BadSectionEndsTheRunThroughTheDriver) {
   p.put("a.o", o.build());
   Result r = p.run("a.o -e _main");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "(a.o): symbol 1 refers to a bad section 2\n");
+  EXPECT_EQ(r.err, "(a.o)\n: symbol 1 refers to a bad section 2\n");
   EXPECT_FALSE(p.exists("ld.out"));
 }
 
@@ -469,6 +501,37 @@ TEST(Driver, AnchorsResolveReferencesAndCollideWithDefinitions) {
   r = p.run("a.o -e _main -a");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Undefined symbol `_.data_size'"), std::string::npos) << r.err;
+}
+
+/* The final link of the command-line guide: an entry point, .text placed
+** by -T, the other sections from the -B base, and start-up code reading
+** the anchors of .data. */
+TEST(Driver, TheGuidesFinalLink) {
+  Prog p;
+  Object crt0;
+  Section t{".text", 0x20, Bytes(8, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}, {4, 2, 0x0002, 0}};
+  crt0.sects = {t};
+  crt0.syms = {func("_start", 1, 0), undef("_.data_start"), undef("_.data_size")};
+  Object main;
+  main.sects = {{".text", 0x20, Bytes(4, 0)}, {".data", 0x40, Bytes(12, 7)}};
+  main.syms = {func("_main", 1, 0)};
+  p.put("crt0.o", crt0.build());
+  p.put("main.o", main.build());
+  Result r = p.run("-e _main -T .text=0x80000000 -B 0x80010000 -o prog.cof crt0.o main.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  Bytes b = p.get("prog.cof");
+  EXPECT_EQ(get32(b, 20), 0x80000008u); /* _main, after crt0.o's 8 bytes */
+  ASSERT_GE(get16(b, 2), 2);
+  EXPECT_EQ(std::string((const char *)&b[28], 8), std::string(".text\0\0\0", 8));
+  EXPECT_EQ(get32(b, 28 + 8), 0x80000000u);
+  EXPECT_EQ(get32(b, 28 + 16), 12u);
+  EXPECT_EQ(std::string((const char *)&b[72], 8), std::string(".data\0\0\0", 8));
+  EXPECT_EQ(get32(b, 72 + 8), 0x80010000u);
+  uint32_t text = get32(b, 28 + 20);
+  EXPECT_EQ(get32(b, text), 0x80010000u); /* _.data_start */
+  EXPECT_EQ(get32(b, text + 4), 12u);     /* _.data_size */
 }
 
 TEST(Driver, EntryFromAnInputExecutable) {

@@ -105,7 +105,7 @@ TEST(Load, BadSectionNumberIsReportedAndRejected) {
   std::string err;
   EXPECT_EQ(tu::parse(o.build(), &c, &err), LOAD_BAD);
   EXPECT_EQ(c, nullptr);
-  EXPECT_EQ(err, "(t.o): symbol 1 refers to a bad section 3\n");
+  EXPECT_EQ(err, "(t.o)\n: symbol 1 refers to a bad section 3\n");
 }
 
 TEST(Load, BadRelocationRecordIsReportedAndRejected) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -124,6 +125,7 @@ int b2zSwitch(const char *sw, B2zSettings *s) {
 ** of 4-byte pixels the encoder takes. */
 std::vector<uint8_t> b2zWorkingImage(const BmpPicture &pic, bool flip) {
   size_t w = (size_t)pic.width, h = (size_t)pic.height;
+  b2zAllocCheck(B2Z_BUFFER_WORKING);
   std::vector<uint8_t> img(4 * w * h, 0);
   for (size_t y = 0; y < h; y++) {
     size_t from = flip ? y : h - 1 - y;
@@ -186,11 +188,59 @@ struct B2zJob {
   std::string path, name, output;
 };
 
+/* The encoder's buffer that could not be had, by its name. */
+const char *b2zTexMemoryMessage(TexBuffer which, int32_t sourceDepth) {
+  switch (which) {
+    case TEX_BUFFER_ADAPT_BITS:
+      return sourceDepth == 8 ? "M_ADAPT: aBitmapBits16 buffer could not be allocated\n"
+                              : "M_ADAPT: aBitmapBits buffer could not be allocated\n";
+    case TEX_BUFFER_ADAPT_COLORS: return "M_ADAPT: Color buffer could not be allocated\n";
+    case TEX_BUFFER_MIPMAP: return "mipmap memory buffer could not be allocated\n";
+    case TEX_BUFFER_PALETTE: break;
+  }
+  return "TBuffer could not be allocated\n";
+}
+
+/* The picture read, or BMP_NOT_FOUND after the memory message when its
+** buffer could not be had (*noMemory set: the run ends). */
+BmpStatus b2zRead(const B2zJob &job, BmpPicture *pic, bool *noMemory) {
+  *noMemory = false;
+  try {
+    return bmpRead(job.path, pic);
+  } catch (const std::bad_alloc &) {
+    /* Cut off before the header was read, the whole file was wanted. */
+    std::error_code ec;
+    uintmax_t bytes = pic->width ? (uintmax_t)pic->width * pic->height * (pic->depth == 24 ? 3 : 1)
+                                 : std::filesystem::file_size(job.path, ec);
+    std::printf("Memory allocation error \nRead bmp buffer needs %ju bytes\n", ec ? (uintmax_t)0 : bytes);
+    *noMemory = true;
+    return BMP_NOT_FOUND;
+  }
+}
+
+/* The working image, or false after the memory message: an indexed
+** picture fails in its palette's expansion, a true-colour one in the
+** turning of its rows. */
+bool b2zWorking(const BmpPicture &pic, bool flip, std::vector<uint8_t> *img) {
+  try {
+    *img = b2zWorkingImage(pic, flip);
+    return true;
+  } catch (const std::bad_alloc &) {
+    if (pic.depth == 4) std::printf("m16_4 memory allocation error\n");
+    else if (pic.depth == 8) std::printf("m16_8 memory allocation error\n");
+    else std::printf("Memory allocation error \nGresk buffer needs %ju bytes\n", (uintmax_t)4 * pic.width * pic.height);
+    return false;
+  }
+}
+
 FileOutcome b2zFile(const B2zJob &job, B2zSettings *s) {
   const std::string &name = job.name, &output = job.output;
   std::printf("Reading file %s\n", name.c_str());
   BmpPicture pic;
-  switch (bmpRead(job.path, &pic)) {
+  bool noMemory;
+  BmpStatus read = b2zRead(job, &pic, &noMemory);
+  if (noMemory) return FILE_FATAL;
+  switch (read) {
     case BMP_OK: break;
     case BMP_NOT_FOUND: std::printf("File %s not found\n", name.c_str()); return FILE_SKIPPED;
     case BMP_INVALID: std::printf("no valid BMP file : %s\n", name.c_str()); return FILE_SKIPPED;
@@ -201,7 +251,8 @@ FileOutcome b2zFile(const B2zJob &job, B2zSettings *s) {
       else std::printf("Bitmapmode %d not supported\n", (int)pic.depth);
       return FILE_SKIPPED;
   }
-  std::vector<uint8_t> img = b2zWorkingImage(pic, s->flip != 0);
+  std::vector<uint8_t> img;
+  if (!b2zWorking(pic, s->flip != 0, &img)) return FILE_FATAL;
   TexHooks hooks;
   hooks.imageMode = s->imageMode != 0;
   hooks.noMipmaps = s->noMipmaps != 0;
@@ -227,7 +278,7 @@ FileOutcome b2zFile(const B2zJob &job, B2zSettings *s) {
       return FILE_SKIPPED;
     case TEX_ERR_CREATE: std::printf("File %s could not be created\n", output.c_str()); return FILE_FATAL;
     case TEX_ERR_WRITE: std::printf("-Error: File %s could not be written\n", output.c_str()); return FILE_FATAL;
-    case TEX_ERR_MEMORY: std::printf("Memory allocation error \n"); return FILE_FATAL;
+    case TEX_ERR_MEMORY: std::printf("%s", b2zTexMemoryMessage(r.buffer, pic.depth)); return FILE_FATAL;
     case TEX_ERR_DEPTH: std::printf("Bitmapmode %d not supported\n", (int)pic.depth); return FILE_SKIPPED;
   }
   return FILE_FATAL;
@@ -290,7 +341,13 @@ int b2zRun(int argc, char **argv) {
     }
   }
   std::vector<B2zJob> jobs;
-  if (!b2zPlan(args, s, &jobs)) return 1;
+  try {
+    b2zAllocCheck(B2Z_BUFFER_NAMES);
+    if (!b2zPlan(args, s, &jobs)) return 1;
+  } catch (const std::bad_alloc &) {
+    std::printf("-Error : Filename Buffer could not be allocated!\n");
+    return 1;
+  }
   int status = 0;
   for (const B2zJob &j : jobs) {
     FileOutcome o = b2zFile(j, &s);
@@ -301,6 +358,15 @@ int b2zRun(int argc, char **argv) {
 }
 
 }  // namespace
+
+static int gB2zFailAlloc = -1; /* the B2zBuffer a test makes fail, or -1 */
+
+void b2zAllocCheck(B2zBuffer which) {
+  if (gB2zFailAlloc == (int)which) throw std::bad_alloc();
+}
+
+B2zScopedAllocFailure::B2zScopedAllocFailure(B2zBuffer which) : saved_(gB2zFailAlloc) { gB2zFailAlloc = (int)which; }
+B2zScopedAllocFailure::~B2zScopedAllocFailure() { gB2zFailAlloc = saved_; }
 
 int b2zMain(int argc, char **argv) {
   try {

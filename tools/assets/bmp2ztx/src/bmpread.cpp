@@ -6,6 +6,7 @@
 ** give stay zero, so any stored index resolves to a defined colour.
 */
 #include "bmp2ztx/bmpread.h"
+#include "bmp2ztx/bmp2ztx.h"
 
 #include "assetcommon/beio.h"
 #include "platform/byteorder.h"
@@ -124,6 +125,7 @@ BmpStatus bmpParse(const std::vector<uint8_t> &file, BmpPicture *pic) {
   size_t n = (size_t)width * height;
   pic->index.clear();
   pic->bgr.clear();
+  b2zAllocCheck(B2Z_BUFFER_PIXELS);
   if (depth == 24)
     pic->bgr.assign(3 * n, 0);
   else

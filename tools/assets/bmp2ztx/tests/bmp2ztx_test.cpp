@@ -322,6 +322,15 @@ TEST(Bmp2ztx, ImageMode) {
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].levels.size(), 1u);
   EXPECT_EQ(m[0].flags, 3);
+  /* Byte by byte, the layout the formats guide shows for this image. */
+  auto z = ts::ReadFile(d / "screen.ZTI");
+  ASSERT_GE(z.size(), 307240u);
+  EXPECT_EQ(std::vector<uint8_t>(z.begin(), z.begin() + 16),
+            (std::vector<uint8_t>{'Z', 'T', 'X', 0x10, 0, 1, 0, 1, 0, 1, 0, 0, 3, 1, 160, 120}));
+  EXPECT_EQ(ts::Be32At(z, 16), 24u);
+  EXPECT_EQ(ts::Be32At(z, 20), 307232u);
+  EXPECT_EQ(std::vector<uint8_t>(z.begin() + 24, z.begin() + 32), (std::vector<uint8_t>{3, 160, 120, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(z.size(), 307232u + 8 + 2 * ts::Be32At(z, 307232));
 
   fx::BmpSpec big;
   big.width = 1030;

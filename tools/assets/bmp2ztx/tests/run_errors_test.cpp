@@ -30,6 +30,9 @@ TEST(Bmp2ztxRunErrors, ImageWidthMustSuitTheDepth) {
   } cases[] = {
       {"-8", 12, "-Error: Width (12) must be a multiple of 8 in 8BIT mode\n"},
       {"-16", 6, "-Error: Width (6) must be a multiple of 4 in 16BIT mode\n"},
+      {"-4", 30, "-Error: Width (30) must be a multiple of 16 in 4BIT mode\n"},
+      {"-ADAPT", 40, "-Error: Width (40) must be a multiple of 16 in 4BIT mode\n"}, /* one colour: 4-bit */
+      {"-16", 1024, "-Error: Width (1024) cannot be stored: it is above 1020 pixels\n"},
   };
   for (auto &c : cases) {
     ts::TempDir d;

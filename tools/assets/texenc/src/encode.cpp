@@ -52,6 +52,20 @@ bool texAllocate(std::vector<T> *v, size_t n, TexBuffer which, TexResult *res) {
   }
 }
 
+/* The next mipmap level in place of the last; false with TEX_ERR_MEMORY
+** when its buffer cannot be had. */
+bool texHalve(std::vector<uint8_t> *img, int32_t w, int32_t h, const TextureOptions &o, TexResult *res) {
+  try {
+    if (gTexFailAlloc == (int)TEX_BUFFER_MIPMAP) throw std::bad_alloc();
+    halveImage(img, w, h, o);
+    return true;
+  } catch (const std::bad_alloc &) {
+    res->status = TEX_ERR_MEMORY;
+    res->buffer = TEX_BUFFER_MIPMAP;
+    return false;
+  }
+}
+
 /* Pixel type from depthMode and the source depth; 0 when unchosen, -1
 ** when the trial quantization failed, -2 when its buffers could not be
 ** had (res says which). */
@@ -101,8 +115,11 @@ int32_t texLevelCount(int32_t w, int32_t h, const TextureOptions &o, bool noMipm
 bool texIndexedLevel(const std::vector<uint8_t> &img, int32_t w, int32_t h, const TextureOptions &o,
                      const TexPlan &plan, const TexHooks &hooks, ZtxLevelData *level, TexResult *res) {
   int32_t n = w * h, k = plan.pixelType == TEX_DEPTH_4BIT ? 16 : 256;
-  std::vector<uint8_t> palette(4 * (size_t)k, 0);
-  std::vector<uint16_t> indexes((size_t)n);
+  std::vector<uint8_t> palette;
+  std::vector<uint16_t> indexes;
+  if (!texAllocate(&palette, 4 * (size_t)k, TEX_BUFFER_PALETTE, res) ||
+      !texAllocate(&indexes, (size_t)n, TEX_BUFFER_PALETTE, res))
+    return false;
   int32_t count = quantizeColours(k, img.data(), n, palette.data(), indexes.data(), o, &res->quant);
   if (count == 0) {
     res->status = TEX_ERR_QUANTIZE;
@@ -206,7 +223,7 @@ TexResult texEncode(const uint8_t *image, int32_t width, int32_t height, Texture
   int32_t w = width, h = height;
   for (int32_t k = 0; k < plan.levels; k++) {
     if (k > 0) {
-      halveImage(&img, w, h, o);
+      if (!texHalve(&img, w, h, o, &res)) return res;
       w /= 2;
       h /= 2;
     }

@@ -25,6 +25,29 @@ struct B2zSettings {
 void b2zBorder(const B2zSettings &s, uint8_t *palette, int32_t count, const uint16_t *indexes,
                int32_t width, int32_t height);
 
+/* bmp2ztx's own working buffers, each with the message that names it
+** when it cannot be had (the encoder's are TexBuffer). */
+enum B2zBuffer {
+  B2Z_BUFFER_NAMES = 0, /* the planned inputs and outputs */
+  B2Z_BUFFER_PIXELS,    /* a picture's pixels as read */
+  B2Z_BUFFER_WORKING    /* the picture with its rows in order and its palette expanded */
+};
+
+/* Throws std::bad_alloc when a test made `which` fail. */
+void b2zAllocCheck(B2zBuffer which);
+
+/* For tests: while one lives, the named buffer's allocation fails. */
+class B2zScopedAllocFailure {
+ public:
+  explicit B2zScopedAllocFailure(B2zBuffer which);
+  ~B2zScopedAllocFailure();
+  B2zScopedAllocFailure(const B2zScopedAllocFailure &) = delete;
+  B2zScopedAllocFailure &operator=(const B2zScopedAllocFailure &) = delete;
+
+ private:
+  int saved_;
+};
+
 /* The program; returns the exit status. */
 int b2zMain(int argc, char **argv);
 

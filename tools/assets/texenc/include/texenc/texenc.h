@@ -63,7 +63,8 @@ struct TexPlan {
 enum TexBuffer {
   TEX_BUFFER_PALETTE = 0,  /* a level's palette and indexes, or any other */
   TEX_BUFFER_ADAPT_BITS,   /* the adaptive trial's per-pixel indexes */
-  TEX_BUFFER_ADAPT_COLORS  /* the adaptive trial's colours */
+  TEX_BUFFER_ADAPT_COLORS, /* the adaptive trial's colours */
+  TEX_BUFFER_MIPMAP        /* the next mipmap level, halved from the last */
 };
 
 /* For tests: while one lives, the named buffer's allocation fails. */
