@@ -12,6 +12,7 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "outfile/ofident.h"
 #include "outfile/outfile.h"
 #include "ztx/ztx.h"
 #include "ztx/ztxsummary.h"
@@ -174,12 +175,16 @@ static int place_file(const PlaceArgs &a, const std::string &name) {
 }
 
 int main(int argc, char **argv) {
-  asset_print_banner("ZTXPLACE", kVersion, kDate);
   PlaceArgs a;
-  if (!place_parse(argc, argv, &a)) {
+  bool parsed = place_parse(argc, argv, &a);
+  AssetPath p = asset_split_path(a.file);
+  std::string name = p.drive + p.dir + p.name + ".ZTX";
+  /* The file placed is the output too: known before the banner. */
+  of_MessagesAside aside(parsed && of_IsStandardOutput(asset_resolve_input(name).c_str()));
+  asset_print_banner("ZTXPLACE", kVersion, kDate);
+  if (!parsed) {
     place_usage();
     return 1;
   }
-  AssetPath p = asset_split_path(a.file);
-  return place_file(a, p.drive + p.dir + p.name + ".ZTX");
+  return place_file(a, name);
 }
