@@ -14,6 +14,7 @@
 #include "assetcommon/paths.h"
 #include "outfile/ofident.h"
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 #include "ztx/ztx.h"
 #include "ztx/ztxsummary.h"
 
@@ -137,7 +138,7 @@ static bool place_copy(FILE *in, const PlaceArgs &a, std::vector<PlaceRecord> &b
 
 static int place_file(const PlaceArgs &a, const std::string &name) {
   std::string path = asset_resolve_input(name);
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE *f = plat_OpenRegular(path.c_str());
   if (!f) {
     printf("-Error: File %s not found!\n", name.c_str());
     return 1;

@@ -10,6 +10,7 @@
 
 #include "outfile/ofident.h"
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 #include "symtrim/strip.h"
 
 namespace {
@@ -109,7 +110,7 @@ struct Run {
     if (rc >= 0) return rc;
     of_MessagesAside aside(of_IsStandardOutput(o.output.c_str()));
     if (bannerAsked) banner(stdout);
-    FILE *fp = fopen(input, "rb");
+    FILE *fp = plat_OpenRegular(input);
     if (!fp) {
       fprintf(stderr, "can't open %s\n", input);
       return 1;

@@ -17,6 +17,7 @@
 #include "assetcommon/runfiles.h"
 #include "assetcommon/tfnlist.h"
 #include "outfile/ofident.h"
+#include "platform/regularfile.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
 
@@ -193,7 +194,7 @@ int tfnMain(int argc, char **argv) {
   std::string listName = p.drive + p.dir + p.name + ".TFN";
   /* The list is read before a word is said: the output it names decides
   ** where the words go. */
-  FILE *f = fopen(asset_resolve_input(listName).c_str(), "r");
+  FILE *f = plat_OpenRegular(asset_resolve_input(listName).c_str());
   std::string output;
   std::vector<std::string> names;
   ListReader r{f};
