@@ -19,7 +19,8 @@
 ** The interpreter has the page runtime's sizes, the built-ins and the
 ** compiler, and an error hook that reports, traces and unwinds.  Standard
 ** output and standard error of scripts both go to stdout, so their order is
-** kept; to stderr when an object file of the run is standard output.  The exit status is 0 when nothing failed, 1 after an error, 2 for
+** kept; to stderr when an object file of the run is standard output.
+** The exit status is 0 when nothing failed, 1 after an error, 2 for
 ** a usage error or a file that cannot be opened.
 */
 #include <sys/stat.h>

@@ -66,9 +66,9 @@ ArgKind argKind(const char *a) {
 }
 
 /* Checks every option before anything is read, so a bad line never
-** leaves half a link behind; prints the help or a message. */
-/* Also gives the output the run writes (the last -o), known before the
-** passes print anything. */
+** leaves half a link behind; prints the help or a message.  Also gives
+** the output the run writes (the last -o), known before the passes print
+** anything. */
 bool checkArgs(int argc, char **argv, const char **output) {
   for (int i = 1; i < argc; i++) {
     ArgKind k = argKind(argv[i]);
