@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "outfile/ofident.h"
 #include "outfile/outfile.h"
 #include "peek.h"
 #include "platform/regularfile.h"
@@ -226,12 +227,6 @@ bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status, bool *run
   return true;
 }
 
-/* Whether the name leads to the file that standard output is. */
-bool is_stdout(const std::string &path) {
-  struct stat out, st;
-  return fstat(1, &out) == 0 && stat(path.c_str(), &st) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
-}
-
 /* An output never replaces an input, and the log never replaces a PNG:
 ** checked for every PNG step as well as for --png and --log.  Without
 ** --log the log goes to standard output, so no PNG may go there too. */
@@ -252,7 +247,7 @@ bool check_outputs(const std::string &page, const std::string &steps_file, const
   for (const std::string &p : pngs) {
     if (!log.empty() && of_SameOutput(p.c_str(), log.c_str()))
       return fail("the PNG and the log cannot be one file");
-    if (log.empty() && is_stdout(p))
+    if (log.empty() && of_IsStandardOutput(p.c_str()))
       return fail("'" + p + "' is standard output, where the log goes without --log; name the log with --log");
   }
   return true;

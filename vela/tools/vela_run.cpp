@@ -19,7 +19,8 @@
 ** The interpreter has the page runtime's sizes, the built-ins and the
 ** compiler, and an error hook that reports, traces and unwinds.  Standard
 ** output and standard error of scripts both go to stdout, so their order is
-** kept.  The exit status is 0 when nothing failed, 1 after an error, 2 for
+** kept; to stderr when an object file of the run is standard output.
+** The exit status is 0 when nothing failed, 1 after an error, 2 for
 ** a usage error or a SOURCE or -l OBJECT that cannot be opened.
 */
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include <string>
 
 #include "platform/regularfile.h"
+#include "outfile/ofident.h"
 #include "vela.h"
 #include "velacompile.h"
 #include "velaexec.h"
@@ -146,8 +148,24 @@ static void EvalLine(VelaInterpreter *in, const char *line, bool *failed) {
   VelaStreamClose(s);
 }
 
+/* Whether an object file of the run is standard output.  That stream
+** then carries the object alone, and all the run prints goes to standard
+** error. */
+static bool WritesStandardOutput(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "-c") && i + 2 < argc) {
+      if (of_IsStandardOutput(argv[i + 2])) return true;
+      i += 2;
+    } else if (!strcmp(argv[i], "-e") || !strcmp(argv[i], "-l")) {
+      i++;
+    }
+  }
+  return false;
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) return Usage();
+  of_MessagesAside aside(WritesStandardOutput(argc, argv));
   VelaInterpreter *in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
   if (!in) {
     fprintf(stderr, "vela_run: cannot make the interpreter\n");

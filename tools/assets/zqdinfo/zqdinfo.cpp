@@ -8,6 +8,7 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "platform/regularfile.h"
 #include "zqd/zqd.h"
 #include "zqd/zqdreader.h"
 
@@ -168,7 +169,7 @@ int main(int argc, char **argv) {
   /* The extension is always ".ZQD", whatever the argument's. */
   AssetPath path = asset_split_path(input);
   std::string name = path.drive + path.dir + path.name + ".ZQD";
-  FILE *f = fopen(asset_resolve_input(name).c_str(), "rb");
+  FILE *f = rf_fopen(asset_resolve_input(name).c_str());
   if (!f) {
     printf("-Error: File %s not found!\n", name.c_str());
     return 1;

@@ -7,6 +7,7 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "platform/regularfile.h"
 #include "ztx/ztx.h"
 #include "ztx/ztxsummary.h"
 
@@ -98,7 +99,7 @@ static int info_list(const char *arg) {
   AssetPath path = asset_split_path(arg);
   if (path.ext.empty()) path.ext = ".ZTX";
   std::string name = path.drive + path.dir + path.name + path.ext;
-  FILE *f = fopen(asset_resolve_input(name).c_str(), "rb");
+  FILE *f = rf_fopen(asset_resolve_input(name).c_str());
   if (!f) {
     printf("-Error: File %s not found!\n", name.c_str());
     return 1;

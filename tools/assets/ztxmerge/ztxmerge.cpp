@@ -15,6 +15,7 @@
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
 #include "assetcommon/runfiles.h"
+#include "outfile/ofident.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
 
@@ -81,6 +82,9 @@ static int merge_run(const std::vector<std::string> &patterns, const std::string
 }
 
 int main(int argc, char **argv) {
+  /* The output, in the current folder, is known before the banner. */
+  std::string output = argc < 3 ? "" : asset_split_path(argv[argc - 1]).name + ".ZTX";
+  of_MessagesAside aside(argc >= 3 && of_IsStandardOutput(output.c_str()));
   asset_print_banner("ZTXMERGE", kVersion, kDate);
   if (argc < 3) {
     printf(" Usage: ZTXMERGE <*.ZTX> <output filename>\n");
@@ -92,9 +96,8 @@ int main(int argc, char **argv) {
     AssetPath in = asset_split_path(argv[i]);
     patterns.push_back(in.drive + in.dir + in.name + ".ZTX");
   }
-  AssetPath out = asset_split_path(argv[argc - 1]);
   try {
-    return merge_run(patterns, out.name + ".ZTX");
+    return merge_run(patterns, output);
   } catch (const std::bad_alloc &) {
     printf("-Error : Buffer could not be allocated!\n");
     return 1;

@@ -12,7 +12,9 @@
 #include "assetcommon/banner.h"
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
+#include "outfile/ofident.h"
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 #include "ztx/ztx.h"
 #include "ztx/ztxsummary.h"
 
@@ -136,7 +138,7 @@ static bool place_copy(FILE *in, const PlaceArgs &a, std::vector<PlaceRecord> &b
 
 static int place_file(const PlaceArgs &a, const std::string &name) {
   std::string path = asset_resolve_input(name);
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE *f = rf_fopen(path.c_str());
   if (!f) {
     printf("-Error: File %s not found!\n", name.c_str());
     return 1;
@@ -174,12 +176,16 @@ static int place_file(const PlaceArgs &a, const std::string &name) {
 }
 
 int main(int argc, char **argv) {
-  asset_print_banner("ZTXPLACE", kVersion, kDate);
   PlaceArgs a;
-  if (!place_parse(argc, argv, &a)) {
+  bool parsed = place_parse(argc, argv, &a);
+  AssetPath p = asset_split_path(a.file);
+  std::string name = p.drive + p.dir + p.name + ".ZTX";
+  /* The file placed is the output too: known before the banner. */
+  of_MessagesAside aside(parsed && of_IsStandardOutput(asset_resolve_input(name).c_str()));
+  asset_print_banner("ZTXPLACE", kVersion, kDate);
+  if (!parsed) {
     place_usage();
     return 1;
   }
-  AssetPath p = asset_split_path(a.file);
-  return place_file(a, p.drive + p.dir + p.name + ".ZTX");
+  return place_file(a, name);
 }

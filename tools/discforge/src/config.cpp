@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "discimage/discimage.h"
+#include "platform/regularfile.h"
 
 const char *const optionNames[CD_KEY_COUNT] = {"Signature", "MaxEntries", "DirLocation", "Padding",
                                                "ExtraSize", "Path",       "Flags",       "IncludeBIOS",
@@ -245,11 +246,7 @@ int cdParseLine(cdConfig &c, const std::string &raw) {
   return setKey(c, k, value, line);
 }
 
-FILE *cdOpenRegular(const std::string &path) {
-  struct stat sb;
-  if (stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return nullptr;
-  return fopen(path.c_str(), "rb");
-}
+FILE *cdOpenRegular(const std::string &path) { return rf_fopen(path.c_str()); }
 
 int cdCloseEntry(cdConfig &c) {
   if (!c.inEntry) return 0;

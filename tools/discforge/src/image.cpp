@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "discimage/discimage.h"
+#include "outfile/ofident.h"
 #include "outfile/outfile.h"
 #include "platform/byteorder.h"
 
@@ -25,6 +26,23 @@ bool mayOverwrite(cdConfig &c) {
   fflush(stdout);
   int ch = fgetc(c.answers);
   return ch == 'y';
+}
+
+/* Whether the output is a file the run reads: an entry's data file or,
+** with IncludeBIOS, the BIOS image.  The last entry is still open: its
+** file is the one closing it will give. */
+bool outputIsInput(cdConfig &c, const std::string &lastPath) {
+  const char *out = c.output.c_str();
+  if (c.includeBios && of_SameOutput(c.biosPath.c_str(), out)) return true;
+  for (size_t i = 0; i < c.entries.size(); i++) {
+    cdEntry e = c.entries[i];
+    if (c.inEntry && i + 1 == c.entries.size()) {
+      if (!lastPath.empty()) e.path = lastPath;
+      if (c.resolve) c.resolve(c, e);
+    }
+    if (!e.image && of_SameOutput(e.path.c_str(), out)) return true;
+  }
+  return false;
 }
 
 /* Leaves out the entries the directory has no record for. */
@@ -149,6 +167,7 @@ bool cdAssemble(cdConfig &c, std::vector<uint8_t> *img, uint32_t *count) {
 }
 
 int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::string &lastPath) {
+  of_MessagesAside aside(of_IsStandardOutput(c.output.c_str()));
   for (const std::string &l : lines) {
     int rc = cdParseLine(c, l);
     if (rc) return rc;
@@ -159,6 +178,11 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
     return 0;
   }
   printf("\nThis is %s v%s\n", c.program, c.version);
+  /* Refused before the question: no answer may replace an input. */
+  if (outputIsInput(c, lastPath)) {
+    fprintf(stderr, "output file %s is one of the inputs; nothing written\n", c.output.c_str());
+    return 1;
+  }
   if (!mayOverwrite(c)) return 0;
   if (!lastPath.empty()) c.entries.back().path = lastPath;
   int rc = cdCloseEntry(c);

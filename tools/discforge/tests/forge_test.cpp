@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "discimage/discimage.h"
 #include "discimage/forge.h"
 #include "discimage/images.h"
+#include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 
 namespace forge_test {
@@ -374,6 +376,40 @@ TEST_F(DiscforgeTest, ProgramWithoutStandardInput) {
   out = ts::RunCommand("echo y | " + prog + " ui.dat", &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(ts::ReadFile(dir / "TAVO.CD"), first);
+}
+
+/* The output may be no file the run reads, by any name: refused before
+** the question, so no answer can replace the data file. */
+TEST_F(DiscforgeTest, AnOutputThatIsTheDataFileIsRefusedBeforeTheQuestion) {
+  std::vector<uint8_t> data(100, 0x5A);
+  ts::WriteFile(dir / "ui.bin", data);
+  fs::create_symlink("ui.bin", dir / "hop1");
+  fs::create_symlink("hop1", dir / "hop2");
+  ASSERT_EQ(link((dir / "ui.bin").c_str(), (dir / "hard.bin").c_str()), 0);
+  const std::string full = (dir / "ui.bin").string();
+  const std::vector<std::string> runs[] = {
+      {"-o", "ui.bin", "ui.bin"}, {"-o", "./ui.bin", "ui.bin"}, {"-o", "hop2", "ui.bin"},
+      {"-o", "ui.bin", "hop2"},   {"-o", "hard.bin", "ui.bin"}, {"-v", "-o", full, "./ui.bin"},
+  };
+  for (const auto &args : runs) {
+    std::string output = args[args.size() - 2];
+    SCOPED_TRACE(output + " over " + args.back());
+    Result r = forge(args, nullptr, "y");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "output file " + output + " is one of the inputs; nothing written\n");
+    EXPECT_EQ(r.out.find("Overwrite?"), std::string::npos) << r.out;
+    EXPECT_EQ(ts::ReadFile(dir / "ui.bin"), data);
+  }
+  EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
+}
+
+/* Standard output as the image: the banner, the -v lines and the question
+** go to standard error. */
+TEST_F(DiscforgeTest, StandardOutputCarriesTheImageAlone) {
+  std::string prog = "'" + ts::BuiltProgram("tools/discforge/discforge").string() + "'";
+  ts::CheckSoleOutput({"discforge -v",
+                       [](const fs::path &d) { ts::WriteFile(d / "ui.bin", std::string(300, 'u')); },
+                       "echo y | " + prog + " -v -o {OUT} ui.bin", "\nThis is discforge v"});
 }
 
 /* Seeds of tools/discforge/fuzz/discforge_fuzz.cpp: configurations one

@@ -10,6 +10,7 @@
 
 #include "discimage/images.h"
 #include "discmint/mint.h"
+#include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 
 namespace mint_test {
@@ -147,6 +148,53 @@ TEST_F(DiscmintTest, HostileOutputAndDataFiles) {
 
 /* Seeds of tools/discmint/fuzz/discmint_fuzz.cpp: configurations one line
 ** per line, naming the files the target makes (ten.bin, app.cof). */
+/* The program is an input: TAVO.CD may be none of its names, refused
+** before the question. */
+TEST_F(DiscmintTest, AnOutputThatIsTheProgramIsRefusedBeforeTheQuestion) {
+  std::vector<uint8_t> program(100, 0x33);
+  ts::WriteFile(dir / "prog.cof", program);
+  fs::create_symlink("prog.cof", dir / "hop1");
+  fs::create_symlink("hop1", dir / "hop2");
+  struct Case {
+    const char *what, *arg;
+    std::function<void()> make; /* gives TAVO.CD its name for the program */
+  };
+  const Case cases[] = {
+      {"the program named TAVO.CD", "TAVO.CD", [&] { fs::copy_file(dir / "prog.cof", dir / "TAVO.CD"); }},
+      {"another spelling", "./TAVO.CD", [&] { fs::copy_file(dir / "prog.cof", dir / "TAVO.CD"); }},
+      {"TAVO.CD a link to a link to it", "prog.cof", [&] { fs::create_symlink("hop2", dir / "TAVO.CD"); }},
+      {"the program a link to TAVO.CD", "hop2",
+       [&] {
+         fs::rename(dir / "prog.cof", dir / "TAVO.CD");
+         fs::create_symlink("TAVO.CD", dir / "prog.cof");
+       }},
+      {"a hard link", "prog.cof", [&] { fs::create_hard_link(dir / "prog.cof", dir / "TAVO.CD"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    Result r = mint({c.arg}, nullptr, "y");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "output file TAVO.CD is one of the inputs; nothing written\n");
+    EXPECT_EQ(r.out.find("Overwrite?"), std::string::npos) << r.out;
+    EXPECT_EQ(ts::ReadFile(dir / "TAVO.CD"), program);
+    /* Back to the program alone under its own name. */
+    fs::remove(dir / "prog.cof");
+    fs::rename(dir / "TAVO.CD", dir / "prog.cof");
+    if (fs::is_symlink(dir / "prog.cof")) fs::remove(dir / "prog.cof");
+    if (!fs::exists(dir / "prog.cof")) ts::WriteFile(dir / "prog.cof", program);
+  }
+}
+
+/* TAVO.CD a link to standard output: the messages and the question go to
+** standard error. */
+TEST_F(DiscmintTest, StandardOutputCarriesTheImageAlone) {
+  std::string prog = "'" + ts::BuiltProgram("tools/discmint/discmint").string() + "'";
+  ts::CheckSoleOutput({"discmint",
+                       [](const fs::path &d) { ts::WriteFile(d / "prog.cof", std::string(300, 'p')); },
+                       "ln -s {OUT} TAVO.CD && echo y | " + prog + " prog.cof", "\nThis is discmint v", "TAVO.CD"});
+}
+
 TEST(FuzzSeeds, discmint) {
   auto dir = ts::FuzzSeedDir("discmint");
   if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";

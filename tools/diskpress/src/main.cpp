@@ -7,6 +7,7 @@
 #include <new>
 
 #include "diskpress/diskpress.h"
+#include "outfile/ofident.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ int run(int argc, char **argv) {
     if (a.op == 'o') st.output = a.arg;
   /* The image may lie inside a tree being scanned: it is never added. */
   dpNoteOutput(&st);
+  of_MessagesAside aside(of_IsStandardOutput(st.output.c_str()));
   if (deflateInit(&st.zs, 9) != Z_OK) {
     dpFatal("zlib initialization failed\n");
     return 1;

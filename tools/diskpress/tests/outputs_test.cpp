@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 
 namespace diskpress_outputs_test {
@@ -26,6 +27,18 @@ TEST(DiskpressOutputs, AnImageThroughAPipeIsTheImageOfAFile) {
   std::vector<uint8_t> rc = ts::ReadFile(dir / "rc");
   EXPECT_EQ(std::string(rc.begin(), rc.end()), "0\n") << said;
   EXPECT_TRUE(ts::ReadFile(dir / "piped.img") == ts::ReadFile(dir / "file.img"));
+}
+
+/* Without -q the listing is printed: on standard error when standard
+** output is the image. */
+TEST(DiskpressOutputs, StandardOutputCarriesTheImageAlone) {
+  std::string prog = "'" + ts::BuiltProgram("tools/diskpress/diskpress").string() + "'";
+  ts::CheckSoleOutput({"diskpress",
+                       [](const std::filesystem::path &d) {
+                         std::filesystem::create_directory(d / "small");
+                         ts::WriteFile(d / "small" / "f1", std::string("abcdef"));
+                       },
+                       prog + " -z -o {OUT} small", "loading 'small'\nPartition 'main'"});
 }
 
 }  // namespace diskpress_outputs_test

@@ -13,6 +13,7 @@
 
 #include "objlink/ld.h"
 #include "objlink/lddata.h"
+#include "outfile/ofident.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ ArgKind argKind(const char *a) {
 }
 
 /* Checks every option before anything is read, so a bad line never
-** leaves half a link behind; prints the help or a message. */
-bool checkArgs(int argc, char **argv) {
+** leaves half a link behind; prints the help or a message.  Also gives
+** the output the run writes (the last -o), known before the passes print
+** anything. */
+bool checkArgs(int argc, char **argv, const char **output) {
   for (int i = 1; i < argc; i++) {
     ArgKind k = argKind(argv[i]);
     if (k == A_BAD || (k == A_NEXT && i + 1 >= argc)) {
@@ -81,6 +84,7 @@ bool checkArgs(int argc, char **argv) {
       fprintf(stderr, "bad number in option %s\n", argv[i]);
       return false;
     }
+    if (k == A_NEXT && !strcmp(argv[i], "-o")) *output = argv[i + 1];
     if (k == A_NEXT) i++;
   }
   return true;
@@ -283,7 +287,10 @@ int ldMain(int argc, char **argv) {
     ldBanner(stdout);
     return 0;
   }
-  if (!checkArgs(argc, argv)) return 1;
+  const char *output = "ld.out";
+  if (!checkArgs(argc, argv, &output)) return 1;
+  /* The banner of -v is a message like any other. */
+  of_MessagesAside aside(of_IsStandardOutput(output));
   /* A hostile input can ask for sections of gigabytes; running out of
   ** memory ends the run like any other error, with nothing written. */
   try {

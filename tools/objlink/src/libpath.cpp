@@ -8,6 +8,7 @@
 #include <string>
 
 #include "objlink/ld.h"
+#include "platform/regularfile.h"
 
 void libPathInit(struct list *l) {
   listAddString(l, "");
@@ -34,10 +35,10 @@ void libPathAddUser(struct list *l, const char *name) {
 }
 
 FILE *ldopen(const struct list *l, const char *name) {
-  if (FILE *fp = fopen(name, "rb")) return fp;
+  if (FILE *fp = rf_fopen(name)) return fp;
   for (list_item *it = l->first; it; it = it->right) {
     std::string path = std::string(it->name) + "/" + name;
-    if (FILE *fp = fopen(path.c_str(), "rb")) return fp;
+    if (FILE *fp = rf_fopen(path.c_str())) return fp;
   }
   fprintf(stderr, "`%s' not found in", name);
   for (list_item *it = l->first; it; it = it->right) fprintf(stderr, " %s", it->name);

@@ -3,6 +3,7 @@
 */
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "testutil.h"
 
@@ -148,6 +149,16 @@ TEST(Driver, RelocatableIgnoresPlacementOptions) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "option -T ignored\noption -R ignored\noption -B ignored\n");
   EXPECT_TRUE(p.exists("ld.out"));
+}
+
+/* An input that is a FIFO is no object file: not found, never waited for. */
+TEST(Driver, AFifoInputIsNotWaitedFor) {
+  Prog p;
+  ASSERT_EQ(mkfifo((p.d / "fifo.o").c_str(), 0600), 0);
+  Result r = p.run("-i fifo.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "`fifo.o' not found in  .\n");
+  EXPECT_FALSE(p.exists("ld.out"));
 }
 
 TEST(Driver, SearchOrderInTheNotFoundMessage) {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <new>
 
+#include "outfile/ofident.h"
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 #include "symtrim/strip.h"
 
 namespace {
@@ -30,6 +32,7 @@ const char kHelp[] =
 struct Run {
   stripOptions o;
   bool bannerShown = false;
+  bool bannerAsked = false; /* -v: shown once the output is known */
   const char *input = nullptr;
 
   ~Run() {
@@ -47,6 +50,7 @@ struct Run {
   }
 
   int help() {
+    if (bannerAsked) banner(stdout);
     fflush(stdout);
     banner(stderr);
     fprintf(stderr, "%s\n", kHelp);
@@ -75,7 +79,7 @@ struct Run {
         o.retainExtern = 0;
         o.retainReloc = 0;
       } else if (!strcmp(a, "-l")) o.retainLnrec = 1;
-      else if (!strcmp(a, "-v")) banner(stdout);
+      else if (!strcmp(a, "-v")) bannerAsked = true;
       else return help();
     }
     if (i >= argc) return help();
@@ -104,9 +108,17 @@ struct Run {
   int run(int argc, char **argv) {
     int rc = options(argc, argv);
     if (rc >= 0) return rc;
-    FILE *fp = fopen(input, "rb");
+    of_MessagesAside aside(of_IsStandardOutput(o.output.c_str()));
+    if (bannerAsked) banner(stdout);
+    FILE *fp = rf_fopen(input);
     if (!fp) {
       fprintf(stderr, "can't open %s\n", input);
+      return 1;
+    }
+    /* The output replaces whatever has its name: never the input. */
+    if (of_SameOutput(input, o.output.c_str())) {
+      fclose(fp);
+      fprintf(stderr, "output file %s is one of the inputs; nothing written\n", o.output.c_str());
       return 1;
     }
     coff *raw = nullptr;

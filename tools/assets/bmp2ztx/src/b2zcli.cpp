@@ -23,6 +23,7 @@
 #include "assetcommon/runfiles.h"
 #include "bmp2ztx/bmp2ztx.h"
 #include "bmp2ztx/bmpread.h"
+#include "outfile/ofident.h"
 #include "texenc/texenc.h"
 #include "ztx/ztx.h"
 
@@ -284,6 +285,25 @@ FileOutcome b2zFile(const B2zJob &job, B2zSettings *s) {
   return FILE_FATAL;
 }
 
+/* The output of the input `path`: named after it, in the current folder. */
+std::string b2zOutputName(const std::string &path, bool imageMode) {
+  return asset_split_path(path).name + (imageMode ? ".ZTI" : ".ZTX");
+}
+
+/* Whether an output of the run is standard output.  Asked before the
+** banner, which is a message too, so the switches are only looked at. */
+bool b2zWritesStdout(int argc, char **argv) {
+  bool imageMode = false;
+  for (int i = 1; i < argc; i++) imageMode = imageMode || (argv[i][0] == '-' && same(argv[i] + 1, "IMG"));
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] == '-') continue;
+    AssetPath p = asset_split_path(argv[i]);
+    for (const std::string &path : asset_expand_argument(p.drive + p.dir + p.name + ".BMP"))
+      if (of_IsStandardOutput(b2zOutputName(path, imageMode).c_str())) return true;
+  }
+  return false;
+}
+
 /* The inputs every argument names, each file once, with their outputs;
 ** false (after the message) when the run must not start. */
 bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::vector<B2zJob> *jobs) {
@@ -296,8 +316,7 @@ bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::ve
       bool again = false;
       for (const B2zJob &j : *jobs) again = again || asset_same_file(j.path, path);
       if (again) continue; /* named twice: one file, converted once */
-      AssetPath mp = asset_split_path(path);
-      jobs->push_back({path, p.drive + p.dir + mp.name + ".BMP", mp.name + (s.imageMode ? ".ZTI" : ".ZTX")});
+      jobs->push_back({path, p.drive + p.dir + asset_split_path(path).name + ".BMP", b2zOutputName(path, s.imageMode)});
     }
   }
   if (jobs->empty()) {
@@ -326,6 +345,7 @@ bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::ve
 
 int b2zRun(int argc, char **argv) {
   B2zSettings s;
+  of_MessagesAside aside(b2zWritesStdout(argc, argv));
   asset_print_banner("BMP2ZTX", "2.0", "Dec 14 2026");
   if (argc < 2) {
     b2zUsage(s);

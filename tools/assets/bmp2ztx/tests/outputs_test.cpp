@@ -8,6 +8,7 @@
 #include "../../pixconv/tests/picfixtures.h"
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
+#include "testsupport/soleoutput.h"
 
 namespace bmp2ztx_outputs_test {
 
@@ -23,6 +24,18 @@ TEST(Bmp2ZtxOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
         return tt::Run("bmp2ztx", dir, "-8 PIC " + redirect, status);
       },
       "-Error: File PIC.ZTX could not be written\n");
+}
+
+/* The output is named after the picture: a link of that name to standard
+** output makes it the output, and every line goes to standard error. */
+TEST(Bmp2ZtxOutputs, StandardOutputCarriesTheTextureAlone) {
+  fx::BmpSpec s;
+  s.width = s.height = 16;
+  s.depth = 24;
+  for (int i = 0; i < 16 * 16; i++) s.rgba.push_back(fx::Rgba{(uint8_t)(i * 3), 9, (uint8_t)i, 0});
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/bmp2ztx/bmp2ztx").string() + "'";
+  ts::CheckSoleOutput({"bmp2ztx", [&](const std::filesystem::path &d) { ts::WriteFile(d / "PIC.BMP", fx::bmpFile(s)); },
+                       "ln -s {OUT} PIC.ZTX && " + prog + " -8 PIC", " BMP2ZTX v2.0", "PIC.ZTX"});
 }
 
 }  // namespace bmp2ztx_outputs_test

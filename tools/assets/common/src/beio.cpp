@@ -1,6 +1,7 @@
 #include "assetcommon/beio.h"
 
 #include "platform/byteorder.h"
+#include "platform/regularfile.h"
 
 bool asset_read_u8(FILE *f, uint8_t *v) { return fread(v, 1, 1, f) == 1; }
 
@@ -53,7 +54,7 @@ void asset_put_bytes(std::vector<uint8_t> *buf, const void *p, size_t n) {
 
 bool asset_read_file(const std::string &path, std::vector<uint8_t> *out) {
   out->clear();
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE *f = rf_fopen(path.c_str());
   if (!f) return false;
   unsigned char chunk[65536];
   size_t n;

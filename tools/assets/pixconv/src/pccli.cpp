@@ -21,6 +21,7 @@
 #include "assetcommon/findfiles.h"
 #include "assetcommon/paths.h"
 #include "assetcommon/runfiles.h"
+#include "outfile/ofident.h"
 #include "pixconv/pcoutput.h"
 
 namespace {
@@ -350,6 +351,9 @@ int pcMain(int argc, char **argv) {
     }
   }
   if (!pcCheckRun(jobs)) return 1;
+  bool toStdout = false;
+  for (const PcJob &j : jobs) toStdout = toStdout || of_IsStandardOutput(j.settings.output.c_str());
+  of_MessagesAside aside(toStdout);
   /* Run: the same walk, now converting and saying what it does. */
   s = Settings();
   int status = 0;

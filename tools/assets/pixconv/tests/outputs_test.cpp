@@ -8,6 +8,7 @@
 #include "picfixtures.h"
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
+#include "testsupport/soleoutput.h"
 
 namespace pixconv_outputs_test {
 
@@ -25,6 +26,18 @@ TEST(PixconvOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
         return tt::Run("pixconv", dir, "-bmp -f_rgb -o out.rgb in.bmp " + redirect, status);
       },
       "Error writing out.rgb: No space left on device\n");
+}
+
+TEST(PixconvOutputs, StandardOutputCarriesTheConversionAlone) {
+  fx::BmpSpec s;
+  s.width = 8;
+  s.height = 4;
+  s.depth = 8;
+  s.palette.assign(4, fx::Rgba{10, 20, 30, 0});
+  s.index.assign(32, 2);
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/pixconv/pixconv").string() + "'";
+  ts::CheckSoleOutput({"pixconv", [&](const std::filesystem::path &d) { ts::WriteFile(d / "in.bmp", fx::bmpFile(s)); },
+                       prog + " -v -bmp -f_rgb -o {OUT} in.bmp", "Working with file: in.bmp"});
 }
 
 }  // namespace pixconv_outputs_test

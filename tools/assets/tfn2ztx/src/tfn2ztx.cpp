@@ -16,6 +16,8 @@
 #include "assetcommon/paths.h"
 #include "assetcommon/runfiles.h"
 #include "assetcommon/tfnlist.h"
+#include "outfile/ofident.h"
+#include "platform/regularfile.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
 
@@ -30,6 +32,7 @@
 
 static const char *const kVersion = "1.10";
 static const char *const kDate = "Dec 14 2026";
+static const char *const kNoBuffer = "-Error : Buffer could not be allocated!\n";
 
 /* The list being read: its file and how many lines have been read. */
 struct ListReader {
@@ -181,25 +184,41 @@ static int tfn_merge(const std::string &output, const std::vector<std::string> &
 }
 
 int tfnMain(int argc, char **argv) {
-  asset_print_banner("TFN2ZTX", kVersion, kDate);
   if (argc < 2) {
+    asset_print_banner("TFN2ZTX", kVersion, kDate);
     printf(" Usage: TFN2ZTX <input filename>\n");
     printf("\n");
     return 1;
   }
   AssetPath p = asset_split_path(argv[1]);
   std::string listName = p.drive + p.dir + p.name + ".TFN";
-  FILE *f = fopen(asset_resolve_input(listName).c_str(), "r");
+  /* The list is read before a word is said: the output it names decides
+  ** where the words go. */
+  FILE *f = rf_fopen(asset_resolve_input(listName).c_str());
+  std::string output;
+  std::vector<std::string> names;
+  ListReader r{f};
+  ListStatus s = LIST_INCORRECT;
+  bool noMemory = false;
+  if (f) {
+    try {
+      s = list_read(&r, &output, &names);
+    } catch (const std::bad_alloc &) {
+      noMemory = true;
+    }
+    fclose(f);
+  }
+  of_MessagesAside aside(s == LIST_OK && of_IsStandardOutput(output.c_str()));
+  asset_print_banner("TFN2ZTX", kVersion, kDate);
   if (!f) {
     printf("-Error: File %s not found!\n", listName.c_str());
     return 1;
   }
+  if (noMemory) {
+    printf("%s", kNoBuffer);
+    return 1;
+  }
   try {
-    std::string output;
-    std::vector<std::string> names;
-    ListReader r{f};
-    ListStatus s = list_read(&r, &output, &names);
-    fclose(f);
     if (s == LIST_LONG_LINE) {
       printf("-Error : Line %ld of %s is longer than %zu characters!\n", r.lines, listName.c_str(), kTfnLineMax);
       return 1;
@@ -210,7 +229,7 @@ int tfnMain(int argc, char **argv) {
     }
     return tfn_merge(output, names);
   } catch (const std::bad_alloc &) {
-    printf("-Error : Buffer could not be allocated!\n");
+    printf("%s", kNoBuffer);
     return 1;
   }
 }

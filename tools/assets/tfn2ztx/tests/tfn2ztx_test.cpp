@@ -2,10 +2,12 @@
 #include "../../ztx/tests/support/ztxbytes.h"
 #include "assetcommon/tfnlist.h"
 #include "tfn2ztx/tfn2ztx.h"
+#include "testsupport/soleoutput.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tfn2ztx_test {
 
@@ -32,6 +34,28 @@ struct Inputs {
 };
 
 }  // namespace
+
+/* The list names the output: a link of that name to standard output
+** makes it the output, and every line goes to standard error. */
+TEST(Tfn2Ztx, StandardOutputCarriesTheMergeAlone) {
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/tfn2ztx/tfn2ztx").string() + "'";
+  ts::CheckSoleOutput({"tfn2ztx",
+                       [](const fs::path &d) {
+                         Inputs().Write(d);
+                         ts::WriteFile(d / "scene.TFN", Head("scene", 2, "\n") + "1,wall0.ZTX\n2,sky.ZTX\n");
+                       },
+                       "ln -s {OUT} scene.ZTX && " + prog + " scene", " File      : scene.ZTX", "scene.ZTX"});
+}
+
+/* The list itself a FIFO: refused as a missing list, without waiting. */
+TEST(Tfn2Ztx, AFifoListIsRefusedWithoutWaiting) {
+  ts::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "scene.TFN").c_str(), 0600), 0);
+  int status = -1;
+  std::string out = tt::Run("tfn2ztx", dir.path(), "scene", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File scene.TFN not found!\n");
+}
 
 TEST(Tfn2Ztx, JoinsTheListedFilesInListOrder) {
   for (const std::string eol : {"\n", "\r\n", "\r"}) {

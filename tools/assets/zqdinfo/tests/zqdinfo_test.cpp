@@ -2,6 +2,7 @@
 ** zqdinfo end to end, on files built byte by byte here.
 */
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../../ztx/tests/support/tooltest.h"
 
@@ -244,6 +245,7 @@ TEST(ZqdInfo, UsageAndFileErrors) {
       {"-x m", usage.c_str()},
       {"m -verbose", usage.c_str()},
       {"nothing", "-Error: File nothing.ZQD not found!\n"},
+      {"fifo", "-Error: File fifo.ZQD not found!\n"},
       {"bad", "-Error: bad.ZQD = No valid ZQD file!\n"},
       {"ztx", "-Error: ztx.ZQD = No valid ZQD file!\n"},
       {"short", "-Error: short.ZQD = No valid ZQD file!\n"},
@@ -254,6 +256,7 @@ TEST(ZqdInfo, UsageAndFileErrors) {
   ts::WriteFile(dir / "bad.ZQD", bad);
   ts::WriteFile(dir / "ztx.ZQD", Bytes{'Z', 'T', 'X', 0x10, 0, 0, 0, 0});
   ts::WriteFile(dir / "short.ZQD", Bytes{'Z', 'Q', 'D'});
+  ASSERT_EQ(mkfifo((dir / "fifo.ZQD").c_str(), 0600), 0); /* never waited for */
   for (auto &c : cases) {
     int status = -1;
     EXPECT_EQ(Info(dir, c.args, &status), c.out) << c.args;

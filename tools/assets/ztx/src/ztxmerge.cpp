@@ -5,6 +5,7 @@
 */
 #include "ztx/ztxmerge.h"
 
+#include "platform/regularfile.h"
 #include <cstring>
 #include <sys/stat.h>
 
@@ -42,7 +43,7 @@ static bool zm_levels_covered(const MergeInput &in) {
 MergeStatus mergeReadInput(const std::string &name, MergeInput *in, uint16_t *materials) {
   *in = MergeInput();
   in->name = name;
-  FILE *f = fopen(name.c_str(), "rb");
+  FILE *f = rf_fopen(name.c_str());
   if (!f) return MERGE_ERR_OPEN;
   MergeStatus s = MERGE_OK;
   ZtxHeader h;
@@ -102,7 +103,7 @@ static MergeStatus zm_copy(FILE *src, uint32_t from, FILE *dst, uint32_t to, uin
 
 static MergeStatus zm_copy_input(FILE *dst, MergeInput &in, bool clutPass, uint64_t *pos,
                                  std::vector<uint8_t> &buf) {
-  FILE *src = fopen(in.name.c_str(), "rb");
+  FILE *src = rf_fopen(in.name.c_str());
   if (!src) return MERGE_ERR_OPEN;
   MergeStatus s = MERGE_OK;
   uint64_t from = clutPass ? in.firstClut : in.firstBitmap;

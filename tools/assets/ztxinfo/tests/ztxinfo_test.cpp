@@ -2,6 +2,7 @@
 #include "../../ztx/tests/support/ztxbytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ztxinfo_test {
 
@@ -140,6 +141,27 @@ TEST(ZtxInfo, EveryNamedFileIsListedInTurn) {
   out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "*.ZTX third", &status));
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, a + b + "-Error: File third.ZTX not found!\n");
+}
+
+/* What cannot be listed stands in its place among the others: a missing
+** name, a folder, a FIFO (never waited for) and a link to one. */
+TEST(ZtxInfo, WhatIsNoFileIsReportedInItsPlace) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.ZTX", TwoMaterials());
+  ts::WriteFile(dir / "b.ZTX", zb::Build({zb::MakeMaterial(0x02, 8, 4, 1, 2)}));
+  std::filesystem::create_directory(dir / "folder.ZTX");
+  ASSERT_EQ(mkfifo((dir / "f.ZTX").c_str(), 0600), 0);
+  std::filesystem::create_symlink("f.ZTX", dir / "link.ZTX");
+  int status = -1;
+  std::string a = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "a.ZTX", &status));
+  std::string b = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), "b.ZTX", &status));
+  ASSERT_EQ(status, 0);
+  for (const char *name : {"none.ZTX", "folder.ZTX", "f.ZTX", "link.ZTX"}) {
+    SCOPED_TRACE(name);
+    std::string out = tt::AfterBanner(tt::Run("ztxinfo", dir.path(), std::string("a.ZTX ") + name + " b.ZTX", &status));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, a + "-Error: File " + name + " not found!\n" + b);
+  }
 }
 
 TEST(ZtxInfo, EveryTruncationIsReportedNotOverread) {

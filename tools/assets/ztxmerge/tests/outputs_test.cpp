@@ -8,6 +8,7 @@
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
 #include "../../ztx/tests/support/ztxbytes.h"
+#include "testsupport/soleoutput.h"
 
 namespace ztxmerge_outputs_test {
 
@@ -21,6 +22,19 @@ TEST(ZtxMergeOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
         return tt::Run("ztxmerge", dir, "'in/*' all " + redirect, status);
       },
       "-Error: File all.ZTX could not be written!\n");
+}
+
+/* The output lands in the current folder under its own name: a link of
+** that name to standard output makes it the output. */
+TEST(ZtxMergeOutputs, StandardOutputCarriesTheMergeAlone) {
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/ztxmerge/ztxmerge").string() + "'";
+  ts::CheckSoleOutput({"ztxmerge",
+                       [](const std::filesystem::path &d) {
+                         std::filesystem::create_directory(d / "in");
+                         ts::WriteFile(d / "in" / "a.ZTX", zb::Build({zb::MakeMaterial(0x21, 32, 32, 3, 1)}));
+                         ts::WriteFile(d / "in" / "b.ZTX", zb::Build({zb::MakeMaterial(0x0A, 16, 16, 2, 2)}));
+                       },
+                       "ln -s {OUT} all.ZTX && " + prog + " 'in/*' all", " Adding file in/a.ZTX", "all.ZTX"});
 }
 
 }  // namespace ztxmerge_outputs_test

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ztxplace_test {
 
@@ -110,6 +111,13 @@ TEST(ZtxPlace, BadMagicAndTruncationLeaveTheFileUnchanged) {
   out = tt::Run("ztxplace", dir.path(), "-B0 none", &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(tt::AfterBanner(out), "-Error: File none.ZTX not found!\n");
+
+  /* A FIFO is no file to place, and is never waited for. */
+  ASSERT_EQ(mkfifo((dir / "fifo.ZTX").c_str(), 0600), 0);
+  out = tt::Run("ztxplace", dir.path(), "-B0 fifo", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tt::AfterBanner(out), "-Error: File fifo.ZTX not found!\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.ZTX"));
 }
 
 TEST(ZtxPlace, UsageErrors) {

@@ -84,8 +84,8 @@ struct cdConfig {
 void cdDiag(const cdConfig &c, const char *fmt, ...);
 
 /* Opens a data file for reading, or nil when it is missing, unreadable or
-** not a regular file.  The kind is checked before the open, which would
-** block for ever on a FIFO nobody writes to. */
+** not a regular file (rf_fopen: a FIFO nobody writes to never
+** blocks the run). */
 FILE *cdOpenRegular(const std::string &path);
 /* Prints an error shown with -v, or always when the program wants. */
 void cdError(const cdConfig &c, const char *fmt, ...);

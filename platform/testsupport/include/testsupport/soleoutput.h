@@ -1,0 +1,88 @@
+/*
+** A program whose output is its own standard output: that stream carries
+** the output alone.  Through a shell's redirection to a file or through a
+** pipe it gets the very bytes a named output gets, and what the program
+** says goes to standard error.  One check for every writer; each test
+** gives the rows of its programs.
+*/
+#ifndef TESTSUPPORT_SOLEOUTPUT_H
+#define TESTSUPPORT_SOLEOUTPUT_H
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/testsupport.h"
+
+namespace ts {
+
+struct SoleOutputCase {
+  std::string what;
+  /* Writes the run's inputs in the folder. */
+  std::function<void(const std::filesystem::path &dir)> setup;
+  /* A shell command run in the folder; every "{OUT}" stands for the
+  ** output's name (a program that names its output itself is given a
+  ** link of that name to "{OUT}"). */
+  std::string command;
+  /* A message the run prints on standard output when its output is a
+  ** named file. */
+  std::string message;
+  /* The file a run with a named output leaves, when the program names
+  ** its output itself (a dangling link is replaced like a missing file). */
+  std::string named = "named.out";
+};
+
+inline std::string SoleOutputText(const std::filesystem::path &p) {
+  if (!std::filesystem::exists(p)) return "<missing>";
+  std::vector<uint8_t> b = ReadFile(p);
+  return std::string(b.begin(), b.end());
+}
+
+inline std::string SoleOutputCommand(std::string cmd, const std::string &out) {
+  for (size_t at; (at = cmd.find("{OUT}")) != std::string::npos;) cmd.replace(at, 5, out);
+  return cmd;
+}
+
+/* The output named, then standard output by each of its names, redirected
+** to a file and piped. */
+inline void CheckSoleOutput(const SoleOutputCase &c) {
+  SCOPED_TRACE(c.what);
+  std::string want;
+  {
+    TempDir d;
+    c.setup(d.path());
+    int status = -1;
+    RunCommand("cd '" + d.path().string() + "' && { " + SoleOutputCommand(c.command, "named.out") +
+                   "; } >.said 2>.err; echo $? >.rc",
+               &status);
+    ASSERT_EQ(SoleOutputText(d / ".rc"), "0\n") << SoleOutputText(d / ".err");
+    want = SoleOutputText(d / c.named);
+    ASSERT_FALSE(want.empty());
+    ASSERT_NE(SoleOutputText(d / ".said").find(c.message), std::string::npos) << SoleOutputText(d / ".said");
+  }
+  for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (piped ? " through a pipe" : " redirected to a file"));
+      TempDir d;
+      c.setup(d.path());
+      std::string run = "{ " + SoleOutputCommand(c.command, name) + "; }";
+      std::string cmd = piped ? "{ " + run + " 2>.err; echo $? >.rc; } | cat >got"
+                              : run + " >got 2>.err; echo $? >.rc";
+      int status = -1;
+      RunCommand("cd '" + d.path().string() + "' && " + cmd, &status);
+      std::string said = SoleOutputText(d / ".err");
+      EXPECT_EQ(SoleOutputText(d / ".rc"), "0\n") << said;
+      std::string got = SoleOutputText(d / "got");
+      EXPECT_TRUE(got == want) << got.size() << " bytes, not the " << want.size() << " of the named output; they start "
+                               << got.substr(0, 40);
+      EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
+  }
+}
+
+}  // namespace ts
+
+#endif

@@ -1,0 +1,17 @@
+// vela_run compiling to its own standard output: the object file alone
+// goes there, and what the run prints goes to standard error.
+#include <gtest/gtest.h>
+
+#include "testsupport/soleoutput.h"
+#include "velarun_testutil.h"
+
+namespace runoutput_test {
+
+TEST(RunOutput, StandardOutputCarriesTheObjectFileAlone) {
+  std::string prog = velarun::Quote(velarun::Program().string());
+  ts::CheckSoleOutput({"vela_run -c",
+                       [](const std::filesystem::path &d) { ts::WriteFile(d / "s.vs", std::string("a = 1;\n")); },
+                       prog + " -e '1+1' -c s.vs {OUT}", "--> 2\n"});
+}
+
+}  // namespace runoutput_test
