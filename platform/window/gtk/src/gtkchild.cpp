@@ -185,7 +185,6 @@ GtkChildWin *MakeChildWin(GtkBackend::FrameState *fr, uint32_t id, const std::st
   c->vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, c->vadj);
   c->hadj = gtk_adjustment_new(0, 0, 0, 1, 10, 0);
   c->hbar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, c->hadj);
-  gtk_widget_set_no_show_all(c->hbar, TRUE);
   gtk_grid_attach(GTK_GRID(grid), c->area, 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), c->vbar, 1, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), c->hbar, 0, 1, 1, 1);
@@ -275,8 +274,9 @@ void GtkBackend::SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t 
   c->setting_scroll = false;
 }
 
-/* Shown only while the drawing is wider than the window, as a window's
-** own scroll bar is. */
+/* The bar stays shown, as the vertical one does, whether or not the
+** drawing is wider than the window: a bar that came and went would change
+** the drawing area's height under a drawing just made for it. */
 void GtkBackend::SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) {
   auto it = fr_->children.find(id);
   if (it == fr_->children.end()) return;
@@ -284,7 +284,6 @@ void GtkBackend::SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t 
   c->setting_scroll = true;
   gtk_adjustment_configure(c->hadj, pos, 0, max > 0 ? max : 0, 1, page > 1 ? page : 1, page > 0 ? page : 0);
   c->setting_scroll = false;
-  gtk_widget_set_visible(c->hbar, max > page);
 }
 
 /* The drawing area's size inside the window: less the caption bar, the
@@ -296,7 +295,7 @@ Size GtkBackend::ChildClientSize(uint32_t id) {
   gint bar_h = 0, vbar_w = 0, hbar_h = 0;
   gtk_widget_get_preferred_height(gtk_widget_get_parent(c->caption), nullptr, &bar_h);
   gtk_widget_get_preferred_width(c->vbar, nullptr, &vbar_w);
-  if (gtk_widget_get_visible(c->hbar)) gtk_widget_get_preferred_height(c->hbar, nullptr, &hbar_h);
+  gtk_widget_get_preferred_height(c->hbar, nullptr, &hbar_h);
   const int32_t border = 2;
   return {std::max(1, c->rect.right - c->rect.left - vbar_w - border),
           std::max(1, c->rect.bottom - c->rect.top - bar_h - hbar_h - border)};

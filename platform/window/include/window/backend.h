@@ -371,7 +371,7 @@ class Backend {
   virtual void PresentChild(uint32_t id, const DisplayList &list);
   virtual void SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page);
   /* The horizontal scroll bar: position, range 0..max and page size, in
-  ** pixels; the bar is shown only while max exceeds the page. */
+  ** pixels. */
   virtual void SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t page);
   virtual Size ChildClientSize(uint32_t id);
 
