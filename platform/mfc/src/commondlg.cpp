@@ -67,9 +67,25 @@ bool ChooseFont(LOGFONT *font, int32_t *point_tenths) {
   return true;
 }
 
+namespace commondlg {
+namespace {
+uint32_t current_input = 0;
+}  // namespace
+}  // namespace commondlg
+
+uint32_t CurrentInput() { return commondlg::current_input; }
+
+/* Scopes nest: an event handled inside a modal loop's pumping restores
+** the outer event's trigger when it is done. */
+InputScope::InputScope(uint32_t trigger) : outer_(commondlg::current_input) {
+  commondlg::current_input = trigger;
+}
+
+InputScope::~InputScope() { commondlg::current_input = outer_; }
+
 uint32_t TrackPopupMenu(const wnd::Menu &menu, CPoint at) {
   wnd::Backend *b = GetBackend();
-  return b ? b->TrackPopupMenu(menu, at.x, at.y) : 0;
+  return b ? b->TrackPopupMenu(menu, at.x, at.y, CurrentInput()) : 0;
 }
 
 CWaitCursor::CWaitCursor() {

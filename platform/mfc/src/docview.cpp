@@ -2,9 +2,11 @@
 ** Documents, views and scroll views.
 */
 #include <algorithm>
+#include <filesystem>
 
 #include "mfc/app.h"
 #include "mfc/docview.h"
+#include "mfc/hostpath.h"
 #include "mfc/winapp.h"
 
 namespace mfc {
@@ -58,6 +60,13 @@ bool CDocument::DoSave(bool save_as) {
     spec.filters.push_back({"All Files (*.*)", "*"});
     spec.default_ext = ext;
     spec.initial_name = title_;
+    /* A document with a file opens the dialog on that file, so that
+    ** pressing Save at once writes it where it already is. */
+    if (!path_.empty()) {
+      std::filesystem::path native(HostPath(path_));
+      spec.folder = native.parent_path().string();
+      spec.initial_name = native.filename().string();
+    }
     std::optional<std::string> chosen = b->FileDialog(spec);
     if (!chosen) return false;
     path = *chosen;
@@ -67,6 +76,15 @@ bool CDocument::DoSave(bool save_as) {
   if (!OnSaveDocument(path)) return false;
   SetPathName(path);
   SetModifiedFlag(false);
+  /* A saved document's file is one the user may want again, as an
+  ** opened one is. */
+  for (CView *v : views_) {
+    CMDIChildWnd *f = v->GetParentFrame();
+    if (f && f->GetMDIFrame() && f->GetMDIFrame()->App()) {
+      f->GetMDIFrame()->App()->AddToRecentFileList(path);
+      break;
+    }
+  }
   return true;
 }
 
@@ -167,7 +185,27 @@ void CScrollView::UpdateBars() {
   wnd::Backend *b = GetBackend();
   CMDIChildWnd *f = GetParentFrame();
   if (!b || !f || !f->GetMDIFrame() || !f->Id()) return;
-  b->SetChildVScroll(f->Id(), pos_.y, total_.cy, GetClientRect().Height());
+  CRect c = GetClientRect();
+  b->SetChildVScroll(f->Id(), pos_.y, total_.cy, c.Height());
+  b->SetChildHScroll(f->Id(), pos_.x, total_.cx, c.Width());
+}
+
+void CScrollView::OnHScroll(wnd::ScrollCode code, int32_t thumb) {
+  int32_t x = pos_.x;
+  switch (code) {
+    case wnd::ScrollCode::LineUp: x -= line_.cx; break;
+    case wnd::ScrollCode::LineDown: x += line_.cx; break;
+    case wnd::ScrollCode::PageUp: x -= page_.cx; break;
+    case wnd::ScrollCode::PageDown: x += page_.cx; break;
+    case wnd::ScrollCode::ThumbTrack:
+    case wnd::ScrollCode::ThumbPosition: x = thumb; break;
+    case wnd::ScrollCode::Top: x = 0; break;
+    case wnd::ScrollCode::Bottom: x = total_.cx; break;
+    case wnd::ScrollCode::EndScroll: return;
+  }
+  if (x == pos_.x) return;
+  ScrollToPosition({x, pos_.y});
+  Invalidate();
 }
 
 void CScrollView::OnPrepareDC(CDC &dc) { dc.SetViewportOrg(-pos_.x, -pos_.y); }

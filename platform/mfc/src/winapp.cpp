@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "mfc/app.h"
+#include "mfc/commondlg.h"
 #include "mfc/dialog.h"
 #include "mfc/hostpath.h"
 #include "mfc/winapp.h"
@@ -456,6 +457,7 @@ void CMDIFrameWnd::HandleEvent(const wnd::FrameEvent &e) {
   }
   CMDIChildWnd *a = MDIGetActive();
   CView *v = a ? a->GetActiveView() : nullptr;
+  InputScope input(e.trigger);
   switch (e.kind) {
     case K::Command: SendCommand(e.code); break;
     case K::MouseDown: if (v) v->OnLButtonDown({e.x, e.y}); break;
@@ -466,6 +468,7 @@ void CMDIFrameWnd::HandleEvent(const wnd::FrameEvent &e) {
       if (v && v->AcceptsFiles()) v->OnDropFiles({e.x, e.y}, e.files);
       break;
     case K::VScroll: if (v) v->OnVScroll((wnd::ScrollCode)e.code, e.pos); break;
+    case K::HScroll: if (v) v->OnHScroll((wnd::ScrollCode)e.code, e.pos); break;
     case K::Resize: OnClientResize(); break;
     case K::Close:
       if (app_ && app_->SaveAllModified()) app_->Quit(0);
@@ -617,8 +620,7 @@ CDocument *CWinApp::OpenDocumentFile(const std::string &name) {
     CDocument *open = c->GetActiveDocument();
     if (!open || !SameDocumentFile(open->GetPathName(), path)) continue;
     m_pMainWnd->MDIActivate(c.get());
-    mru_.Add(open->GetPathName());
-    mru_.Save(GetProfile());
+    AddToRecentFileList(open->GetPathName());
     return open;
   }
   std::unique_ptr<CDocument> doc = template_->MakeDocument();
@@ -627,13 +629,18 @@ CDocument *CWinApp::OpenDocumentFile(const std::string &name) {
   if (!doc->OnOpenDocument(name)) return nullptr;
   doc->SetPathName(path);
   doc->SetModifiedFlag(false);
-  mru_.Add(path);
-  mru_.Save(GetProfile());
+  AddToRecentFileList(path);
   CDocument *d = doc.get();
   CMDIChildWnd *c = m_pMainWnd->AddChild(template_->MakeFrame(m_pMainWnd, std::move(doc)));
   c->GetActiveView()->OnInitialUpdate();
   c->OnUpdateFrameTitle(true);
   return d;
+}
+
+void CWinApp::AddToRecentFileList(const std::string &path) {
+  mru_.Add(AbsoluteName(path));
+  mru_.Save(GetProfile());
+  if (m_pMainWnd) m_pMainWnd->UpdateMenus();
 }
 
 void CWinApp::OnFileOpen() {

@@ -49,7 +49,7 @@ FontMetrics Backend::MeasureFont(const FontSpec &font) { return FixedFontMetrics
 int32_t Backend::MeasureText(const FontSpec &font, const std::string &text) {
   return FixedTextWidth(font, text);
 }
-uint32_t Backend::TrackPopupMenu(const Menu &, int32_t, int32_t) { return 0; }
+uint32_t Backend::TrackPopupMenu(const Menu &, int32_t, int32_t, uint32_t) { return 0; }
 
 std::optional<std::string> Backend::FileDialog(const FileDialogSpec &spec) {
   std::string name, pattern = "*";
@@ -73,6 +73,7 @@ void Backend::PresentChild(uint32_t, const DisplayList &list) { Present(list); }
 void Backend::SetChildVScroll(uint32_t, int32_t pos, int32_t max, int32_t page) {
   SetVScroll(pos, max, page);
 }
+void Backend::SetChildHScroll(uint32_t, int32_t, int32_t, int32_t) {}
 Size Backend::ChildClientSize(uint32_t) { return ClientSize(); }
 
 bool Backend::PrintPages(const PrintJob &, std::string *error) {

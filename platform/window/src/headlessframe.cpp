@@ -36,6 +36,7 @@ bool HeadlessBackend::PeekFrameEvent(FrameEvent *out) {
   if (frame_queue_.empty()) return false;
   *out = std::move(frame_queue_.front());
   frame_queue_.pop_front();
+  if (out->kind == FrameEvent::Kind::RightClick) delivered_click_ = out->trigger;
   return true;
 }
 
@@ -46,8 +47,13 @@ void HeadlessBackend::PostFrameQuit(int32_t status) {
   frame_queue_.push_back(e);
 }
 
-uint32_t HeadlessBackend::TrackPopupMenu(const Menu &menu, int32_t, int32_t) {
+uint32_t HeadlessBackend::TrackPopupMenu(const Menu &menu, int32_t, int32_t, uint32_t trigger) {
   last_popup_ = menu;
+  last_popup_trigger_ = trigger;
+  if (trigger == 0 || trigger != delivered_click_) {
+    untriggered_popups_++;
+    return 0;
+  }
   if (popups_.empty()) return 0;
   uint32_t id = popups_.front();
   popups_.pop_front();
@@ -108,7 +114,9 @@ void HeadlessBackend::DragFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
 }
 
 void HeadlessBackend::RightClickFrame(int32_t x, int32_t y) {
-  frame_queue_.push_back(headlessframe::At(FrameEvent::Kind::RightClick, x, y));
+  FrameEvent e = headlessframe::At(FrameEvent::Kind::RightClick, x, y);
+  e.trigger = ++right_clicks_;
+  frame_queue_.push_back(e);
 }
 
 void HeadlessBackend::DropOnFrame(int32_t x, int32_t y, std::vector<std::string> files) {
@@ -123,6 +131,11 @@ void HeadlessBackend::ScrollFrame(ScrollCode code, int32_t pos) {
   e.code = (uint32_t)code;
   e.pos = pos;
   frame_queue_.push_back(e);
+}
+
+void HeadlessBackend::HScrollFrame(ScrollCode code, int32_t pos) {
+  ScrollFrame(code, pos);
+  frame_queue_.back().kind = FrameEvent::Kind::HScroll;
 }
 
 void HeadlessBackend::CommandFrame(uint32_t id) {
@@ -187,6 +200,19 @@ void HeadlessBackend::SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int
   int32_t v[3] = {pos, max, page};
   for (int k = 0; k < 3; k++) it->second.vscroll[k] = v[k];
   if (id == active_child_) SetVScroll(pos, max, page);
+}
+
+void HeadlessBackend::SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) {
+  auto it = children_.find(id);
+  if (it == children_.end()) return;
+  int32_t v[3] = {pos, max, page};
+  for (int k = 0; k < 3; k++) it->second.hscroll[k] = v[k];
+}
+
+const int32_t *HeadlessBackend::HScroll() const {
+  static const int32_t none[3] = {0, 0, 0};
+  auto it = children_.find(active_child_);
+  return it == children_.end() ? none : it->second.hscroll;
 }
 
 Size HeadlessBackend::ChildClientSize(uint32_t id) {

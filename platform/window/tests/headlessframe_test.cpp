@@ -48,12 +48,62 @@ TEST(HeadlessFrame, PopupsAnswerOnlyEnabledItems) {
   });
   Menu m{"P", {{"One", 1}, {"Two", 2}}};
   b.AnswerPopups({1, 2, 7});
-  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0), 1u);
-  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0), 0u);
-  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0), 0u);
-  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0), 0u);
+  b.RightClickFrame(0, 0);
+  FrameEvent click;
+  ASSERT_TRUE(b.PeekFrameEvent(&click));
+  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0, click.trigger), 1u);
+  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0, click.trigger), 0u);
+  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0, click.trigger), 0u);
+  EXPECT_EQ(b.TrackPopupMenu(m, 0, 0, click.trigger), 0u);
+  EXPECT_EQ(b.UntriggeredPopups(), 0u);
   EXPECT_EQ(b.MenuState(1), std::make_pair(true, true));
   EXPECT_EQ(b.MenuState(2), std::make_pair(false, false));
+}
+
+/* A popup is a right click's answer: given no click's trigger (or that
+** of a click not yet delivered) it is caught and dismissed. */
+TEST(HeadlessFrame, APopupWithoutItsRightClicksTriggerIsCaught) {
+  HeadlessBackend b;
+  Menu m{"P", {{"One", 1}}};
+  b.RightClickFrame(3, 4);
+  b.RightClickFrame(5, 6);
+  FrameEvent first, second;
+  ASSERT_TRUE(b.PeekFrameEvent(&first));
+  EXPECT_NE(first.trigger, 0u);
+  b.AnswerPopups({1});
+  EXPECT_EQ(b.TrackPopupMenu(m, 3, 4, 0), 0u);
+  EXPECT_EQ(b.UntriggeredPopups(), 1u);
+  ASSERT_TRUE(b.PeekFrameEvent(&second));
+  EXPECT_NE(second.trigger, first.trigger);
+  EXPECT_EQ(b.TrackPopupMenu(m, 5, 6, first.trigger), 0u);
+  EXPECT_EQ(b.UntriggeredPopups(), 2u);
+  EXPECT_EQ(b.TrackPopupMenu(m, 5, 6, second.trigger), 1u);
+  EXPECT_EQ(b.LastPopupTrigger(), second.trigger);
+  EXPECT_EQ(b.UntriggeredPopups(), 2u);
+}
+
+/* Sideways scrolling comes out as HScroll; each child keeps its bar. */
+TEST(HeadlessFrame, HorizontalScrollRequestsAndBars) {
+  HeadlessBackend b;
+  b.HScrollFrame(ScrollCode::LineDown);
+  b.HScrollFrame(ScrollCode::ThumbPosition, 40);
+  FrameEvent e;
+  ASSERT_TRUE(b.PeekFrameEvent(&e));
+  EXPECT_EQ(e.kind, FrameEvent::Kind::HScroll);
+  EXPECT_EQ(e.code, (uint32_t)ScrollCode::LineDown);
+  ASSERT_TRUE(b.PeekFrameEvent(&e));
+  EXPECT_EQ(e.kind, FrameEvent::Kind::HScroll);
+  EXPECT_EQ(e.pos, 40);
+  b.CreateChild(1, "a");
+  b.CreateChild(2, "b");
+  b.SetChildHScroll(1, 10, 900, 300);
+  b.SetChildHScroll(2, 0, 100, 300);
+  b.ActivateChild(1);
+  EXPECT_EQ(b.HScroll()[0], 10);
+  EXPECT_EQ(b.HScroll()[1], 900);
+  EXPECT_EQ(b.HScroll()[2], 300);
+  b.ActivateChild(2);
+  EXPECT_EQ(b.HScroll()[1], 100);
 }
 
 TEST(HeadlessFrame, FixedMetricsAndDialogAnswers) {

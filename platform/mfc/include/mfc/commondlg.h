@@ -33,8 +33,24 @@ std::optional<std::string> BrowseForFolder(const std::string &title);
 ** *point_tenths its size in tenths of a point. */
 bool ChooseFont(LOGFONT *font, int32_t *point_tenths);
 
-/* A popup menu at a client point; its command, or 0. */
+/* A popup menu at a client point; its command, or 0.  It answers the
+** input being handled (CurrentInput), as the framework's menus answer
+** the current message. */
 uint32_t TrackPopupMenu(const wnd::Menu &menu, CPoint at);
+
+/* The trigger of the frame event being handled (FrameEvent::trigger), 0
+** outside one; an InputScope sets it while the event is handled. */
+uint32_t CurrentInput();
+class InputScope {
+ public:
+  explicit InputScope(uint32_t trigger);
+  ~InputScope();
+  InputScope(const InputScope &) = delete;
+  InputScope &operator=(const InputScope &) = delete;
+
+ private:
+  uint32_t outer_;
+};
 
 /* The wait cursor while it lives. */
 class CWaitCursor {

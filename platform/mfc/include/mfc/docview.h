@@ -98,6 +98,7 @@ class CView : public CCmdTarget {
   virtual void OnContextMenu(CPoint) {}
   virtual void OnDropFiles(CPoint, const std::vector<std::string> &) {}
   virtual void OnVScroll(wnd::ScrollCode, int32_t) {}
+  virtual void OnHScroll(wnd::ScrollCode, int32_t) {}
   virtual void OnSize(int32_t, int32_t) { Invalidate(); }
 
   void SetWindowText(const std::string &t) { window_text_ = t; }
@@ -133,6 +134,9 @@ class CScrollView : public CView {
   CSize PageSize() const { return page_; }
   CSize LineSize() const { return line_; }
   void OnPrepareDC(CDC &dc) override;
+  /* Sideways by the line and page sizes, or to the thumb; the whole
+  ** view is drawn again at the new position. */
+  void OnHScroll(wnd::ScrollCode code, int32_t thumb) override;
 
  protected:
   /* The thumb range and position go to the backend's scroll bar. */

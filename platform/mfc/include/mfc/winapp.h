@@ -327,6 +327,9 @@ class CWinApp : public CCmdTarget {
   CMDIFrameWnd *m_pMainWnd = nullptr;
   const std::string &AppName() const { return app_name_; }
   CRecentFileList &RecentFiles() { return mru_; }
+  /* Puts path (made absolute) first in the recent-file list, saves the
+  ** list in the profile and shows it in the File menu. */
+  void AddToRecentFileList(const std::string &path);
   std::vector<std::string> args;
   /* The program's name under the company key (the INI file's name). */
   std::string registry_name;

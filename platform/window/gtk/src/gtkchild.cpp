@@ -51,7 +51,11 @@ gboolean OnPress(GtkWidget *w, GdkEventButton *ev, gpointer data) {
 gboolean OnRelease(GtkWidget *, GdkEventButton *ev, gpointer data) {
   auto *c = static_cast<Child *>(data);
   if (ev->button == 3) {
-    c->fr->Post(At(c, FrameEvent::Kind::RightClick, ev->x, ev->y));
+    FrameEvent e = At(c, FrameEvent::Kind::RightClick, ev->x, ev->y);
+    if (c->fr->click_event) gdk_event_free(c->fr->click_event);
+    c->fr->click_event = gdk_event_copy(reinterpret_cast<GdkEvent *>(ev));
+    e.trigger = ++c->fr->click_trigger;
+    c->fr->Post(std::move(e));
   } else if (ev->button == 1 && c->fr->dragging) {
     c->fr->dragging = false;
     c->fr->Post(At(c, FrameEvent::Kind::MouseUp, ev->x, ev->y));
@@ -65,23 +69,44 @@ gboolean OnMotion(GtkWidget *, GdkEventMotion *ev, gpointer data) {
   return TRUE;
 }
 
+/* A notch is three lines.  The wheel with Shift, and a sideways wheel
+** (or tilt), scroll sideways. */
 gboolean OnWheel(GtkWidget *, GdkEventScroll *ev, gpointer data) {
   auto *c = static_cast<Child *>(data);
+  bool shift = (ev->state & GDK_SHIFT_MASK) != 0;
   FrameEvent e = At(c, FrameEvent::Kind::VScroll, 0, 0);
-  if (ev->direction == GDK_SCROLL_UP) e.code = (uint32_t)ScrollCode::LineUp;
-  else if (ev->direction == GDK_SCROLL_DOWN) e.code = (uint32_t)ScrollCode::LineDown;
-  else return FALSE;
+  switch (ev->direction) {
+    case GDK_SCROLL_UP:
+    case GDK_SCROLL_DOWN:
+      e.kind = shift ? FrameEvent::Kind::HScroll : FrameEvent::Kind::VScroll;
+      e.code = (uint32_t)(ev->direction == GDK_SCROLL_UP ? ScrollCode::LineUp : ScrollCode::LineDown);
+      break;
+    case GDK_SCROLL_LEFT:
+    case GDK_SCROLL_RIGHT:
+      e.kind = FrameEvent::Kind::HScroll;
+      e.code = (uint32_t)(ev->direction == GDK_SCROLL_LEFT ? ScrollCode::LineUp : ScrollCode::LineDown);
+      break;
+    default:
+      return FALSE;
+  }
   for (int i = 0; i < 3; i++) c->fr->Post(e);
   return TRUE;
 }
 
-void OnScrollValue(GtkAdjustment *adj, gpointer data) {
-  auto *c = static_cast<Child *>(data);
+void PostThumb(Child *c, GtkAdjustment *adj, FrameEvent::Kind kind) {
   if (c->setting_scroll) return;
-  FrameEvent e = At(c, FrameEvent::Kind::VScroll, 0, 0);
+  FrameEvent e = At(c, kind, 0, 0);
   e.code = (uint32_t)ScrollCode::ThumbPosition;
   e.pos = (int32_t)gtk_adjustment_get_value(adj);
   c->fr->Post(e);
+}
+
+void OnScrollValue(GtkAdjustment *adj, gpointer data) {
+  PostThumb(static_cast<Child *>(data), adj, FrameEvent::Kind::VScroll);
+}
+
+void OnHScrollValue(GtkAdjustment *adj, gpointer data) {
+  PostThumb(static_cast<Child *>(data), adj, FrameEvent::Kind::HScroll);
 }
 
 void OnDropData(GtkWidget *, GdkDragContext *ctx, gint x, gint y, GtkSelectionData *sel, guint,
@@ -149,17 +174,22 @@ GtkChildWin *MakeChildWin(GtkBackend::FrameState *fr, uint32_t id, const std::st
   gtk_widget_set_tooltip_text(close, "Close");
   gtk_box_pack_start(GTK_BOX(bar), c->caption, TRUE, TRUE, 4);
   gtk_box_pack_end(GTK_BOX(bar), close, FALSE, FALSE, 0);
-  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  GtkWidget *grid = gtk_grid_new();
   c->area = gtk_drawing_area_new();
+  gtk_widget_set_hexpand(c->area, TRUE);
+  gtk_widget_set_vexpand(c->area, TRUE);
   gtk_widget_set_can_focus(c->area, TRUE);
   gtk_widget_add_events(c->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
   c->vadj = gtk_adjustment_new(0, 0, 100, 1, 10, 100);
   c->vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, c->vadj);
-  gtk_box_pack_start(GTK_BOX(row), c->area, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(row), c->vbar, FALSE, FALSE, 0);
+  c->hadj = gtk_adjustment_new(0, 0, 0, 1, 10, 0);
+  c->hbar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, c->hadj);
+  gtk_grid_attach(GTK_GRID(grid), c->area, 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), c->vbar, 1, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), c->hbar, 0, 1, 1, 1);
   gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), row, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(frame), box);
   gtk_container_add(GTK_CONTAINER(c->outer), frame);
 
@@ -172,6 +202,7 @@ GtkChildWin *MakeChildWin(GtkBackend::FrameState *fr, uint32_t id, const std::st
   g_signal_connect(c->area, "motion-notify-event", G_CALLBACK(gtkchild::OnMotion), c);
   g_signal_connect(c->area, "scroll-event", G_CALLBACK(gtkchild::OnWheel), c);
   g_signal_connect(c->vadj, "value-changed", G_CALLBACK(gtkchild::OnScrollValue), c);
+  g_signal_connect(c->hadj, "value-changed", G_CALLBACK(gtkchild::OnHScrollValue), c);
   g_signal_connect(c->outer, "button-press-event", G_CALLBACK(gtkchild::OnCaptionPress), c);
   g_signal_connect(c->outer, "draw", G_CALLBACK(gtkchild::OnOuterDraw), c);
   g_signal_connect(close, "clicked", G_CALLBACK(gtkchild::OnCloseButton), c);
@@ -243,18 +274,31 @@ void GtkBackend::SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t 
   c->setting_scroll = false;
 }
 
+/* The bar stays shown, as the vertical one does, whether or not the
+** drawing is wider than the window: a bar that came and went would change
+** the drawing area's height under a drawing just made for it. */
+void GtkBackend::SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) {
+  auto it = fr_->children.find(id);
+  if (it == fr_->children.end()) return;
+  GtkChildWin *c = it->second.get();
+  c->setting_scroll = true;
+  gtk_adjustment_configure(c->hadj, pos, 0, max > 0 ? max : 0, 1, page > 1 ? page : 1, page > 0 ? page : 0);
+  c->setting_scroll = false;
+}
+
 /* The drawing area's size inside the window: less the caption bar, the
-** scroll bar and the frame's border, as their natural sizes give them. */
+** scroll bars and the frame's border, as their natural sizes give them. */
 Size GtkBackend::ChildClientSize(uint32_t id) {
   auto it = fr_->children.find(id);
   if (it == fr_->children.end()) return ClientSize();
   GtkChildWin *c = it->second.get();
-  gint bar_h = 0, vbar_w = 0;
+  gint bar_h = 0, vbar_w = 0, hbar_h = 0;
   gtk_widget_get_preferred_height(gtk_widget_get_parent(c->caption), nullptr, &bar_h);
   gtk_widget_get_preferred_width(c->vbar, nullptr, &vbar_w);
+  gtk_widget_get_preferred_height(c->hbar, nullptr, &hbar_h);
   const int32_t border = 2;
   return {std::max(1, c->rect.right - c->rect.left - vbar_w - border),
-          std::max(1, c->rect.bottom - c->rect.top - bar_h - border)};
+          std::max(1, c->rect.bottom - c->rect.top - bar_h - hbar_h - border)};
 }
 
 }  // namespace wnd

@@ -312,6 +312,8 @@ void DestroyFrame(GtkBackend::FrameState *fr) {
   if (fr->print_settings) g_object_unref(fr->print_settings);
   fr->page_setup = nullptr;
   fr->print_settings = nullptr;
+  if (fr->click_event) gdk_event_free(fr->click_event);
+  fr->click_event = nullptr;
 }
 
 bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
@@ -506,7 +508,10 @@ void OnPopupDone(GtkMenuShell *, gpointer data) {
 }  // namespace
 }  // namespace gtkframe
 
-uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y) {
+/* GTK places a menu and takes its grab from the event that asked for it;
+** the program opens the menu after the click's handler has returned, so
+** the click's copy is handed over (without one GTK warns and guesses). */
+uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint32_t trigger) {
   FrameState *fr = fr_.get();
   if (!fr->area || !gtk_widget_get_window(fr->area)) return 0;
   gtkframe::PopupRun run{g_main_loop_new(nullptr, FALSE)};
@@ -522,8 +527,9 @@ uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y) {
   gtk_widget_show_all(popup);
   g_signal_connect(popup, "deactivate", G_CALLBACK(gtkframe::OnPopupDone), &run);
   GdkRectangle at = {x, y, 1, 1};
+  GdkEvent *click = trigger && trigger == fr->click_trigger ? fr->click_event : nullptr;
   gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(fr->area), &at,
-                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
   if (gtk_widget_get_visible(popup)) g_main_loop_run(run.loop);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   gtk_widget_destroy(popup);
@@ -555,7 +561,9 @@ std::optional<std::string> GtkBackend::FileDialog(const FileDialogSpec &spec) {
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
     if (!spec.initial_name.empty()) gtk_file_chooser_set_current_name(fc, spec.initial_name.c_str());
   }
-  if (char *cwd = g_get_current_dir()) {
+  if (!spec.folder.empty()) {
+    gtk_file_chooser_set_current_folder(fc, spec.folder.c_str());
+  } else if (char *cwd = g_get_current_dir()) {
     gtk_file_chooser_set_current_folder(fc, cwd);
     g_free(cwd);
   }

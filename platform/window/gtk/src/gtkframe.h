@@ -50,12 +50,16 @@ struct GtkBackend::FrameState {
   Size requested{800, 600};
   bool dragging = false;
   int32_t wait_depth = 0;
+  /* The last right click: its trigger number and a copy of its event,
+  ** which a popup menu answering it is opened with. */
+  uint32_t click_trigger = 0;
+  GdkEvent *click_event = nullptr;
 
   void Post(FrameEvent e) { queue.push_back(std::move(e)); }
 };
 
 /* One child window: a caption bar (title and close button) over a
-** drawing area with its vertical scroll bar, in an event box of its own
+** drawing area with its scroll bars, in an event box of its own
 ** so that it stacks above or below the others. */
 struct GtkChildWin {
   GtkBackend::FrameState *fr = nullptr;
@@ -65,6 +69,8 @@ struct GtkChildWin {
   GtkWidget *area = nullptr;
   GtkWidget *vbar = nullptr;
   GtkAdjustment *vadj = nullptr;
+  GtkWidget *hbar = nullptr;
+  GtkAdjustment *hadj = nullptr;
   std::string title;
   DisplayList shown;
   Rect rect;

@@ -86,8 +86,8 @@ BoxAnswer DefaultAnswer(BoxButtons buttons);
 /*
 ** Frame windows: the main window of a document/view program.  It has a
 ** menu bar of several menus, a client area that shows a display list,
-** a vertical scroll bar, and it reports mouse, drop, scroll, size and
-** command input as FrameEvents in a queue of their own.
+** vertical and horizontal scroll bars, and it reports mouse, drop, scroll,
+** size and command input as FrameEvents in a queue of their own.
 */
 
 /* A logical font; weight 400 is normal, 700 bold.  Height is in pixels
@@ -146,6 +146,7 @@ struct FrameEvent {
     RightClick, /* context menu request at x, y (client) */
     Drop,       /* files dropped at x, y */
     VScroll,    /* code: a scroll request (ScrollCode), pos: the thumb */
+    HScroll,    /* the same, sideways (LineUp/PageUp: to the left) */
     Resize,     /* x, y: the new client width and height */
     Close,      /* the user closed the frame, or with child the child window */
     Quit,       /* posted by PostFrameQuit; code: exit status */
@@ -159,6 +160,11 @@ struct FrameEvent {
   int32_t x = 0, y = 0;
   int32_t pos = 0;
   std::vector<std::string> files;
+  /* RightClick: the backend's number for the click, nonzero.  A popup
+  ** menu opened in answer passes it back, so that the backend can open
+  ** the menu as that click's (a toolkit ties a menu's grab and timing to
+  ** the input event that asked for it). */
+  uint32_t trigger = 0;
 };
 
 /* Win32's scroll request codes. */
@@ -212,6 +218,8 @@ struct FileDialogSpec {
   std::string title;
   std::vector<std::pair<std::string, std::string>> filters;
   std::string initial_name;
+  /* The folder the dialog opens in; empty: the current folder. */
+  std::string folder;
   std::string default_ext;
   bool save = false; /* a save dialog: the name need not exist */
 };
@@ -335,8 +343,9 @@ class Backend {
   virtual int32_t MeasureText(const FontSpec &font, const std::string &text);
   /* Vertical dots per inch of the screen. */
   virtual int32_t ScreenDpiY() { return 96; }
-  /* Modal popup menu at a client point; the chosen id, or 0. */
-  virtual uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y);
+  /* Modal popup menu at a client point, answering the right click whose
+  ** trigger is given (0: no input asked for it); the chosen id, or 0. */
+  virtual uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint32_t trigger);
   /* Open-file dialog; by default the single-filter dialog above. */
   virtual std::optional<std::string> FileDialog(const FileDialogSpec &spec);
   /* Folder chooser; the chosen folder or nothing. */
@@ -350,7 +359,7 @@ class Backend {
   virtual void SetWaitCursor(bool) {}
 
   /* Child windows inside the frame's client area, each with a caption, its
-  ** own drawing and vertical scroll bar, at a rectangle of the client area
+  ** own drawing and scroll bars, at a rectangle of the client area
   ** the program gives.  Ids are the program's (nonzero).  Without child
   ** windows of its own a backend shows every child in the client area. */
   virtual void CreateChild(uint32_t id, const std::string &caption);
@@ -361,6 +370,9 @@ class Backend {
   virtual void ActivateChild(uint32_t id);
   virtual void PresentChild(uint32_t id, const DisplayList &list);
   virtual void SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page);
+  /* The horizontal scroll bar: position, range 0..max and page size, in
+  ** pixels. */
+  virtual void SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t page);
   virtual Size ChildClientSize(uint32_t id);
 
   /* The bars of the frame, and the status bar's panes (index 0 is the

@@ -109,7 +109,10 @@ class HeadlessBackend : public Backend {
   }
   bool PeekFrameEvent(FrameEvent *out) override;
   void PostFrameQuit(int32_t status) override;
-  uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y) override;
+  /* A popup must answer the right click last delivered, by its trigger,
+  ** as a toolkit menu needs the click's event: one that does not is
+  ** counted (UntriggeredPopups) and dismissed, using up no answer. */
+  uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint32_t trigger) override;
   std::optional<std::string> FileDialog(const FileDialogSpec &spec) override;
   std::optional<std::string> FolderDialog(const std::string &title) override;
   std::optional<FontSpec> FontDialog(const FontSpec &font) override;
@@ -123,6 +126,9 @@ class HeadlessBackend : public Backend {
   void RightClickFrame(int32_t x, int32_t y);
   void DropOnFrame(int32_t x, int32_t y, std::vector<std::string> files);
   void ScrollFrame(ScrollCode code, int32_t pos = 0);
+  /* The same on the horizontal scroll bar (a sideways wheel, or the
+  ** wheel with Shift, gives LineUp and LineDown). */
+  void HScrollFrame(ScrollCode code, int32_t pos = 0);
   void CommandFrame(uint32_t id);
   /* A key with modifiers (kAccel*) pressed on the frame: the command the
   ** accelerator table gives it; false when the table has no such key. */
@@ -147,6 +153,10 @@ class HeadlessBackend : public Backend {
   uint64_t Presents() const { return presents_; }
   const int32_t *VScroll() const { return vscroll_; }
   const Menu &LastPopup() const { return last_popup_; }
+  /* The trigger the last popup was given, and how many popups were given
+  ** none, or one of no right click delivered. */
+  uint32_t LastPopupTrigger() const { return last_popup_trigger_; }
+  uint64_t UntriggeredPopups() const { return untriggered_popups_; }
   const FileDialogSpec &LastFileDialog() const { return last_file_dialog_; }
   const std::vector<std::string> &FolderTitles() const { return folder_titles_; }
   uint64_t FrameBeeps() const { return beeps_; }
@@ -160,6 +170,7 @@ class HeadlessBackend : public Backend {
     Rect rect;
     DisplayList shown;
     int32_t vscroll[3] = {0, 0, 0};
+    int32_t hscroll[3] = {0, 0, 0};
   };
   void CreateChild(uint32_t id, const std::string &caption) override;
   void DestroyChild(uint32_t id) override;
@@ -168,7 +179,11 @@ class HeadlessBackend : public Backend {
   void ActivateChild(uint32_t id) override;
   void PresentChild(uint32_t id, const DisplayList &list) override;
   void SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) override;
+  void SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) override;
   Size ChildClientSize(uint32_t id) override;
+  /* The active child's horizontal scroll bar (pos, max, page); zeros
+  ** without one. */
+  const int32_t *HScroll() const;
   const std::map<uint32_t, ChildInfo> &Children() const { return children_; }
   uint32_t ActiveChild() const { return active_child_; }
   /* Scripted: a click on a child window's caption, its close box. */
@@ -232,6 +247,10 @@ class HeadlessBackend : public Backend {
   std::deque<std::optional<std::string>> folders_;
   std::deque<std::optional<FontSpec>> fonts_;
   Menu last_popup_;
+  uint32_t last_popup_trigger_ = 0;
+  uint64_t untriggered_popups_ = 0;
+  uint32_t right_clicks_ = 0;      /* triggers handed out */
+  uint32_t delivered_click_ = 0;   /* trigger of the last right click taken */
   FileDialogSpec last_file_dialog_;
   std::vector<std::string> folder_titles_;
   uint64_t beeps_ = 0;

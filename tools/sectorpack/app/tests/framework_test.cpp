@@ -8,6 +8,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -73,6 +74,38 @@ TEST_F(SpFramework, TheMainTitleNamesTheActiveDocument) {
     Pump();
   }
   EXPECT_EQ(backend_.Frame().title, "Sectorpack");
+}
+
+/* Save As opens on the list's own folder and name; the name it saves
+** under then heads the recent files, in the File menu and the settings. */
+TEST_F(SpFramework, SaveAsStartsOnTheListsPathAndTheNewNameJoinsTheRecentFiles) {
+  ASSERT_TRUE(Start());
+  std::string game = WriteList(tmp_ / "lists" / "GAME.LST");
+  backend_.AnswerFileDialog(game);
+  backend_.CommandFrame(mfc::ID_FILE_OPEN);
+  Pump();
+  ASSERT_EQ(Doc()->GetPathName(), game);
+  backend_.AnswerFileDialog(std::nullopt);
+  backend_.CommandFrame(mfc::ID_FILE_SAVE_AS);
+  Pump();
+  EXPECT_EQ(backend_.LastFileDialog().folder, (tmp_ / "lists").string());
+  EXPECT_EQ(backend_.LastFileDialog().initial_name, "GAME.LST");
+  EXPECT_TRUE(backend_.LastFileDialog().save);
+
+  std::string renamed = (tmp_ / "lists" / "RENAMED.LST").string();
+  backend_.AnswerFileDialog(renamed);
+  backend_.CommandFrame(mfc::ID_FILE_SAVE_AS);
+  Pump();
+  ASSERT_TRUE(fs::exists(renamed));
+  EXPECT_EQ(app_->RecentFiles().Files(), (std::vector<std::string>{renamed, game}));
+  EXPECT_EQ(profile_.GetString("Recent File List", "File1", ""), renamed);
+  EXPECT_EQ(profile_.GetString("Recent File List", "File2", ""), game);
+  const wnd::Menu &file = MenuTitled("&File");
+  auto first = std::find_if(file.items.begin(), file.items.end(),
+                            [](const wnd::MenuItem &m) { return m.id == mfc::ID_FILE_MRU_FILE1; });
+  ASSERT_NE(first, file.items.end());
+  EXPECT_EQ(first->text, app_->RecentFiles().MenuText(0));
+  EXPECT_NE(first->text.find("RENAMED.LST"), std::string::npos) << first->text;
 }
 
 /* Every key of the table reaches the backend with its command; F1 and

@@ -111,6 +111,83 @@ TEST_F(SpView, RightClickOnTheThirdVisibleRowAfterScrollingDeletesEntryTwelve) {
   EXPECT_EQ(backend_.LastPopup().title, "Right Button Context Menu");
 }
 
+/* The context menu opens as the answer to the click that asked for it:
+** the backend gets the click's trigger with the menu. */
+TEST_F(SpView, TheContextMenuOpensWithItsRightClicksTrigger) {
+  FillList(2);
+  for (int k : {0, 1}) {
+    RowCommand(k, 0);
+    EXPECT_EQ(backend_.LastPopup().title, "Right Button Context Menu");
+    EXPECT_NE(backend_.LastPopupTrigger(), 0u);
+    EXPECT_EQ(backend_.UntriggeredPopups(), 0u);
+    EXPECT_EQ(View()->context_row, k);
+  }
+}
+
+/* Names of 196 characters push the last columns past the window: the
+** view declares the table's whole width, scrolls sideways by 10 pixels a
+** line and a window's width a page, header and rows together, and hit
+** tests at the scrolled position. */
+TEST_F(SpView, LongNamesScrollSidewaysAndHitTestsFollow) {
+  const std::string name = "C:\\" + std::string(187, 'N') + "\\A.BIN";
+  ASSERT_EQ(name.size(), 196u);
+  for (int i = 0; i < 3; i++) Doc()->List().AddEntry(name, 1, 0, i + 1);
+  View()->Invalidate();
+  const auto &L = View()->LastLayout();
+  /* 196 characters of 6, the widest character (12), then the fixed
+  ** columns as in the empty list. */
+  EXPECT_EQ(L.x[1], 196 * 6 + 12 + 4);
+  EXPECT_EQ(L.x[6], L.x[1] + 318);
+  int32_t width = View()->GetClientRect().Width();
+  ASSERT_LT(width, L.x[6]);
+  EXPECT_EQ(backend_.HScroll()[1], L.x[6]);
+  EXPECT_EQ(backend_.HScroll()[2], width);
+  EXPECT_EQ(View()->LineSize().cx, 10);
+  EXPECT_EQ(View()->PageSize().cx, width);
+
+  const struct {
+    wnd::ScrollCode code;
+    int32_t pos, want;
+  } steps[] = {
+      {wnd::ScrollCode::LineDown, 0, 10},
+      {wnd::ScrollCode::PageDown, 0, 10 + width},
+      {wnd::ScrollCode::LineUp, 0, width},
+      {wnd::ScrollCode::Bottom, 0, L.x[6] - width},
+      {wnd::ScrollCode::ThumbPosition, 25, 25},
+      {wnd::ScrollCode::PageUp, 0, 0},
+      {wnd::ScrollCode::ThumbTrack, 1 << 20, L.x[6] - width},
+  };
+  for (const auto &s : steps) {
+    backend_.HScrollFrame(s.code, s.pos);
+    Pump();
+    EXPECT_EQ(View()->GetScrollPosition().x, s.want) << (int)s.code;
+    EXPECT_EQ(backend_.HScroll()[0], s.want) << (int)s.code;
+  }
+  /* At the right edge: header and rows moved left together, the last
+  ** column's title and numbers inside the window. */
+  int32_t x = View()->GetScrollPosition().x;
+  ASSERT_GT(x, 0);
+  EXPECT_EQ(View()->GetScrollPosition().y, 0);
+  const wnd::DrawOp &header = backend_.Shown().front();
+  EXPECT_EQ(header.kind, wnd::DrawOp::Kind::Fill);
+  EXPECT_EQ(header.rect.left, -x);
+  EXPECT_EQ(header.rect.right, L.x[6] - x);
+  const wnd::DrawOp *title = TextOp("File #");
+  const wnd::DrawOp *third = TextOp("3");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(title->rect.left, L.x[5] - x);
+  EXPECT_EQ(third->rect.left, L.x[5] - x);
+  EXPECT_LT(third->rect.left, width);
+  /* The hit test adds the scroll position: just left of the table's end
+  ** on screen is a row, just right of it is beside the table. */
+  EXPECT_EQ(View()->HitTestRow({L.x[6] - x - 2, RowY(2)}), 2);
+  EXPECT_EQ(View()->HitTestRow({L.x[6] - x + 2, RowY(2)}), -3);
+  /* A right click there acts on that row. */
+  RowCommand(1, 0);
+  EXPECT_EQ(View()->context_row, 1);
+}
+
 TEST_F(SpView, HitTestAboveBelowAndRightOfTheTable) {
   FillList(3);
   EXPECT_EQ(View()->HitTestRow({10, 5}), -1);

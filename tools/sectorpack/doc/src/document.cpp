@@ -79,7 +79,7 @@ void CSectorpackDoc::Load(mfc::Archive &ar) {
   if (n > 0 && (uint64_t)n > ar.Remaining() / kListEntryBytes)
     throw mfc::ArchiveException(mfc::ArchiveException::endOfFile,
                                 "the list file is shorter than its " + std::to_string(n) +
-                                    " entries");
+                                    (n == 1 ? " entry" : " entries"));
   block_size = bs;
   home_dir = home;
   output_path = out;

@@ -246,6 +246,29 @@ TEST_F(SpDocument, RefusedListFilesFailToOpen) {
   }
 }
 
+/* The box for a list cut short names its count in words that fit it. */
+TEST_F(SpDocument, AShortListsMessageReadsRightForOneEntryAndForSeveral) {
+  const struct {
+    int32_t count;
+    int written;
+    const char *tail;
+  } cases[] = {{1, 0, "its 1 entry"}, {2, 1, "its 2 entries"}, {7, 3, "its 7 entries"}};
+  for (const auto &c : cases) {
+    backend_.ClearBoxes();
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", c.count);
+    for (int i = 0; i < c.written; i++) w.Entry(0, 1, 0, "a");
+    ts::WriteFile(tmp_ / "short.lst", w.bytes);
+    sp::CSectorpackDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Path("short.lst"))) << c.count;
+    ASSERT_EQ(backend_.Boxes().size(), 1u) << c.count;
+    const std::string &text = backend_.Boxes()[0].text;
+    std::string want = std::string("the list file is shorter than ") + c.tail;
+    ASSERT_GE(text.size(), want.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - want.size()), want) << text;
+  }
+}
+
 TEST_F(SpDocument, TextFieldsAreBoundedByTheirWidths) {
   ListWriter w;
   w.Header(2048, std::string(200, 'h'), std::string(200, 'o'), 1);

@@ -32,7 +32,7 @@ class GtkBackend : public Backend {
   BoxAnswer MessageBox(const MessageBoxSpec &box) override;
 
   /* The frame window (gtkframe.cpp): a menu bar, a drawing area painted
-  ** from the display list with Pango text, a vertical scroll bar and a
+  ** from the display list with Pango text, scroll bars and a
   ** status line; files dropped from a file manager arrive as Drop. */
   bool CreateFrameWindow(const FrameSpec &spec) override;
   void SetFrameTitle(const std::string &title) override;
@@ -50,7 +50,9 @@ class GtkBackend : public Backend {
   FontMetrics MeasureFont(const FontSpec &font) override;
   int32_t MeasureText(const FontSpec &font, const std::string &text) override;
   int32_t ScreenDpiY() override;
-  uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y) override;
+  /* The menu opens as the right click's whose trigger it is given, with
+  ** a copy of that click's event. */
+  uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint32_t trigger) override;
   std::optional<std::string> FileDialog(const FileDialogSpec &spec) override;
   std::optional<std::string> FolderDialog(const std::string &title) override;
   std::optional<FontSpec> FontDialog(const FontSpec &font) override;
@@ -65,6 +67,7 @@ class GtkBackend : public Backend {
   void ActivateChild(uint32_t id) override;
   void PresentChild(uint32_t id, const DisplayList &list) override;
   void SetChildVScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) override;
+  void SetChildHScroll(uint32_t id, int32_t pos, int32_t max, int32_t page) override;
   Size ChildClientSize(uint32_t id) override;
   void ShowToolbar(bool show) override;
   void ShowStatusBar(bool show) override;

@@ -4,7 +4,8 @@
 ** server, what GTK then shows read from its widgets.  The prompts of
 ** highlighted menu items and toolbar buttons, the keys of the accelerator
 ** table, and the dialogs: Open's filter, More Windows' list and the About
-** box's bitmap.
+** box's bitmap; the context menu on a right click, and a list wider than
+** its window scrolled sideways.
 **
 ** GTK is set up once per process on the suite's display (ctest runs a
 ** suite per process).  Every wait is bounded.
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,11 +23,15 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "mfc/app.h"
 #include "mfc/winapp.h"
 #include "sectorpack/app.h"
 #include "sectorpack/document.h"
 #include "sectorpack/resources.h"
+#include "sectorpack/view.h"
 #include "testsupport/child.h"
 #include "testsupport/testsupport.h"
 #include "window/gtkbackend.h"
@@ -111,6 +117,49 @@ void ActOnDialog(DialogAction *a) {
       a);
 }
 
+/* What the process writes on its standard error while it lives: GTK's
+** warnings go there. */
+class StderrCapture {
+ public:
+  explicit StderrCapture(const std::string &path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  /* Restores the standard error and answers what was written. */
+  std::string Take() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    std::vector<uint8_t> bytes = ts::ReadFile(path_);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  ~StderrCapture() { Take(); }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
+
+/* The shown popup menu, or null. */
+GtkWidget *ShownMenu() {
+  GtkWidget *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l; l = l->next) {
+    GtkWidget *w = GTK_WIDGET(l->data);
+    if (!gtk_widget_get_mapped(w)) continue;
+    if (GtkWidget *m = FindWidget(w, GTK_TYPE_MENU, [](GtkWidget *m) { return gtk_widget_get_mapped(m) != 0; }))
+      found = m;
+  }
+  g_list_free(all);
+  return found;
+}
+
 class SpOnGtk : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -179,6 +228,20 @@ class SpOnGtk : public ::testing::Test {
   }
   bool StatusBecomes(const std::string &text) {
     return PumpUntil([&] { return backend_->StatusText() == text; });
+  }
+  sp::CSectorpackView *View() const {
+    mfc::CMDIChildWnd *c = app_->m_pMainWnd->MDIGetActive();
+    return c ? static_cast<sp::CSectorpackView *>(c->GetActiveView()) : nullptr;
+  }
+  /* The active list's drawing area: its top left on the screen. */
+  bool AreaOrigin(int *x, int *y) {
+    GtkWidget *win = MainGtkWindow();
+    GtkWidget *area = win ? FindWidget(win, GTK_TYPE_DRAWING_AREA, [](GtkWidget *a) {
+      return gtk_widget_get_mapped(a) && gtk_widget_get_can_focus(a);
+    }) : nullptr;
+    if (!area || !gtk_widget_get_window(area)) return false;
+    gdk_window_get_origin(gtk_widget_get_window(area), x, y);
+    return true;
   }
   GtkWidget *MainGtkWindow() const {
     GtkWidget *found = nullptr;
@@ -381,6 +444,97 @@ TEST_F(SpOnGtk, TheAboutBoxShowsItsBitmapAtTheLeft) {
   EXPECT_EQ(image_h, 32);
   EXPECT_GE(label_left, image_right);
   EXPECT_GT(image_right, 0);
+}
+
+/* A right click opens the context menu as that click's: GTK gets the
+** click's event and has no warning to print. */
+TEST_F(SpOnGtk, ARightClickOpensTheContextMenuWithoutAWarning) {
+  Start({WriteList("R.LST")}, "Sectorpack - R.LST");
+  int x = 0, y = 0;
+  ASSERT_TRUE(PumpUntil([&] { return AreaOrigin(&x, &y); }));
+  const int32_t row_y = View()->LastLayout().first_row_top + View()->LastLayout().h / 2;
+  bool shown = false;
+  guint timer = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        GtkWidget *menu = ShownMenu();
+        if (!menu) return G_SOURCE_CONTINUE;
+        *static_cast<bool *>(data) = true;
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+        return G_SOURCE_REMOVE;
+      },
+      &shown);
+  StderrCapture err((tmp_ / "stderr.txt").string());
+  XTestFakeMotionEvent(dpy_, -1, x + 20, y + row_y, CurrentTime);
+  XTestFakeButtonEvent(dpy_, 3, True, CurrentTime);
+  XTestFakeButtonEvent(dpy_, 3, False, CurrentTime);
+  XFlush(dpy_);
+  bool answered = PumpUntil([&] { return shown; });
+  std::string written = err.Take();
+  if (!answered) g_source_remove(timer);
+  ASSERT_TRUE(answered) << "no context menu";
+  EXPECT_EQ(View()->context_row, 0);
+  EXPECT_EQ(written.find("Gtk-WARNING"), std::string::npos) << written;
+  EXPECT_EQ(written.find("no trigger event"), std::string::npos) << written;
+}
+
+/* Names of 196 characters: the window shows a horizontal scroll bar over
+** the table's whole width; the wheel with Shift and the sideways wheel
+** move the view by three lines of 10 pixels, the bar's thumb to the
+** right edge. */
+TEST_F(SpOnGtk, ALongListScrollsSidewaysByWheelAndBar) {
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  const std::string name = "C:\\DATA\\" + std::string(178, 'n') + "\\LEVEL.BIN";
+  ASSERT_EQ(name.size(), 196u);
+  for (int i = 0; i < 5; i++) doc.List().AddEntry(name, 1, 0, 1000 * (i + 1));
+  std::string path = (tmp_ / "WIDE.LST").string();
+  ASSERT_TRUE(doc.OnSaveDocument(path));
+  Start({path}, "Sectorpack - WIDE.LST");
+  GtkWidget *win = MainGtkWindow();
+  ASSERT_NE(win, nullptr);
+  auto hbar = [&] {
+    return FindWidget(win, GTK_TYPE_SCROLLBAR, [](GtkWidget *s) {
+      return gtk_orientable_get_orientation(GTK_ORIENTABLE(s)) == GTK_ORIENTATION_HORIZONTAL &&
+             gtk_widget_get_mapped(s);
+    });
+  };
+  ASSERT_TRUE(PumpUntil([&] { return hbar() != nullptr; })) << "no horizontal scroll bar";
+  GtkAdjustment *adj = gtk_range_get_adjustment(GTK_RANGE(hbar()));
+  const auto &L = View()->LastLayout();
+  EXPECT_EQ((int32_t)gtk_adjustment_get_upper(adj), L.x[6]);
+  EXPECT_EQ((int32_t)gtk_adjustment_get_page_size(adj), View()->GetClientRect().Width());
+  ASSERT_GT(L.x[6], View()->GetClientRect().Width());
+
+  int x = 0, y = 0;
+  ASSERT_TRUE(AreaOrigin(&x, &y));
+  XTestFakeMotionEvent(dpy_, -1, x + 40, y + 60, CurrentTime);
+  KeyCode shift = XKeysymToKeycode(dpy_, XK_Shift_L);
+  struct Turn {
+    bool with_shift;
+    unsigned button;
+    int32_t want;
+  } turns[] = {{true, 5, 30}, {false, 7, 60}, {false, 6, 30}, {true, 4, 0}};
+  for (const Turn &t : turns) {
+    if (t.with_shift) XTestFakeKeyEvent(dpy_, shift, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, t.button, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, t.button, False, CurrentTime);
+    if (t.with_shift) XTestFakeKeyEvent(dpy_, shift, False, CurrentTime);
+    XFlush(dpy_);
+    EXPECT_TRUE(PumpUntil([&] { return View()->GetScrollPosition().x == t.want; }))
+        << "button " << t.button << ": at " << View()->GetScrollPosition().x;
+    EXPECT_EQ(View()->GetScrollPosition().y, 0) << t.button;
+  }
+  /* The thumb to the end: the last column comes into the window. */
+  gtk_adjustment_set_value(adj, gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj));
+  int32_t edge = L.x[6] - View()->GetClientRect().Width();
+  ASSERT_TRUE(PumpUntil([&] { return View()->GetScrollPosition().x == edge; })) << View()->GetScrollPosition().x;
+  ASSERT_TRUE(PumpUntil([&] { return (int32_t)gtk_adjustment_get_value(adj) == edge; }, false));
+  for (int i = 0; i < 20; i++) {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ts::MaybeScreenshot(dpy_);
 }
 
 }  // namespace
