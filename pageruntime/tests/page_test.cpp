@@ -25,7 +25,7 @@ using pagebuilder::Value;
 struct Loaded {
   explicit Loaded(const std::vector<uint8_t> &b) : block(new uint8_t[b.size() ? b.size() : 1]) {
     if (!b.empty()) std::memcpy(block.get(), b.data(), b.size());
-    page = {block.get(), (uint32_t)b.size(), 0, false};
+    page = {block.get(), (uint32_t)b.size(), 0, false, nullptr};
   }
   std::unique_ptr<uint8_t[]> block;
   Page page;
