@@ -137,49 +137,91 @@ TEST_F(HostilePage, AHugeTiledBackgroundDrawsOnlyWhatIsSeen) {
   }
 }
 
-// One object of 10,000 attributes whose names all lie in one long string,
-// listed 10,000 times as children (a 210 KB page): every look-up passes
-// every name, and none may search the string for its end again.
+size_t Lines(const std::string &log, const std::string &start) {
+  size_t n = 0;
+  for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
+    if (at == 0 || log[at - 1] == '\n') n++;
+  return n;
+}
+
+// One object of 10,000 attributes, none of them a name a widget asks for,
+// listed over and over as children: with names that all lie in one long
+// string (none may be searched for its end again), and with short names
+// up to the widget bound.  Each look-up used to pass every attribute;
+// the attribute records read stay below the page's size over 4.
 TEST_F(HostilePage, LongSharedAttributeNamesLoadInLinearTime) {
-  PageBuilder b;
-  const uint32_t kAttrs = 10000, kChildren = 10000;
-  PageBuilder::Object o(1, 1, 2, 2);
-  uint32_t names = b.Here() + 12 + 8 * kAttrs + 4 + 4 * kChildren + 64;
-  for (uint32_t i = 0; i < kAttrs; i++) o.Forced(pagebuilder::kInteger, names + i, Value(i));
-  uint32_t obj = b.Put(o);
-  std::vector<Value> kids(kChildren, Value(obj));
-  uint32_t table = b.Table(kids);
-  b.PadTo(names);
-  b.String(std::string(90000, 'n'));
-  auto root = Obj("group", "root", 0, 0, 720, 480);
-  root.Table("children", Value(table));
-  b.Root(Value(b.Put(root)));
-  std::vector<uint8_t> page = b.Build();
-  ASSERT_GT(page.size(), 170000u);
-  std::string log;
-  ASSERT_TRUE(Load(Write("long.tvk", page), &log)) << log;
-  uint32_t widgets = 0;
-  for (Widget *w = Top()->widgets; w; w = w->listNext) widgets++;
-  EXPECT_EQ(widgets, kChildren + 1);
+  struct Case {
+    const char *what;
+    uint32_t attrs, children;
+    bool shared;
+  } cases[] = {
+      {"names in one long string", 10000, 10000, true},
+      {"short names, listed to the widget bound", 10000, WIDGET_MAX_PER_PAGE - 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    PageBuilder::Object o(1, 1, 2, 2);
+    uint32_t names = b.Here() + 12 + 8 * c.attrs + 4 + 4 * c.children + 64;
+    for (uint32_t i = 0; i < c.attrs; i++)
+      c.shared ? o.Forced(pagebuilder::kInteger, names + i, Value(i)) : o.Int("u" + std::to_string(i), (int32_t)i);
+    uint32_t obj = b.Put(o);
+    std::vector<Value> kids(c.children, Value(obj));
+    uint32_t table = b.Table(kids);
+    if (c.shared) {
+      b.PadTo(names);
+      b.String(std::string(90000, 'n'));
+    }
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("children", Value(table));
+    b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
+    ASSERT_GT(page.size(), 170000u);
+    std::string log;
+    uint64_t reads = PageAttributesRead();
+    ASSERT_TRUE(Load(Write("long.tvk", page), &log)) << log;
+    EXPECT_LE(PageAttributesRead() - reads, page.size() / 4);
+    uint32_t widgets = 0;
+    for (Widget *w = Top()->widgets; w; w = w->listNext) widgets++;
+    EXPECT_EQ(widgets, c.children + 1);
+  }
 }
 
 // A page listing one style object over and over: the styles are capped as
-// widgets are, and the page that goes past the cap does not load.
+// widgets are, and the page that goes past the cap does not load.  The
+// object is read once: its unknown attributes and a missing font are
+// reported once, and the attribute records read stay below the page's
+// size over 4.
 TEST_F(HostilePage, TextStylesAreCapped) {
-  for (uint32_t n : {(uint32_t)TEXTSTYLE_MAX_PER_PAGE, (uint32_t)TEXTSTYLE_MAX_PER_PAGE + 1}) {
-    SCOPED_TRACE(n);
+  const uint32_t cap = TEXTSTYLE_MAX_PER_PAGE;
+  struct Case {
+    uint32_t listings, unknown;
+    bool font;
+  } cases[] = {{cap, 0, true}, {cap + 1, 0, true}, {cap, 100, true}, {cap + 1, 100, false}, {cap, 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.listings) + " listings, " + std::to_string(c.unknown) + " unknown" +
+                 (c.font ? "" : ", no font"));
     PageBuilder b;
-    uint32_t style = b.Put(pagebuilder::TextStyleObject("s", kFont, 20, 1));
-    std::vector<Value> list(n, Value(style));
+    PageBuilder::Object s = pagebuilder::TextStyleObject("s", kFont, 20, 1);
+    if (!c.font) s.attrs.erase(s.attrs.begin() + 1);
+    for (uint32_t i = 0; i < c.unknown; i++) s.Int("zz" + std::to_string(i), 1);
+    uint32_t style = b.Put(s);
+    std::vector<Value> list(c.listings, Value(style));
     auto root = Obj("group", "root", 0, 0, 720, 480);
     root.Table("textStyles", Value(b.Table(list)));
     b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
     std::string log;
-    bool ok = Load(Write("styles.tvk", b.Build()), &log);
-    bool over = n > TEXTSTYLE_MAX_PER_PAGE;
+    uint64_t reads = PageAttributesRead();
+    bool ok = Load(Write("styles.tvk", page), &log);
+    EXPECT_LE(PageAttributesRead() - reads, page.size() / 4);
+    bool over = c.listings > cap;
     EXPECT_EQ(ok, !over);
     EXPECT_EQ(log.find("Too many text styles in page: more than 32768\n") != std::string::npos, over) << log;
     EXPECT_EQ(Top()->textStyles == nullptr, over);
+    EXPECT_EQ(Lines(log, "Unknown style attribute '"), c.unknown);
+    EXPECT_EQ(log.find("Unknown style attribute 'zz99'\n") != std::string::npos, c.unknown == 100);
+    EXPECT_EQ(Lines(log, "Text style 's' has no font: its text is not drawn\n"), c.font ? 0u : 1u);
   }
 }
 
