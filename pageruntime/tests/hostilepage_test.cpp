@@ -137,13 +137,6 @@ TEST_F(HostilePage, AHugeTiledBackgroundDrawsOnlyWhatIsSeen) {
   }
 }
 
-size_t Lines(const std::string &log, const std::string &start) {
-  size_t n = 0;
-  for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
-    if (at == 0 || log[at - 1] == '\n') n++;
-  return n;
-}
-
 // One object of 10,000 attributes, none of them a name a widget asks for,
 // listed over and over as children: with names that all lie in one long
 // string (none may be searched for its end again), and with short names
@@ -204,7 +197,11 @@ TEST_F(HostilePage, TextStylesAreCapped) {
     PageBuilder b;
     PageBuilder::Object s = pagebuilder::TextStyleObject("s", kFont, 20, 1);
     if (!c.font) s.attrs.erase(s.attrs.begin() + 1);
-    for (uint32_t i = 0; i < c.unknown; i++) s.Int("zz" + std::to_string(i), 1);
+    std::string unknown;  // what the log says of them, in file order
+    for (uint32_t i = 0; i < c.unknown; i++) {
+      s.Int("zz" + std::to_string(i), 1);
+      unknown += "Unknown style attribute 'zz" + std::to_string(i) + "'\n";
+    }
     uint32_t style = b.Put(s);
     std::vector<Value> list(c.listings, Value(style));
     auto root = Obj("group", "root", 0, 0, 720, 480);
@@ -219,9 +216,17 @@ TEST_F(HostilePage, TextStylesAreCapped) {
     EXPECT_EQ(ok, !over);
     EXPECT_EQ(log.find("Too many text styles in page: more than 32768\n") != std::string::npos, over) << log;
     EXPECT_EQ(Top()->textStyles == nullptr, over);
-    EXPECT_EQ(Lines(log, "Unknown style attribute '"), c.unknown);
-    EXPECT_EQ(log.find("Unknown style attribute 'zz99'\n") != std::string::npos, c.unknown == 100);
-    EXPECT_EQ(Lines(log, "Text style 's' has no font: its text is not drawn\n"), c.font ? 0u : 1u);
+    // each unknown attribute once, and no other such line
+    size_t first = log.find("Unknown style attribute"), last = log.rfind("Unknown style attribute");
+    std::string reported = first == std::string::npos ? "" : log.substr(first, log.find('\n', last) + 1 - first);
+    EXPECT_EQ(reported.size(), unknown.size());
+    EXPECT_TRUE(reported == unknown);
+    const std::string noFont = "Text style 's' has no font: its text is not drawn\n";
+    size_t at = log.find(noFont);
+    EXPECT_EQ(at != std::string::npos, !c.font) << log;
+    if (at != std::string::npos) {
+      EXPECT_EQ(log.find(noFont, at + 1), std::string::npos) << "reported once";
+    }
   }
 }
 
