@@ -13,11 +13,11 @@
 ** the first of its kind, and "Bad offset" only when the look-up fails.
 **
 ** Bounds: a longer wanted name (none the runtime asks for) is left to the
-** scan, and so is an object once the records indexed would pass the
-** page's size over a record's: all the objects of a page hold no more
-** unless their attribute arrays overlap.  So the index stays below the
-** page's own size, and a look-up never compares more than the bound's
-** bytes per name.
+** scan, and so is an object once the records read into the pool would
+** pass the page's size over a record's, which is all that the objects of
+** a page hold unless their attribute arrays overlap.  So the pool stays
+** below half the page's size, there is one slot per object looked up, and
+** no comparison reads more than the bound's bytes of a name.
 */
 #include <algorithm>
 #include <cstring>
@@ -128,8 +128,14 @@ static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object) {
 
 /* ---- names of one object ---- */
 
+/* The i-th attribute record, not counted as read: the index counts its
+** reading of an object once, whole. */
+static const uint8_t *PageIndexRecord(const uint8_t *object, uint32_t i) {
+  return object + PAGE_OBJECT_HEAD + (size_t)PAGE_ATTRIBUTE_SIZE * i;
+}
+
 static const char *PageIndexName(const Page *page, const uint8_t *object, uint32_t i) {
-  return (const char *)page->bytes + PageNameOffset(object + PAGE_OBJECT_HEAD + (size_t)PAGE_ATTRIBUTE_SIZE * i);
+  return (const char *)page->bytes + PageNameOffset(PageIndexRecord(object, i));
 }
 
 /* Room for n more numbers in the pool. */
@@ -156,7 +162,7 @@ static void PageIndexRead(const Page *page, PageIndex *x, PageIndexObject *o, co
   PageCountReads(count);
   uint32_t *names = x->pool + x->poolUsed, n = 0;
   for (uint32_t i = 0; i < count; i++) {
-    uint32_t offset = PageNameOffset(object + PAGE_OBJECT_HEAD + (size_t)PAGE_ATTRIBUTE_SIZE * i);
+    uint32_t offset = PageNameOffset(PageIndexRecord(object, i));
     if (!PageStringIn(page, offset)) {
       if (o->bad == PAGE_INDEX_NO_BAD) o->bad = offset;
     } else if (std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset))) {
@@ -189,7 +195,7 @@ bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, co
     return std::strcmp(PageIndexName(page, object, i), want) < 0;
   });
   if (at != end && std::strcmp(PageIndexName(page, object, *at), name) == 0) {
-    *found = object + PAGE_OBJECT_HEAD + (size_t)PAGE_ATTRIBUTE_SIZE * *at;
+    *found = PageIndexRecord(object, *at);
     return true;
   }
   if (o->bad != PAGE_INDEX_NO_BAD) PageBadOffset(o->bad);
