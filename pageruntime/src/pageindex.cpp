@@ -1,23 +1,27 @@
 /*
-** The page index: what look-ups by name learned of each object, kept for
-** as long as the page is loaded.  A page may list one object as tens of
-** thousands of widgets, each asking a score of names; passing every
-** attribute at every look-up made the load grow with listings times
-** attributes.
+** The page index: what look-ups by name learned of a page, kept for as
+** long as the page is loaded.  A page may list one object as tens of
+** thousands of widgets, each asking a score of names, and its objects'
+** attribute arrays may overlap; passing every attribute at every look-up
+** made the load grow with listings times attributes.
 **
-** On an object's first look-up its attributes are read once: the numbers
-** of those whose names end within PAGE_INDEX_NAME_MAX bytes go to the pool
-** in name order, only the first in file order of each name kept, and the
-** first bad name offset is noted.  A look-up is then a binary search over
-** names of that bound.  Answers are those of the scan: the exact name,
-** the first of its kind, and "Bad offset" only when the look-up fails.
+** An object's records lie a record's size apart, so all the records of
+** all objects sit at positions of a few classes (the offset modulo that
+** size).  The first look-up in an object of a class reads every position
+** of the class in the page once, as a record: those whose names end
+** within PAGE_INDEX_NAME_MAX bytes are sorted by name, then position, and
+** those whose name offsets are bad are listed in order.  A look-up in an
+** object whose records run from s to e is then two binary searches: the
+** first position from s holding the name, and the first bad one from s,
+** each counting only below e.  The answers are those of the scan: the
+** exact name, the first of that name in file order, and "Bad offset" with
+** the first bad name only when the look-up fails.
 **
-** Bounds: a longer wanted name (none the runtime asks for) is left to the
-** scan, and so is an object once the records read into the pool would
-** pass the page's size over a record's, which is all that the objects of
-** a page hold unless their attribute arrays overlap.  So the pool stays
-** below half the page's size, there is one slot per object looked up, and
-** no comparison reads more than the bound's bytes of a name.
+** Bounds: a load reads each position of the page at most once, however
+** many objects share or overlap records, and keeps a word for each at
+** most; no comparison reads more than the bound's bytes of a name.  A
+** longer wanted name (none the runtime asks for) is left to the scan, and
+** so is a class for which memory was short.
 */
 #include <algorithm>
 #include <cstring>
@@ -29,34 +33,34 @@
 
 enum : uint32_t {
   PAGE_INDEX_NAME_MAX = 64, /* bytes of a kept name with its zero */
-  PAGE_INDEX_NO_BAD = UINT32_MAX
+  PAGE_INDEX_CLASSES = PAGE_ATTRIBUTE_SIZE
 };
 
-/* An object's state: not read yet, read into the pool, or left to the
-** scan. */
-enum : uint8_t { PAGE_OBJECT_NEW, PAGE_OBJECT_READ, PAGE_OBJECT_SCAN };
+/* A class's state: not read yet, read, or left to the scan. */
+enum : uint8_t { PAGE_CLASS_NEW, PAGE_CLASS_READ, PAGE_CLASS_SCAN };
+
+struct PageIndexClass {
+  uint8_t state;
+  uint32_t *named; /* positions with names, by name then position */
+  uint32_t *bad;   /* positions with bad name offsets, ascending (in named's block) */
+  uint32_t namedCount, badCount;
+};
 
 struct PageIndexObject {
-  uint32_t key;          /* the object's offset + 1; 0 in a free slot */
-  uint8_t state;
-  uint32_t first, count; /* its kept attribute numbers in the pool */
-  uint32_t bad;          /* its first bad name offset, or PAGE_INDEX_NO_BAD */
+  uint32_t key; /* the object's offset + 1; 0 in a free slot */
   void *note;
 };
 
 struct PageIndex {
+  PageIndexClass classes[PAGE_INDEX_CLASSES];
   PageIndexObject *slots; /* open addressing, never more than half full */
   uint32_t slotBits, used;
-  uint32_t *pool;
-  uint32_t poolUsed, poolSize;
-  uint64_t budget; /* attribute records still to be read into the pool */
 };
 
 bool PageIndexOpen(Page *page) {
   PageIndexClose(page);
   PageIndex *x = (PageIndex *)PekAllocZero(sizeof(PageIndex));
   if (!x) return false;
-  x->budget = page->size / PAGE_ATTRIBUTE_SIZE;
   page->index = x;
   return true;
 }
@@ -64,13 +68,76 @@ bool PageIndexOpen(Page *page) {
 void PageIndexClose(Page *page) {
   PageIndex *x = page->index;
   if (!x) return;
+  for (PageIndexClass &c : x->classes) PekFree(c.named);
   PekFree(x->slots);
-  PekFree(x->pool);
   PekFree(x);
   page->index = nullptr;
 }
 
-/* ---- objects by offset ---- */
+/* ---- names by position ---- */
+
+static const char *PageIndexName(const Page *page, uint32_t position) {
+  return (const char *)page->bytes + PageNameOffset(page->bytes + position);
+}
+
+/* Reads every position of the class that can hold a whole record after
+** an object's head, or leaves the class to the scan. */
+static void PageIndexReadClass(const Page *page, PageIndexClass *c, uint32_t cls) {
+  c->state = PAGE_CLASS_SCAN;
+  const uint32_t head = PAGE_OBJECT_HEAD, size = PAGE_ATTRIBUTE_SIZE;
+  uint32_t first = head + (cls + size - head % size) % size;
+  uint32_t count = (uint64_t)first + PAGE_ATTRIBUTE_SIZE <= page->size
+                       ? (page->size - first - PAGE_ATTRIBUTE_SIZE) / PAGE_ATTRIBUTE_SIZE + 1
+                       : 0;
+  uint32_t *block = count ? (uint32_t *)PekAlloc((size_t)count * sizeof(uint32_t)) : nullptr;
+  if (count && !block) return;
+  PageCountReads(count);
+  /* The named from the front, the bad from the back (then turned round). */
+  uint32_t named = 0, bad = 0;
+  for (uint32_t k = 0; k < count; k++) {
+    uint32_t p = first + k * PAGE_ATTRIBUTE_SIZE, offset = PageNameOffset(page->bytes + p);
+    if (!PageStringIn(page, offset))
+      block[count - 1 - bad++] = p;
+    else if (std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset)))
+      block[named++] = p;
+  }
+  std::reverse(block + count - bad, block + count);
+  std::sort(block, block + named, [&](uint32_t a, uint32_t b) {
+    int d = std::strcmp(PageIndexName(page, a), PageIndexName(page, b));
+    return d < 0 || (d == 0 && a < b);
+  });
+  c->named = block;
+  c->namedCount = named;
+  c->bad = block + count - bad;
+  c->badCount = bad;
+  c->state = PAGE_CLASS_READ;
+}
+
+bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, const uint8_t **found) {
+  PageIndex *x = page->index;
+  if (!x || std::strlen(name) >= PAGE_INDEX_NAME_MAX) return false;
+  uint32_t s = (uint32_t)(object - page->bytes) + PAGE_OBJECT_HEAD;
+  uint64_t e = s + (uint64_t)PAGE_ATTRIBUTE_SIZE * bo_get_be32(object + 8);
+  PageIndexClass *c = &x->classes[s % PAGE_INDEX_CLASSES];
+  if (c->state == PAGE_CLASS_NEW) PageIndexReadClass(page, c, s % PAGE_INDEX_CLASSES);
+  if (c->state != PAGE_CLASS_READ) return false;
+  const uint32_t *named = c->named, *namedEnd = named + c->namedCount;
+  const uint32_t *at = std::lower_bound(named, namedEnd, s, [&](uint32_t p, uint32_t from) {
+    int d = std::strcmp(PageIndexName(page, p), name);
+    return d < 0 || (d == 0 && p < from);
+  });
+  if (at != namedEnd && *at < e && std::strcmp(PageIndexName(page, *at), name) == 0) {
+    *found = page->bytes + *at;
+    return true;
+  }
+  const uint32_t *bad = c->bad, *badEnd = bad + c->badCount;
+  bad = std::lower_bound(bad, badEnd, s);
+  if (bad != badEnd && *bad < e) PageBadOffset(PageNameOffset(page->bytes + *bad));
+  *found = nullptr;
+  return true;
+}
+
+/* ---- notes, by object offset ---- */
 
 static uint32_t PageIndexHome(const PageIndex *x, uint32_t key) {
   /* The product's high bits: objects often sit at offsets of one spacing. */
@@ -120,90 +187,9 @@ static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object) {
     o = PageIndexProbe(x, key);
   }
   o->key = key;
-  o->state = PAGE_OBJECT_NEW;
-  o->bad = PAGE_INDEX_NO_BAD;
   x->used++;
   return o;
 }
-
-/* ---- names of one object ---- */
-
-/* The i-th attribute record, not counted as read: the index counts its
-** reading of an object once, whole. */
-static const uint8_t *PageIndexRecord(const uint8_t *object, uint32_t i) {
-  return object + PAGE_OBJECT_HEAD + (size_t)PAGE_ATTRIBUTE_SIZE * i;
-}
-
-static const char *PageIndexName(const Page *page, const uint8_t *object, uint32_t i) {
-  return (const char *)page->bytes + PageNameOffset(PageIndexRecord(object, i));
-}
-
-/* Room for n more numbers in the pool. */
-static bool PageIndexReserve(PageIndex *x, uint32_t n) {
-  if (n <= x->poolSize - x->poolUsed) return true;
-  uint64_t size = std::max<uint64_t>((uint64_t)x->poolUsed + n, 2 * (uint64_t)x->poolSize);
-  size = std::min<uint64_t>(std::max<uint64_t>(size, 256), UINT32_MAX);
-  if (size - x->poolUsed < n) return false;
-  uint32_t *pool = (uint32_t *)PekAlloc(size * sizeof(uint32_t));
-  if (!pool) return false;
-  if (x->poolUsed) std::memcpy(pool, x->pool, x->poolUsed * sizeof(uint32_t));
-  PekFree(x->pool);
-  x->pool = pool;
-  x->poolSize = (uint32_t)size;
-  return true;
-}
-
-/* Reads the object's attributes into the pool, or leaves it to the scan. */
-static void PageIndexRead(const Page *page, PageIndex *x, PageIndexObject *o, const uint8_t *object) {
-  uint32_t count = bo_get_be32(object + 8);
-  o->state = PAGE_OBJECT_SCAN;
-  if (count > x->budget || !PageIndexReserve(x, count)) return;
-  x->budget -= count;
-  PageCountReads(count);
-  uint32_t *names = x->pool + x->poolUsed, n = 0;
-  for (uint32_t i = 0; i < count; i++) {
-    uint32_t offset = PageNameOffset(PageIndexRecord(object, i));
-    if (!PageStringIn(page, offset)) {
-      if (o->bad == PAGE_INDEX_NO_BAD) o->bad = offset;
-    } else if (std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset))) {
-      names[n++] = i;
-    }
-  }
-  auto before = [&](uint32_t a, uint32_t b) {
-    int c = std::strcmp(PageIndexName(page, object, a), PageIndexName(page, object, b));
-    return c < 0 || (c == 0 && a < b);
-  };
-  std::sort(names, names + n, before);
-  uint32_t kept = 0;
-  for (uint32_t k = 0; k < n; k++)
-    if (!kept || std::strcmp(PageIndexName(page, object, names[kept - 1]), PageIndexName(page, object, names[k])))
-      names[kept++] = names[k];
-  o->first = x->poolUsed;
-  o->count = kept;
-  x->poolUsed += kept;
-  o->state = PAGE_OBJECT_READ;
-}
-
-bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, const uint8_t **found) {
-  if (std::strlen(name) >= PAGE_INDEX_NAME_MAX) return false;
-  PageIndexObject *o = PageIndexSlot(page, object);
-  if (!o) return false;
-  if (o->state == PAGE_OBJECT_NEW) PageIndexRead(page, page->index, o, object);
-  if (o->state != PAGE_OBJECT_READ) return false;
-  const uint32_t *names = page->index->pool + o->first, *end = names + o->count;
-  const uint32_t *at = std::lower_bound(names, end, name, [&](uint32_t i, const char *want) {
-    return std::strcmp(PageIndexName(page, object, i), want) < 0;
-  });
-  if (at != end && std::strcmp(PageIndexName(page, object, *at), name) == 0) {
-    *found = PageIndexRecord(object, *at);
-    return true;
-  }
-  if (o->bad != PAGE_INDEX_NO_BAD) PageBadOffset(o->bad);
-  *found = nullptr;
-  return true;
-}
-
-/* ---- notes ---- */
 
 void *PageObjectNote(const Page *page, const uint8_t *object) {
   PageIndex *x = page->index;

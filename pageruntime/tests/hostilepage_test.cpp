@@ -137,31 +137,44 @@ TEST_F(HostilePage, AHugeTiledBackgroundDrawsOnlyWhatIsSeen) {
   }
 }
 
-// One object of 10,000 attributes, none of them a name a widget asks for,
-// listed over and over as children: with names that all lie in one long
-// string (none may be searched for its end again), and with short names
-// up to the widget bound.  Each look-up used to pass every attribute;
-// the attribute records read stay below the page's size over 4.
+// Objects of thousands of attributes, none of them a name a widget asks
+// for, listed over and over as children: one object whose names all lie
+// in one long string (none may be searched for its end again), one with
+// short names listed up to the widget bound, and as many objects whose
+// attribute arrays overlap, each starting a record after the other (each
+// record's value is the count of the next object).  Each look-up used to
+// pass every attribute; the attribute records read stay below the page's
+// size.
 TEST_F(HostilePage, LongSharedAttributeNamesLoadInLinearTime) {
+  enum Kind { kShared, kShort, kOverlapping };
   struct Case {
     const char *what;
     uint32_t attrs, children;
-    bool shared;
+    Kind kind;
   } cases[] = {
-      {"names in one long string", 10000, 10000, true},
-      {"short names, listed to the widget bound", 10000, WIDGET_MAX_PER_PAGE - 1, false},
+      {"names in one long string", 10000, 10000, kShared},
+      {"short names, listed to the widget bound", 10000, WIDGET_MAX_PER_PAGE - 1, kShort},
+      {"overlapping attribute arrays", 2000, WIDGET_MAX_PER_PAGE - 1, kOverlapping},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageBuilder b;
-    PageBuilder::Object o(1, 1, 2, 2);
+    std::vector<Value> kids;
     uint32_t names = b.Here() + 12 + 8 * c.attrs + 4 + 4 * c.children + 64;
-    for (uint32_t i = 0; i < c.attrs; i++)
-      c.shared ? o.Forced(pagebuilder::kInteger, names + i, Value(i)) : o.Int("u" + std::to_string(i), (int32_t)i);
-    uint32_t obj = b.Put(o);
-    std::vector<Value> kids(c.children, Value(obj));
+    if (c.kind == kOverlapping) {
+      uint32_t name = b.String("zz"), records = b.Here();
+      for (uint32_t i = 0; i < c.children + c.attrs + 1; i++)
+        b.Set32(records + 8 * i, (uint32_t)pagebuilder::kInteger << 24 | name).Set32(records + 8 * i + 4, c.attrs);
+      for (uint32_t k = 0; k < c.children; k++) kids.push_back(Value(records - 4 + 8 * k));
+    } else {
+      PageBuilder::Object o(1, 1, 2, 2);
+      for (uint32_t i = 0; i < c.attrs; i++)
+        c.kind == kShared ? o.Forced(pagebuilder::kInteger, names + i, Value(i))
+                          : o.Int("u" + std::to_string(i), (int32_t)i);
+      kids.assign(c.children, Value(b.Put(o)));
+    }
     uint32_t table = b.Table(kids);
-    if (c.shared) {
+    if (c.kind == kShared) {
       b.PadTo(names);
       b.String(std::string(90000, 'n'));
     }
@@ -173,7 +186,7 @@ TEST_F(HostilePage, LongSharedAttributeNamesLoadInLinearTime) {
     std::string log;
     uint64_t reads = PageAttributesRead();
     ASSERT_TRUE(Load(Write("long.tvk", page), &log)) << log;
-    EXPECT_LE(PageAttributesRead() - reads, page.size() / 4);
+    EXPECT_LE(PageAttributesRead() - reads, page.size());
     uint32_t widgets = 0;
     for (Widget *w = Top()->widgets; w; w = w->listNext) widgets++;
     EXPECT_EQ(widgets, c.children + 1);
@@ -184,7 +197,7 @@ TEST_F(HostilePage, LongSharedAttributeNamesLoadInLinearTime) {
 // widgets are, and the page that goes past the cap does not load.  The
 // object is read once: its unknown attributes and a missing font are
 // reported once, and the attribute records read stay below the page's
-// size over 4.
+// size.
 TEST_F(HostilePage, TextStylesAreCapped) {
   const uint32_t cap = TEXTSTYLE_MAX_PER_PAGE;
   struct Case {
@@ -211,7 +224,7 @@ TEST_F(HostilePage, TextStylesAreCapped) {
     std::string log;
     uint64_t reads = PageAttributesRead();
     bool ok = Load(Write("styles.tvk", page), &log);
-    EXPECT_LE(PageAttributesRead() - reads, page.size() / 4);
+    EXPECT_LE(PageAttributesRead() - reads, page.size());
     bool over = c.listings > cap;
     EXPECT_EQ(ok, !over);
     EXPECT_EQ(log.find("Too many text styles in page: more than 32768\n") != std::string::npos, over) << log;

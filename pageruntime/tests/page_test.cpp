@@ -208,8 +208,9 @@ TEST(PageReader, FirstOfDuplicateNamesWinsAndObjectZeroIsNone) {
 // one, or that the wanted one begins with, is another name; the first of
 // a repeated name answers; a failed look-up past a bad name says so once.
 // The answers are the same with the page's index and without, and with it
-// each object's attributes are read once for all its look-ups (a wanted
-// name too long for the index passes them all, as without).
+// the page is read once for all the look-ups: asking again reads nothing
+// (a wanted name too long for the index passes the attributes, as
+// without).
 TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
   const std::string lng(70, 'n'), bad;  // a name past the index's bound; "" puts a bad name offset
   struct Lookup {
@@ -221,24 +222,24 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
     const char *what;
     std::vector<std::pair<std::string, int32_t>> attrs;  // in file order
     std::vector<Lookup> lookups;
-    uint64_t indexedReads;  // attribute records read by all the look-ups, with the index
+    uint64_t repeatReads;  // attribute records read when the look-ups are asked again, with the index
   } cases[] = {
       {"valueDefault before value",
        {{"valueDefault", 1}, {"value", 2}},
        {{"value", 2, ""}, {"valueDefault", 1, ""}, {"valueD", -1, ""}, {"val", -1, ""}, {"values", -1, ""}},
-       2},
-      {"value before valueDefault", {{"value", 2}, {"valueDefault", 1}}, {{"valueDefault", 1, ""}, {"value", 2, ""}}, 2},
-      {"textStyle before text", {{"textStyle", 3}, {"text", 4}}, {{"text", 4, ""}, {"textStyle", 3, ""}, {"t", -1, ""}}, 2},
+       0},
+      {"value before valueDefault", {{"value", 2}, {"valueDefault", 1}}, {{"valueDefault", 1, ""}, {"value", 2, ""}}, 0},
+      {"textStyle before text", {{"textStyle", 3}, {"text", 4}}, {{"text", 4, ""}, {"textStyle", 3, ""}, {"t", -1, ""}}, 0},
       {"maxLength before max and min",
        {{"maxLength", 5}, {"minimum", 7}, {"max", 6}, {"min", 8}},
        {{"max", 6, ""}, {"min", 8, ""}, {"maxLength", 5, ""}, {"maxLengthX", -1, ""}, {"", -1, ""}},
-       4},
-      {"a repeated name", {{"a", 1}, {"b", 2}, {"a", 3}, {"b", 4}}, {{"a", 1, ""}, {"b", 2, ""}, {"c", -1, ""}}, 4},
-      {"bad names", {{bad, 1}, {"value", 2}, {bad, 3}}, {{"value", 2, ""}, {"v", -1, "Bad offset 00fffff0 in page file\n"}}, 3},
+       0},
+      {"a repeated name", {{"a", 1}, {"b", 2}, {"a", 3}, {"b", 4}}, {{"a", 1, ""}, {"b", 2, ""}, {"c", -1, ""}}, 0},
+      {"bad names", {{bad, 1}, {"value", 2}, {bad, 3}}, {{"value", 2, ""}, {"v", -1, "Bad offset 00fffff0 in page file\n"}}, 0},
       {"names past the index's bound",
        {{lng + "x", 1}, {lng, 2}, {"value", 3}},
        {{lng, 2, ""}, {lng + "x", 1, ""}, {lng.substr(1), -1, ""}, {"value", 3, ""}},
-       2 * (2 + 1 + 3) + 3},
+       2 + 1 + 3},
   };
   for (bool indexed : {false, true})
     for (const Case &c : cases) {
@@ -252,8 +253,8 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
       if (indexed) {
         ASSERT_TRUE(PageIndexOpen(&l.page));
       }
-      uint64_t reads = PageAttributesRead();
-      for (int round = 0; round < 2; round++)
+      uint64_t reads[3] = {PageAttributesRead()};
+      for (int round = 0; round < 2; round++) {
         for (const Lookup &k : c.lookups) {
           SCOPED_TRACE(k.name);
           int32_t v = -1;
@@ -262,8 +263,11 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
           EXPECT_EQ(ok, k.value >= 0);
           EXPECT_EQ(v, k.value);
         }
+        reads[round + 1] = PageAttributesRead();
+      }
       if (indexed) {
-        EXPECT_EQ(PageAttributesRead() - reads, c.indexedReads);
+        EXPECT_LE(reads[1] - reads[0], l.page.size);
+        EXPECT_EQ(reads[2] - reads[1], c.repeatReads);
       }
       PageIndexClose(&l.page);
     }
