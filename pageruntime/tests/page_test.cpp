@@ -273,6 +273,43 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
     }
 }
 
+// Two objects whose records lie in one run, a record's size apart: a
+// look-up in one never answers with a record of the other, nor reports
+// the other's bad name, with the page's index or without.
+TEST(PageReader, ALookUpStaysInItsObject) {
+  PageBuilder b;
+  for (const char *n : {"a", "b", "c"}) b.Name(n);
+  PageBuilder::Object first, second;
+  first.Int("a", 1);
+  second.Forced(1, 0xFFFFF0, Value(9u)).Int("b", 2).Int("a", 3);
+  uint32_t one = b.Put(first), two = b.Put(second, b.Here() + 4);
+  b.Root(Value(one));
+  Loaded l(b.Build());
+  struct Case {
+    uint32_t object;
+    const char *name;
+    int32_t value;  // -1: absent
+    const char *log;
+  } cases[] = {
+      {one, "a", 1, ""}, {one, "b", -1, ""}, {one, "c", -1, ""},
+      {two, "a", 3, ""}, {two, "b", 2, ""},  {two, "c", -1, "Bad offset 00fffff0 in page file\n"},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) {
+      ASSERT_TRUE(PageIndexOpen(&l.page));
+    }
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.object == one ? "first." : "second.") + c.name + (indexed ? ", indexed" : ""));
+      int32_t v = -1;
+      bool ok = false;
+      EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.page.bytes + c.object, c.name, &v); }), c.log);
+      EXPECT_EQ(ok, c.value >= 0);
+      EXPECT_EQ(v, c.value);
+    }
+  }
+  PageIndexClose(&l.page);
+}
+
 TEST(PageReader, TablesOfObjectsAndStrings) {
   PageBuilder b;
   uint32_t s = b.StringTable({"a.vo", "b.vo"});
