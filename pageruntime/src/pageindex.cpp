@@ -84,18 +84,16 @@ static const char *PageIndexName(const Page *page, uint32_t position) {
 ** an object's head, or leaves the class to the scan. */
 static void PageIndexReadClass(const Page *page, PageIndexClass *c, uint32_t cls) {
   c->state = PAGE_CLASS_SCAN;
-  const uint32_t head = PAGE_OBJECT_HEAD, size = PAGE_ATTRIBUTE_SIZE;
-  uint32_t first = head + (cls + size - head % size) % size;
-  uint32_t count = (uint64_t)first + PAGE_ATTRIBUTE_SIZE <= page->size
-                       ? (page->size - first - PAGE_ATTRIBUTE_SIZE) / PAGE_ATTRIBUTE_SIZE + 1
-                       : 0;
+  const uint32_t head = PAGE_OBJECT_HEAD, step = PAGE_ATTRIBUTE_SIZE;
+  uint32_t first = head + (cls + step - head % step) % step;
+  uint32_t count = (uint64_t)first + step <= page->size ? (page->size - first - step) / step + 1 : 0;
   uint32_t *block = count ? (uint32_t *)PekAlloc((size_t)count * sizeof(uint32_t)) : nullptr;
   if (count && !block) return;
   PageCountReads(count);
   /* The named from the front, the bad from the back (then turned round). */
   uint32_t named = 0, bad = 0;
   for (uint32_t k = 0; k < count; k++) {
-    uint32_t p = first + k * PAGE_ATTRIBUTE_SIZE, offset = PageNameOffset(page->bytes + p);
+    uint32_t p = first + k * step, offset = PageNameOffset(page->bytes + p);
     if (!PageStringIn(page, offset))
       block[count - 1 - bad++] = p;
     else if (std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset)))

@@ -78,9 +78,9 @@ const uint8_t *PageAttributeAt(const uint8_t *object, uint32_t i);
 const char *PageAttributeName(const Page *page, const uint8_t *attribute);
 
 /* A page may list one object any number of times (as widgets, as text
-** styles), and each listing asks its names again.  With an index, the
-** first look-up in an object reads its attributes once and later ones
-** search what it kept, so a page's load grows with its bytes, not with
+** styles), and each listing asks its names again.  With an index, look-ups
+** read the page's attribute records once for the whole load and then
+** search what they kept, so a page's load grows with its bytes, not with
 ** listings times attributes; the answers and messages are the same as
 ** without.  False when memory is short: look-ups then pass every
 ** attribute as they do without an index.  Close frees it (nothing for a
