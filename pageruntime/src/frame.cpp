@@ -196,12 +196,20 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
     }
     TextStyleEntry *e = (TextStyleEntry *)PekAlloc(sizeof(TextStyleEntry));
     if (!e) return false;
-    TextStyleDefaults(e);
-    uint32_t count = PageAttributeCount(&frame->page, o);
-    for (uint32_t a = 0; a < count; a++) TextStyleAttribute(frame, e, PageAttributeAt(o, a));
-    /* The drawing glue draws nothing in a style without a font; the page's
-    ** author hears of it here, once, rather than at every draw. */
-    if (!e->style.font) LogPrintf("Text style '%s' has no font: its text is not drawn\n", e->name);
+    /* A style object listed again is not read again: its attributes and
+    ** its messages cost once, however often the page lists it. */
+    if (const TextStyleEntry *seen = (const TextStyleEntry *)PageObjectNote(&frame->page, o)) {
+      *e = *seen;
+      e->next = nullptr;
+    } else {
+      TextStyleDefaults(e);
+      uint32_t count = PageAttributeCount(&frame->page, o);
+      for (uint32_t a = 0; a < count; a++) TextStyleAttribute(frame, e, PageAttributeAt(o, a));
+      /* The drawing glue draws nothing in a style without a font; the
+      ** page's author hears of it here, once, rather than at every draw. */
+      if (!e->style.font) LogPrintf("Text style '%s' has no font: its text is not drawn\n", e->name);
+      PageSetObjectNote(&frame->page, o, e);
+    }
     *tail = e;
     tail = &e->next;
   }
@@ -298,7 +306,9 @@ static bool PekLoadPageIn(Frame *frame, const char *name) {
     return false;
   }
   frame->pageOwned = true;
-  frame->page = {bytes, size, 0, false};
+  frame->page = {bytes, size, 0, false, nullptr};
+  /* Without memory for it, look-ups pass every attribute as before. */
+  PageIndexOpen(&frame->page);
   frame->root = PageRoot(&frame->page);
   frame->widgets = frame->widgetsTail = nullptr;
   frame->widgetCount = 0;
@@ -364,7 +374,8 @@ void FrameReleasePage(Frame *frame) {
   EventTargetClear(&frame->widget.target);
   if (frame->pageOwned) PekDeferFree((void *)frame->page.bytes);
   frame->pageOwned = false;
-  frame->page = {nullptr, 0, 0, false};
+  PageIndexClose(&frame->page);
+  frame->page = {nullptr, 0, 0, false, nullptr};
   frame->root = nullptr;
   frame->widgets = frame->widgetsTail = nullptr;
   frame->widgetCount = 0;

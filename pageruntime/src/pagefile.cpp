@@ -1,7 +1,8 @@
 /*
-** The page-file reader.  Nothing is parsed ahead: every lookup walks the
+** The page-file reader.  Nothing is parsed ahead: every lookup reads the
 ** page bytes in place, through the byte-order helpers (values may sit at
-** any offset, odd ones too).
+** any offset, odd ones too); a page's index (pageindex.cpp) only keeps
+** which attribute of an object answers which name.
 **
 ** Invariant: every pointer this file hands out lies inside the page with
 ** the whole of what it points to (an object's attribute array, a table's
@@ -10,11 +11,19 @@
 */
 #include <cstring>
 
+#include "pagelocal.h"
 #include "pageruntime/page.h"
 #include "platform/byteorder.h"
 #include "winhost/log.h"
 
-static void PageBadOffset(uint64_t offset) { LogPrintf("Bad offset %08x in page file\n", (unsigned)offset); }
+/* Attribute records read (PageAttributesRead). */
+static uint64_t pageAttributesRead = 0;
+
+void PageCountReads(uint64_t records) { pageAttributesRead += records; }
+
+uint64_t PageAttributesRead() { return pageAttributesRead; }
+
+void PageBadOffset(uint64_t offset) { LogPrintf("Bad offset %08x in page file\n", (unsigned)offset); }
 
 /* True when need bytes at offset lie inside the page. */
 static bool PageHas(const Page *page, uint64_t offset, uint64_t need) {
@@ -59,8 +68,7 @@ static uint64_t PageStringEnd(const Page *page) {
   return page->stringEnd;
 }
 
-/* The zero-terminated string at offset, or null (no message). */
-static const char *PageStringIn(const Page *page, uint64_t offset) {
+const char *PageStringIn(const Page *page, uint64_t offset) {
   if (offset >= PageStringEnd(page)) return nullptr;
   return (const char *)page->bytes + offset;
 }
@@ -106,8 +114,11 @@ bool PageObjectBounds(const Page *page, const uint8_t *object, PageObjectBox *bo
   return true;
 }
 
-const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const char *name) {
-  if (!name || !PageObjectOk(page, object)) return nullptr;
+uint32_t PageNameOffset(const uint8_t *attribute) { return bo_get_be32(attribute) & 0xFFFFFF; }
+
+/* The look-up without the index: every attribute in file order up to the
+** first of that name. */
+static const uint8_t *PageScanAttributes(const Page *page, const uint8_t *object, const char *name) {
   uint32_t count = bo_get_be32(object + 8);
   const uint8_t *attr = object + PAGE_OBJECT_HEAD;
   /* Each name is compared over the wanted name's bytes and its zero, no
@@ -118,15 +129,26 @@ const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const 
   uint32_t firstBad = 0;
   bool anyBad = false;
   for (uint32_t i = 0; i < count; i++, attr += PAGE_ATTRIBUTE_SIZE) {
-    uint32_t offset = bo_get_be32(attr) & 0xFFFFFF;
-    if (PageHas(page, offset, want) && std::memcmp(page->bytes + offset, name, want) == 0) return attr;
+    uint32_t offset = PageNameOffset(attr);
+    if (PageHas(page, offset, want) && std::memcmp(page->bytes + offset, name, want) == 0) {
+      PageCountReads(i + 1);
+      return attr;
+    }
     if (!PageStringIn(page, offset) && !anyBad) {
       anyBad = true;
       firstBad = offset;
     }
   }
+  PageCountReads(count);
   if (anyBad) PageBadOffset(firstBad);
   return nullptr;
+}
+
+const uint8_t *PageFindAttribute(const Page *page, const uint8_t *object, const char *name) {
+  if (!name || !PageObjectOk(page, object)) return nullptr;
+  const uint8_t *found;
+  if (PageIndexFind(page, object, name, &found)) return found;
+  return PageScanAttributes(page, object, name);
 }
 
 uint32_t PageAttributeCount(const Page *page, const uint8_t *object) {
@@ -134,11 +156,12 @@ uint32_t PageAttributeCount(const Page *page, const uint8_t *object) {
 }
 
 const uint8_t *PageAttributeAt(const uint8_t *object, uint32_t i) {
+  PageCountReads(1);
   return object + PAGE_OBJECT_HEAD + (size_t)PAGE_ATTRIBUTE_SIZE * i;
 }
 
 const char *PageAttributeName(const Page *page, const uint8_t *attribute) {
-  return PageStringAt(page, bo_get_be32(attribute) & 0xFFFFFF);
+  return PageStringAt(page, PageNameOffset(attribute));
 }
 
 uint32_t PageAttributeType(const uint8_t *attribute) { return bo_get_be32(attribute) >> 24; }

@@ -171,49 +171,109 @@ TEST_F(HostilePage, AHugeTiledBackgroundDrawsOnlyWhatIsSeen) {
   }
 }
 
-// One object of 10,000 attributes whose names all lie in one long string,
-// listed 10,000 times as children (a 210 KB page): every look-up passes
-// every name, and none may search the string for its end again.
+// Objects of thousands of attributes, none of them a name a widget asks
+// for, listed over and over as children: one object whose names all lie
+// in one long string (none may be searched for its end again), one with
+// short names listed up to the widget bound, and as many objects whose
+// attribute arrays overlap, each starting a record after the other (each
+// record's value is the count of the next object).  Each look-up used to
+// pass every attribute; the attribute records read stay below the page's
+// size.
 TEST_F(HostilePage, LongSharedAttributeNamesLoadInLinearTime) {
-  PageBuilder b;
-  const uint32_t kAttrs = 10000, kChildren = 10000;
-  PageBuilder::Object o(1, 1, 2, 2);
-  uint32_t names = b.Here() + 12 + 8 * kAttrs + 4 + 4 * kChildren + 64;
-  for (uint32_t i = 0; i < kAttrs; i++) o.Forced(pagebuilder::kInteger, names + i, Value(i));
-  uint32_t obj = b.Put(o);
-  std::vector<Value> kids(kChildren, Value(obj));
-  uint32_t table = b.Table(kids);
-  b.PadTo(names);
-  b.String(std::string(90000, 'n'));
-  auto root = Obj("group", "root", 0, 0, 720, 480);
-  root.Table("children", Value(table));
-  b.Root(Value(b.Put(root)));
-  std::vector<uint8_t> page = b.Build();
-  ASSERT_GT(page.size(), 170000u);
-  std::string log;
-  ASSERT_TRUE(Load(Write("long.tvk", page), &log)) << log;
-  uint32_t widgets = 0;
-  for (Widget *w = Top()->widgets; w; w = w->listNext) widgets++;
-  EXPECT_EQ(widgets, kChildren + 1);
+  enum Kind { kShared, kShort, kOverlapping };
+  struct Case {
+    const char *what;
+    uint32_t attrs, children;
+    Kind kind;
+  } cases[] = {
+      {"names in one long string", 10000, 10000, kShared},
+      {"short names, listed to the widget bound", 10000, WIDGET_MAX_PER_PAGE - 1, kShort},
+      {"overlapping attribute arrays", 2000, WIDGET_MAX_PER_PAGE - 1, kOverlapping},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    std::vector<Value> kids;
+    uint32_t names = b.Here() + 12 + 8 * c.attrs + 4 + 4 * c.children + 64;
+    if (c.kind == kOverlapping) {
+      uint32_t name = b.String("zz"), records = b.Here();
+      for (uint32_t i = 0; i < c.children + c.attrs + 1; i++)
+        b.Set32(records + 8 * i, (uint32_t)pagebuilder::kInteger << 24 | name).Set32(records + 8 * i + 4, c.attrs);
+      for (uint32_t k = 0; k < c.children; k++) kids.push_back(Value(records - 4 + 8 * k));
+    } else {
+      PageBuilder::Object o(1, 1, 2, 2);
+      for (uint32_t i = 0; i < c.attrs; i++)
+        c.kind == kShared ? o.Forced(pagebuilder::kInteger, names + i, Value(i))
+                          : o.Int("u" + std::to_string(i), (int32_t)i);
+      kids.assign(c.children, Value(b.Put(o)));
+    }
+    uint32_t table = b.Table(kids);
+    if (c.kind == kShared) {
+      b.PadTo(names);
+      b.String(std::string(90000, 'n'));
+    }
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("children", Value(table));
+    b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
+    ASSERT_GT(page.size(), 170000u);
+    std::string log;
+    uint64_t reads = PageAttributesRead();
+    ASSERT_TRUE(Load(Write("long.tvk", page), &log)) << log;
+    EXPECT_LE(PageAttributesRead() - reads, page.size());
+    uint32_t widgets = 0;
+    for (Widget *w = Top()->widgets; w; w = w->listNext) widgets++;
+    EXPECT_EQ(widgets, c.children + 1);
+  }
 }
 
 // A page listing one style object over and over: the styles are capped as
-// widgets are, and the page that goes past the cap does not load.
+// widgets are, and the page that goes past the cap does not load.  The
+// object is read once: its unknown attributes and a missing font are
+// reported once, and the attribute records read stay below the page's
+// size.
 TEST_F(HostilePage, TextStylesAreCapped) {
-  for (uint32_t n : {(uint32_t)TEXTSTYLE_MAX_PER_PAGE, (uint32_t)TEXTSTYLE_MAX_PER_PAGE + 1}) {
-    SCOPED_TRACE(n);
+  const uint32_t cap = TEXTSTYLE_MAX_PER_PAGE;
+  struct Case {
+    uint32_t listings, unknown;
+    bool font;
+  } cases[] = {{cap, 0, true}, {cap + 1, 0, true}, {cap, 100, true}, {cap + 1, 100, false}, {cap, 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.listings) + " listings, " + std::to_string(c.unknown) + " unknown" +
+                 (c.font ? "" : ", no font"));
     PageBuilder b;
-    uint32_t style = b.Put(pagebuilder::TextStyleObject("s", kFont, 20, 1));
-    std::vector<Value> list(n, Value(style));
+    PageBuilder::Object s = pagebuilder::TextStyleObject("s", kFont, 20, 1);
+    if (!c.font) s.attrs.erase(s.attrs.begin() + 1);
+    std::string unknown;  // what the log says of them, in file order
+    for (uint32_t i = 0; i < c.unknown; i++) {
+      s.Int("zz" + std::to_string(i), 1);
+      unknown += "Unknown style attribute 'zz" + std::to_string(i) + "'\n";
+    }
+    uint32_t style = b.Put(s);
+    std::vector<Value> list(c.listings, Value(style));
     auto root = Obj("group", "root", 0, 0, 720, 480);
     root.Table("textStyles", Value(b.Table(list)));
     b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
     std::string log;
-    bool ok = Load(Write("styles.tvk", b.Build()), &log);
-    bool over = n > TEXTSTYLE_MAX_PER_PAGE;
+    uint64_t reads = PageAttributesRead();
+    bool ok = Load(Write("styles.tvk", page), &log);
+    EXPECT_LE(PageAttributesRead() - reads, page.size());
+    bool over = c.listings > cap;
     EXPECT_EQ(ok, !over);
     EXPECT_EQ(log.find("Too many text styles in page: more than 32768\n") != std::string::npos, over) << log;
     EXPECT_EQ(Top()->textStyles == nullptr, over);
+    // each unknown attribute once, and no other such line
+    size_t first = log.find("Unknown style attribute"), last = log.rfind("Unknown style attribute");
+    std::string reported = first == std::string::npos ? "" : log.substr(first, log.find('\n', last) + 1 - first);
+    EXPECT_EQ(reported.size(), unknown.size());
+    EXPECT_TRUE(reported == unknown);
+    const std::string noFont = "Text style 's' has no font: its text is not drawn\n";
+    size_t at = log.find(noFont);
+    EXPECT_EQ(at != std::string::npos, !c.font) << log;
+    if (at != std::string::npos) {
+      EXPECT_EQ(log.find(noFont, at + 1), std::string::npos) << "reported once";
+    }
   }
 }
 

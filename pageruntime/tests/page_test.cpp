@@ -25,7 +25,7 @@ using pagebuilder::Value;
 struct Loaded {
   explicit Loaded(const std::vector<uint8_t> &b) : block(new uint8_t[b.size() ? b.size() : 1]) {
     if (!b.empty()) std::memcpy(block.get(), b.data(), b.size());
-    page = {block.get(), (uint32_t)b.size(), 0, false};
+    page = {block.get(), (uint32_t)b.size(), 0, false, nullptr};
   }
   std::unique_ptr<uint8_t[]> block;
   Page page;
@@ -202,6 +202,112 @@ TEST(PageReader, FirstOfDuplicateNamesWinsAndObjectZeroIsNone) {
   const uint8_t *p = l.page.bytes;
   EXPECT_TRUE(PageGetObject(&l.page, l.Root(), "none", &p));
   EXPECT_EQ(p, nullptr);
+}
+
+// Look-ups name an attribute exactly: a name that begins with the wanted
+// one, or that the wanted one begins with, is another name; the first of
+// a repeated name answers; a failed look-up past a bad name says so once.
+// The answers are the same with the page's index and without, and with it
+// the page is read once for all the look-ups: asking again reads nothing
+// (a wanted name too long for the index passes the attributes, as
+// without).
+TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
+  const std::string lng(70, 'n'), bad;  // a name past the index's bound; "" puts a bad name offset
+  struct Lookup {
+    std::string name;
+    int32_t value;  // -1: absent
+    const char *log;
+  };
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, int32_t>> attrs;  // in file order
+    std::vector<Lookup> lookups;
+    uint64_t repeatReads;  // attribute records read when the look-ups are asked again, with the index
+  } cases[] = {
+      {"valueDefault before value",
+       {{"valueDefault", 1}, {"value", 2}},
+       {{"value", 2, ""}, {"valueDefault", 1, ""}, {"valueD", -1, ""}, {"val", -1, ""}, {"values", -1, ""}},
+       0},
+      {"value before valueDefault", {{"value", 2}, {"valueDefault", 1}}, {{"valueDefault", 1, ""}, {"value", 2, ""}}, 0},
+      {"textStyle before text", {{"textStyle", 3}, {"text", 4}}, {{"text", 4, ""}, {"textStyle", 3, ""}, {"t", -1, ""}}, 0},
+      {"maxLength before max and min",
+       {{"maxLength", 5}, {"minimum", 7}, {"max", 6}, {"min", 8}},
+       {{"max", 6, ""}, {"min", 8, ""}, {"maxLength", 5, ""}, {"maxLengthX", -1, ""}, {"", -1, ""}},
+       0},
+      {"a repeated name", {{"a", 1}, {"b", 2}, {"a", 3}, {"b", 4}}, {{"a", 1, ""}, {"b", 2, ""}, {"c", -1, ""}}, 0},
+      {"bad names", {{bad, 1}, {"value", 2}, {bad, 3}}, {{"value", 2, ""}, {"v", -1, "Bad offset 00fffff0 in page file\n"}}, 0},
+      {"names past the index's bound",
+       {{lng + "x", 1}, {lng, 2}, {"value", 3}},
+       {{lng, 2, ""}, {lng + "x", 1, ""}, {lng.substr(1), -1, ""}, {"value", 3, ""}},
+       2 + 1 + 3},
+  };
+  for (bool indexed : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (indexed ? ", indexed" : ""));
+      PageBuilder b;
+      PageBuilder::Object o;
+      for (const auto &[name, value] : c.attrs)
+        name.empty() ? o.Forced(1, 0xFFFFF0, Value((uint32_t)value)) : o.Int(name, value);
+      b.Root(Value(b.Put(o)));
+      Loaded l(b.Build());
+      if (indexed) {
+        ASSERT_TRUE(PageIndexOpen(&l.page));
+      }
+      uint64_t reads[3] = {PageAttributesRead()};
+      for (int round = 0; round < 2; round++) {
+        for (const Lookup &k : c.lookups) {
+          SCOPED_TRACE(k.name);
+          int32_t v = -1;
+          bool ok = false;
+          EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), k.name.c_str(), &v); }), k.log);
+          EXPECT_EQ(ok, k.value >= 0);
+          EXPECT_EQ(v, k.value);
+        }
+        reads[round + 1] = PageAttributesRead();
+      }
+      if (indexed) {
+        EXPECT_LE(reads[1] - reads[0], l.page.size);
+        EXPECT_EQ(reads[2] - reads[1], c.repeatReads);
+      }
+      PageIndexClose(&l.page);
+    }
+}
+
+// Two objects whose records lie in one run, a record's size apart: a
+// look-up in one never answers with a record of the other, nor reports
+// the other's bad name, with the page's index or without.
+TEST(PageReader, ALookUpStaysInItsObject) {
+  PageBuilder b;
+  for (const char *n : {"a", "b", "c"}) b.Name(n);
+  PageBuilder::Object first, second;
+  first.Int("a", 1);
+  second.Forced(1, 0xFFFFF0, Value(9u)).Int("b", 2).Int("a", 3);
+  uint32_t one = b.Put(first), two = b.Put(second, b.Here() + 4);
+  b.Root(Value(one));
+  Loaded l(b.Build());
+  struct Case {
+    uint32_t object;
+    const char *name;
+    int32_t value;  // -1: absent
+    const char *log;
+  } cases[] = {
+      {one, "a", 1, ""}, {one, "b", -1, ""}, {one, "c", -1, ""},
+      {two, "a", 3, ""}, {two, "b", 2, ""},  {two, "c", -1, "Bad offset 00fffff0 in page file\n"},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) {
+      ASSERT_TRUE(PageIndexOpen(&l.page));
+    }
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.object == one ? "first." : "second.") + c.name + (indexed ? ", indexed" : ""));
+      int32_t v = -1;
+      bool ok = false;
+      EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.page.bytes + c.object, c.name, &v); }), c.log);
+      EXPECT_EQ(ok, c.value >= 0);
+      EXPECT_EQ(v, c.value);
+    }
+  }
+  PageIndexClose(&l.page);
 }
 
 TEST(PageReader, TablesOfObjectsAndStrings) {

@@ -91,11 +91,15 @@ struct Walk {
 
 inline int WalkPage(const uint8_t *bytes, uint32_t size) {
   if (!PageFileCheckHeader(bytes, size)) return 0;
-  Page page = {bytes, size, 0, false};
+  Page page = {bytes, size, 0, false, nullptr};
+  /* Look-ups through the index, as a loaded page's are. */
+  PageIndexOpen(&page);
   (void)PageFlags(&page);
   Walk walk;
   walk.page = &page;
-  return walk.Object(PageRoot(&page), 0);
+  int visited = walk.Object(PageRoot(&page), 0);
+  PageIndexClose(&page);
+  return visited;
 }
 
 }  // namespace pagewalk

@@ -33,9 +33,11 @@ enum {
   PAGE_TABLE = 7
 };
 
+struct PageIndex;
+
 /* The bytes of a loaded page.  Set a page whole (page = {bytes, size, 0,
-** false}), so that what the readers learned about the old bytes goes with
-** them. */
+** false, nullptr}), so that what the readers learned about the old bytes
+** goes with them; a page with an index is closed (PageIndexClose) first. */
 struct Page {
   const uint8_t *bytes;
   uint32_t size;
@@ -44,6 +46,8 @@ struct Page {
   ** string's end. */
   mutable uint32_t stringEnd;
   mutable bool stringEndKnown;
+  /* Null, or what look-ups learned of each object (PageIndexOpen). */
+  PageIndex *index;
 };
 
 /* The x, y, width and height of an object. */
@@ -72,6 +76,26 @@ uint32_t PageAttributeType(const uint8_t *attribute);
 uint32_t PageAttributeCount(const Page *page, const uint8_t *object);
 const uint8_t *PageAttributeAt(const uint8_t *object, uint32_t i);
 const char *PageAttributeName(const Page *page, const uint8_t *attribute);
+
+/* A page may list one object any number of times (as widgets, as text
+** styles), and each listing asks its names again.  With an index, look-ups
+** read the page's attribute records once for the whole load and then
+** search what they kept, so a page's load grows with its bytes, not with
+** listings times attributes; the answers and messages are the same as
+** without.  False when memory is short: look-ups then pass every
+** attribute as they do without an index.  Close frees it (nothing for a
+** page without one). */
+bool PageIndexOpen(Page *page);
+void PageIndexClose(Page *page);
+/* A pointer kept beside the object in the page's index, for a reader that
+** makes one record from an object's attributes to make it once however
+** often the object is listed.  Null before the first note, and always
+** without an index (a note that finds no memory is not kept). */
+void *PageObjectNote(const Page *page, const uint8_t *object);
+void PageSetObjectNote(const Page *page, const uint8_t *object, void *note);
+/* Test hook: the attribute records read so far, by look-ups passing an
+** object's attributes, by indexing them and by PageAttributeAt. */
+uint64_t PageAttributesRead();
 
 /* By name: false, silently, when absent. */
 bool PageGetInteger(const Page *page, const uint8_t *object, const char *name, int32_t *out);
