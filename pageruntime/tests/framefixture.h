@@ -159,6 +159,21 @@ class RuntimeFixture : public ::testing::Test {
   std::vector<uint32_t> arena_;
 };
 
+/* The text without its collection reports: every collection prints one
+** line, and when one falls is no concern of a test that reads what a
+** script printed. */
+inline std::string WithoutCollectionReports(const std::string &text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(at, 6, "[GC - ") != 0) out += text.substr(at, end - at);
+    at = end;
+  }
+  return out;
+}
+
 /* The runtime with Vela's compiler, for tests that type into the console. */
 class VelaFixture : public RuntimeFixture {
  protected:

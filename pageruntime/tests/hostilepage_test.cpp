@@ -28,7 +28,7 @@ const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class HostilePage : public framefixture::VelaFixture {
  public:
-  std::string Type(const std::string &line) { return Block(line); }
+  std::string Type(const std::string &line) { return framefixture::WithoutCollectionReports(Block(line)); }
   /* A Vela page with the children (script attributes compiled) whose
   ** start widget is `start`. */
   std::string VelaPage(const std::string &file, std::vector<PageBuilder::Object> children,

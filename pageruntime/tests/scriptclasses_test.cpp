@@ -23,22 +23,9 @@ using pagebuilder::Value;
 
 const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-/* gc() reports each collection on its own line. */
-std::string WithoutCollectionReports(const std::string &text) {
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    if (text.compare(at, 6, "[GC - ") != 0) out += text.substr(at, end - at);
-    at = end;
-  }
-  return out;
-}
-
 class ScriptClassTest : public framefixture::VelaFixture {
  public:
-  std::string Type(const std::string &line) { return WithoutCollectionReports(Block(line)); }
+  std::string Type(const std::string &line) { return framefixture::WithoutCollectionReports(Block(line)); }
   /* A Vela page: a group "g" at (10, 10) holding the plain widget "a" at
   ** page x 5, a plain widget "b" and an upDown slider "s" (1..10, at 4) in
   ** the root, and the text style "big". */
