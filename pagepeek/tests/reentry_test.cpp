@@ -51,6 +51,24 @@ std::vector<uint8_t> BuildPage(const Spec &spec) {
   return b.Build();
 }
 
+/* pagepeek's headless driver over the page with the steps, both written
+** in `dir`: its exit status, and the log it printed. */
+int RunHeadless(const ts::TempDir &dir, const Spec &spec, const std::string &steps, std::string *log) {
+  std::string page = (dir / "page.tvk").string(), stepsFile = (dir / "steps.txt").string();
+  ts::WriteFile(page, BuildPage(spec));
+  ts::WriteFile(stepsFile, steps);
+  std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless", page,
+                                   "--steps", stepsFile};
+  ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
+  int status = -1;
+  if (!child.started() || !child.Wait(&status)) {
+    ADD_FAILURE() << "pagepeek did not run to its end: " << child.Output();
+    return -1;
+  }
+  *log = child.Output();
+  return status;
+}
+
 TEST(ReEntry, RunawayNestingIsRefusedAndThePageGoesOn) {
   auto slider = Obj("slider", "s", 100, 100, 200, 20);
   slider.Str("navigate", "leftRight").Bool("immediate", true).Int("min", 0).Int("max", 1000).Int("value", 10);
@@ -77,17 +95,8 @@ TEST(ReEntry, RunawayNestingIsRefusedAndThePageGoesOn) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ts::TempDir dir;
-    std::string page = (dir / "page.tvk").string(), steps = (dir / "steps.txt").string();
-    ts::WriteFile(page, BuildPage(c.spec));
-    ts::WriteFile(steps, c.steps + "type 1 + 1\n");
-    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless", page,
-                                     "--steps", steps};
-    ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
-    ASSERT_TRUE(child.started());
-    int status = -1;
-    ASSERT_TRUE(child.Wait(&status)) << child.Output();
-    std::string log = child.Output();
-    EXPECT_EQ(status, 0) << log;
+    std::string log;
+    EXPECT_EQ(RunHeadless(dir, c.spec, c.steps + "type 1 + 1\n", &log), 0) << log;
     EXPECT_NE(log.find("Error: Stack overflow\n"), std::string::npos) << log;
     EXPECT_NE(log.find("--> 2"), std::string::npos) << log;
   }
@@ -105,17 +114,9 @@ TEST(ReEntry, ScriptBuiltInsRefuseAFifo) {
   spec.widgets = {{Obj("", "a", 10, 10, 20, 20), {}}};
   spec.onLoad = "TAVO.compiled = CompileFile(\"" + link + "\", \"" + obj + "\"); " +  //
                 "{ Load(\"" + fifo + "\"); }";
-  std::string page = (dir / "page.tvk").string(), steps = (dir / "steps.txt").string();
-  ts::WriteFile(page, BuildPage(spec));
-  ts::WriteFile(steps, "type LoadObjectFile(\"" + link + "\")\ntype TAVO.compiled\ntype 1 + 1\n");
-  std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless", page,
-                                   "--steps", steps};
-  ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
-  ASSERT_TRUE(child.started());
-  int status = -1;
-  ASSERT_TRUE(child.Wait(&status)) << child.Output();
-  std::string log = child.Output();
-  EXPECT_EQ(status, 0) << log;
+  std::string log;
+  EXPECT_EQ(RunHeadless(dir, spec, "type LoadObjectFile(\"" + link + "\")\ntype TAVO.compiled\ntype 1 + 1\n", &log), 0)
+      << log;
   const std::string lines[] = {"Error: File not found - " + fifo + "\n", "Error: File not found - " + link + "\n",
                                "--> nil\n", "--> 2\n"};
   for (const std::string &line : lines)

@@ -140,6 +140,8 @@ TEST_F(WidgetTest, AFrameWidthFromThePageIsClamped) {
   }
 }
 
+// Showing a widget that is shown already changes nothing: its timeout
+// still runs from the show that made it visible.
 TEST_F(WidgetTest, ATimeoutHidesTheWidgetAfterItsIntervalFromEachShow) {
   PageSpec spec;
   auto a = Obj("", "a", 0, 0, 10, 10);
@@ -155,16 +157,7 @@ TEST_F(WidgetTest, ATimeoutHidesTheWidgetAfterItsIntervalFromEachShow) {
   EXPECT_FALSE(w->flags & WIDGET_HIDDEN);
   Tick(1000);
   EXPECT_TRUE(w->flags & WIDGET_HIDDEN);
-}
-
-// Showing a widget that is shown already changes nothing: its timeout
-// still runs from the show that made it visible.
-TEST_F(WidgetTest, ShowingAShownWidgetKeepsItsTimeout) {
-  PageSpec spec;
-  auto a = Obj("", "a", 0, 0, 10, 10);
-  a.Int("timeout", 3000);
-  spec.children.push_back(a);
-  Widget *w = Load(spec);
+  WidgetShow(w);
   Tick(2000);
   WidgetShow(w);
   Tick(999);

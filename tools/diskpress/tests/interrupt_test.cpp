@@ -1,6 +1,7 @@
 /*
-** An interrupted diskpress run leaves no temporary file beside its output
-** and the earlier image as it was.
+** An interrupted diskpress run, or one whose listing's reader went away,
+** leaves no temporary file beside its output and the earlier image as it
+** was.
 **
 ** The child is held in the middle of its run without any timing: its
 ** standard output is a pipe of one page that the test reads only until
@@ -92,7 +93,9 @@ TEST(DiskpressInterrupt, ASignalMidRunLeavesNoTemporaryAndTheEarlierImage) {
   fs::path out = dir / "out", image = out / "img.dat";
   std::string prog = ts::BuiltProgram("tools/diskpress/diskpress").string();
   for (bool earlier : {false, true}) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    /* SIGPIPE comes as it does behind `| head`: the reader goes away and
+    ** the listing's next write meets a pipe with no reader. */
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (earlier ? ", over an earlier image" : ""));
       fs::remove_all(out);
       fs::create_directory(out);
@@ -102,10 +105,15 @@ TEST(DiskpressInterrupt, ASignalMidRunLeavesNoTemporaryAndTheEarlierImage) {
       pid_t pid = Spawn({prog, "-z", "-o", image.string(), (dir / "big").string()}, &rd);
       ASSERT_GT(pid, 0);
       bool started = ReadUntil(rd, [&] { return ts::EntryNames(out).size() > before; });
-      kill(pid, sig);
+      if (sig == SIGPIPE) {
+        close(rd);
+        rd = -1;
+      } else {
+        kill(pid, sig);
+      }
       int st = 0;
       ASSERT_EQ(waitpid(pid, &st, 0), pid);
-      close(rd);
+      if (rd >= 0) close(rd);
       EXPECT_TRUE(started) << "the temporary image never appeared";
       EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
       if (!earlier) {

@@ -345,7 +345,6 @@ bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::ve
 
 int b2zRun(int argc, char **argv) {
   B2zSettings s;
-  of_MessagesAside aside(b2zWritesStdout(argc, argv));
   asset_print_banner("BMP2ZTX", "2.0", "Dec 14 2026");
   if (argc < 2) {
     b2zUsage(s);
@@ -388,7 +387,10 @@ void b2zAllocCheck(B2zBuffer which) {
 B2zScopedAllocFailure::B2zScopedAllocFailure(B2zBuffer which) : saved_(gB2zFailAlloc) { gB2zFailAlloc = (int)which; }
 B2zScopedAllocFailure::~B2zScopedAllocFailure() { gB2zFailAlloc = saved_; }
 
+/* The messages' stream is chosen here, so that a memory failure's
+** message goes where the run's other messages go. */
 int b2zMain(int argc, char **argv) {
+  of_MessagesAside aside(b2zWritesStdout(argc, argv));
   try {
     return b2zRun(argc, argv);
   } catch (const std::bad_alloc &) {

@@ -12,13 +12,19 @@
 
 namespace pixconv_outputs_test {
 
-TEST(PixconvOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
+/* An 8 x 4 picture of 8 bits whose every pixel is `index`. */
+fx::BmpSpec Flat(uint8_t index) {
   fx::BmpSpec s;
   s.width = 8;
   s.height = 4;
   s.depth = 8;
   s.palette.assign(4, fx::Rgba{10, 20, 30, 0});
-  s.index.assign(32, 1);
+  s.index.assign(32, index);
+  return s;
+}
+
+TEST(PixconvOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
+  fx::BmpSpec s = Flat(1);
   okind::CheckOutputKinds(
       "out.rgb", {"in.bmp"},
       [&](const std::filesystem::path &dir, const std::string &redirect, int *status) {
@@ -29,12 +35,7 @@ TEST(PixconvOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
 }
 
 TEST(PixconvOutputs, StandardOutputCarriesTheConversionAlone) {
-  fx::BmpSpec s;
-  s.width = 8;
-  s.height = 4;
-  s.depth = 8;
-  s.palette.assign(4, fx::Rgba{10, 20, 30, 0});
-  s.index.assign(32, 2);
+  fx::BmpSpec s = Flat(2);
   std::string prog = "'" + ts::BuiltProgram("tools/assets/pixconv/pixconv").string() + "'";
   ts::CheckSoleOutput({"pixconv", [&](const std::filesystem::path &d) { ts::WriteFile(d / "in.bmp", fx::bmpFile(s)); },
                        prog + " -v -bmp -f_rgb -o {OUT} in.bmp", "Working with file: in.bmp"});
