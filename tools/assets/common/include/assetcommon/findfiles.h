@@ -20,6 +20,13 @@ bool asset_match_pattern(const char *pattern, const char *name);
 ** nothing matches or the folder cannot be read. */
 std::vector<std::string> asset_find_files(const std::string &pattern);
 
+/* The names, in the same form and order, that match but are neither
+** regular files nor folders (a FIFO, a device, a socket).  A shell's
+** expansion of the pattern would name them, and a tool refuses such a
+** name; a tool that expands the pattern itself reports them as it
+** reports a named one, never leaves them out unsaid. */
+std::vector<std::string> asset_find_strays(const std::string &pattern);
+
 /* The name under which an input file exists: the path itself when it
 ** names an existing file, else the folder part joined with the first
 ** case-insensitive match of its name, else the path unchanged (so that
