@@ -32,16 +32,6 @@ static const char *const kMergeOpenFailure = "could not be opened";
 
 static void merge_announce(const MergeInput &in, void *) { printf(" Adding file %s\n", in.name.c_str()); }
 
-/* The first match of a wildcard that is no regular file (a FIFO), as a
-** path; empty when none.  The shell's expansion would name it, and a
-** named one matches nothing: so is it reported either way. */
-static std::string merge_stray(const std::string &pattern) {
-  AssetPath p = asset_split_path(pattern);
-  if ((p.name + p.ext).find_first_of("*?") == std::string::npos) return "";
-  std::vector<std::string> strays = asset_find_strays(pattern);
-  return strays.empty() ? "" : p.dir + strays[0];
-}
-
 /* Every input the patterns name, in argument order; false (after the
 ** message) when one names nothing or the output is among them. */
 static bool merge_plan(const std::vector<std::string> &patterns, const std::string &output,
@@ -50,7 +40,7 @@ static bool merge_plan(const std::vector<std::string> &patterns, const std::stri
   for (const std::string &pattern : patterns) {
     std::vector<std::string> found = asset_expand_argument(pattern);
     if (found.empty() && missing.empty()) missing = pattern;
-    if (missing.empty()) missing = merge_stray(pattern);
+    if (missing.empty()) missing = asset_stray_match(pattern);
     paths->insert(paths->end(), found.begin(), found.end());
   }
   if (paths->empty()) {

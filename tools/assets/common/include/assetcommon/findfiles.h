@@ -21,10 +21,8 @@ bool asset_match_pattern(const char *pattern, const char *name);
 std::vector<std::string> asset_find_files(const std::string &pattern);
 
 /* The names, in the same form and order, that match but are neither
-** regular files nor folders (a FIFO, a device, a socket).  A shell's
-** expansion of the pattern would name them, and a tool refuses such a
-** name; a tool that expands the pattern itself reports them as it
-** reports a named one, never leaves them out unsaid. */
+** regular files nor folders (a FIFO, a device, a socket): what
+** asset_find_files leaves out that a shell's expansion would name. */
 std::vector<std::string> asset_find_strays(const std::string &pattern);
 
 /* The name under which an input file exists: the path itself when it
