@@ -255,6 +255,13 @@ bool of_Open(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name,
 
 bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
 
+bool of_Replaces(const char *name) {
+  OfWhere w;
+  struct stat st;
+  if (name[0] == 0 || !ofLocate(name, &w) || w.inPlace) return false;
+  return stat(w.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool of_SameOutput(const char *a, const char *b) {
   struct stat sa, sb;
   if (stat(a, &sa) == 0 && stat(b, &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

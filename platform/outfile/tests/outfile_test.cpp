@@ -379,6 +379,28 @@ TEST(OutFile, SameOutputFollowsLinksToAMissingEnd) {
   EXPECT_TRUE(fs::is_symlink(dir / "y"));
 }
 
+/* Only a regular file reached other than through an open-file entry is
+** replaced: what is missing is created, what is written in place is not
+** replaced, even a regular file behind a descriptor. */
+TEST(OutFile, ReplacesOnlyAnExistingRegularFile) {
+  ts::TempDir dir;
+  std::string d = dir.path().string() + "/";
+  ts::WriteFile(dir / "a", std::string("a"));
+  fs::create_symlink("a", dir / "link");
+  fs::create_symlink("nowhere", dir / "dangles");
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int fd = open((d + "a").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const std::pair<std::string, bool> cases[] = {
+      {d + "a", true},           {d + "link", true},      {d + "new", false},
+      {d + "dangles", false},    {d + "folder", false},   {d + "fifo", false},
+      {"/dev/null", false},      {"", false},             {"/proc/self/fd/" + std::to_string(fd), false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(of_Replaces(c.first.c_str()), c.second) << c.first;
+  close(fd);
+}
+
 /* A replaced file keeps its owner and group as well as its mode; it is a
 ** new file, so another hard link to the old one keeps the old contents. */
 TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup) {

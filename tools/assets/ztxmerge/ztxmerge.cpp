@@ -40,6 +40,7 @@ static bool merge_plan(const std::vector<std::string> &patterns, const std::stri
   for (const std::string &pattern : patterns) {
     std::vector<std::string> found = asset_expand_argument(pattern);
     if (found.empty() && missing.empty()) missing = pattern;
+    if (missing.empty()) missing = asset_stray_match(pattern);
     paths->insert(paths->end(), found.begin(), found.end());
   }
   if (paths->empty()) {

@@ -18,10 +18,11 @@
 
 namespace {
 
-/* The existing output is replaced only when the answer is y. */
+/* An existing file is replaced only when the answer is y.  An output
+** written in place (standard output, a device, a FIFO) replaces nothing,
+** and an unanswered question there would silently write nothing. */
 bool mayOverwrite(cdConfig &c) {
-  struct stat sb;
-  if (stat(c.output.c_str(), &sb) != 0) return true;
+  if (!of_Replaces(c.output.c_str())) return true;
   printf("\nWARNING:  %s already exists. Overwrite? (y/n) ", c.output.c_str());
   fflush(stdout);
   int ch = fgetc(c.answers);

@@ -409,7 +409,41 @@ TEST_F(DiscforgeTest, StandardOutputCarriesTheImageAlone) {
   std::string prog = "'" + ts::BuiltProgram("tools/discforge/discforge").string() + "'";
   ts::CheckSoleOutput({"discforge -v",
                        [](const fs::path &d) { ts::WriteFile(d / "ui.bin", std::string(300, 'u')); },
-                       "echo y | " + prog + " -v -o {OUT} ui.bin", "\nThis is discforge v"});
+                       prog + " -v -o {OUT} ui.bin </dev/null", "\nThis is discforge v"});
+}
+
+/* The question is about replacing a file: asked for an existing regular
+** file, by its name or a link, and never for an output written in place,
+** which with no answer would be left unwritten. */
+TEST_F(DiscforgeTest, OnlyAnExistingRegularFileIsAsked) {
+  ts::WriteFile(dir / "ui.dat", std::string(300, 'u'));
+  std::string prog = "'" + ts::BuiltProgram("tools/discforge/discforge").string() + "'";
+  int status = -1;
+  std::string said = ts::RunCommand(prog + " -o named.cd ui.dat </dev/null", &status);
+  ASSERT_EQ(status, 0) << said;
+  const std::vector<uint8_t> image = ts::ReadFile(dir / "named.cd");
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  fs::create_symlink("old.cd", dir / "link.cd");
+  struct Case {
+    const char *output, *redirect;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"/dev/stdout", ">got.cd", false}, {"/dev/fd/1", ">>got.cd", false}, {"/dev/null", "", false},
+      {"old.cd", "", true},              {"link.cd", "", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.output) + c.redirect);
+    ts::WriteFile(dir / "old.cd", old);
+    ts::WriteFile(dir / "got.cd", old);
+    said = ts::RunCommand("{ " + prog + " -o " + c.output + " ui.dat </dev/null " + c.redirect + "; }", &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said.find("Overwrite?") != std::string::npos, c.asked) << said;
+    EXPECT_EQ(ts::ReadFile(dir / "old.cd"), old);
+    if (c.redirect[0]) {
+      EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+    }
+  }
 }
 
 /* Seeds of tools/discforge/fuzz/discforge_fuzz.cpp: configurations one

@@ -192,7 +192,31 @@ TEST_F(DiscmintTest, StandardOutputCarriesTheImageAlone) {
   std::string prog = "'" + ts::BuiltProgram("tools/discmint/discmint").string() + "'";
   ts::CheckSoleOutput({"discmint",
                        [](const fs::path &d) { ts::WriteFile(d / "prog.cof", std::string(300, 'p')); },
-                       "ln -s {OUT} TAVO.CD && echo y | " + prog + " prog.cof", "\nThis is discmint v", "TAVO.CD"});
+                       "ln -s {OUT} TAVO.CD && " + prog + " prog.cof </dev/null", "\nThis is discmint v", "TAVO.CD"});
+}
+
+/* TAVO.CD a link to standard output or to a device: written in place with
+** no question, so an empty standard input still gives the image.  An
+** existing regular file is still asked about (AnswerNoWritesNothing). */
+TEST_F(DiscmintTest, AnOutputWrittenInPlaceIsNotAsked) {
+  ts::WriteFile(dir / "prog.cof", std::string(300, 'p'));
+  std::string prog = "'" + ts::BuiltProgram("tools/discmint/discmint").string() + "'";
+  int status = -1;
+  std::string said = ts::RunCommand(prog + " prog.cof </dev/null", &status);
+  ASSERT_EQ(status, 0) << said;
+  const std::vector<uint8_t> image = ts::ReadFile(dir / "TAVO.CD");
+  for (const char *target : {"/dev/stdout", "/dev/null"}) {
+    SCOPED_TRACE(target);
+    fs::remove(dir / "TAVO.CD");
+    fs::create_symlink(target, dir / "TAVO.CD");
+    ts::WriteFile(dir / "got.cd", std::string("old"));
+    said = ts::RunCommand("{ " + prog + " prog.cof </dev/null >got.cd; }", &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said.find("Overwrite?"), std::string::npos) << said;
+    if (std::string(target) == "/dev/stdout") {
+      EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+    }
+  }
 }
 
 TEST(FuzzSeeds, discmint) {

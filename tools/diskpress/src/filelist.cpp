@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "diskpress/diskpress.h"
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -91,7 +92,10 @@ std::string dpHostPath(const std::string &written) {
 
 bool dpAddList(dpState *st, const std::string &name) {
   bool isStdin = name == "-";
-  FILE *fp = isStdin ? stdin : fopen(name.c_str(), "rb");
+  /* A list named by a name is a regular file: a FIFO with no writer
+  ** would be waited on for ever, a device read without end ("-" is the
+  ** way to give a stream). */
+  FILE *fp = isStdin ? stdin : rf_fopen(name.c_str());
   if (!fp) {
     dpFatal("can't open '%s'", name.c_str());
     return false;

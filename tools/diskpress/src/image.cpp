@@ -15,6 +15,7 @@
 #include "diskpress/diskpress.h"
 #include "outfile/outfile.h"
 #include "platform/byteorder.h"
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ bool copyRaw(FILE *fp, uint32_t size, Out &w, const char **err) {
 /* Stores one file at the current position: compressed when asked and
 ** 4 + L is not larger than the file, else raw. */
 bool storeFile(dpState *st, dpEntry &e, Out &w) {
-  FILE *fp = fopen(e.host.c_str(), "rb");
+  /* Regular when added; a FIFO put in its place since is not waited on. */
+  FILE *fp = rf_fopen(e.host.c_str());
   if (!fp) {
     printf("can't open '%s'\n", e.host.c_str());
     dpFatal("adding partition file '%s'\n", e.host.c_str());

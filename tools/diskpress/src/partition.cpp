@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "diskpress/diskpress.h"
+#include "platform/regularfile.h"
 
 void dpFatal(const char *fmt, ...) {
   fflush(stdout);
@@ -65,24 +66,20 @@ bool dpIsOutput(const dpState *st, dev_t dev, ino_t ino) {
 bool dpAddFile(dpState *st, const std::string &host, const std::string &target, bool compress) {
   /* Only regular files: opening a FIFO or a device would block or never
   ** end. */
-  struct stat sb;
-  if (stat(host.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
-    printf("can't open '%s'\n", host.c_str());
-    return false;
-  }
-  /* The image being replaced cannot be part of itself. */
-  if (dpIsOutput(st, sb.st_dev, sb.st_ino)) {
-    printf("'%s' is the output image\n", host.c_str());
-    return false;
-  }
-  FILE *fp = fopen(host.c_str(), "rb");
+  FILE *fp = rf_fopen(host.c_str());
   if (!fp) {
     printf("can't open '%s'\n", host.c_str());
     return false;
   }
-  bool ok = fseeko(fp, 0, SEEK_END) == 0;
-  off_t len = ok ? ftello(fp) : -1;
+  struct stat sb;
+  bool ok = fstat(fileno(fp), &sb) == 0;
   fclose(fp);
+  /* The image being replaced cannot be part of itself. */
+  if (ok && dpIsOutput(st, sb.st_dev, sb.st_ino)) {
+    printf("'%s' is the output image\n", host.c_str());
+    return false;
+  }
+  off_t len = ok ? sb.st_size : -1;
   if (len < 0) {
     printf("can't open '%s'\n", host.c_str());
     return false;

@@ -312,11 +312,14 @@ TEST_F(DiskpressTest, ListAddsWindowsPathsCompressedAndRefusesBadLines) {
   EXPECT_EQ(rec[2].name, "raw.bin");
   EXPECT_FALSE(rec[2].compressed);
 
+  /* A FIFO is never waited on, as a list or as a listed file. */
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   struct Bad {
     std::string list, err;
   } bad[] = {
       {" A x\n", "error: illegal syntax ' A x'\n"},
       {"A " + path("nope") + "\n", "error: adding file '" + path("nope") + "'\n"},
+      {"A " + path("fifo") + "\n", "error: adding file '" + path("fifo") + "'\n"},
       {"A " + std::string(120, 'n') + "\n", "error: line longer than 99 characters"},
   };
   for (const Bad &b : bad) {
@@ -327,9 +330,12 @@ TEST_F(DiskpressTest, ListAddsWindowsPathsCompressedAndRefusesBadLines) {
     EXPECT_NE(e.err.find(b.err), std::string::npos) << e.err;
     EXPECT_FALSE(fs::exists(path("bad.dat")));
   }
-  Result e = runDp({"-f", path("none.txt")});
-  EXPECT_EQ(e.status, 1);
-  EXPECT_NE(e.err.find("error: can't open '" + path("none.txt") + "'\n"), std::string::npos);
+  for (const std::string &list : {path("none.txt"), path("fifo"), std::string("/dev/zero")}) {
+    Result e = runDp({"-o", path("bad.dat"), "-f", list});
+    EXPECT_EQ(e.status, 1) << list;
+    EXPECT_NE(e.err.find("error: can't open '" + list + "'\n"), std::string::npos) << e.err;
+    EXPECT_FALSE(fs::exists(path("bad.dat"))) << list;
+  }
   /* A 99-character line is still fine. */
   std::string name = "A " + std::string(97, 'k');
   file(std::string(97, 'k'), {1});

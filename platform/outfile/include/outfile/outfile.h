@@ -76,6 +76,13 @@ bool of_OpenUpdate(of_File *f, const char *name, int *sysErr);
 ** are checked with this before either is written. */
 bool of_SameOutput(const char *a, const char *b);
 
+/* Whether of_Open would replace an existing file under `name`: a regular
+** file the name reaches other than through an open-file entry.  A missing
+** output is created, and one written in place (a device, a FIFO,
+** standard output by any name) is never replaced: a tool that asks
+** before replacing an output asks only when this is true. */
+bool of_Replaces(const char *name);
+
 /* Flushes and closes the stream and, for a temporary file, syncs it and
 ** renames it over the output.  A stream whose error flag is set (a
 ** failed write the caller did not check) fails too.  On failure

@@ -312,6 +312,8 @@ bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::ve
     AssetPath p = asset_split_path(arg);
     std::vector<std::string> found = asset_expand_argument(p.drive + p.dir + p.name + ".BMP");
     if (found.empty()) missing.push_back(arg);
+    std::string stray = asset_stray_match(p.drive + p.dir + p.name + ".BMP");
+    if (!stray.empty()) missing.push_back(stray);
     for (const std::string &path : found) {
       bool again = false;
       for (const B2zJob &j : *jobs) again = again || asset_same_file(j.path, path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -143,6 +144,7 @@ TEST(Bmp2ztx, RunsThatWouldClashWriteNothing) {
   ts::WriteFile(d / "z.bmp", fx::bmpFile(quadrants(8)));
   ts::WriteFile(d / "a.bmp", fx::bmpFile(quadrants(8)));
   ts::WriteFile(d / "b.bmp", fx::bmpFile(quadrants(8)));
+  ASSERT_EQ(mkfifo((d / "z2.bmp").c_str(), 0600), 0);
   /* b.ZTX leads to a.ZTX, which the run would write first. */
   std::filesystem::create_symlink("a.ZTX", d / "b.ZTX");
   struct {
@@ -150,6 +152,9 @@ TEST(Bmp2ztx, RunsThatWouldClashWriteNothing) {
   } cases[] = {
       {"z.bmp x/a.bmp y/a.bmp", "-Error: Two input files would both be written to a.ZTX!\n"},
       {"z.bmp missing.bmp", "-Error: No file matches missing.bmp!\n"},
+      /* A FIFO: named by the shell or matched by the wildcard alike. */
+      {"z.bmp z2.bmp", "-Error: No file matches z2.bmp!\n"},
+      {"'z*.bmp'", "-Error: No file matches z2.bmp!\n"},
       {"a.bmp b.bmp", "-Error: Two input files would both be written to b.ZTX!\n"},
   };
   for (auto &c : cases) {

@@ -49,7 +49,15 @@ static bool ff_is_file(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> asset_find_files(const std::string &pattern) {
+/* Neither a regular file nor a folder: a FIFO, a device, a socket. */
+static bool ff_is_stray(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+/* The sorted bare names in the pattern's folder matching its name part
+** for which `keep` holds. */
+static std::vector<std::string> ff_walk(const std::string &pattern, bool (*keep)(const std::string &)) {
   std::vector<std::string> names;
   AssetPath p = asset_split_path(pattern);
   std::string namePattern = p.name + p.ext;
@@ -58,13 +66,17 @@ std::vector<std::string> asset_find_files(const std::string &pattern) {
   while (struct dirent *e = readdir(d)) {
     if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
     if (!asset_match_pattern(namePattern.c_str(), e->d_name)) continue;
-    if (!ff_is_file(p.dir + e->d_name)) continue;
+    if (!keep(p.dir + e->d_name)) continue;
     names.push_back(e->d_name);
   }
   closedir(d);
   std::sort(names.begin(), names.end(), ff_less);
   return names;
 }
+
+std::vector<std::string> asset_find_files(const std::string &pattern) { return ff_walk(pattern, ff_is_file); }
+
+std::vector<std::string> asset_find_strays(const std::string &pattern) { return ff_walk(pattern, ff_is_stray); }
 
 std::string asset_resolve_input(const std::string &path) {
   if (ff_is_file(path)) return path;

@@ -20,6 +20,13 @@ std::vector<std::string> asset_expand_argument(const std::string &pattern) {
   return paths;
 }
 
+std::string asset_stray_match(const std::string &pattern) {
+  AssetPath p = asset_split_path(pattern);
+  if ((p.name + p.ext).find_first_of("*?") == std::string::npos) return "";
+  std::vector<std::string> strays = asset_find_strays(pattern);
+  return strays.empty() ? "" : p.dir + strays[0];
+}
+
 bool asset_same_file(const std::string &a, const std::string &b) { return of_SameOutput(a.c_str(), b.c_str()); }
 
 /* Quadratic in the run's files: runs name tens of files, and comparing by

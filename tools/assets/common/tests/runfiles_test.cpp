@@ -2,6 +2,7 @@
 #include "testsupport/testsupport.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace runfiles_test {
@@ -24,6 +25,22 @@ TEST(AssetRunFiles, PlainNamesAreOneFileAndPatternsEveryMatch) {
   EXPECT_EQ(asset_expand_argument(f + "missing.bmp"), Names{});
   EXPECT_EQ(asset_expand_argument(f + "d.bmp"), Names{}); /* a folder is no input */
   EXPECT_EQ(asset_expand_argument(f + "*.ztx"), Names{});
+}
+
+/* What a wildcard leaves out that the shell would name: a FIFO, not a
+** folder; a plain name has no stray match, it names what it names. */
+TEST(AssetRunFiles, StrayMatchIsAWildcardsFirstSpecialFile) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.ztx", std::string("x"));
+  fs::create_directory(dir / "b.ztx");
+  ASSERT_EQ(mkfifo((dir / "D.ZTX").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "c.ztx").c_str(), 0600), 0);
+  std::string f = dir.path().string() + "/";
+  EXPECT_EQ(asset_stray_match(f + "*.ZTX"), f + "c.ztx");
+  EXPECT_EQ(asset_stray_match(f + "d.ztx"), "");
+  EXPECT_EQ(asset_stray_match(f + "?.bmp"), "");
+  EXPECT_EQ(asset_stray_match(f + "[ab].ztx"), "");
+  EXPECT_EQ(asset_expand_argument(f + "*.ZTX"), Names{f + "a.ztx"});
 }
 
 TEST(AssetRunFiles, SameFileByIdentityOrByPath) {

@@ -183,10 +183,12 @@ struct PcJob {
 };
 
 /* A file pattern: every match in its folder, in the search's order.  A
-** pattern that matches nothing is a source that cannot be opened. */
+** pattern that matches nothing is a source that cannot be opened, and so
+** is a match that is no regular file (a FIFO). */
 bool pcExpandPattern(const std::string &pattern, const Settings &s, bool speak, std::vector<PcJob> *jobs) {
   std::vector<std::string> paths = asset_expand_argument(pattern);
-  if (paths.empty()) {
+  std::string stray = asset_stray_match(pattern);
+  if (paths.empty() && stray.empty()) {
     if (speak) std::fprintf(stderr, "Error opening %s\n", pattern.c_str());
     return false;
   }
@@ -194,7 +196,9 @@ bool pcExpandPattern(const std::string &pattern, const Settings &s, bool speak, 
     AssetPath p = asset_split_path(path);
     jobs->push_back({path, p.name + p.ext, s});
   }
-  return true;
+  /* Reported as the shell's expansion, which names it, would get it. */
+  if (!stray.empty() && speak) std::fprintf(stderr, "Error opening %s\n", stray.c_str());
+  return stray.empty();
 }
 
 void pcOnlyRaw(const std::string &sw, const char *what) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -457,6 +458,14 @@ TEST(Pixconv, UsageErrorsAndMissingFiles) {
   EXPECT_EQ(ts::ReadFile(d / "output.ycrcb"), (Bytes{7, 7}));  /* untouched */
   std::filesystem::remove(d / "output.ycrcb");
   EXPECT_NE(r.out.find("Error opening nothing.raw\n"), std::string::npos);
+  /* A FIFO is reported by name, whether the shell or the wildcard finds it. */
+  ASSERT_EQ(mkfifo((d / "fifo.raw").c_str(), 0600), 0);
+  for (const char *args : {"fifo.raw", "'fif*.raw'"}) {
+    r = pixconv(d, args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.out.find("Error opening fifo.raw\n"), std::string::npos) << r.out;
+  }
+  std::filesystem::remove(d / "fifo.raw");
   r = pixconv(d, "-v");
   EXPECT_EQ(r.out, "PIXCONV: version 2.1, April 23, 2001\n");
   EXPECT_EQ(r.status, 0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,15 @@ TEST(ZtxMerge, ShellExpandedInputsAreMergedInArgumentOrder) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(tt::AfterBanner(out), "-Error: No file matches nosuch.ZTX!\n");
   EXPECT_FALSE(fs::exists(dir / "two.ZTX"));
+  /* A FIFO the wildcard matches is reported as the shell's expansion,
+  ** which names it, gets it reported: never left out unsaid. */
+  ASSERT_EQ(mkfifo((dir / "c.ZTX").c_str(), 0600), 0);
+  for (const char *args : {"a.ZTX b.ZTX c.ZTX three", "'?.ZTX' three"}) {
+    out = tt::Run("ztxmerge", dir.path(), args, &status);
+    EXPECT_EQ(status, 1) << args;
+    EXPECT_EQ(tt::AfterBanner(out), "-Error: No file matches c.ZTX!\n") << args;
+    EXPECT_FALSE(fs::exists(dir / "three.ZTX")) << args;
+  }
 }
 
 TEST(ZtxMerge, RefusedInputsWriteNothing) {

@@ -20,6 +20,11 @@ bool asset_match_pattern(const char *pattern, const char *name);
 ** nothing matches or the folder cannot be read. */
 std::vector<std::string> asset_find_files(const std::string &pattern);
 
+/* The names, in the same form and order, that match but are neither
+** regular files nor folders (a FIFO, a device, a socket): what
+** asset_find_files leaves out that a shell's expansion would name. */
+std::vector<std::string> asset_find_strays(const std::string &pattern);
+
 /* The name under which an input file exists: the path itself when it
 ** names an existing file, else the folder part joined with the first
 ** case-insensitive match of its name, else the path unchanged (so that

@@ -23,6 +23,14 @@
 ** nothing matches. */
 std::vector<std::string> asset_expand_argument(const std::string &pattern);
 
+/* The first match of a wildcard argument that is neither a regular file
+** nor a folder (a FIFO, a device), as a path; empty for a plain name or
+** when there is none.  asset_expand_argument leaves such a match out, but
+** the shell's expansion of the pattern would name it, and the tool would
+** report that name: so the tool reports this one the same way, never
+** leaving it out unsaid. */
+std::string asset_stray_match(const std::string &pattern);
+
 /* Whether two names denote one file, as the output helper would reach it:
 ** the same device and inode when both exist, else the same end of their
 ** link chains (of_SameOutput). */
