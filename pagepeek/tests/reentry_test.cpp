@@ -3,8 +3,8 @@
 // run on the native stack until the process died.  The run past the bound
 // is refused with the interpreter's error in the message window, and the
 // page goes on: the console still answers, and pagepeek ends with 0.  And
-// scripts that name a FIFO to the interpreter's file built-ins: each used
-// to hold pagepeek for ever; now it is a missing file.
+// scripts that name a FIFO to the interpreter's file built-ins or to File:
+// each used to hold pagepeek for ever; now it is a missing file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -104,7 +104,8 @@ TEST(ReEntry, RunawayNestingIsRefusedAndThePageGoesOn) {
 
 // Load, LoadObjectFile and CompileFile of a FIFO (or a link to one) from
 // an onLoad: each is refused at once as a missing file, the page goes on,
-// and no object file is written.
+// and no object file is written.  A File on it, for reading or (nobody
+// reading it) for writing, is nil at once.
 TEST(ReEntry, ScriptBuiltInsRefuseAFifo) {
   ts::TempDir dir;
   std::string fifo = (dir / "fifo").string(), link = (dir / "link").string(), obj = (dir / "out.vo").string();
@@ -115,10 +116,12 @@ TEST(ReEntry, ScriptBuiltInsRefuseAFifo) {
   spec.onLoad = "TAVO.compiled = CompileFile(\"" + link + "\", \"" + obj + "\"); " +  //
                 "{ Load(\"" + fifo + "\"); }";
   std::string log;
-  EXPECT_EQ(RunHeadless(dir, spec, "type LoadObjectFile(\"" + link + "\")\ntype TAVO.compiled\ntype 1 + 1\n", &log), 0)
-      << log;
+  const std::string files =
+      "type toString(new File(\"" + fifo + "\", \"r\")) + toString(new File(\"" + link + "\", \"w\"))\n";
+  const std::string steps = "type LoadObjectFile(\"" + link + "\")\ntype TAVO.compiled\n" + files + "type 1 + 1\n";
+  EXPECT_EQ(RunHeadless(dir, spec, steps, &log), 0) << log;
   const std::string lines[] = {"Error: File not found - " + fifo + "\n", "Error: File not found - " + link + "\n",
-                               "--> nil\n", "--> 2\n"};
+                               "--> nil\n", "--> \"nilnil\"\n", "--> 2\n"};
   for (const std::string &line : lines)
     EXPECT_NE(log.find(line), std::string::npos) << line << log;
   EXPECT_FALSE(fs::exists(obj));

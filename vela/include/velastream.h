@@ -51,6 +51,11 @@ VelaStream *VelaOpenFileStream(const char *name, const char *mode);
 ** only a regular file opens, without waiting; a FIFO, a device or a
 ** folder gives null as a missing file does. */
 VelaStream *VelaOpenRegularFileStream(const char *name);
+/* For a file a script's File names, with a valid fopen mode: a mode that
+** reads ("r", or any with "+") opens only a regular file, as above; "w"
+** and "a" open without waiting, so a FIFO that nobody reads gives null at
+** once.  Null, as for a missing file, when it cannot be opened. */
+VelaStream *VelaOpenScriptFileStream(const char *name, const char *mode);
 
 /* 0, or -1 when a putc fails (writing stops at that character). */
 int VelaStreamPutString(const char *text, VelaStream *s);

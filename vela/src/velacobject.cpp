@@ -245,7 +245,7 @@ static VelaValue FileInitialize(VelaInterpreter *in) {
   const char *name, *mode;
   VelaParseArguments(in, "V=*SS", &self, in->fileRecord, &name, &mode);
   if (!ValidMode(mode)) return in->nil;
-  VelaStream *s = VelaOpenFileStream(name, mode);
+  VelaStream *s = VelaOpenScriptFileStream(name, mode);
   if (!s) return in->nil;
   self = in->argv[-1];
   VelaStream *old = FileStream(self);

@@ -142,6 +142,24 @@ VelaStream *VelaOpenFileStream(const char *name, const char *mode) { return File
 
 VelaStream *VelaOpenRegularFileStream(const char *name) { return FileStreamOver(rf_fopen(name)); }
 
+/* The open(2) flags of a valid fopen mode: "r", "w" or "a", then "+" and
+** "b" in either order. */
+static int ModeFlags(const char *mode) {
+  int access = strchr(mode, '+') ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (mode[0] == 'w') return access | O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') return access | O_CREAT | O_APPEND;
+  return access;
+}
+
+/* A mode that reads takes a regular file only: a FIFO or a device could be
+** read for ever.  Writing alone may go to a FIFO that has a reader, or to
+** a device, but never waits for either. */
+VelaStream *VelaOpenScriptFileStream(const char *name, const char *mode) {
+  int flags = ModeFlags(mode);
+  int fd = (flags & O_ACCMODE) == O_WRONLY ? rf_open_nowait(name, flags) : rf_open(name, flags);
+  return FileStreamOver(rf_fdopen(fd, mode));
+}
+
 /* ---- writing text ------------------------------------------------------ */
 
 int VelaStreamPutString(const char *text, VelaStream *s) {

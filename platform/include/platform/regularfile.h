@@ -1,10 +1,12 @@
 /*
-** Opening for reading a file that must be a regular file.  Opening a FIFO
+** Opening a file that must be a regular file.  Opening a FIFO for reading
 ** waits for a writer (for ever, when none comes) and a device may be read
 ** without end, so a reader of files that its input names (a page, a
 ** script) takes regular files only.  The name is checked before the open,
 ** the open itself does not wait (O_NONBLOCK, cleared once open), and what
 ** was opened is checked again: the name may have changed in between.
+** A writer that may go to a FIFO opens without waiting too: a FIFO that
+** nobody reads fails at once (ENXIO) rather than waiting for a reader.
 */
 #ifndef PLATFORM_REGULARFILE_H
 #define PLATFORM_REGULARFILE_H
@@ -20,42 +22,54 @@
 ** EISDIR, anything else (a FIFO, a device, a socket) EINVAL. */
 inline int rf_not_regular_errno(const struct stat &st) { return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; }
 
-/* A descriptor open for reading on a regular file, or -1 with errno set. */
-inline int rf_open(const char *path) {
-  struct stat st;
-  if (stat(path, &st) != 0) return -1;
-  if (!S_ISREG(st.st_mode)) {
-    errno = rf_not_regular_errno(st);
-    return -1;
-  }
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+/* Closes fd and answers -1, keeping errno (err when it is not 0). */
+inline int rf_close_failed(int fd, int err = 0) {
+  if (!err) err = errno;
+  close(fd);
+  errno = err;
+  return -1;
+}
+
+/* A descriptor opened with the open(2) flags (access, O_CREAT, O_TRUNC,
+** O_APPEND) without waiting on the way in, that blocks as usual once
+** open; or -1 with errno set.  Whatever the name is, nothing is checked. */
+inline int rf_open_nowait(const char *path, int flags) {
+  int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  int err = 0;
-  if (fstat(fd, &st) != 0)
-    err = errno;
-  else if (!S_ISREG(st.st_mode))
-    err = rf_not_regular_errno(st);
-  else if (fcntl(fd, F_SETFL, 0) == -1)
-    err = errno;
-  if (err) {
-    close(fd);
-    errno = err;
-    return -1;
-  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) return rf_close_failed(fd);
   return fd;
 }
 
-/* The same as a buffered file for binary reading, or null with errno set. */
-inline FILE *rf_fopen(const char *path) {
-  int fd = rf_open(path);
-  if (fd < 0) return nullptr;
-  FILE *fp = fdopen(fd, "rb");
-  if (!fp) {
-    int err = errno;
-    close(fd);
-    errno = err;
+/* A descriptor on a regular file, opened with the flags (reading alone
+** when none are given), or -1 with errno set.  A missing name is created
+** only when the flags hold O_CREAT. */
+inline int rf_open(const char *path, int flags = O_RDONLY) {
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    if (errno != ENOENT || !(flags & O_CREAT)) return -1;
+  } else if (!S_ISREG(st.st_mode)) {
+    errno = rf_not_regular_errno(st);
+    return -1;
   }
+  int fd = rf_open_nowait(path, flags);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0) return rf_close_failed(fd);
+  if (!S_ISREG(st.st_mode)) return rf_close_failed(fd, rf_not_regular_errno(st));
+  return fd;
+}
+
+/* A buffered file over fd with the fopen mode, or null with errno set
+** (fd closed).  A negative fd gives null, keeping errno. */
+inline FILE *rf_fdopen(int fd, const char *mode) {
+  if (fd < 0) return nullptr;
+  FILE *fp = fdopen(fd, mode);
+  if (!fp) rf_close_failed(fd);
   return fp;
 }
+
+/* A regular file as a buffered file for binary reading, or null with
+** errno set. */
+inline FILE *rf_fopen(const char *path) { return rf_fdopen(rf_open(path), "rb"); }
 
 #endif
