@@ -13,6 +13,8 @@
 #include "discimage/discimage.h"
 #include "platform/regularfile.h"
 
+uint32_t cdImageLimit = CD_IMAGE_LIMIT;
+
 const char *const optionNames[CD_KEY_COUNT] = {"Signature", "MaxEntries", "DirLocation", "Padding",
                                                "ExtraSize", "Path",       "Flags",       "IncludeBIOS",
                                                "BIOSPath",  "Location"};
@@ -105,7 +107,7 @@ int openSection(cdConfig &c, const std::string &name) {
   cdDiag(c, "----New section\n");
   if (c.entries.empty()) {
     /* The directory must hold the header and at least one entry. */
-    if (c.maxEntries < 2 || c.maxEntries > CD_IMAGE_LIMIT / CD_RECORD)
+    if (c.maxEntries < 2 || c.maxEntries > cdImageLimit / CD_RECORD)
       return refuse("MaxEntries must be between 2 and 67108863%s\n", "");
     c.next = roundUp((uint64_t)c.maxEntries * CD_RECORD + c.extraSize, c.padding);
   }
@@ -122,7 +124,7 @@ int openSection(cdConfig &c, const std::string &name) {
   }
   e.padding = c.padding;
   e.extraSize = c.extraSize;
-  if (c.next > CD_IMAGE_LIMIT) return refuse("entry '%s' starts beyond the image size limit\n", n);
+  if (c.next > cdImageLimit) return refuse("entry '%s' starts beyond the image size limit\n", n);
   e.start = (uint32_t)c.next;
   c.entries.push_back(e);
   c.inEntry = true;
@@ -152,7 +154,7 @@ int setKey(cdConfig &c, int key, const std::string &v, const std::string &line) 
   switch (key) {
     case CD_KEY_SIGNATURE: copyName(c.signature, v); return 0;
     case CD_KEY_MAXENTRIES:
-      if (!parseDecimal(v, &d) || d < 2 || d > CD_IMAGE_LIMIT / CD_RECORD)
+      if (!parseDecimal(v, &d) || d < 2 || d > cdImageLimit / CD_RECORD)
         return refuse("MaxEntries must be between 2 and 67108863: '%s'\n", line);
       c.maxEntries = d;
       return 0;
@@ -272,7 +274,7 @@ int cdCloseEntry(cdConfig &c) {
   cdDiag(c, "--- orglen: %d \n", (int)len);
   cdDiag(c, "--- newlen: %d \n", (int)(len + e.extraSize));
   cdDiag(c, "--- padlen: %d \n", (int)padded);
-  if ((uint64_t)e.start + padded > CD_IMAGE_LIMIT) return refuse("entry '%s' ends beyond the image size limit\n", e.name);
+  if ((uint64_t)e.start + padded > cdImageLimit) return refuse("entry '%s' ends beyond the image size limit\n", e.name);
   e.length = (uint32_t)len;
   e.size = (uint32_t)padded;
   e.closed = true;

@@ -92,7 +92,7 @@ int readBios(cdConfig &c, size_t imageSize, std::vector<uint8_t> *region) {
   cdDiag(c, "---Prepend BIOS %s\n", c.biosPath.c_str());
   /* The region comes from a location, not from data: a directory near the
   ** top of the range would ask for nearly 4 GiB. */
-  if ((uint64_t)size + imageSize > CD_IMAGE_LIMIT) {
+  if ((uint64_t)size + imageSize > cdImageLimit) {
     cdError(c, "BIOS region of 0x%x bytes takes the image beyond the size limit\n", (unsigned)size);
     return 1;
   }

@@ -5,11 +5,14 @@
 // Seeds: FuzzSeeds.discmint (tools/discmint/tests/mint_test.cpp).
 #include <cstdint>
 
+#include "discimage/discimage.h"
 #include "discmint/mint.h"
 #include "platform/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static FILE *answers = [] {
+    /* Images of gigabytes are valid but take seconds each to build. */
+    cdImageLimit = 1u << 24;
     std::vector<uint8_t> ten(10, 7);
     kitfuzz::WriteFile("ten.bin", ten.data(), ten.size());
     kitfuzz::WriteFile("app.cof", ten.data(), 5);

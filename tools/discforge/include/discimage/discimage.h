@@ -26,6 +26,11 @@
 ** past this size is refused. */
 #define CD_IMAGE_LIMIT 0x7FFFFFFFu
 
+/* The size limit in force: CD_IMAGE_LIMIT.  The fuzz targets lower it,
+** since a configuration line may ask for an image of gigabytes, and
+** building one takes time in proportion to the bytes asked for. */
+extern uint32_t cdImageLimit;
+
 /* Keys of the configuration lines, numbered as `optionNames`. */
 enum {
   CD_KEY_SIGNATURE, CD_KEY_MAXENTRIES, CD_KEY_DIRLOCATION, CD_KEY_PADDING, CD_KEY_EXTRASIZE,
