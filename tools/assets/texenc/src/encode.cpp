@@ -37,13 +37,13 @@ uint32_t texStoreFaults(int32_t w, int32_t h) {
 
 int gTexFailAlloc = -1; /* the TexBuffer a test makes fail, or -1 */
 
-/* Sizes a working buffer; false with TEX_ERR_MEMORY naming it when it
-** cannot be had. */
-template <typename T>
-bool texAllocate(std::vector<T> *v, size_t n, TexBuffer which, TexResult *res) {
+/* Runs work, which makes the buffer `which`; false with TEX_ERR_MEMORY
+** naming it when the buffer cannot be had. */
+template <typename Work>
+bool texTry(TexBuffer which, TexResult *res, Work &&work) {
   try {
     if (gTexFailAlloc == (int)which) throw std::bad_alloc();
-    v->resize(n);
+    work();
     return true;
   } catch (const std::bad_alloc &) {
     res->status = TEX_ERR_MEMORY;
@@ -52,18 +52,15 @@ bool texAllocate(std::vector<T> *v, size_t n, TexBuffer which, TexResult *res) {
   }
 }
 
-/* The next mipmap level in place of the last; false with TEX_ERR_MEMORY
-** when its buffer cannot be had. */
+/* Sizes a working buffer. */
+template <typename T>
+bool texAllocate(std::vector<T> *v, size_t n, TexBuffer which, TexResult *res) {
+  return texTry(which, res, [&] { v->resize(n); });
+}
+
+/* The next mipmap level in place of the last. */
 bool texHalve(std::vector<uint8_t> *img, int32_t w, int32_t h, const TextureOptions &o, TexResult *res) {
-  try {
-    if (gTexFailAlloc == (int)TEX_BUFFER_MIPMAP) throw std::bad_alloc();
-    halveImage(img, w, h, o);
-    return true;
-  } catch (const std::bad_alloc &) {
-    res->status = TEX_ERR_MEMORY;
-    res->buffer = TEX_BUFFER_MIPMAP;
-    return false;
-  }
+  return texTry(TEX_BUFFER_MIPMAP, res, [&] { halveImage(img, w, h, o); });
 }
 
 /* Pixel type from depthMode and the source depth; 0 when unchosen, -1
