@@ -599,6 +599,27 @@ TEST(Driver, TheGuidesLibraryOrder) {
   }
 }
 
+/* Where the guide says a library is looked for: under its own name first,
+** so in the current folder before any -L folder.  -M names the member
+** taken. */
+TEST(Driver, TheGuidesLibrarySearchOrder) {
+  Prog p;
+  Section t{".text", 0x20, Bytes(4, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}};
+  Object user;
+  user.sects = {t};
+  user.syms = {func("_main", 1, 0), undef("_libfn")};
+  p.put("user.o", user.build());
+  Archive here, there;
+  here.members = {{"here.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
+  there.members = {{"there.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
+  p.put("libhere.a", here.build());
+  p.put("libdir/libhere.a", there.build());
+  Result r = p.run("-M -e _main -Llibdir -o prog.cof user.o -lhere");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "file here.o need for _libfn\n");
+}
+
 /* The guide's -T limit: counted from the start address, the terms after
 ** addr included. */
 TEST(Driver, TheGuidesPlacementLimit) {
@@ -633,11 +654,15 @@ TEST(Driver, TheGuidesRelinkOfAnExecutable) {
     for (const char *what : {"start", "rta", "size"})
       lines += std::string("Symbol ") + sect + "_" + what + " redefined in no file (first seen in exe1)\n";
   EXPECT_EQ(r.err, lines);
-  r = p.run("-a -o exe3 exe1");
+  EXPECT_EQ(r.out, "");
+  Bytes withAnchors = p.get("exe2");
+  std::filesystem::remove(p.d / "exe2");
+  r = p.run("-a -o exe2 exe1");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
   /* Either way the anchors are exe1's own, and so is the rest. */
-  EXPECT_EQ(p.get("exe2"), p.get("exe3"));
+  EXPECT_EQ(p.get("exe2"), withAnchors);
   EXPECT_EQ(p.get("exe2"), p.get("exe1"));
 }
 
