@@ -631,10 +631,12 @@ TEST(Driver, TheGuidesPlacementLimit) {
   Result r = p.run("-e _main -T .text=0x80000000+4:11 -o prog.cof main.o");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "section .text [80000004 + c] grows beyond the limit 8000000f\nerrors found\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_FALSE(p.exists("prog.cof"));
   r = p.run("-e _main -T .text=0x80000000+4:12 -o prog.cof main.o");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
 }
 
 /* The guide's relink of an executable: the anchors objlink would make
@@ -647,6 +649,7 @@ TEST(Driver, TheGuidesRelinkOfAnExecutable) {
   p.put("main.o", main.build());
   Result r = p.run("-e _main -o exe1 main.o");
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   r = p.run("-o exe2 exe1");
   EXPECT_EQ(r.status, 0);
   std::string lines;
