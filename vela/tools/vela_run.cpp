@@ -21,7 +21,8 @@
 ** output and standard error of scripts both go to stdout, so their order is
 ** kept; to stderr when an object file of the run is standard output.
 ** The exit status is 0 when nothing failed, 1 after an error, 2 for
-** a usage error or a SOURCE or -l OBJECT that cannot be opened.
+** a usage error or a SOURCE or -l OBJECT that cannot be opened (a folder
+** among them); a SOURCE that cannot be is named on stderr.
 */
 #include <sys/stat.h>
 
@@ -93,10 +94,13 @@ static int Usage() {
   return 2;
 }
 
+/* A SOURCE may be a pipe or a device (/dev/stdin), so any file that opens
+** is read, a folder excepted: it opens, and then reads as nothing at all. */
 static bool RunSource(VelaInterpreter *in, const char *name, bool *failed) {
-  VelaStream *s = VelaOpenFileStream(name, "r");
+  struct stat st;
+  VelaStream *s = stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? nullptr : VelaOpenFileStream(name, "r");
   if (!s) {
-    fprintf(stdout, "vela_run: cannot open %s\n", name);
+    fprintf(stderr, "vela_run: cannot open %s\n", name);
     return false;
   }
   VelaInitScanner(static_cast<VelaCompiler *>(in->compiler), s);
