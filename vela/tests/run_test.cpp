@@ -154,6 +154,32 @@ TEST(VelaRun, SourceOrObjectThatCannotBeOpened) {
   }
 }
 
+// -c's messages about its files are vela_run's own, on standard error as
+// a SOURCE's; a compile error is the interpreter's, where scripts' errors
+// go.  Each fails the run (1) and the arguments after it still run.
+TEST(VelaRun, CompileMessagesGoToStandardError) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "ok.vs", std::string("x = 1;\n"));
+  ts::WriteFile(dir / "bad.vs", std::string("x = ;\n"));
+  struct Case {
+    const char *args, *out, *err;
+  } cases[] = {
+      {"-e 1 -c nosuch.vs x.vo -e 2", "--> 1\n--> 2\n",
+       "vela_run: cannot open nosuch.vs: No such file or directory\n"},
+      {"-c ok.vs no/such/x.vo", "", "vela_run: cannot write no/such/x.vo: No such file or directory\n"},
+      {"-c ok.vs ok.vs", "", "vela_run: the object file ok.vs is the source itself; nothing written\n"},
+      {"-c bad.vs bad.vo", "Error: Syntax error - Expecting a primary expression\n  in line 1\n\n", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err;
+    int status = -1;
+    EXPECT_EQ(velarun::RunVelaApart(dir.path(), c.args, &err, &status), c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(status, 1);
+  }
+}
+
 // The damage the guide tells apart.  Inside an item it is reported and
 // fails the run; where an item would start, whatever is not an item's tag
 // ends the items without a word, and the run succeeds.
