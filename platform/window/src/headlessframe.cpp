@@ -50,6 +50,7 @@ void HeadlessBackend::PostFrameQuit(int32_t status) {
 uint32_t HeadlessBackend::TrackPopupMenu(const Menu &menu, int32_t, int32_t, uint32_t trigger) {
   last_popup_ = menu;
   last_popup_trigger_ = trigger;
+  popups_shown_++;
   if (trigger == 0 || trigger != delivered_click_) {
     untriggered_popups_++;
     return 0;
@@ -116,6 +117,7 @@ void HeadlessBackend::DragFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
 void HeadlessBackend::RightClickFrame(int32_t x, int32_t y) {
   FrameEvent e = headlessframe::At(FrameEvent::Kind::RightClick, x, y);
   e.trigger = ++right_clicks_;
+  std::erase_if(frame_queue_, [](const FrameEvent &q) { return q.kind == FrameEvent::Kind::RightClick; });
   frame_queue_.push_back(e);
 }
 

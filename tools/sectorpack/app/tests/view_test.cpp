@@ -124,6 +124,30 @@ TEST_F(SpView, TheContextMenuOpensWithItsRightClicksTrigger) {
   }
 }
 
+/* Right clicks made before the program takes the first (quickly, or
+** while it is busy) open one menu: the last click's, on its row, with
+** its trigger. */
+TEST_F(SpView, RightClicksBeforeTheFirstIsTakenOpenOneMenuTheLastOnes) {
+  FillList(3);
+  for (int clicks : {2, 3}) {
+    SCOPED_TRACE(clicks);
+    uint64_t popups = backend_.Popups();
+    for (int k = 0; k < clicks; k++) backend_.RightClickFrame(10, RowY(k));
+    Pump();
+    EXPECT_EQ(backend_.Popups(), popups + 1);
+    EXPECT_EQ(View()->context_row, clicks - 1);
+    EXPECT_EQ(backend_.UntriggeredPopups(), 0u);
+  }
+  /* Clicks taken one by one each have their menu. */
+  uint64_t popups = backend_.Popups();
+  for (int k = 0; k < 2; k++) {
+    backend_.RightClickFrame(10, RowY(k));
+    Pump();
+    EXPECT_EQ(View()->context_row, k);
+  }
+  EXPECT_EQ(backend_.Popups(), popups + 2);
+}
+
 /* Names of 196 characters push the last columns past the window: the
 ** view declares the table's whole width, scrolls sideways by 10 pixels a
 ** line and a window's width a page, header and rows together, and hit
