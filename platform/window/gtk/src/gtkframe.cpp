@@ -153,12 +153,6 @@ void ConnectAccelerators(FS *fr, const std::vector<Accelerator> &table) {
   }
 }
 
-PangoContext *MeasureContext() {
-  static PangoContext *ctx = nullptr;
-  if (!ctx) ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  return ctx;
-}
-
 /* The client area's size is the frame's client size. */
 void OnLayoutSize(GtkWidget *, GdkRectangle *a, gpointer data) {
   auto *fr = static_cast<FS *>(data);
@@ -480,32 +474,13 @@ void GtkBackend::PostFrameQuit(int32_t status) {
   fr_->Post(e);
 }
 
+/* The renderer measures as it draws. */
 FontMetrics GtkBackend::MeasureFont(const FontSpec &font) {
-  if (!gtkframe::EnsureGtk()) return FixedFontMetrics(font);
-  PangoFontDescription *d = DescribeFont(font);
-  PangoFontMetrics *m = pango_context_get_metrics(gtkframe::MeasureContext(), d, nullptr);
-  FontMetrics out;
-  out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
-  out.height = out.ascent + PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
-  out.ave_char_width = PANGO_PIXELS_CEIL(pango_font_metrics_get_approximate_char_width(m));
-  /* The widest character: about a capital W. */
-  out.max_char_width = MeasureText(font, "W");
-  pango_font_metrics_unref(m);
-  pango_font_description_free(d);
-  return out;
+  return gtkframe::EnsureGtk() ? FontMetricsAsDrawn(font) : FixedFontMetrics(font);
 }
 
 int32_t GtkBackend::MeasureText(const FontSpec &font, const std::string &text) {
-  if (!gtkframe::EnsureGtk()) return FixedTextWidth(font, text);
-  PangoLayout *layout = pango_layout_new(gtkframe::MeasureContext());
-  PangoFontDescription *d = DescribeFont(font);
-  pango_layout_set_font_description(layout, d);
-  pango_layout_set_text(layout, text.c_str(), (int)text.size());
-  int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  pango_font_description_free(d);
-  g_object_unref(layout);
-  return w;
+  return gtkframe::EnsureGtk() ? TextWidthAsDrawn(font, text) : FixedTextWidth(font, text);
 }
 
 int32_t GtkBackend::ScreenDpiY() {

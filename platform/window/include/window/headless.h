@@ -218,6 +218,16 @@ class HeadlessBackend : public Backend {
   const std::vector<PrintJob> &Printed() const { return printed_; }
   const std::vector<PrintJob> &Previewed() const { return previewed_; }
 
+  /* Text measured with real fonts, as the GTK backend measures it, in
+  ** place of the fixed metrics: for tests of what glyphs draw. */
+  void MeasureWithFonts(bool on) { font_metrics_ = on; }
+  FontMetrics MeasureFont(const FontSpec &font) override;
+  int32_t MeasureText(const FontSpec &font, const std::string &text) override;
+  /* The picture a print preview shows of page `page` of job at zoom, as
+  ** the GTK preview draws it: *size gets its size, the result its pixels
+  ** (0x00RRGGBB, rows top-down); empty for a size beyond 16384 square. */
+  static std::vector<uint32_t> PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size);
+
   /* Writes the frame buffer as an 8-bit RGB PNG; false on any failure. */
   bool WritePng(const std::string &path) const;
 
@@ -270,6 +280,7 @@ class HeadlessBackend : public Backend {
   std::deque<PreviewEnd> preview_ends_;
   std::deque<PageSetup> setups_;
   std::vector<PrintJob> printed_, previewed_;
+  bool font_metrics_ = false;
 };
 
 }  // namespace wnd
