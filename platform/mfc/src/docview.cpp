@@ -206,8 +206,9 @@ void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line) {
   KeepInRange();
 }
 
+/* Clamped first, the view is drawn once, at the new position. */
 void CScrollView::OnSize(int32_t cx, int32_t cy) {
-  KeepInRange();
+  ScrollToPosition(pos_);
   CView::OnSize(cx, cy);
 }
 

@@ -62,7 +62,7 @@ struct GtkBackend::FrameState {
   /* Queues a right click with a copy of its event, in place of any
   ** still queued (FrameEvent::trigger). */
   void PostRightClick(FrameEvent e, const GdkEvent *ev);
-  /* Frees the copies of the clicks up to trigger (all for 0 and up). */
+  /* Frees the copies of the clicks numbered up to `upto`. */
   void ForgetClicks(uint32_t upto);
 };
 

@@ -23,9 +23,10 @@ PangoFontDescription *DescribeFont(const FontSpec &font);
 ** at whatever scale that is drawn (a zoomed-out preview, paper, a screen
 ** of two device pixels a point), so a text takes the width it was
 ** measured at.  Hinted advances are rounded to whole device pixels at
-** the size drawn, and made a cell's right-aligned number in a zoomed-out
-** preview points wider than its measure.  Positions still round to whole
-** units of the drawing's coordinates. */
+** the size drawn: a zoomed-out preview's text came out up to a few
+** points wider than its measure, and a cell's right-aligned number
+** crossed the cell's edge.  Positions still round to whole units of the
+** drawing's coordinates. */
 void SetTextLayoutOptions(PangoContext *ctx);
 
 /* Text measured as the renderer lays it out, in pixels (points on
