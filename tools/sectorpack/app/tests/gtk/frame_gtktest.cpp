@@ -4,8 +4,9 @@
 ** server, what GTK then shows read from its widgets.  The prompts of
 ** highlighted menu items and toolbar buttons, the keys of the accelerator
 ** table, and the dialogs: Open's filter, More Windows' list and the About
-** box's bitmap; the context menu on a right click, and a list wider than
-** its window scrolled sideways.
+** box's bitmap; the context menu on a right click (one menu for clicks
+** made before it is up), a list wider than its window scrolled sideways,
+** and the list shown at once where its scroll position moved back to.
 **
 ** GTK is set up once per process on the suite's display (ctest runs a
 ** suite per process).  Every wait is bounded.
@@ -556,37 +557,41 @@ TEST_F(SpOnGtk, ADeleteAtTheRightEdgeShowsTheRestOfTheListAtOnce) {
   int x = 0, y = 0;
   ASSERT_TRUE(AreaOrigin(&x, &y));
   const int32_t row_y = View()->LastLayout().first_row_top + View()->LastLayout().h / 2;
-  bool chosen = false;
+  /* The menu's item is clicked as a hand would, once the menu is up. */
+  struct Choice {
+    Display *dpy;
+    bool chosen = false;
+  } choice{dpy_};
   guint timer = g_timeout_add(
       20,
       [](gpointer data) -> gboolean {
-        auto *d = static_cast<std::pair<Display *, bool *> *>(data);
+        auto *c = static_cast<Choice *>(data);
         GtkWidget *item = ShownMenuItem("Delete This File From List");
         if (!item || !gtk_widget_get_window(item)) return G_SOURCE_CONTINUE;
         GtkAllocation a;
         gtk_widget_get_allocation(item, &a);
         int ox = 0, oy = 0;
         gdk_window_get_origin(gtk_widget_get_window(item), &ox, &oy);
-        XTestFakeMotionEvent(d->first, -1, ox + a.x + a.width / 2, oy + a.y + a.height / 2, CurrentTime);
-        XTestFakeButtonEvent(d->first, 1, True, CurrentTime);
-        XTestFakeButtonEvent(d->first, 1, False, CurrentTime);
-        XFlush(d->first);
-        *d->second = true;
+        XTestFakeMotionEvent(c->dpy, -1, ox + a.x + a.width / 2, oy + a.y + a.height / 2, CurrentTime);
+        XTestFakeButtonEvent(c->dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(c->dpy, 1, False, CurrentTime);
+        XFlush(c->dpy);
+        c->chosen = true;
         return G_SOURCE_REMOVE;
       },
-      new std::pair<Display *, bool *>(dpy_, &chosen));
+      &choice);
   XTestFakeMotionEvent(dpy_, -1, x + 20, y + row_y, CurrentTime);
   XTestFakeButtonEvent(dpy_, 3, True, CurrentTime);
   XTestFakeButtonEvent(dpy_, 3, False, CurrentTime);
   XFlush(dpy_);
   bool deleted = PumpUntil([&] { return View()->GetDocument()->List().Count() == 2; });
-  if (!chosen) g_source_remove(timer);
+  if (!choice.chosen) g_source_remove(timer);
   ASSERT_TRUE(deleted) << "the long row was not deleted";
   Settle();
   EXPECT_EQ(View()->GetScrollPosition().x, 0);
   EXPECT_EQ((int32_t)gtk_adjustment_get_value(adj), 0);
   const int32_t end = View()->LastLayout().x[6];
-  ASSERT_LT(end, View()->GetClientRect().Width());
+  ASSERT_LT(end + 10, View()->GetClientRect().Width());
   std::vector<bool> header = HeaderColumns();
   ASSERT_FALSE(header.empty());
   /* Column lines cross the band: most of it is the header's colour. */
