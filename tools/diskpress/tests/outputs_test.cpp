@@ -10,6 +10,7 @@
 
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/stdoutfail.h"
 
 namespace diskpress_outputs_test {
 
@@ -39,6 +40,17 @@ TEST(DiskpressOutputs, StandardOutputCarriesTheImageAlone) {
                          ts::WriteFile(d / "small" / "f1", std::string("abcdef"));
                        },
                        prog + " -z -o {OUT} small", "loading 'small'\nPartition 'main'"});
+}
+
+/* The listing on a standard output that cannot be written: status 1. */
+TEST(DiskpressOutputs, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/diskpress/diskpress").string() + "'";
+  ts::CheckStdoutFailure({"diskpress",
+                          [](const std::filesystem::path &d) {
+                            std::filesystem::create_directory(d / "small");
+                            ts::WriteFile(d / "small" / "f1", std::string("abcdef"));
+                          },
+                          prog + " -z -o image.dat small", "image.dat"});
 }
 
 }  // namespace diskpress_outputs_test
