@@ -479,7 +479,7 @@ TEST_F(Pagepeek, CompileFileToAFifoNobodyReadsAnswersNil) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   Outcome r = Drive("type CompileFile(\"" + (dir / "a.vs").string() + "\", \"" + fifo + "\")\ntype 2 + 2\n");
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.log.find("--> nil\n--> 4\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("\"" + fifo + "\")\n--> nil\n2 + 2\n--> 4\n"), std::string::npos) << r.log;
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
