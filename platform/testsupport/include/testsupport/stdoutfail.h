@@ -97,7 +97,9 @@ inline void CheckStdoutFailure(const StdoutFailCase &c) {
     EXPECT_NE(said.find(": standard output could not be written: " + std::string(w.reason) + "\n"),
               std::string::npos)
         << said;
-    if (!c.output.empty()) EXPECT_TRUE(SoleOutputText(d / c.output) == want) << c.output << " differs";
+    if (!c.output.empty()) {
+      EXPECT_TRUE(SoleOutputText(d / c.output) == want) << c.output << " differs";
+    }
   }
 }
 
