@@ -485,12 +485,15 @@ TEST_F(Pagepeek, CompileFileToAFifoNobodyReadsAnswersNil) {
 
 // The log on a standard output that cannot be written (a full device,
 // closed, a pipe nobody reads with SIGPIPE ignored): status 1 and a
-// message, the PNG written as ever.
+// message, the PNG written as ever; the same for the list of pages
+// pagepeek_demo prints.
 TEST(PagepeekStdout, StandardOutputThatCannotBeWrittenFailsTheRun) {
   std::string prog = "'" + (fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string() + "'";
   ts::CheckStdoutFailure({"pagepeek --headless", [](const fs::path &d) { demopage::Write(d / "demo"); },
                           "env -u DISPLAY -u WAYLAND_DISPLAY " + prog + " --headless demo/demo.tvk --png x.png",
                           "x.png"});
+  std::string demo = "'" + (fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek_demo").string() + "'";
+  ts::CheckStdoutFailure({"pagepeek_demo", [](const fs::path &) {}, demo + " pages", "pages/demo.tvk"});
 }
 
 }  // namespace
