@@ -39,6 +39,7 @@
 #include "vela.h"
 #include "velacompile.h"
 #include "velaexec.h"
+#include "platform/stdoutcheck.h"
 
 static int OutClose(VelaStream *) { return 0; }
 static int OutGetc(VelaStream *) { return -1; }
@@ -184,6 +185,7 @@ static bool WritesStandardOutput(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   if (argc < 2) return Usage();
   of_MessagesAside aside(WritesStandardOutput(argc, argv));
   VelaInterpreter *in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
