@@ -42,7 +42,7 @@ bool File::Open(const std::string &name, uint32_t flags, FileException *err) {
   }
   /* A file read is one of the run's inputs (platform/inputs.h), and a
   ** live output is not read. */
-  if (fd >= 0 && rf_reads(oflags) && !rf_EnterInput(fd)) {
+  if (fd >= 0 && rf_reads(oflags) && !(flags & modeEdited) && !rf_EnterInput(fd)) {
     ::close(fd);
     fd = -1;
     errno = RF_EINPUT;
