@@ -9,8 +9,8 @@
 ** Offsets are computed in 64 bits: an image of 4 GiB or more cannot be
 ** described by its u32 offsets and is refused.
 */
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "diskpress/diskpress.h"
@@ -112,7 +112,8 @@ bool storeFile(dpState *st, dpEntry &e, Out &w) {
   FILE *fp = rf_fopen(e.host.c_str());
   if (!fp) {
     /* Put in the image's place since: the image is abandoned. */
-    if (!of_SayRefused(rf_RefusedOutput().c_str(), errno)) printf("can't open '%s'\n", e.host.c_str());
+    int err = errno;
+    if (!of_SayRefused(rf_RefusedOutput().c_str(), err)) printf("can't open '%s'\n", e.host.c_str());
     dpFatal("adding partition file '%s'\n", e.host.c_str());
     return false;
   }
