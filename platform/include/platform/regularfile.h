@@ -7,6 +7,10 @@
 ** was opened is checked again: the name may have changed in between.
 ** A writer that may go to a FIFO opens without waiting too: a FIFO that
 ** nobody reads fails at once (ENXIO) rather than waiting for a reader.
+**
+** Every file opened here for reading is one of the run's inputs
+** (inputs.h): the output helper never writes over it.  A file that is a
+** live output of the run is not read (RF_EINPUT).
 */
 #ifndef PLATFORM_REGULARFILE_H
 #define PLATFORM_REGULARFILE_H
@@ -17,6 +21,8 @@
 
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/inputs.h"
 
 /* errno for a name that is there but is no regular file: a folder is
 ** EISDIR, anything else (a FIFO, a device, a socket) EINVAL. */
@@ -41,10 +47,12 @@ inline int rf_open_nowait(const char *path, int flags) {
   return fd;
 }
 
-/* A descriptor on a regular file, opened with the flags (reading alone
-** when none are given), or -1 with errno set.  A missing name is created
-** only when the flags hold O_CREAT. */
-inline int rf_open(const char *path, int flags = O_RDONLY) {
+/* Whether an open with these flags reads what the file held: it is then
+** one of the run's inputs. */
+inline bool rf_reads(int flags) { return (flags & O_ACCMODE) != O_WRONLY && !(flags & O_TRUNC); }
+
+/* rf_open without entering the file among the run's inputs. */
+inline int rf_open_unentered(const char *path, int flags) {
   struct stat st;
   if (stat(path, &st) != 0) {
     if (errno != ENOENT || !(flags & O_CREAT)) return -1;
@@ -56,6 +64,16 @@ inline int rf_open(const char *path, int flags = O_RDONLY) {
   if (fd < 0) return -1;
   if (fstat(fd, &st) != 0) return rf_close_failed(fd);
   if (!S_ISREG(st.st_mode)) return rf_close_failed(fd, rf_not_regular_errno(st));
+  return fd;
+}
+
+/* A descriptor on a regular file, opened with the flags (reading alone
+** when none are given), or -1 with errno set.  A missing name is created
+** only when the flags hold O_CREAT.  A file read is entered as one of the
+** run's inputs; one that is a live output is refused with RF_EINPUT. */
+inline int rf_open(const char *path, int flags = O_RDONLY) {
+  int fd = rf_open_unentered(path, flags);
+  if (fd >= 0 && rf_reads(flags) && !rf_EnterInput(fd)) return rf_close_failed(fd, RF_EINPUT);
   return fd;
 }
 
@@ -71,5 +89,10 @@ inline FILE *rf_fdopen(int fd, const char *mode) {
 /* A regular file as a buffered file for binary reading, or null with
 ** errno set. */
 inline FILE *rf_fopen(const char *path) { return rf_fdopen(rf_open(path), "rb"); }
+
+/* The file a run edits, for reading: the edited copy then replaces it
+** through the kit's output files.  It is the run's output, so it is not
+** entered among the inputs. */
+inline FILE *rf_fopen_edited(const char *path) { return rf_fdopen(rf_open_unentered(path, O_RDONLY), "rb"); }
 
 #endif

@@ -13,6 +13,7 @@
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 
 namespace mfc {
 
@@ -38,6 +39,13 @@ bool File::Open(const std::string &name, uint32_t flags, FileException *err) {
       fd = -1;
       errno = EISDIR;
     }
+  }
+  /* A file read is one of the run's inputs (platform/inputs.h), and a
+  ** live output is not read. */
+  if (fd >= 0 && rf_reads(oflags) && !(flags & modeEdited) && !rf_EnterInput(fd)) {
+    ::close(fd);
+    fd = -1;
+    errno = RF_EINPUT;
   }
   if (fd < 0) {
     if (err) *err = FileException(FileCauseFromErrno(errno), name, errno);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "oflive.h"
+#include "platform/inputs.h"
 
 namespace {
 
@@ -227,7 +228,17 @@ bool ofOpenTemp(of_File *f, bool update, int *sysErr) {
 
 namespace {
 
-bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
+/* The regular file the located output replaces or writes in place, when
+** there is one (a missing output, a device or a FIFO has none); false
+** with *sysErr OF_EINPUT when it is one of the run's inputs. */
+bool ofNotAnInput(const OfWhere &w, rf_Id *id, bool *exists, int *sysErr) {
+  *exists = rf_IdOfPath(w.path.c_str(), id);
+  if (!*exists || !rf_IsInput(*id)) return true;
+  *sysErr = OF_EINPUT;
+  return false;
+}
+
+bool ofOpenAt(of_File *f, const char *name, bool update, int *sysErr) {
   f->fp = f->sink = nullptr;
   f->path[0] = f->temp[0] = 0;
   f->slot = 0;
@@ -242,11 +253,24 @@ bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
     *sysErr = errno;
     return false;
   }
+  rf_Id id;
+  bool exists;
+  if (!ofNotAnInput(w, &id, &exists, sysErr)) return false;
   if (!ofCopy(f->path, w.path)) {
     *sysErr = ENAMETOOLONG;
     return false;
   }
-  return w.inPlace ? ofOpenInPlace(f, update, sysErr) : ofOpenTemp(f, update, sysErr);
+  if (!(w.inPlace ? ofOpenInPlace(f, update, sysErr) : ofOpenTemp(f, update, sysErr))) return false;
+  /* Until the commit, the file being replaced is read by no input. */
+  if (exists) rf_EnterOutput(f, id, name);
+  return true;
+}
+
+/* errno holds the failure too, for callers that pass it on. */
+bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
+  if (ofOpenAt(f, name, update, sysErr)) return true;
+  errno = *sysErr;
+  return false;
 }
 
 }  // namespace
@@ -255,11 +279,31 @@ bool of_Open(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name,
 
 bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
 
-bool of_Replaces(const char *name) {
+bool of_Replaces(const char *name, int *sysErr) {
+  int ignored;
+  if (!sysErr) sysErr = &ignored;
+  *sysErr = 0;
   OfWhere w;
-  struct stat st;
-  if (name[0] == 0 || !ofLocate(name, &w) || w.inPlace) return false;
-  return stat(w.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  rf_Id id;
+  bool exists;
+  if (name[0] == 0 || !ofLocate(name, &w)) return false;
+  /* Never asked about: of_Open refuses it. */
+  if (!ofNotAnInput(w, &id, &exists, sysErr)) return false;
+  return exists && !w.inPlace;
+}
+
+bool of_IsInput(const char *name) {
+  OfWhere w;
+  rf_Id id;
+  bool exists;
+  int err;
+  return name[0] != 0 && ofLocate(name, &w) && !ofNotAnInput(w, &id, &exists, &err);
+}
+
+bool of_SayRefused(const char *name, int err) {
+  if (err != OF_EINPUT) return false;
+  rf_SayIsInput(name);
+  return true;
 }
 
 bool of_SameOutput(const char *a, const char *b) {
@@ -295,6 +339,7 @@ bool ofDrain(FILE *spool, FILE *sink, int *sysErr) {
 }  // namespace
 
 bool of_Commit(of_File *f, int *sysErr) {
+  rf_LeaveOutput(f);
   *sysErr = 0;
   FILE *fp = f->fp;
   f->fp = nullptr;
@@ -328,6 +373,7 @@ bool of_Commit(of_File *f, int *sysErr) {
 }
 
 void of_Abandon(of_File *f) {
+  rf_LeaveOutput(f);
   if (f->fp) fclose(f->fp);
   if (f->sink) fclose(f->sink);
   f->fp = f->sink = nullptr;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "outfile/outfile.h"
+#include "testsupport/asuser.h"
 #include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 
@@ -280,15 +281,29 @@ TEST(OutFile, RefusesAMissingFolder) {
   EXPECT_EQ(err, ENOENT);
 }
 
+/* Root may write any file: under root the case runs as an unprivileged
+** user, in a child process. */
 TEST(OutFile, RefusesAnOutputTheUserMayNotWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   ts::TempDir dir;
-  int err;
   std::string out = (dir / "ro").string();
-  ts::WriteFile(out, std::string("keep"));
-  chmod(out.c_str(), 0444);
-  EXPECT_FALSE(WriteThrough(out, "x", &err));
-  EXPECT_EQ(err, EACCES);
+  auto refused = [&]() -> std::string {
+    int err = 0;
+    ts::WriteFile(out, std::string("keep"));
+    chmod(out.c_str(), 0444);
+    if (WriteThrough(out, "x", &err)) return "written";
+    if (err != EACCES) return std::string("refused with ") + strerror(err);
+    if (Slurp(out) != "keep") return "the file holds " + Slurp(out);
+    if (EntryCount(dir.path()) != 1) return "a file was left beside it";
+    return "";
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(refused(), "");
+    return;
+  }
+  if (!ts::OpenToUnprivileged(dir.path())) GTEST_SKIP() << "the temporary folder is out of the unprivileged user's reach";
+  std::string failure;
+  if (!ts::AsUnprivileged(refused, &failure)) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(failure, "");
   EXPECT_EQ(Slurp(out), "keep");
 }
 

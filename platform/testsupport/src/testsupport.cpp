@@ -1,6 +1,7 @@
 #include "testsupport/testsupport.h"
 
 #include "platform/byteorder.h"
+#include "platform/inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,8 @@ MainResult CallMain(const std::string &name, const std::vector<std::string> &arg
   for (std::string &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   MainResult r;
+  /* Each call is a run of its own, with inputs of its own. */
+  rf_ForgetInputs();
   CaptureFd err(2);
   CaptureFd out(1);
   r.status = entry((int)words.size(), argv.data());

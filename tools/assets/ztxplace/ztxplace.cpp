@@ -139,7 +139,8 @@ static bool place_copy(FILE *in, const PlaceArgs &a, std::vector<PlaceRecord> &b
 
 static int place_file(const PlaceArgs &a, const std::string &name) {
   std::string path = asset_resolve_input(name);
-  FILE *f = rf_fopen(path.c_str());
+  /* Placed in place: the file read is the output. */
+  FILE *f = rf_fopen_edited(path.c_str());
   if (!f) {
     printf("-Error: File %s not found!\n", name.c_str());
     return 1;

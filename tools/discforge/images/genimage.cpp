@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 #include "platform/stdoutcheck.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::vector<uint8_t> placeholder(const std::string &label, size_t size) {
 }
 
 bool readAll(const char *path, std::vector<uint8_t> *out) {
-  FILE *fp = fopen(path, "rb");
+  FILE *fp = rf_fopen(path);
   if (!fp) return false;
   uint8_t buf[65536];
   size_t n;

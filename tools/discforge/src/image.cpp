@@ -1,10 +1,11 @@
 /*
 ** Writing the disc image: the kept entries' data in a buffer of 0xFF
 ** bytes, the directory over its start, then (with IncludeBIOS) the BIOS
-** region in front of it in the file.  The BIOS is checked before the
-** output is created, so a bad BIOS leaves no output behind; the output
-** goes through the kit's output files, so a failed write removes only
-** what the run created.
+** region in front of it in the file.  Every input is read, and the BIOS
+** checked, before the question and before the output is created, so a
+** bad BIOS leaves no output behind and an output that is one of the
+** inputs is refused unasked; the output goes through the kit's output
+** files, so a failed write removes only what the run created.
 */
 #include <cstring>
 #include <memory>
@@ -20,30 +21,22 @@ namespace {
 
 /* An existing file is replaced only when the answer is y.  An output
 ** written in place (standard output, a device, a FIFO) replaces nothing,
-** and an unanswered question there would silently write nothing. */
-bool mayOverwrite(cdConfig &c) {
-  if (!of_Replaces(c.output.c_str())) return true;
+** and an unanswered question there would silently write nothing.  Asked
+** once every input has been read: an output that is one of them (an
+** entry's data file, the BIOS image) is refused instead, before the
+** question, so that no answer can replace it.  *status is the run's. */
+bool mayOverwrite(cdConfig &c, int *status) {
+  int err;
+  *status = 0;
+  if (!of_Replaces(c.output.c_str(), &err)) {
+    if (!of_SayRefused(c.output.c_str(), err)) return true;
+    *status = 1;
+    return false;
+  }
   printf("\nWARNING:  %s already exists. Overwrite? (y/n) ", c.output.c_str());
   fflush(stdout);
   int ch = fgetc(c.answers);
   return ch == 'y';
-}
-
-/* Whether the output is a file the run reads: an entry's data file or,
-** with IncludeBIOS, the BIOS image.  The last entry is still open: its
-** file is the one closing it will give. */
-bool outputIsInput(cdConfig &c, const std::string &lastPath) {
-  const char *out = c.output.c_str();
-  if (c.includeBios && of_SameOutput(c.biosPath.c_str(), out)) return true;
-  for (size_t i = 0; i < c.entries.size(); i++) {
-    cdEntry e = c.entries[i];
-    if (c.inEntry && i + 1 == c.entries.size()) {
-      if (!lastPath.empty()) e.path = lastPath;
-      if (c.resolve) c.resolve(c, e);
-    }
-    if (!e.image && of_SameOutput(e.path.c_str(), out)) return true;
-  }
-  return false;
 }
 
 /* Leaves out the entries the directory has no record for. */
@@ -179,12 +172,7 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
     return 0;
   }
   printf("\nThis is %s v%s\n", c.program, c.version);
-  /* Refused before the question: no answer may replace an input. */
-  if (outputIsInput(c, lastPath)) {
-    fprintf(stderr, "output file %s is one of the inputs; nothing written\n", c.output.c_str());
-    return 1;
-  }
-  if (!mayOverwrite(c)) return 0;
+  /* Every input is read before the question (mayOverwrite). */
   if (!lastPath.empty()) c.entries.back().path = lastPath;
   int rc = cdCloseEntry(c);
   if (rc) return rc;
@@ -194,11 +182,12 @@ int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::strin
   if (!cdAssemble(c, &img, &count)) return 1;
   std::vector<uint8_t> bios;
   if (c.includeBios && (rc = readBios(c, img.size(), &bios)) != 0) return rc;
+  if (!mayOverwrite(c, &rc)) return rc;
   of_File out;
   int err;
   if (!of_Open(&out, c.output.c_str(), &err)) {
     /* A run that writes nothing must say so whatever the options. */
-    fprintf(stderr, "Failed to create output file '%s'\n", c.output.c_str());
+    if (!of_SayRefused(c.output.c_str(), err)) fprintf(stderr, "Failed to create output file '%s'\n", c.output.c_str());
     return 1;
   }
   /* A failed write leaves the stream's error set; of_Commit reports it. */

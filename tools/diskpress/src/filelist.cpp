@@ -96,6 +96,8 @@ bool dpAddList(dpState *st, const std::string &name) {
   ** would be waited on for ever, a device read without end ("-" is the
   ** way to give a stream). */
   FILE *fp = isStdin ? stdin : rf_fopen(name.c_str());
+  /* A list is an input like the files it names, from a name or not. */
+  if (isStdin) rf_EnterInput(fileno(stdin));
   if (!fp) {
     dpFatal("can't open '%s'", name.c_str());
     return false;

@@ -9,6 +9,7 @@
 ** Offsets are computed in 64 bits: an image of 4 GiB or more cannot be
 ** described by its u32 offsets and is refused.
 */
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -110,7 +111,9 @@ bool storeFile(dpState *st, dpEntry &e, Out &w) {
   /* Regular when added; a FIFO put in its place since is not waited on. */
   FILE *fp = rf_fopen(e.host.c_str());
   if (!fp) {
-    printf("can't open '%s'\n", e.host.c_str());
+    /* Put in the image's place since: the image is abandoned. */
+    int err = errno;
+    if (!of_SayRefused(rf_RefusedOutput().c_str(), err)) printf("can't open '%s'\n", e.host.c_str());
     dpFatal("adding partition file '%s'\n", e.host.c_str());
     return false;
   }
@@ -207,7 +210,7 @@ bool dpWriteImage(dpState *st) {
   int err;
   /* An update stream: the directory is written last, over the start. */
   if (!of_OpenUpdate(&out, st->output.c_str(), &err)) {
-    dpFatal("writing '%s'", st->output.c_str());
+    if (!of_SayRefused(st->output.c_str(), err)) dpFatal("writing '%s'", st->output.c_str());
     return false;
   }
   FILE *fp = out.fp;

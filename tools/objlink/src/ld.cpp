@@ -14,6 +14,7 @@
 #include "objlink/ld.h"
 #include "objlink/lddata.h"
 #include "outfile/ofident.h"
+#include "outfile/outfile.h"
 
 namespace {
 
@@ -95,29 +96,16 @@ struct Driver {
   lddata *ldd = nullptr;
   struct list path;
   std::string output = "ld.out";
-  /* Every file read, by identity: the output may be none of them under
-  ** any name (another spelling, a link, a hard link). */
-  std::vector<std::pair<dev_t, ino_t>> read;
 
   ~Driver() {
     lddFree(ldd);
     listFreeStrings(&path);
   }
 
-  FILE *openInput(const char *name, bool library) {
-    FILE *fp = library ? libopen(&path, name) : ldopen(&path, name);
-    struct stat sb;
-    if (fp && fstat(fileno(fp), &sb) == 0) read.emplace_back(sb.st_dev, sb.st_ino);
-    return fp;
-  }
-
-  bool outputIsInput() const {
-    struct stat sb;
-    if (stat(output.c_str(), &sb) != 0) return false;
-    for (const auto &id : read)
-      if (id.first == sb.st_dev && id.second == sb.st_ino) return true;
-    return false;
-  }
+  /* Every file read (objects, libraries, -b binaries) is one of the
+  ** run's inputs (the kit's opener enters it): the output may be none of
+  ** them under any name (another spelling, a link, a hard link). */
+  FILE *openInput(const char *name, bool library) { return library ? libopen(&path, name) : ldopen(&path, name); }
 
   /* Returns false when the run must end with status 1 at once. */
   bool input(const char *name) {
@@ -256,8 +244,9 @@ struct Driver {
       }
       if (ldd->warning) listUndefined();
     }
-    if (outputIsInput()) {
-      fprintf(stderr, "output file %s is one of the inputs; nothing written\n", output.c_str());
+    /* Told among the other faults; of_Open would refuse it too. */
+    if (of_IsInput(output.c_str())) {
+      of_SayRefused(output.c_str(), OF_EINPUT);
       ldd->errcnt++;
     }
     if (ldd->errcnt != 0) {

@@ -64,7 +64,7 @@ bool writeReplacing(const char *path, F write) {
   of_File f;
   int err;
   if (!of_Open(&f, path, &err)) {
-    fprintf(stderr, "Can't open output file %s\n", path);
+    if (!of_SayRefused(path, err)) fprintf(stderr, "Can't open output file %s\n", path);
     return false;
   }
   if (!write(fileno(f.fp))) {

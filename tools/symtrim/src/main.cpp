@@ -94,7 +94,7 @@ struct Run {
     of_File f;
     int err;
     if (!of_Open(&f, o.output.c_str(), &err)) {
-      fprintf(stderr, "%s: %s\n", o.output.c_str(), strerror(err));
+      if (!of_SayRefused(o.output.c_str(), err)) fprintf(stderr, "%s: %s\n", o.output.c_str(), strerror(err));
       return 1;
     }
     fwrite(bytes.data(), 1, bytes.size(), f.fp);
@@ -115,10 +115,11 @@ struct Run {
       fprintf(stderr, "can't open %s\n", input);
       return 1;
     }
-    /* The output replaces whatever has its name: never the input. */
-    if (of_SameOutput(input, o.output.c_str())) {
+    /* The output replaces whatever has its name: never the input (the
+    ** opener has entered it as one), told before the work. */
+    if (of_IsInput(o.output.c_str())) {
       fclose(fp);
-      fprintf(stderr, "output file %s is one of the inputs; nothing written\n", o.output.c_str());
+      of_SayRefused(o.output.c_str(), OF_EINPUT);
       return 1;
     }
     coff *raw = nullptr;

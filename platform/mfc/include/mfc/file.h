@@ -33,6 +33,10 @@ class File {
     modeCreate = 0x1000,     /* create, or truncate an existing file */
     modeNoTruncate = 0x2000, /* with modeCreate: keep an existing file's bytes */
     typeText = 0x4000,
+    /* Reading a file the program saves over on purpose (a document it
+    ** edits): not one of the run's inputs (platform/inputs.h), which
+    ** every other file read is. */
+    modeEdited = 0x8000,
   };
 
   File() = default;

@@ -28,6 +28,12 @@
 ** An existing output the user may not write is refused, as a plain open
 ** would refuse it, although the rename could replace it.
 **
+** An output that is one of the run's inputs (a file the kit's opener
+** read, platform/inputs.h), by the walk that decides where the output
+** goes, is refused before anything is written or asked (OF_EINPUT).
+** From its open to its commit or abandon, the file an output replaces or
+** writes in place is no input either: the opener refuses to read it.
+**
 ** Interrupts: SIGINT, SIGTERM and SIGHUP, and SIGPIPE and SIGXFSZ (a
 ** closed pipe, a file past the size limit), end the process as they would
 ** have, but first every temporary file still live is removed, so an
@@ -44,6 +50,11 @@
 
 #include <cstdio>
 
+#include "platform/inputs.h"
+
+/* sysErr of an output refused as one of the run's inputs. */
+enum { OF_EINPUT = RF_EINPUT };
+
 enum {
   kOF_MaxPath = 4096, /* longest path, with its terminating zero */
   kOF_MaxLive = 32    /* temporary files open at once, process-wide */
@@ -59,8 +70,9 @@ struct of_File {
 };
 
 /* Opens the output `name` for writing.  On failure returns false with
-** errno's value in *sysErr (ENAMETOOLONG for a path beyond kOF_MaxPath,
-** EMFILE when kOF_MaxLive temporary files are open). */
+** errno's value in *sysErr and in errno (ENAMETOOLONG for a path beyond
+** kOF_MaxPath, EMFILE when kOF_MaxLive temporary files are open,
+** OF_EINPUT for one of the run's inputs). */
 bool of_Open(of_File *f, const char *name, int *sysErr);
 
 /* As of_Open, but the stream may also be read and sought: for writers
@@ -80,8 +92,23 @@ bool of_SameOutput(const char *a, const char *b);
 ** file the name reaches other than through an open-file entry.  A missing
 ** output is created, and one written in place (a device, a FIFO,
 ** standard output by any name) is never replaced: a tool that asks
-** before replacing an output asks only when this is true. */
-bool of_Replaces(const char *name);
+** before replacing an output asks only when this is true.  An output that
+** is one of the run's inputs is never asked about: false, with *sysErr
+** (when given) OF_EINPUT, else 0.  A tool that asks reads its inputs
+** first. */
+bool of_Replaces(const char *name, int *sysErr = nullptr);
+
+/* Whether of_Open would refuse the output `name` as one of the run's
+** inputs: for a tool that reports it among other faults before it opens
+** the output. */
+bool of_IsInput(const char *name);
+
+/* When err is OF_EINPUT, says on the error stream "output file NAME is
+** one of the inputs; nothing written" and answers true, else nothing.
+** A tool calls it where an output's open failed, and with the failed
+** input's errno (naming rf_RefusedOutput) where an input's did, before
+** its own message: the one text of this refusal, for every tool. */
+bool of_SayRefused(const char *name, int err);
 
 /* Flushes and closes the stream and, for a temporary file, syncs it and
 ** renames it over the output.  A stream whose error flag is set (a

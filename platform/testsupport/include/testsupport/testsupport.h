@@ -111,7 +111,9 @@ struct MainResult {
 };
 
 /* Calls `entry` with argv = {name, args...} while capturing stdout and
-** stderr, so a tool's command line is tested without a child process. */
+** stderr, so a tool's command line is tested without a child process.
+** Each call is a run of its own: the inputs earlier calls read are
+** forgotten first (platform/inputs.h). */
 MainResult CallMain(const std::string &name, const std::vector<std::string> &args,
                     const std::function<int(int, char **)> &entry);
 

@@ -17,6 +17,7 @@
 #include "assetcommon/runfiles.h"
 #include "assetcommon/tfnlist.h"
 #include "outfile/ofident.h"
+#include "outfile/outfile.h"
 #include "platform/regularfile.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
@@ -166,8 +167,10 @@ static int tfn_merge(const std::string &output, const std::vector<std::string> &
   uint16_t bitmaps, cluts;
   if (!mergeLoadInputs(paths, names, kTfnOpenFailure, &inputs, &bitmaps, &cluts)) return 1;
   MergeOutput out;
+  /* The list is an input too: an output that is the list (by a link)
+  ** is refused here, by the kit's output files, with errno saying so. */
   if (mergeCreate(output, &out) != MERGE_OK) {
-    printf("-Error: File %s not found!\n", output.c_str());
+    if (!of_SayRefused(output.c_str(), errno)) printf("-Error: File %s not found!\n", output.c_str());
     return 1;
   }
   int failed = -1;

@@ -105,9 +105,10 @@ int cdParseLine(cdConfig &c, const std::string &line);
 ** 0, or the exit status after a message. */
 int cdCloseEntry(cdConfig &c);
 
-/* Parses the lines, then writes the image; returns the exit status.
-** `lastPath`, when not empty, replaces the path of the last entry before
-** it is closed (discmint's FILENAME). */
+/* Parses the lines, reads every input (the entries' data files, the
+** BIOS), asks before replacing an existing output, then writes the
+** image; returns the exit status.  `lastPath`, when not empty, replaces
+** the path of the last entry before it is closed (discmint's FILENAME). */
 int cdBuild(cdConfig &c, const std::vector<std::string> &lines, const std::string &lastPath = "");
 
 /* The image in memory (directory and data) for the kept entries; the

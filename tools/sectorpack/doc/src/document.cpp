@@ -107,7 +107,8 @@ void CSectorpackDoc::Load(mfc::Archive &ar) {
 bool CSectorpackDoc::OnOpenDocument(const std::string &path) {
   mfc::File f;
   mfc::FileException fe;
-  if (!f.Open(path, mfc::File::modeRead, &fe)) {
+  /* The list is saved back over itself: an edited file, no input. */
+  if (!f.Open(path, mfc::File::modeRead | mfc::File::modeEdited, &fe)) {
     mfc::AfxMessageBox("Cannot open " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
