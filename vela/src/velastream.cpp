@@ -140,7 +140,15 @@ static VelaStream *FileStreamOver(FILE *f) {
 
 VelaStream *VelaOpenFileStream(const char *name, const char *mode) { return FileStreamOver(fopen(name, mode)); }
 
-VelaStream *VelaOpenRegularFileStream(const char *name) { return FileStreamOver(rf_fopen(name)); }
+/* What a script reads (Load, LoadObjectFile, a File) is the script's own
+** business, not one of the run's inputs: the interpreter is a session in
+** which a script may read a file and later write it (compile, load, edit,
+** compile again over the object file it loaded).  So these opens are not
+** entered among the run's inputs; CompileFile refuses its own source as its
+** object file itself. */
+VelaStream *VelaOpenRegularFileStream(const char *name) {
+  return FileStreamOver(rf_fdopen(rf_open_unentered(name, O_RDONLY), "rb"));
+}
 
 /* The open(2) flags of a valid fopen mode: "r", "w" or "a", then "+" and
 ** "b" in either order. */
@@ -156,7 +164,7 @@ static int ModeFlags(const char *mode) {
 ** a device, but never waits for either. */
 VelaStream *VelaOpenScriptFileStream(const char *name, const char *mode) {
   int flags = ModeFlags(mode);
-  int fd = (flags & O_ACCMODE) == O_WRONLY ? rf_open_nowait(name, flags) : rf_open(name, flags);
+  int fd = (flags & O_ACCMODE) == O_WRONLY ? rf_open_nowait(name, flags) : rf_open_unentered(name, flags);
   return FileStreamOver(rf_fdopen(fd, mode));
 }
 

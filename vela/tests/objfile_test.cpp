@@ -295,6 +295,30 @@ TEST_F(ObjFileTest, CompileFile) {
   EXPECT_TRUE(nested);
 }
 
+// The console's cycle: compile, load, change the source, compile again over
+// the object file just loaded, and read a File before writing it.  What a
+// script reads is the script's, not the run's inputs: only the source of
+// the compile itself is refused as its object file.
+TEST_F(ObjFileTest, AnObjectFileLoadedBeforeIsCompiledAgain) {
+  ts::TempDir dir;
+  std::string src = (dir / "c.vs").string(), obj = (dir / "c.vo").string(), txt = (dir / "t.txt").string();
+  ts::WriteFile(src, std::string("stdout.Print(1);\n"));
+  EXPECT_EQ(Value("CompileFile(\"" + src + "\", \"" + obj + "\");"), "true");
+  TakeOut();
+  EXPECT_EQ(Value("LoadObjectFile(\"" + obj + "\");"), "true");
+  EXPECT_EQ(TakeOut(), "1");
+  ts::WriteFile(src, std::string("stdout.Print(2);\n"));
+  EXPECT_EQ(Value("Load(\"" + src + "\");"), "true");
+  EXPECT_EQ(TakeOut(), "2nil\n");
+  EXPECT_EQ(Value("CompileFile(\"" + src + "\", \"" + obj + "\");"), "true");
+  EXPECT_EQ(Value("LoadObjectFile(\"" + obj + "\");"), "true");
+  EXPECT_EQ(TakeOut(), "2");
+  EXPECT_EQ(Value("CompileFile(\"" + src + "\", \"" + src + "\");"), "nil");
+  ts::WriteFile(txt, std::string("old"));
+  EXPECT_EQ(Value("f = new File(\"" + txt + "\", \"r\"); f.Close();"), "true");
+  EXPECT_EQ(Value("CompileFile(\"" + src + "\", \"" + txt + "\");"), "true");
+}
+
 // The names in a folder, sorted: a failed compile leaves no temporary file.
 std::vector<std::string> Names(const ts::TempDir &dir) {
   std::vector<std::string> names;
