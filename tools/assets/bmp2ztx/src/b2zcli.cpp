@@ -308,6 +308,7 @@ bool b2zWritesStdout(int argc, char **argv) {
 ** false (after the message) when the run must not start. */
 bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::vector<B2zJob> *jobs) {
   std::vector<std::string> missing;
+  AssetFileSet seen;
   for (const std::string &arg : args) {
     AssetPath p = asset_split_path(arg);
     std::vector<std::string> found = asset_expand_argument(p.drive + p.dir + p.name + ".BMP");
@@ -315,9 +316,7 @@ bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::ve
     std::string stray = asset_stray_match(p.drive + p.dir + p.name + ".BMP");
     if (!stray.empty()) missing.push_back(stray);
     for (const std::string &path : found) {
-      bool again = false;
-      for (const B2zJob &j : *jobs) again = again || asset_same_file(j.path, path);
-      if (again) continue; /* named twice: one file, converted once */
+      if (!seen.Add(path)) continue; /* named twice: one file, converted once */
       jobs->push_back({path, p.drive + p.dir + asset_split_path(path).name + ".BMP", b2zOutputName(path, s.imageMode)});
     }
   }
