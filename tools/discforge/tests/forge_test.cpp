@@ -13,6 +13,7 @@
 #include "discimage/discimage.h"
 #include "discimage/forge.h"
 #include "discimage/images.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 
@@ -432,18 +433,23 @@ TEST_F(DiscforgeTest, OnlyAnExistingRegularFileIsAsked) {
       {"/dev/stdout", ">got.cd", false}, {"/dev/fd/1", ">>got.cd", false}, {"/dev/null", "", false},
       {"old.cd", "", true},              {"link.cd", "", true},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.output) + c.redirect);
-    ts::WriteFile(dir / "old.cd", old);
-    ts::WriteFile(dir / "got.cd", old);
-    said = ts::RunCommand("{ " + prog + " -o " + c.output + " ui.dat </dev/null " + c.redirect + "; }", &status);
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(said.find("Overwrite?") != std::string::npos, c.asked) << said;
-    EXPECT_EQ(ts::ReadFile(dir / "old.cd"), old);
-    if (c.redirect[0]) {
-      EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.output) + c.redirect);
+      ts::WriteFile(dir / "old.cd", old);
+      ts::WriteFile(dir / "got.cd", old);
+      said = ts::RunCommand("{ " + prog + " -o " + c.output + " ui.dat </dev/null " + c.redirect + "; }", &status);
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said.find("Overwrite?") != std::string::npos, c.asked) << said;
+      EXPECT_EQ(ts::ReadFile(dir / "old.cd"), old);
+      if (c.redirect[0]) {
+        EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+      }
     }
-  }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Seeds of tools/discforge/fuzz/discforge_fuzz.cpp: configurations one

@@ -10,6 +10,7 @@
 
 #include "discimage/images.h"
 #include "discmint/mint.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 
@@ -205,18 +206,23 @@ TEST_F(DiscmintTest, AnOutputWrittenInPlaceIsNotAsked) {
   std::string said = ts::RunCommand(prog + " prog.cof </dev/null", &status);
   ASSERT_EQ(status, 0) << said;
   const std::vector<uint8_t> image = ts::ReadFile(dir / "TAVO.CD");
-  for (const char *target : {"/dev/stdout", "/dev/null"}) {
-    SCOPED_TRACE(target);
-    fs::remove(dir / "TAVO.CD");
-    fs::create_symlink(target, dir / "TAVO.CD");
-    ts::WriteFile(dir / "got.cd", std::string("old"));
-    said = ts::RunCommand("{ " + prog + " prog.cof </dev/null >got.cd; }", &status);
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(said.find("Overwrite?"), std::string::npos) << said;
-    if (std::string(target) == "/dev/stdout") {
-      EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const char *target : {"/dev/stdout", "/dev/null"}) {
+      SCOPED_TRACE(target);
+      fs::remove(dir / "TAVO.CD");
+      fs::create_symlink(target, dir / "TAVO.CD");
+      ts::WriteFile(dir / "got.cd", std::string("old"));
+      said = ts::RunCommand("{ " + prog + " prog.cof </dev/null >got.cd; }", &status);
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said.find("Overwrite?"), std::string::npos) << said;
+      if (std::string(target) == "/dev/stdout") {
+        EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+      }
     }
-  }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 TEST(FuzzSeeds, discmint) {
