@@ -293,6 +293,7 @@ std::string b2zOutputName(const std::string &path, bool imageMode) {
 /* Whether an output of the run is standard output.  Asked before the
 ** banner, which is a message too, so the switches are only looked at. */
 bool b2zWritesStdout(int argc, char **argv) {
+  AssetFolderScope folders;
   bool imageMode = false;
   for (int i = 1; i < argc; i++) imageMode = imageMode || (argv[i][0] == '-' && same(argv[i] + 1, "IMG"));
   for (int i = 1; i < argc; i++) {
@@ -307,6 +308,7 @@ bool b2zWritesStdout(int argc, char **argv) {
 /* The inputs every argument names, each file once, with their outputs;
 ** false (after the message) when the run must not start. */
 bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::vector<B2zJob> *jobs) {
+  AssetFolderScope folders;
   std::vector<std::string> missing;
   AssetFileSet seen;
   for (const std::string &arg : args) {

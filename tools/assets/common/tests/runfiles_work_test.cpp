@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assetcommon/findfiles.h"
 #include "assetcommon/runfiles.h"
 #include "outfile/ofkey.h"
 #include "testsupport/testsupport.h"
@@ -75,6 +76,27 @@ TEST(AssetRunFilesWork, AFileSetResolvesEachNameOnce) {
   EXPECT_FALSE(set.Add(dir.path().string() + "/../" + dir.path().filename().string() + "/p9.bmp"));
   EXPECT_FALSE(set.Add(r.outputs[3]));
   EXPECT_EQ(of_KeyWalks() - before, 2ul * kNames + 3);
+}
+
+/* Names in another case than their files': within a scope the folder is
+** read once for all of them, and seen as it was then; after it, anew. */
+TEST(AssetRunFilesWork, AFolderIsReadOnceForManyNamesInAScope) {
+  ts::TempDir dir;
+  RunNames r = ManyNames(dir);
+  std::string f = dir.path().string() + "/";
+  unsigned long before = asset_folder_reads();
+  {
+    AssetFolderScope scope;
+    for (int i = 0; i < kNames; i++) {
+      std::string name = "p" + std::to_string(i);
+      EXPECT_EQ(asset_expand_argument(f + name + ".BMP"), Names{f + name + ".bmp"});
+    }
+    EXPECT_EQ(asset_folder_reads() - before, 1ul);
+    ts::WriteFile(dir / "late.bmp", std::string("x"));
+    EXPECT_EQ(asset_resolve_input(f + "LATE.BMP"), f + "LATE.BMP");
+  }
+  EXPECT_EQ(asset_resolve_input(f + "LATE.BMP"), f + "late.bmp");
+  EXPECT_EQ(asset_folder_reads() - before, 2ul);
 }
 
 }  // namespace runfiles_work_test

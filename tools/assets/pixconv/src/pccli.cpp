@@ -347,6 +347,7 @@ int pcMain(int argc, char **argv) {
   /* Plan: the sources with their settings, without a word said. */
   std::vector<PcJob> jobs;
   Settings s;
+  AssetFolderScope folders;
   for (int i = 1; i < argc; i++) {
     if (!pcIsSwitch(argv[i]))
       pcExpandPattern(argv[i], s, false, &jobs);
