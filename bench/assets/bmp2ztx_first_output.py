@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Time bmp2ztx takes to its first output over many small pictures.
 
-usage: bmp2ztx_first_output.py BMP2ZTX COUNT [COUNT...]
+usage: bmp2ztx_first_output.py [--expanded] BMP2ZTX COUNT [COUNT...]
 
 For each COUNT, makes a fresh folder of COUNT 24-bit 8 x 8 BMP files, runs
-`BMP2ZTX '*.bmp'` there and prints the seconds until the first output (its
-temporary file or the output itself) appears, and until the run ends.  The
+`BMP2ZTX '*.bmp'` there (with --expanded, `BMP2ZTX *.bmp` as a shell
+expands it: every name given) and prints the seconds until the first
+output (its temporary file or the output itself) appears, and until the
+run ends.  The
 checks a run makes before it writes anything are what this measures: they
 must grow with the number of pictures, not with its square.
 """
@@ -28,14 +30,15 @@ def bmp(seed):
     return header + info + pixels
 
 
-def first_output(tool, count):
+def first_output(tool, count, expanded):
     work = tempfile.mkdtemp(prefix='b2z-bench-')
     try:
         for i in range(count):
             with open(os.path.join(work, 'p%05d.bmp' % i), 'wb') as f:
                 f.write(bmp(i))
         start = time.monotonic()
-        run = subprocess.Popen([tool, '*.bmp'], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        args = sorted(n for n in os.listdir(work)) if expanded else ['*.bmp']
+        run = subprocess.Popen([tool] + args, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         first = None
         while run.poll() is None:
             if first is None and any(n.upper().endswith('.ZTX') or n.startswith('.') for n in os.listdir(work)):
@@ -50,11 +53,15 @@ def first_output(tool, count):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    expanded = bool(args) and args[0] == '--expanded'
+    if expanded:
+        args = args[1:]
+    if len(args) < 2:
         sys.exit(__doc__)
-    tool = os.path.abspath(sys.argv[1])
-    for count in sys.argv[2:]:
-        first, end, rc = first_output(tool, int(count))
+    tool = os.path.abspath(args[0])
+    for count in args[1:]:
+        first, end, rc = first_output(tool, int(count), expanded)
         print('%6s pictures: first output after %8.3f s, run ended after %8.3f s, status %d' % (count, first, end, rc))
         sys.stdout.flush()
 
