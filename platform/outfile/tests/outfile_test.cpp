@@ -106,17 +106,22 @@ TEST(OutFile, FailedWriteThroughLinkToDeviceRemovesNothing) {
   ts::TempDir dir;
   fs::path link = dir / "full";
   fs::create_symlink("/dev/full", link);
-  int err = 0;
-  EXPECT_FALSE(WriteThrough(link.string(), std::string(70000, 'x'), &err));
-  EXPECT_EQ(err, ENOSPC);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_EQ(EntryCount(dir.path()), 1u);
-  /* The device itself, named directly. */
-  EXPECT_FALSE(WriteThrough("/dev/full", std::string(70000, 'x'), &err));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_TRUE(WriteThrough("/dev/null", "x", &err));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    int err = 0;
+    EXPECT_FALSE(WriteThrough(link.string(), std::string(70000, 'x'), &err));
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(EntryCount(dir.path()), 1u);
+    /* The device itself, named directly. */
+    EXPECT_FALSE(WriteThrough("/dev/full", std::string(70000, 'x'), &err));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(WriteThrough("/dev/null", "x", &err));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Writes `text` to `name`, then seeks back and writes `patch` over its
@@ -273,10 +278,15 @@ TEST(OutFile, UpdateStreamOverAFifoOrDeviceIsSpooled) {
   close(rd);
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(EntryCount(dir.path()), 1u);
-  ASSERT_TRUE(of_OpenUpdate(&f, "/dev/null", &err));
-  fputs("gone", f.fp);
-  EXPECT_TRUE(of_Commit(&f, &err));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    ASSERT_TRUE(of_OpenUpdate(&f, "/dev/null", &err));
+    fputs("gone", f.fp);
+    EXPECT_TRUE(of_Commit(&f, &err));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 TEST(OutFile, RefusesAMissingFolder) {

@@ -327,14 +327,20 @@ TEST_F(DiscforgeTest, OverwritePromptReadsTheAnswer) {
 TEST_F(DiscforgeTest, HostileOutputAndDataFiles) {
   ts::WriteFile(dir / "ui.dat", std::string("u"));
   fs::create_symlink("/dev/full", dir / "full.cd");
-  for (const char *out : {"full.cd", "/dev/full"}) {
-    SCOPED_TRACE(out);
-    Result r = forge({"-o", out, "ui.dat"}, nullptr, "y");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Failed to write output file '" + std::string(out) + "'\n"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_symlink(dir / "full.cd"));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  }
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const char *out : {"full.cd", "/dev/full"}) {
+      SCOPED_TRACE(out);
+      Result r = forge({"-o", out, "ui.dat"}, nullptr, "y");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("Failed to write output file '" + std::string(out) + "'\n"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::is_symlink(dir / "full.cd"));
+      EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+  });
+  /* The rest needs no private /dev: it goes on either way. */
+  if (!isolated) fprintf(stderr, "the /dev/full case: %s\n", ts::kNoPrivateDev);
   /* A FIFO as a data file or as the BIOS: refused, not waited on. */
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   Result r = forge({"pipe"});

@@ -447,14 +447,19 @@ TEST_F(DiskpressTest, OutputIsNeverAnInputNorRemoved) {
   fs::remove(dir / "files/img-link");
 
   fs::create_symlink("/dev/full", dir / "full.dat");
-  for (const std::string &out : {path("full.dat"), std::string("/dev/full")}) {
-    SCOPED_TRACE(out);
-    r = runDp({"-q", "-o", out, path("files")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("error: writing '" + out + "'\n"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_symlink(dir / "full.dat"));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  }
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const std::string &out : {path("full.dat"), std::string("/dev/full")}) {
+      SCOPED_TRACE(out);
+      r = runDp({"-q", "-o", out, path("files")});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("error: writing '" + out + "'\n"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::is_symlink(dir / "full.dat"));
+      EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Standard output redirected to a file and named as the output gets the
