@@ -6,8 +6,10 @@
 #include <exception>
 
 #include "demopage.h"
+#include "platform/stdoutcheck.h"
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   if (argc != 2) {
     std::fprintf(stderr, "usage: pagepeek_demo FOLDER\n");
     return 1;

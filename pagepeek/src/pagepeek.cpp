@@ -21,6 +21,7 @@
 #include "peek.h"
 #include "window/gtkbackend.h"
 #include "winhost/host.h"
+#include "platform/stdoutcheck.h"
 
 /* Why the windows did not open, and what to do about it. */
 static void explain_no_window() {
@@ -44,6 +45,7 @@ static bool has_display() {
 }
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return PeekHeadless(argc - 2, argv + 2);
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(stderr,

@@ -262,7 +262,9 @@ int PeekHeadless(int argc, char **argv) {
     std::string a = argv[i];
     std::string *opt = a == "--steps" ? &steps_file : a == "--png" ? &png : a == "--log" ? &log : nullptr;
     if (opt) {
-      if (i + 1 >= argc) return fail(a + " needs a file name"), 1;
+      /* An empty name is refused as every writer refuses it: taken as
+      ** "not given" it would drop the PNG, the steps or the log's file. */
+      if (i + 1 >= argc || !*argv[i + 1]) return fail(a + " needs a file name"), 1;
       *opt = argv[++i];
     } else if (page.empty() && !a.empty() && a[0] != '-') {
       page = a;

@@ -17,6 +17,7 @@
 #include "demopage.h"
 #include "testsupport/child.h"
 #include "testsupport/privatedev.h"
+#include "testsupport/stdoutfail.h"
 #include "testsupport/testsupport.h"
 #include "winhost/color.h"
 
@@ -287,6 +288,12 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
        "is standard output"},
       {"PNG and log both standard output", "", {Page(), "--png", "/dev/stdout", "--log", "/proc/self/fd/1"},
        "cannot be one file"},
+      // an empty name is refused as every writer refuses it, never taken
+      // as an option not given
+      {"empty PNG name", "", {Page(), "--png", "", "--log", (dir / "out.txt").string()}, "--png needs a file name"},
+      {"empty log name", "", {Page(), "--log", ""}, "--log needs a file name"},
+      {"empty steps name", "", {Page(), "--steps", "", "--log", (dir / "out.txt").string()},
+       "--steps needs a file name"},
   };
   std::vector<uint8_t> second = ts::ReadFile(Second());
   /* Names the system's own files: only a /dev of the test's own may be
@@ -472,6 +479,32 @@ TEST_F(Pagepeek, AWidgetKeptAcrossAPageSwitchIsInactive) {
   ASSERT_NE(inactive, std::string::npos) << r.log;
   EXPECT_LT(second, inactive);
   EXPECT_NE(r.log.find("--> 4\n"), std::string::npos) << r.log;
+}
+
+// CompileFile from the console, its object file a FIFO that nobody reads:
+// answered nil at once, as a script's File answers, so the run ends (the
+// child is waited for within a bound) and the FIFO is left as it was.
+TEST_F(Pagepeek, CompileFileToAFifoNobodyReadsAnswersNil) {
+  ts::WriteFile(dir / "a.vs", std::string("x = 1;\n"));
+  const std::string fifo = (dir / "ff").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Outcome r = Drive("type CompileFile(\"" + (dir / "a.vs").string() + "\", \"" + fifo + "\")\ntype 2 + 2\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.log.find("\"" + fifo + "\")\n--> nil\n2 + 2\n--> 4\n"), std::string::npos) << r.log;
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+// The log on a standard output that cannot be written (a full device,
+// closed, a pipe nobody reads with SIGPIPE ignored): status 1 and a
+// message, the PNG written as ever; the same for the list of pages
+// pagepeek_demo prints.
+TEST(PagepeekStdout, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + (fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string() + "'";
+  ts::CheckStdoutFailure({"pagepeek --headless", [](const fs::path &d) { demopage::Write(d / "demo"); },
+                          "env -u DISPLAY -u WAYLAND_DISPLAY " + prog + " --headless demo/demo.tvk --png x.png",
+                          "x.png"});
+  std::string demo = "'" + (fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek_demo").string() + "'";
+  ts::CheckStdoutFailure({"pagepeek_demo", [](const fs::path &) {}, demo + " pages", "pages/demo.tvk"});
 }
 
 }  // namespace

@@ -9,13 +9,17 @@
 ** both paths out (ScannerGuard): the driver it interrupted then goes on
 ** reading its own input.
 */
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 #include "velacompile.h"
 #include "velaexec.h"
 #include "velaint.h"
@@ -166,6 +170,40 @@ bool IsTheSource(VelaStream *src, const char *object) {
          stat(object, &os) == 0 && ss.st_dev == os.st_dev && ss.st_ino == os.st_ino;
 }
 
+/* A FIFO named as the object file opens the way a script's File opens one
+** for writing: one that nobody reads fails at once (ENXIO) instead of
+** holding the compile until a reader comes.  One that has a reader is
+** written in place by the output helper, whose open by name must then
+** find a reader too: until it is done this holds one of its own, opened
+** through the descriptor that found the other (so on the same FIFO), in
+** case the other reader leaves in between.  Both are closed before the
+** first byte is written, so the reader sees the end of the object file
+** when the helper's stream closes. */
+class FifoHold {
+ public:
+  FifoHold() = default;
+  FifoHold(const FifoHold &) = delete;
+  FifoHold &operator=(const FifoHold &) = delete;
+  ~FifoHold() {
+    if (reader_ >= 0) close(reader_);
+    if (writer_ >= 0) close(writer_);
+  }
+  /* False, with errno in *sysErr, for a FIFO that nobody reads. */
+  bool Open(const char *object, int *sysErr) {
+    struct stat st;
+    if (stat(object, &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
+    writer_ = rf_open_nowait(object, O_WRONLY);
+    if (writer_ < 0) return *sysErr = errno, false;
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", writer_);
+    reader_ = open(self, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return true;
+  }
+
+ private:
+  int writer_ = -1, reader_ = -1;
+};
+
 }  // namespace
 
 bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr) {
@@ -177,7 +215,10 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
   StreamGuard src{VelaOpenRegularFileStream(source)};
   if (!src.s || IsTheSource(src.s, object)) return false;
   ObjectGuard obj;
-  if (!of_Open(&obj.f, object, sysErr)) return false;
+  {
+    FifoHold hold;
+    if (!hold.Open(object, sysErr) || !of_Open(&obj.f, object, sysErr)) return false;
+  }
   ObjectStream out;
   out.ops = &objectOps;
   out.fp = obj.f.fp;

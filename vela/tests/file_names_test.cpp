@@ -5,14 +5,19 @@
 // would hold a writer.  Each answers nil at once, as a missing file does,
 // while a regular file, and a FIFO that has a reader, still open.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/child.h"
+#include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 #include "velaexec_testutil.h"
 #include "velarun_testutil.h"
@@ -82,6 +87,85 @@ TEST_F(FileOpens, ARegularFileAndAFifoWithAReader) {
   EXPECT_STREQ(buf, "through");
   close(reader);
   EXPECT_EQ(TakeErr(), "");
+}
+
+// The reader holds the FIFO open but starts reading a second later: the
+// File, opened without waiting, then writes as a blocking stream does, so
+// all 409600 bytes arrive (the writes wait for room in the FIFO instead of
+// failing) and Close answers true.
+TEST_F(FileOpens, AFifoWhoseReaderStartsLateGetsEveryByte) {
+  ts::TempDir dir;
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  size_t got = 0;
+  bool onlyX = true;
+  // Reads until the end of the FIFO; a File left open by a failing script
+  // would hold that end off, so a read that waits a minute ends the loop
+  // (a bound on the test, not a measure of anything).
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    char buf[8192];
+    for (struct pollfd p = {reader, POLLIN, 0}; poll(&p, 1, 60000) == 1; p.revents = 0) {
+      ssize_t n = read(reader, buf, sizeof buf);
+      if (n < 0 && errno == EAGAIN) continue;
+      if (n <= 0) break;
+      got += (size_t)n;
+      onlyX = onlyX && std::string(buf, (size_t)n).find_first_not_of('x') == std::string::npos;
+    }
+  });
+  // 1024 bytes made from a shorter literal (a literal has a length bound)
+  std::string script = "f = " + NewFile(fifo, "w") + "; s = \"" + std::string(64, 'x') +
+                       "\"; s = s + s + s + s + s + s + s + s + s + s + s + s + s + s + s + s;"
+                       " for (i = 0; i < 400; i++) f.Display(s); f.Close();";
+  std::string answer = Value(script);
+  late.join();
+  close(reader);
+  EXPECT_EQ(answer, "true");
+  EXPECT_EQ(got, 409600u);
+  EXPECT_TRUE(onlyX);
+  EXPECT_EQ(TakeErr(), "");
+}
+
+// CompileFile's object file a FIFO opens the way a File does: with a reader
+// it is written (the whole object file arrives), and through vela_run one
+// that nobody reads answers nil at once (a compile that waited would show
+// as a child that does not end within the bound).
+TEST_F(FileOpens, CompileFileWritesAFifoWithAReader) {
+  ts::TempDir dir;
+  const std::string src = (dir / "a.vs").string(), fifo = (dir / "fifo").string(), obj = (dir / "a.vo").string();
+  ts::WriteFile(src, std::string("x = 1;\n"));
+  EXPECT_EQ(Value("CompileFile(\"" + src + "\", \"" + obj + "\");"), "true");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Value("CompileFile(\"" + src + "\", \"" + fifo + "\");"), "true");
+  std::string through;
+  char buf[4096];
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) through.append(buf, (size_t)n);
+  close(reader);
+  auto want = ts::ReadFile(obj);
+  EXPECT_EQ(through, std::string(want.begin(), want.end()));
+  EXPECT_EQ(TakeErr(), "");
+}
+
+TEST(FileNames, CompileFileToAFifoNobodyReadsAnswersNil) {
+  ts::TempDir dir;
+  const std::string src = (dir / "a.vs").string(), fifo = (dir / "ff").string(), link = (dir / "link").string();
+  ts::WriteFile(src, std::string("x = 1;\n"));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("ff", link);
+  ts::Child child({velarun::Program().string(), "-e", "CompileFile(\"" + src + "\", \"" + fifo + "\")", "-e",
+                   "CompileFile(\"" + src + "\", \"" + link + "\")", "-e", "2 + 2"},
+                  {});
+  ASSERT_TRUE(child.started());
+  int status = -1;
+  ASSERT_TRUE(child.Wait(&status)) << child.Output();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(velarun::Normalise(child.Output()), "--> nil\n--> nil\n--> 4\n");
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a.vs", "ff", "link"}));
 }
 
 }  // namespace

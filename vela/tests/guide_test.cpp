@@ -1,7 +1,11 @@
 // The examples of the language guide (docs/vela.md) run as written: each
 // fenced "vela" block is a source file, run through vela_run, and what it
-// prints must equal the "output" block that follows it.  The guide writes
-// object addresses as ADDR, as the normalised output does.
+// prints must equal the "output" block that follows it, every line of it,
+// the collector's "[GC ...]" lines included.  The guide writes object
+// addresses, which differ from run to run, as ADDR, as the normalised
+// output does; nothing else is changed.  Under collection stress, where
+// every allocation collects, the collection lines are left out on both
+// sides and the rest must still match.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +15,7 @@
 
 #include "testsupport/fences.h"
 #include "testsupport/testsupport.h"
+#include "vela.h"
 #include "velarun_testutil.h"
 
 namespace guide_test {
@@ -49,7 +54,17 @@ std::vector<Example> ReadExamples(const std::string &text) {
   return examples;
 }
 
+// Whether the interpreters of this run collect before every allocation
+// (a stress build, or VELA_GC_STRESS in the environment vela_run inherits).
+bool CollectionStress() {
+  VelaInterpreter *in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
+  bool stress = in && in->gcStress;
+  if (in) VelaFreeInterpreter(in);
+  return stress;
+}
+
 TEST(VelaGuide, EveryExamplePrintsItsOutput) {
+  const bool stress = CollectionStress();
   auto bytes = ts::ReadFile(GuidePath());
   ASSERT_FALSE(bytes.empty()) << GuidePath();
   std::vector<Example> examples = ReadExamples(std::string(bytes.begin(), bytes.end()));
@@ -58,7 +73,8 @@ TEST(VelaGuide, EveryExamplePrintsItsOutput) {
     SCOPED_TRACE("docs/vela.md line " + std::to_string(e.line));
     ts::TempDir dir;  // a fresh folder, for the files an example writes
     ts::WriteFile(dir / "example.vs", e.source);
-    EXPECT_EQ(velarun::RunVelaIn(dir.path(), "example.vs"), e.output) << e.source;
+    std::string expected = stress ? velarun::Normalise(e.output) : e.output;
+    EXPECT_EQ(velarun::RunVelaIn(dir.path(), "example.vs", nullptr, stress), expected) << e.source;
   }
 }
 

@@ -71,5 +71,22 @@ TEST(RunDepthDriver, EvalInsideEvalEndsWithTheError) {
   EXPECT_NE(out.find("runs " + std::to_string(VELA_RUN_DEPTH_MAX)), std::string::npos) << out.substr(0, 300);
 }
 
+// The number the guide gives: the statement's own run is the first of the
+// 64, so a script nests 63 calls of Eval one inside the other, and the
+// 64th raises the error, which ends its statement only.
+TEST(RunDepthDriver, AScriptNestsSixtyThreeCalls) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "nest.vs",
+                std::string("define nest(n) { if (n > 0) Eval(\"nest(\" + toString(n - 1) + \");\"); "
+                            "else stdout.Display(\"innermost\\n\"); }\n"
+                            "nest(63);\nnest(64);\nstdout.Display(\"done\\n\");\n"));
+  std::string expected = "innermost\nError: Stack overflow\nHappened in nest\nCalled from:\n";
+  for (int i = 0; i < 64; i++) expected += "  <CompiledCode-ADDR>\n";
+  expected += "done\n";
+  int status = -1;
+  EXPECT_EQ(velarun::RunVelaIn(dir.path(), "nest.vs", &status), expected);
+  EXPECT_EQ(status, 1);
+}
+
 }  // namespace
 }  // namespace run_depth_test

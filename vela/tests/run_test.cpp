@@ -129,6 +129,108 @@ TEST(VelaRun, ObjectFileErrors) {
   EXPECT_EQ(status, 2);
 }
 
+// The files the guide names that cannot be opened: a SOURCE (missing, or
+// a folder, which opens but is no file to read) is named on standard
+// error; -l reports LoadObjectFile's error on standard output, as every
+// error of a script.  Each ends the run with 2 where it stands.
+TEST(VelaRun, SourceOrObjectThatCannotBeOpened) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char *args, *out, *err;
+  } cases[] = {
+      {"nosuch.vs", "", "vela_run: cannot open nosuch.vs\n"},
+      {"-l nosuch.vo", "Error: File not found - nosuch.vo\n", ""},
+      {"folder", "", "vela_run: cannot open folder\n"},
+      {"-l folder", "Error: File not found - folder\n", ""},
+      {"-e 1 folder -e 2", "--> 1\n", "vela_run: cannot open folder\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err;
+    int status = -1;
+    EXPECT_EQ(velarun::RunVelaApart(dir.path(), c.args, &err, &status), c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(status, 2);
+  }
+}
+
+// -c's messages about its files are vela_run's own, on standard error as
+// a SOURCE's; a compile error is the interpreter's, where scripts' errors
+// go.  Each fails the run (1) and the arguments after it still run.
+TEST(VelaRun, CompileMessagesGoToStandardError) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "ok.vs", std::string("x = 1;\n"));
+  ts::WriteFile(dir / "bad.vs", std::string("x = ;\n"));
+  struct Case {
+    const char *args, *out, *err;
+  } cases[] = {
+      {"-e 1 -c nosuch.vs x.vo -e 2", "--> 1\n--> 2\n",
+       "vela_run: cannot open nosuch.vs: No such file or directory\n"},
+      {"-c ok.vs no/such/x.vo", "", "vela_run: cannot write no/such/x.vo: No such file or directory\n"},
+      {"-c ok.vs ok.vs", "", "vela_run: the object file ok.vs is the source itself; nothing written\n"},
+      {"-c bad.vs bad.vo", "Error: Syntax error - Expecting a primary expression\n  in line 1\n\n", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err;
+    int status = -1;
+    EXPECT_EQ(velarun::RunVelaApart(dir.path(), c.args, &err, &status), c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(status, 1);
+  }
+}
+
+// The damage the guide tells apart.  Inside an item it is reported and
+// fails the run; where an item would start, whatever is not an item's tag
+// ends the items without a word, and the run succeeds.
+TEST(VelaRun, DamagedObjectReportedOrEndedQuietly) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "one.vs", std::string("stdout.Display(\"one\\n\");\n"));
+  ts::WriteFile(dir / "two.vs", std::string("stdout.Display(\"two\\n\");\n"));
+  int status = -1;
+  ASSERT_EQ(velarun::RunVelaIn(dir.path(), "-c one.vs one.vo -c two.vs two.vo", &status), "");
+  auto one = ts::ReadFile(dir / "one.vo"), two = ts::ReadFile(dir / "two.vo");
+  ASSERT_GT(one.size(), 8u);
+  ASSERT_GT(two.size(), 18u);
+  const std::string header(one.begin(), one.begin() + 8), item1(one.begin() + 8, one.end()),
+      item2(two.begin() + 8, two.end());
+  // the item's elements: its count at 1, then the byte code's String
+  ASSERT_EQ(item2[0], 1);
+  ASSERT_EQ(item2[5], 5);
+  std::string wrongKind = item2, noAframe = item2;
+  wrongKind[5] = 9;
+  noAframe[10] = 0;  // the byte code's first instruction
+  // the last literal, the String "two\n" (9 bytes), made an object of an
+  // undefined class
+  std::string unbound = item2.substr(0, item2.size() - 9) + std::string("\x03\x04\0\0\0\x0bNoSuchClass\0\0\0\0", 21);
+  struct Case {
+    const char *name;
+    std::string bytes, out;
+    int status;
+  } cases[] = {
+      {"whole.vo", header + item1 + item2, "one\ntwo\n", 0},
+      {"stray.vo", header + item1 + "\x09" + item2, "one\n", 0},
+      {"between.vo", header + item1, "one\n", 0},
+      {"after.vo", header + item1 + item2 + "appended text\n", "one\ntwo\n", 0},
+      {"afterone.vo", header + item1 + item2 + "\x01",
+       "one\ntwo\nError: Not an object file - afterone.vo: cut off inside an item\n", 1},
+      {"inside.vo", header + item1 + item2.substr(0, item2.size() - 3),
+       "one\nError: Not an object file - inside.vo: cut off inside an item\n", 1},
+      {"kind.vo", header + item1 + wrongKind, "one\nError: Not an object file - kind.vo: unknown tag\n", 1},
+      {"class.vo", header + item1 + unbound,
+       "one\nError: Not an object file - class.vo: object of an unbound class\n", 1},
+      {"code.vo", header + item1 + noAframe,
+       "one\nError: Not an object file - code.vo: function without AFRAME\n", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ts::WriteFile(dir / c.name, c.bytes);
+    EXPECT_EQ(velarun::RunVelaIn(dir.path(), std::string("-l ") + c.name, &status), c.out);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
 // LoadObjectFile of an object cut off inside an item reports the damage
 // and answers nil; the source goes on, and the run ends with status 1.
 TEST(VelaRun, DamagedObjectLoadedFromASourceFailsTheRun) {

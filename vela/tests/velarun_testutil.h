@@ -14,11 +14,12 @@
 namespace velarun {
 
 // Drops "[GC - ... ]\n" lines (wherever a collection interrupted the
-// output) and turns "-<hex address>>" into "-ADDR>".
-inline std::string Normalise(const std::string &text) {
+// output), unless told to keep them, and turns "-<hex address>>" into
+// "-ADDR>".
+inline std::string Normalise(const std::string &text, bool dropCollections = true) {
   std::string r;
   for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 6, "[GC - ") == 0) {
+    if (dropCollections && text.compare(i, 6, "[GC - ") == 0) {
       size_t end = text.find("]\n", i);
       if (end != std::string::npos) {
         i = end + 2;
@@ -63,9 +64,28 @@ inline std::string RunVela(const std::string &args, int *status = nullptr) {
 }
 
 // The same, run in the folder `dir`, so files a script names land there.
-inline std::string RunVelaIn(const std::filesystem::path &dir, const std::string &args, int *status = nullptr) {
+// With `dropCollections` false the collection lines stay, as a user sees
+// them.
+inline std::string RunVelaIn(const std::filesystem::path &dir, const std::string &args, int *status = nullptr,
+                             bool dropCollections = true) {
   return Normalise(
-      ts::RunCommand("cd " + Quote(dir.string()) + " && " + Quote(Program().string()) + " " + args, status));
+      ts::RunCommand("cd " + Quote(dir.string()) + " && " + Quote(Program().string()) + " " + args, status),
+      dropCollections);
+}
+
+// Runs vela_run in `dir` with its two streams apart: standard output,
+// normalised, is the result; standard error goes to *err as it is.
+inline std::string RunVelaApart(const std::filesystem::path &dir, const std::string &args, std::string *err,
+                                int *status) {
+  ts::TempDir streams;
+  std::string out = (streams / "out").string(), errFile = (streams / "err").string();
+  // the outer group keeps RunCommand's own 2>&1 off the two files
+  ts::RunCommand("{ { cd " + Quote(dir.string()) + " && " + Quote(Program().string()) + " " + args + "; } >" +
+                     Quote(out) + " 2>" + Quote(errFile) + "; }",
+                 status);
+  auto o = ts::ReadFile(out), e = ts::ReadFile(errFile);
+  err->assign(e.begin(), e.end());
+  return Normalise(std::string(o.begin(), o.end()));
 }
 
 }  // namespace velarun

@@ -20,12 +20,16 @@
 ** compiler, and an error hook that reports, traces and unwinds.  Standard
 ** output and standard error of scripts both go to stdout, so their order is
 ** kept; to stderr when an object file of the run is standard output.
+** The driver's own messages ("vela_run: ...") go to stderr; errors the
+** interpreter reports go where scripts' output goes.
 ** The exit status is 0 when nothing failed, 1 after an error, 2 for
-** a usage error or a SOURCE or -l OBJECT that cannot be opened.
+** a usage error or a SOURCE or -l OBJECT that cannot be opened (a folder
+** among them).
 */
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +39,7 @@
 #include "vela.h"
 #include "velacompile.h"
 #include "velaexec.h"
+#include "platform/stdoutcheck.h"
 
 static int OutClose(VelaStream *) { return 0; }
 static int OutGetc(VelaStream *) { return -1; }
@@ -55,12 +60,25 @@ static void CountingErrorHook(VelaInterpreter *in, int32_t code, const VelaError
   VelaDefaultErrorHook(in, code, arg);
 }
 
+/* A message of the driver's own, on stderr; what scripts printed before
+** it is flushed first, so the two streams keep their order on a terminal
+** or a shared file. */
+static void DriverMessage(const char *fmt, ...) {
+  fflush(stdout);
+  fputs("vela_run: ", stderr);
+  va_list ap;
+  va_start(ap, fmt);
+  vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  fputc('\n', stderr);
+}
+
 /* -c SOURCE OBJECT.  CompileFile fails quietly when a file cannot be
 ** opened; the driver says which one and why. */
 static void CompileToObject(VelaInterpreter *in, const char *src, const char *obj, bool *failed) {
   FILE *probe = rf_fopen(src);
   if (!probe) {
-    fprintf(stdout, "vela_run: cannot open %s: %s\n", src, strerror(errno));
+    DriverMessage("cannot open %s: %s", src, strerror(errno));
     *failed = true;
     return;
   }
@@ -70,7 +88,7 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
   if (!strcmp(src, obj) || (fstat(fileno(probe), &ss) == 0 && stat(obj, &os) == 0 && ss.st_dev == os.st_dev &&
                             ss.st_ino == os.st_ino)) {
     fclose(probe);
-    fprintf(stdout, "vela_run: the object file %s is the source itself; nothing written\n", obj);
+    DriverMessage("the object file %s is the source itself; nothing written", obj);
     *failed = true;
     return;
   }
@@ -82,9 +100,9 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
     /* A compile error was reported by the interpreter; otherwise the
     ** object file could not be written. */
     if (err)
-      fprintf(stdout, "vela_run: cannot write %s: %s\n", obj, strerror(err));
+      DriverMessage("cannot write %s: %s", obj, strerror(err));
     else if (hookReports == reportsBefore)
-      fprintf(stdout, "vela_run: cannot write %s\n", obj);
+      DriverMessage("cannot write %s", obj);
   }
 }
 
@@ -93,10 +111,13 @@ static int Usage() {
   return 2;
 }
 
+/* A SOURCE may be a pipe or a device (/dev/stdin), so any file that opens
+** is read, a folder excepted: it opens, and then reads as nothing at all. */
 static bool RunSource(VelaInterpreter *in, const char *name, bool *failed) {
-  VelaStream *s = VelaOpenFileStream(name, "r");
+  struct stat st;
+  VelaStream *s = stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? nullptr : VelaOpenFileStream(name, "r");
   if (!s) {
-    fprintf(stdout, "vela_run: cannot open %s\n", name);
+    DriverMessage("cannot open %s", name);
     return false;
   }
   VelaInitScanner(static_cast<VelaCompiler *>(in->compiler), s);
@@ -164,6 +185,7 @@ static bool WritesStandardOutput(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   if (argc < 2) return Usage();
   of_MessagesAside aside(WritesStandardOutput(argc, argv));
   VelaInterpreter *in = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);

@@ -112,13 +112,47 @@ CRect CView::GetClientRect() const {
   return {0, 0, s.cx, s.cy};
 }
 
+namespace docview {
+namespace {
+
+/* Drawings of one Invalidate: the first and the ones its own drawing
+** asked for.  A view whose every drawing moves its scroll position
+** again stops here rather than drawing for ever. */
+constexpr int kMaxDrawings = 4;
+
+/* Clears a flag when the scope ends, however it ends. */
+class FlagScope {
+ public:
+  explicit FlagScope(bool *flag) : flag_(flag) { *flag_ = true; }
+  ~FlagScope() { *flag_ = false; }
+  FlagScope(const FlagScope &) = delete;
+  FlagScope &operator=(const FlagScope &) = delete;
+
+ private:
+  bool *flag_;
+};
+
+}  // namespace
+}  // namespace docview
+
 void CView::Invalidate() {
+  if (painting_) {
+    repaint_ = true;
+    return;
+  }
   wnd::Backend *b = GetBackend();
-  CDC dc(b);
-  OnPrepareDC(dc);
-  OnDraw(dc);
-  last_ = dc.TakeList();
-  paints_++;
+  {
+    docview::FlagScope painting(&painting_);
+    for (int n = 0; n < docview::kMaxDrawings; n++) {
+      repaint_ = false;
+      CDC dc(b);
+      OnPrepareDC(dc);
+      OnDraw(dc);
+      last_ = dc.TakeList();
+      paints_++;
+      if (!repaint_) break;
+    }
+  }
   if (!b || !frame_) return;
   CMDIFrameWnd *main = frame_->GetMDIFrame();
   if (main && main->IsWindow() && frame_->Id()) b->PresentChild(frame_->Id(), last_);
@@ -169,7 +203,22 @@ void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line) {
   total_ = total;
   page_ = page;
   line_ = line;
+  KeepInRange();
+}
+
+/* Clamped first, the view is drawn once, at the new position. */
+void CScrollView::OnSize(int32_t cx, int32_t cy) {
   ScrollToPosition(pos_);
+  CView::OnSize(cx, cy);
+}
+
+/* The position clamped to the present sizes and client; moved, the view
+** is drawn at once where it now is (after the drawing in progress, when
+** a drawing set the sizes). */
+void CScrollView::KeepInRange() {
+  CPoint was = pos_;
+  ScrollToPosition(pos_);
+  if (pos_.x != was.x || pos_.y != was.y) Invalidate();
 }
 
 void CScrollView::ScrollToPosition(CPoint p) {

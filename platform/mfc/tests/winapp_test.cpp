@@ -101,6 +101,74 @@ TEST_F(MfcFrame, ScrollViewsDrawThroughTheirOrigin) {
   EXPECT_EQ(View()->GetScrollPosition().y, 0);
 }
 
+/* A scroll view whose drawing is a fill over its whole extent; with
+** declare_in_draw it sets its sizes as it draws, from what it drew. */
+class ExtentView : public mfc::CScrollView {
+ public:
+  void OnDraw(mfc::CDC &dc) override {
+    dc.FillSolidRect({0, 0, extent.cx, extent.cy}, mfc::RGB(0, 0, 255));
+    if (declare_in_draw) SetScrollSizes(extent, {0, 0}, {0, 0});
+  }
+  mfc::CSize extent{2000, 2000};
+  bool declare_in_draw = false;
+};
+
+/* The position comes back inside the range when the sizes shrink or the
+** client grows under it, in either direction, and what is shown is drawn
+** at the new position: the fill's far corner at the client's. */
+TEST_F(MfcFrame, AScrollPositionLeftBeyondTheEndIsClampedAndDrawnThere) {
+  app_.AddDocTemplate(std::make_unique<mfc::CDocTemplate>(
+      2, "App\nDoc\nThing\nThings (*.X)\n.X\nApp.Thing\nThing",
+      [] { return std::make_unique<TestDoc>(); }, [] { return std::make_unique<ExtentView>(); }));
+  struct Case {
+    const char *what;
+    bool declare_in_draw;
+    mfc::CSize extent; /* after the change */
+    wnd::Size client;  /* after the change */
+    mfc::CPoint want;
+  } cases[] = {
+      {"narrower, set from outside", false, {700, 2000}, {640, 480}, {60, 1520}},
+      {"shorter, set from outside", false, {2000, 500}, {640, 480}, {1360, 20}},
+      {"both, set while drawing", true, {650, 490}, {640, 480}, {10, 10}},
+      {"client wider", false, {2000, 2000}, {1800, 480}, {200, 1520}},
+      {"client taller", false, {2000, 2000}, {640, 1900}, {1360, 100}},
+      {"client larger than all", true, {2000, 2000}, {2100, 2100}, {0, 0}},
+  };
+  ASSERT_NE(app_.OnFileNew(), nullptr);
+  auto *v = dynamic_cast<ExtentView *>(app_.m_pMainWnd->MDIGetActive()->GetActiveView());
+  ASSERT_NE(v, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    backend_.SetClientSize(640, 480);
+    app_.PumpMessages();
+    v->declare_in_draw = false;
+    v->extent = {2000, 2000};
+    v->SetScrollSizes(v->extent, {0, 0}, {0, 0});
+    v->ScrollToPosition({1 << 20, 1 << 20});
+    v->Invalidate();
+    ASSERT_EQ(v->GetScrollPosition().x, 1360);
+    ASSERT_EQ(v->GetScrollPosition().y, 1520);
+    v->declare_in_draw = c.declare_in_draw;
+    v->extent = c.extent;
+    if (c.client.cx != 640 || c.client.cy != 480) {
+      backend_.SetClientSize(c.client.cx, c.client.cy);
+      app_.PumpMessages();
+    } else if (c.declare_in_draw) {
+      v->Invalidate();
+    } else {
+      v->SetScrollSizes(c.extent, {0, 0}, {0, 0});
+    }
+    EXPECT_EQ(v->GetScrollPosition().x, c.want.x);
+    EXPECT_EQ(v->GetScrollPosition().y, c.want.y);
+    EXPECT_EQ(backend_.HScroll()[0], c.want.x);
+    EXPECT_EQ(backend_.VScroll()[0], c.want.y);
+    const wnd::DisplayList &shown = backend_.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rect.left, -c.want.x);
+    EXPECT_EQ(shown[0].rect.top, -c.want.y);
+  }
+}
+
 TEST_F(MfcFrame, RecentFilesFillTheirMenuItemAndDropFailures) {
   ASSERT_NE(app_.OpenDocumentFile("/tmp/one.x"), nullptr);
   app_.m_pMainWnd->SendCommand(mfc::ID_FILE_CLOSE);

@@ -21,6 +21,13 @@ PangoFontDescription *DescribeFont(const FontSpec &f) {
   return d;
 }
 
+void SetTextLayoutOptions(PangoContext *ctx) {
+  cairo_font_options_t *o = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+  pango_cairo_context_set_font_options(ctx, o);
+  cairo_font_options_destroy(o);
+}
+
 namespace cairorender {
 namespace {
 
@@ -29,12 +36,52 @@ void SetSource(cairo_t *cr, uint32_t rgb) {
                        (rgb & 0xFF) / 255.0);
 }
 
+/* Measuring happens at full size on no surface; one context serves every
+** measurement. */
+PangoContext *MeasureContext() {
+  static PangoContext *ctx = nullptr;
+  if (!ctx) {
+    ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    SetTextLayoutOptions(ctx);
+  }
+  return ctx;
+}
+
 }  // namespace
 }  // namespace cairorender
+
+int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text) {
+  PangoLayout *layout = pango_layout_new(cairorender::MeasureContext());
+  PangoFontDescription *d = DescribeFont(font);
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, text.c_str(), (int)text.size());
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  pango_font_description_free(d);
+  g_object_unref(layout);
+  return w;
+}
+
+FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
+  PangoFontDescription *d = DescribeFont(font);
+  PangoFontMetrics *m = pango_context_get_metrics(cairorender::MeasureContext(), d, nullptr);
+  FontMetrics out;
+  out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
+  out.height = out.ascent + PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+  out.ave_char_width = PANGO_PIXELS_CEIL(pango_font_metrics_get_approximate_char_width(m));
+  out.max_char_width = TextWidthAsDrawn(font, "W");
+  pango_font_metrics_unref(m);
+  pango_font_description_free(d);
+  return out;
+}
 
 void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
   cairo_save(cr);
   cairo_set_line_width(cr, 1.0);
+  /* One text context for the list, from cr's transformation, which the
+  ** list's drawing leaves as it is. */
+  PangoContext *text = pango_cairo_create_context(cr);
+  SetTextLayoutOptions(text);
   for (const DrawOp &op : list) {
     const Rect &r = op.rect;
     cairorender::SetSource(cr, op.color);
@@ -58,7 +105,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
           cairo_rectangle(cr, op.clip.left, op.clip.top, op.clip.right - op.clip.left, op.clip.bottom - op.clip.top);
           cairo_clip(cr);
         }
-        PangoLayout *layout = pango_cairo_create_layout(cr);
+        PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);
         pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
@@ -71,6 +118,28 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
       }
     }
   }
+  g_object_unref(text);
+  cairo_restore(cr);
+}
+
+Size PreviewPictureSize(const PageSetup &setup, double zoom) {
+  return {(int32_t)(setup.SheetWidth() * zoom) + 20, (int32_t)(setup.SheetHeight() * zoom) + 20};
+}
+
+void RenderPreviewPage(cairo_t *cr, const PrintJob &job, size_t page, double zoom) {
+  const PageSetup &s = job.setup;
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+  cairo_paint(cr);
+  cairo_translate(cr, 10, 10);
+  cairo_scale(cr, zoom, zoom);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, s.SheetWidth(), s.SheetHeight());
+  cairo_fill(cr);
+  cairo_rectangle(cr, s.margin, s.margin, s.PageWidth(), s.PageHeight());
+  cairo_clip(cr);
+  cairo_translate(cr, s.margin, s.margin);
+  if (page < job.pages.size()) RenderDisplayList(cr, job.pages[page]);
   cairo_restore(cr);
 }
 

@@ -50,6 +50,7 @@ void HeadlessBackend::PostFrameQuit(int32_t status) {
 uint32_t HeadlessBackend::TrackPopupMenu(const Menu &menu, int32_t, int32_t, uint32_t trigger) {
   last_popup_ = menu;
   last_popup_trigger_ = trigger;
+  popups_shown_++;
   if (trigger == 0 || trigger != delivered_click_) {
     untriggered_popups_++;
     return 0;
@@ -116,6 +117,7 @@ void HeadlessBackend::DragFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
 void HeadlessBackend::RightClickFrame(int32_t x, int32_t y) {
   FrameEvent e = headlessframe::At(FrameEvent::Kind::RightClick, x, y);
   e.trigger = ++right_clicks_;
+  std::erase_if(frame_queue_, [](const FrameEvent &q) { return q.kind == FrameEvent::Kind::RightClick; });
   frame_queue_.push_back(e);
 }
 
@@ -251,6 +253,36 @@ PreviewEnd HeadlessBackend::PreviewPages(const PrintJob &job) {
   PreviewEnd e = preview_ends_.front();
   preview_ends_.pop_front();
   return e;
+}
+
+FontMetrics HeadlessBackend::MeasureFont(const FontSpec &font) {
+  return font_metrics_ ? FontMetricsAsDrawn(font) : FixedFontMetrics(font);
+}
+
+int32_t HeadlessBackend::MeasureText(const FontSpec &font, const std::string &text) {
+  return font_metrics_ ? TextWidthAsDrawn(font, text) : FixedTextWidth(font, text);
+}
+
+std::vector<uint32_t> HeadlessBackend::PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size) {
+  *size = PreviewPictureSize(job.setup, zoom);
+  if (size->cx <= 0 || size->cy <= 0 || size->cx > 16384 || size->cy > 16384) return {};
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size->cx, size->cy);
+  cairo_t *cr = cairo_create(s);
+  RenderPreviewPage(cr, job, page, zoom);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  std::vector<uint32_t> out;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    const unsigned char *px = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    out.resize((size_t)size->cx * (size_t)size->cy);
+    for (int32_t y = 0; y < size->cy; y++) {
+      const auto *row = reinterpret_cast<const uint32_t *>(px + (size_t)y * (size_t)stride);
+      for (int32_t x = 0; x < size->cx; x++) out[(size_t)y * (size_t)size->cx + (size_t)x] = row[x] & 0xFFFFFF;
+    }
+  }
+  cairo_surface_destroy(s);
+  return out;
 }
 
 bool HeadlessBackend::PageSetupDialog() {

@@ -66,10 +66,10 @@ TEST(HeadlessFrame, APopupWithoutItsRightClicksTriggerIsCaught) {
   HeadlessBackend b;
   Menu m{"P", {{"One", 1}}};
   b.RightClickFrame(3, 4);
-  b.RightClickFrame(5, 6);
   FrameEvent first, second;
   ASSERT_TRUE(b.PeekFrameEvent(&first));
   EXPECT_NE(first.trigger, 0u);
+  b.RightClickFrame(5, 6);
   b.AnswerPopups({1});
   EXPECT_EQ(b.TrackPopupMenu(m, 3, 4, 0), 0u);
   EXPECT_EQ(b.UntriggeredPopups(), 1u);
@@ -80,6 +80,27 @@ TEST(HeadlessFrame, APopupWithoutItsRightClicksTriggerIsCaught) {
   EXPECT_EQ(b.TrackPopupMenu(m, 5, 6, second.trigger), 1u);
   EXPECT_EQ(b.LastPopupTrigger(), second.trigger);
   EXPECT_EQ(b.UntriggeredPopups(), 2u);
+}
+
+/* A right click still queued is replaced by a later one, which keeps
+** its place after the input queued in between; one already taken is
+** not. */
+TEST(HeadlessFrame, ARightClickReplacesOneStillQueued) {
+  HeadlessBackend b;
+  b.RightClickFrame(1, 1);
+  FrameEvent e;
+  ASSERT_TRUE(b.PeekFrameEvent(&e));
+  const uint32_t taken = e.trigger;
+  b.RightClickFrame(3, 4);
+  b.ScrollFrame(ScrollCode::LineDown);
+  b.RightClickFrame(5, 6);
+  ASSERT_TRUE(b.PeekFrameEvent(&e));
+  EXPECT_EQ(e.kind, FrameEvent::Kind::VScroll);
+  ASSERT_TRUE(b.PeekFrameEvent(&e));
+  EXPECT_EQ(e.kind, FrameEvent::Kind::RightClick);
+  EXPECT_EQ(e.x, 5);
+  EXPECT_GT(e.trigger, taken + 1);
+  EXPECT_FALSE(b.PeekFrameEvent(&e));
 }
 
 /* Sideways scrolling comes out as HScroll; each child keeps its bar. */

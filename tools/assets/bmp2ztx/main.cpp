@@ -1,3 +1,7 @@
 #include "bmp2ztx/bmp2ztx.h"
+#include "platform/stdoutcheck.h"
 
-int main(int argc, char **argv) { return b2zMain(argc, argv); }
+int main(int argc, char **argv) {
+  so_CheckStandardOutput();
+  return b2zMain(argc, argv);
+}

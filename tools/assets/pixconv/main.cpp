@@ -1,3 +1,7 @@
 #include "pixconv/pcoutput.h"
+#include "platform/stdoutcheck.h"
 
-int main(int argc, char **argv) { return pcMain(argc, argv); }
+int main(int argc, char **argv) {
+  so_CheckStandardOutput();
+  return pcMain(argc, argv);
+}

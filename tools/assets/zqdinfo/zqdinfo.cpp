@@ -11,6 +11,7 @@
 #include "platform/regularfile.h"
 #include "zqd/zqd.h"
 #include "zqd/zqdreader.h"
+#include "platform/stdoutcheck.h"
 
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,7 @@ static int info_file(FILE *f, const std::string &name, bool verbose) {
 }
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   asset_print_banner("ZQDINFO", kVersion, kDate);
   bool verbose = false;
   const char *input = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/regularfile.h"
 #include "ztx/ztx.h"
 #include "ztx/ztxsummary.h"
+#include "platform/stdoutcheck.h"
 
 #include <cstdio>
 #include <string>
@@ -127,6 +128,7 @@ static int info_list(const char *arg) {
 ** lists them all; a bad one does not stop the others, but the run ends
 ** with status 1. */
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   asset_print_banner("ZTXINFO", kVersion, kDate);
   if (argc < 2) {
     printf(" Usage: ZTXINFO <input filename>\n");

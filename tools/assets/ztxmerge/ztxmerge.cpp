@@ -18,6 +18,7 @@
 #include "outfile/ofident.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
+#include "platform/stdoutcheck.h"
 
 #include <cstdio>
 #include <new>
@@ -84,6 +85,7 @@ static int merge_run(const std::vector<std::string> &patterns, const std::string
 }
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   /* The output, in the current folder, is known before the banner. */
   std::string output = argc < 3 ? "" : asset_split_path(argv[argc - 1]).name + ".ZTX";
   of_MessagesAside aside(argc >= 3 && of_IsStandardOutput(output.c_str()));

@@ -17,6 +17,7 @@
 #include "platform/regularfile.h"
 #include "ztx/ztx.h"
 #include "ztx/ztxsummary.h"
+#include "platform/stdoutcheck.h"
 
 #include <cctype>
 #include <cstdio>
@@ -176,6 +177,7 @@ static int place_file(const PlaceArgs &a, const std::string &name) {
 }
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   PlaceArgs a;
   bool parsed = place_parse(argc, argv, &a);
   AssetPath p = asset_split_path(a.file);

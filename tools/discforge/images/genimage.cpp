@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "outfile/outfile.h"
+#include "platform/stdoutcheck.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ bool readAll(const char *path, std::vector<uint8_t> *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   if (argc != 6) {
     fprintf(stderr, "usage: genimage SYMBOL LABEL SIZE INPUT OUTPUT\n");
     return 1;

@@ -1,5 +1,9 @@
 #include <cstdio>
 
 #include "discimage/forge.h"
+#include "platform/stdoutcheck.h"
 
-int main(int argc, char **argv) { return forgeMain(argc, argv, stdin); }
+int main(int argc, char **argv) {
+  so_CheckStandardOutput();
+  return forgeMain(argc, argv, stdin);
+}

@@ -16,6 +16,7 @@
 #include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/stdoutfail.h"
 
 namespace forge_test {
 
@@ -485,5 +486,12 @@ TEST(FuzzSeeds, discforge) {
 }
 
 }  // namespace
+
+/* The -v lines on a standard output that cannot be written: status 1. */
+TEST_F(DiscforgeTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/discforge/discforge").string() + "'";
+  ts::CheckStdoutFailure({"discforge -v", [](const fs::path &d) { ts::WriteFile(d / "ui.bin", std::string(300, 'u')); },
+                          prog + " -v -o image.cd ui.bin </dev/null", "image.cd"});
+}
 
 }  // namespace forge_test

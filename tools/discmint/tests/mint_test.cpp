@@ -13,6 +13,7 @@
 #include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/stdoutfail.h"
 
 namespace mint_test {
 
@@ -250,5 +251,12 @@ TEST(FuzzSeeds, discmint) {
 }
 
 }  // namespace
+
+/* The messages on a standard output that cannot be written: status 1. */
+TEST_F(DiscmintTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/discmint/discmint").string() + "'";
+  ts::CheckStdoutFailure({"discmint", [](const fs::path &d) { ts::WriteFile(d / "prog.cof", std::string(300, 'p')); },
+                          prog + " prog.cof </dev/null", "TAVO.CD"});
+}
 
 }  // namespace mint_test

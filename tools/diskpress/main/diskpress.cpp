@@ -1,3 +1,7 @@
 #include "diskpress/diskpress.h"
+#include "platform/stdoutcheck.h"
 
-int main(int argc, char **argv) { return dpMain(argc, argv); }
+int main(int argc, char **argv) {
+  so_CheckStandardOutput();
+  return dpMain(argc, argv);
+}

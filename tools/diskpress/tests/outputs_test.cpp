@@ -11,6 +11,7 @@
 #include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/stdoutfail.h"
 
 namespace diskpress_outputs_test {
 
@@ -45,6 +46,22 @@ TEST(DiskpressOutputs, StandardOutputCarriesTheImageAlone) {
                          ts::WriteFile(d / "small" / "f1", std::string("abcdef"));
                        },
                        prog + " -z -o {OUT} small", "loading 'small'\nPartition 'main'"});
+}
+
+/* The listing on a standard output that cannot be written: status 1.  A
+** listing longer than the stream's buffer is written out while the image
+** is open, so with standard output closed the image must not have taken
+** its descriptor. */
+TEST(DiskpressOutputs, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/diskpress/diskpress").string() + "'";
+  ts::CheckStdoutFailure({"diskpress",
+                          [](const std::filesystem::path &d) {
+                            std::filesystem::create_directory(d / "small");
+                            for (int i = 0; i < 400; i++)
+                              ts::WriteFile(d / "small" / ("file_with_a_longish_name_" + std::to_string(i)),
+                                            std::to_string(i));
+                          },
+                          prog + " -z -o image.dat small", "image.dat"});
 }
 
 }  // namespace diskpress_outputs_test

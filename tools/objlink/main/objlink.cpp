@@ -1,3 +1,7 @@
 #include "objlink/ld.h"
+#include "platform/stdoutcheck.h"
 
-int main(int argc, char **argv) { return ldMain(argc, argv); }
+int main(int argc, char **argv) {
+  so_CheckStandardOutput();
+  return ldMain(argc, argv);
+}

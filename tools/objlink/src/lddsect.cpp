@@ -228,7 +228,8 @@ struct PlaceSpec {
   uint64_t limit = 0;
 };
 
-/* sect[,sect...]=addr[+offset...][:limit]; the limit counts from addr. */
+/* sect[,sect...]=addr[+offset...][:limit]; the limit counts from the start,
+** addr plus the offsets. */
 bool parsePlace(const char *arg, PlaceSpec *ps, bool *malformed) {
   *malformed = false;
   const char *eq = strchr(arg, '=');

@@ -570,6 +570,112 @@ TEST(Driver, EntryFromAnInputExecutable) {
   EXPECT_EQ(get32(p.get("third"), 20), 0x80000000u);
 }
 
+/* The command-line guide's library order: options and files act in the
+** order given.  A library is searched when its -l is reached, for what is
+** undefined at that moment, through the -L folders given before it. */
+TEST(Driver, TheGuidesLibraryOrder) {
+  Prog p;
+  Section t{".text", 0x20, Bytes(4, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}};
+  Object user;
+  user.sects = {t};
+  user.syms = {func("_main", 1, 0), undef("_libfn")};
+  p.put("user.o", user.build());
+  Archive foo;
+  foo.members = {{"libfn.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
+  p.put("libdir/libfoo.a", foo.build());
+  const std::string undefined = "Undefined symbol `_libfn' referred from    .text + 0 (user.o)\nerrors found\n";
+  struct {
+    const char *args;
+    int status;
+    std::string err;
+  } cases[] = {
+      /* -l before -L: the folder is not yet on the list */
+      {"-e _main -lfoo -Llibdir -o prog.cof user.o", 1, "`libfoo.a' not found in  .\n" + undefined},
+      /* found, but before the object that needs it: nothing to take */
+      {"-e _main -Llibdir -lfoo -o prog.cof user.o", 1, undefined},
+      {"-e _main -Llibdir -o prog.cof user.o -lfoo", 0, ""},
+  };
+  for (auto &c : cases) {
+    std::filesystem::remove(p.d / "prog.cof");
+    Result r = p.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(p.exists("prog.cof"), c.status == 0) << c.args;
+  }
+}
+
+/* Where the guide says a library is looked for: under its own name first,
+** so in the current folder before any -L folder.  -M names the member
+** taken. */
+TEST(Driver, TheGuidesLibrarySearchOrder) {
+  Prog p;
+  Section t{".text", 0x20, Bytes(4, 0)};
+  t.relocs = {{0, 1, 0x0002, 0}};
+  Object user;
+  user.sects = {t};
+  user.syms = {func("_main", 1, 0), undef("_libfn")};
+  p.put("user.o", user.build());
+  Archive here, there;
+  here.members = {{"here.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
+  there.members = {{"there.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
+  p.put("libhere.a", here.build());
+  p.put("libdir/libhere.a", there.build());
+  Result r = p.run("-M -e _main -Llibdir -o prog.cof user.o -lhere");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "file here.o need for _libfn\n");
+}
+
+/* The guide's -T limit: counted from the start address, the terms after
+** addr included. */
+TEST(Driver, TheGuidesPlacementLimit) {
+  Prog p;
+  Object main;
+  main.sects = {{".text", 0x20, Bytes(12, 0)}};
+  main.syms = {func("_main", 1, 0)};
+  p.put("main.o", main.build());
+  Result r = p.run("-e _main -T .text=0x80000000+4:11 -o prog.cof main.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "section .text [80000004 + c] grows beyond the limit 8000000f\nerrors found\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(p.exists("prog.cof"));
+  r = p.run("-e _main -T .text=0x80000000+4:12 -o prog.cof main.o");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+}
+
+/* The guide's relink of an executable: the anchors objlink would make
+** meet those the executable already has, once per anchor; -a makes none. */
+TEST(Driver, TheGuidesRelinkOfAnExecutable) {
+  Prog p;
+  Object main;
+  main.sects = {{".text", 0x20, Bytes(8, 0)}, {".data", 0x40, Bytes(4, 1)}};
+  main.syms = {func("_main", 1, 0)};
+  p.put("main.o", main.build());
+  Result r = p.run("-e _main -o exe1 main.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = p.run("-o exe2 exe1");
+  EXPECT_EQ(r.status, 0);
+  std::string lines;
+  for (const char *sect : {"_.text", "_.data", "_comm"})
+    for (const char *what : {"start", "rta", "size"})
+      lines += std::string("Symbol ") + sect + "_" + what + " redefined in no file (first seen in exe1)\n";
+  EXPECT_EQ(r.err, lines);
+  EXPECT_EQ(r.out, "");
+  Bytes withAnchors = p.get("exe2");
+  std::filesystem::remove(p.d / "exe2");
+  r = p.run("-a -o exe2 exe1");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  /* Either way the anchors are exe1's own, and so is the rest. */
+  EXPECT_EQ(p.get("exe2"), withAnchors);
+  EXPECT_EQ(p.get("exe2"), p.get("exe1"));
+}
+
 }  // namespace
 
 }  // namespace driver_test

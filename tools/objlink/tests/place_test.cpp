@@ -200,6 +200,19 @@ TEST(Place, ConflictingInputOriginsWarn) {
   EXPECT_EQ(l.sect(".text")->addr, 0x100u);
 }
 
+/* The same for the runtime address, under its own name; the first stays. */
+TEST(Place, ConflictingInputRuntimeAddressesWarn) {
+  Link l;
+  Section a = sect(".text", 4, 0), b = sect(".text", 4, 0);
+  a.vaddr = 0x100;
+  b.vaddr = 0x200;
+  l.add({a});
+  l.quiet([&] { l.add({b}); });
+  EXPECT_EQ(l.err, "runtime address for section .text redefined in t.o\n");
+  EXPECT_EQ(l.sect(".text")->rta, 0x100u);
+  EXPECT_EQ(l.ldd->errcnt, 0);
+}
+
 }  // namespace
 
 }  // namespace place_test

@@ -145,6 +145,48 @@ TEST(Resolve, UnloadableMemberIsReported) {
   EXPECT_EQ(err, "Failed to load junk.o(libj.a)\n");
 }
 
+/* The member headers the format guide tells apart: a size running past the
+** end of the file is a bad header, an error of the link; an index entry
+** leading to no header (past the end, or without the header's closing
+** "`\n") is passed over without a word. */
+TEST(Resolve, BadMemberHeaderIsReportedOrPassedOver) {
+  ts::TempDir d;
+  Object def = obj({ext("_a", 2, 0)});
+  Archive a;
+  a.members = {{"m.o", def.build(), {"_a"}}};
+  const Bytes good = a.build();
+  const std::string text(good.begin(), good.end());
+  const size_t hdr = text.find("m.o/");
+  ASSERT_NE(hdr, std::string::npos);
+  ASSERT_EQ(get32(good, 8 + 60 + 4), (uint32_t)hdr);  // the index's one offset
+  Bytes longSize = good, noEnd = good, farOffset = good;
+  memcpy(longSize.data() + hdr + 48, "99999999  ", 10);
+  noEnd[hdr + 58] = ' ';
+  set32(farOffset.data() + 8 + 60 + 4, 0x7FFFFFF0);
+  struct {
+    const char *what;
+    Bytes lib;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"whole", good, 0, "file m.o need for _a\n"},
+      {"size past the end", longSize, 1,
+       "bad member header at offset " + std::to_string(hdr) + " in libm.a\nerrors found\n"},
+      {"no closing bytes", noEnd, 0, ""},
+      {"offset past the end", farOffset, 0, ""},
+  };
+  ts::WriteFile(d / "main.o", obj({undef("_a")}).build());
+  tu::InDir in(d.path());
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ts::WriteFile(d / "libm.a", c.lib);
+    std::filesystem::remove(d / "out.o");
+    std::string err;
+    EXPECT_EQ(tu::runLd({"-M", "-r", "main.o", "-L.", "-lm", "-o", "out.o"}, &err), c.status);
+    EXPECT_EQ(err, c.err);
+  }
+}
+
 TEST(Resolve, MalformedMemberStopsTheOutput) {
   ts::TempDir d;
   Object bad = obj({ext("_a", 2, 0)});

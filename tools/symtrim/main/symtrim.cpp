@@ -1,3 +1,7 @@
 #include "symtrim/strip.h"
+#include "platform/stdoutcheck.h"
 
-int main(int argc, char **argv) { return stripMain(argc, argv); }
+int main(int argc, char **argv) {
+  so_CheckStandardOutput();
+  return stripMain(argc, argv);
+}

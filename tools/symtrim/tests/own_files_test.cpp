@@ -15,6 +15,7 @@
 #include "testsupport/outputs.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/stdoutfail.h"
 
 namespace own_files_test {
 
@@ -71,6 +72,12 @@ TEST(SymtrimOwnFiles, AFifoInputIsRefusedWithoutWaiting) {
 TEST(SymtrimOwnFiles, StandardOutputCarriesTheObjectAlone) {
   ts::CheckSoleOutput({"symtrim -v", [](const fs::path &d) { ts::WriteFile(d / "part.o", part().build()); },
                        Prog() + " -v -o {OUT} part.o", "symtrim - KX symbol stripping utility"});
+}
+
+/* The -v banner on a standard output that cannot be written: status 1. */
+TEST(SymtrimOwnFiles, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  ts::CheckStdoutFailure({"symtrim -v", [](const fs::path &d) { ts::WriteFile(d / "part.o", part().build()); },
+                          Prog() + " -v -o out.o part.o", "out.o"});
 }
 
 }  // namespace own_files_test

@@ -350,6 +350,20 @@ TEST_F(SymtrimTest, CommandLineErrors) {
   EXPECT_NE(v.err.find("-v                      print version info\n"), std::string::npos);
 }
 
+/* An archive of objects, as objlink reads, is no input of symtrim's: it is
+** named, nothing is written and the run fails. */
+TEST_F(SymtrimTest, AnArchiveIsNoInput) {
+  cb::Archive lib;
+  lib.members = {{"in.o", sample().build(), {}}};
+  const std::string path = (dir / "libin.a").string();
+  ts::WriteFile(path, lib.build());
+  Result r = runStrip({"-o", out(), path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, path + " - not an object file\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(out()));
+}
+
 TEST_F(SymtrimTest, InputErrors) {
   ts::WriteFile(dir / "text.o", std::string("hello, world\n"));
   Result r = runStrip({"-o", out(), (dir / "text.o").string()});

@@ -3,7 +3,10 @@
 ** view draws its document through a CDC and takes the mouse, drops and
 ** commands its frame routes to it.  Painting is synchronous: Invalidate
 ** draws at once and presents the result when the view is on show, so a
-** headless run sees every repaint in order.
+** headless run sees every repaint in order.  A paint asked for while one
+** is drawing (a scroll view whose position its drawing moved) follows
+** it: only a drawing of the view's state as it is once drawing ends is
+** presented.
 */
 #ifndef MFC_DOCVIEW_H
 #define MFC_DOCVIEW_H
@@ -107,7 +110,9 @@ class CView : public CCmdTarget {
   bool AcceptsFiles() const { return accept_files_; }
 
   CRect GetClientRect() const;
-  /* Draws now; presented when the view is its frame's active view. */
+  /* Draws now; presented when the view is its frame's active view.
+  ** Called while the view draws, it draws again once that drawing is
+  ** done (a few times at most). */
   void Invalidate();
   /* The list the last drawing made. */
   const wnd::DisplayList &LastDrawing() const { return last_; }
@@ -120,12 +125,21 @@ class CView : public CCmdTarget {
   bool accept_files_ = false;
   wnd::DisplayList last_;
   uint64_t paints_ = 0;
+  bool painting_ = false;
+  bool repaint_ = false;
 };
 
 /* A view that scrolls its drawing: the viewport origin is minus the
-** scroll position.  Sizes in pixels (MM_TEXT). */
+** scroll position.  Sizes in pixels (MM_TEXT).
+**
+** The position stays within 0 .. total - client in both directions: when
+** the sizes or the client area change so that it no longer does, it is
+** clamped and the view drawn again at once at the new position, so what
+** is shown never lies where the position no longer is (a drawing made at
+** the old one would show blank space where the rows and columns were). */
 class CScrollView : public CView {
  public:
+  /* Sizes may be set while drawing, from what the drawing measured. */
   void SetScrollSizes(CSize total, CSize page, CSize line);
   CPoint GetScrollPosition() const { return pos_; }
   /* Clamped to 0 .. total - client (never below 0). */
@@ -137,12 +151,16 @@ class CScrollView : public CView {
   /* Sideways by the line and page sizes, or to the thumb; the whole
   ** view is drawn again at the new position. */
   void OnHScroll(wnd::ScrollCode code, int32_t thumb) override;
+  /* The new client area may leave the position beyond its end. */
+  void OnSize(int32_t cx, int32_t cy) override;
 
  protected:
   /* The thumb range and position go to the backend's scroll bar. */
   void UpdateBars();
 
  private:
+  void KeepInRange();
+
   CSize total_{100, 100}, page_{0, 0}, line_{0, 0};
   CPoint pos_;
 };

@@ -51,11 +51,7 @@ gboolean OnPress(GtkWidget *w, GdkEventButton *ev, gpointer data) {
 gboolean OnRelease(GtkWidget *, GdkEventButton *ev, gpointer data) {
   auto *c = static_cast<Child *>(data);
   if (ev->button == 3) {
-    FrameEvent e = At(c, FrameEvent::Kind::RightClick, ev->x, ev->y);
-    if (c->fr->click_event) gdk_event_free(c->fr->click_event);
-    c->fr->click_event = gdk_event_copy(reinterpret_cast<GdkEvent *>(ev));
-    e.trigger = ++c->fr->click_trigger;
-    c->fr->Post(std::move(e));
+    c->fr->PostRightClick(At(c, FrameEvent::Kind::RightClick, ev->x, ev->y), reinterpret_cast<GdkEvent *>(ev));
   } else if (ev->button == 1 && c->fr->dragging) {
     c->fr->dragging = false;
     c->fr->Post(At(c, FrameEvent::Kind::MouseUp, ev->x, ev->y));

@@ -153,12 +153,6 @@ void ConnectAccelerators(FS *fr, const std::vector<Accelerator> &table) {
   }
 }
 
-PangoContext *MeasureContext() {
-  static PangoContext *ctx = nullptr;
-  if (!ctx) ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  return ctx;
-}
-
 /* The client area's size is the frame's client size. */
 void OnLayoutSize(GtkWidget *, GdkRectangle *a, gpointer data) {
   auto *fr = static_cast<FS *>(data);
@@ -312,8 +306,35 @@ void DestroyFrame(GtkBackend::FrameState *fr) {
   if (fr->print_settings) g_object_unref(fr->print_settings);
   fr->page_setup = nullptr;
   fr->print_settings = nullptr;
-  if (fr->click_event) gdk_event_free(fr->click_event);
-  fr->click_event = nullptr;
+  fr->ForgetClicks(UINT32_MAX);
+}
+
+namespace gtkframe {
+namespace {
+
+/* Clicks whose events are kept: the program answers a click as soon as
+** it takes it, so only the few in flight can still want theirs. */
+constexpr size_t kKeptClicks = 8;
+
+}  // namespace
+}  // namespace gtkframe
+
+void GtkBackend::FrameState::PostRightClick(FrameEvent e, const GdkEvent *ev) {
+  std::erase_if(queue, [](const FrameEvent &q) { return q.kind == FrameEvent::Kind::RightClick; });
+  e.trigger = ++click_trigger;
+  click_events[e.trigger] = gdk_event_copy(ev);
+  while (click_events.size() > gtkframe::kKeptClicks) {
+    gdk_event_free(click_events.begin()->second);
+    click_events.erase(click_events.begin());
+  }
+  Post(std::move(e));
+}
+
+void GtkBackend::FrameState::ForgetClicks(uint32_t upto) {
+  while (!click_events.empty() && click_events.begin()->first <= upto) {
+    gdk_event_free(click_events.begin()->second);
+    click_events.erase(click_events.begin());
+  }
 }
 
 bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
@@ -453,32 +474,13 @@ void GtkBackend::PostFrameQuit(int32_t status) {
   fr_->Post(e);
 }
 
+/* The renderer measures as it draws. */
 FontMetrics GtkBackend::MeasureFont(const FontSpec &font) {
-  if (!gtkframe::EnsureGtk()) return FixedFontMetrics(font);
-  PangoFontDescription *d = DescribeFont(font);
-  PangoFontMetrics *m = pango_context_get_metrics(gtkframe::MeasureContext(), d, nullptr);
-  FontMetrics out;
-  out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
-  out.height = out.ascent + PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
-  out.ave_char_width = PANGO_PIXELS_CEIL(pango_font_metrics_get_approximate_char_width(m));
-  /* The widest character: about a capital W. */
-  out.max_char_width = MeasureText(font, "W");
-  pango_font_metrics_unref(m);
-  pango_font_description_free(d);
-  return out;
+  return gtkframe::EnsureGtk() ? FontMetricsAsDrawn(font) : FixedFontMetrics(font);
 }
 
 int32_t GtkBackend::MeasureText(const FontSpec &font, const std::string &text) {
-  if (!gtkframe::EnsureGtk()) return FixedTextWidth(font, text);
-  PangoLayout *layout = pango_layout_new(gtkframe::MeasureContext());
-  PangoFontDescription *d = DescribeFont(font);
-  pango_layout_set_font_description(layout, d);
-  pango_layout_set_text(layout, text.c_str(), (int)text.size());
-  int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  pango_font_description_free(d);
-  g_object_unref(layout);
-  return w;
+  return gtkframe::EnsureGtk() ? TextWidthAsDrawn(font, text) : FixedTextWidth(font, text);
 }
 
 int32_t GtkBackend::ScreenDpiY() {
@@ -510,10 +512,11 @@ void OnPopupDone(GtkMenuShell *, gpointer data) {
 
 /* GTK places a menu and takes its grab from the event that asked for it;
 ** the program opens the menu after the click's handler has returned, so
-** the click's copy is handed over (without one GTK warns and guesses). */
+** the click's copy is handed over (without one GTK warns and guesses).
+** One menu at a time: a menu asked for while one is up is not opened. */
 uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint32_t trigger) {
   FrameState *fr = fr_.get();
-  if (!fr->area || !gtk_widget_get_window(fr->area)) return 0;
+  if (!fr->area || !gtk_widget_get_window(fr->area) || fr->popup_open) return 0;
   gtkframe::PopupRun run{g_main_loop_new(nullptr, FALSE)};
   GtkWidget *popup = gtk_menu_new();
   for (const MenuItem &mi : menu.items) {
@@ -527,13 +530,17 @@ uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint
   gtk_widget_show_all(popup);
   g_signal_connect(popup, "deactivate", G_CALLBACK(gtkframe::OnPopupDone), &run);
   GdkRectangle at = {x, y, 1, 1};
-  GdkEvent *click = trigger && trigger == fr->click_trigger ? fr->click_event : nullptr;
+  auto click = trigger ? fr->click_events.find(trigger) : fr->click_events.end();
   gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(fr->area), &at,
-                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                         click != fr->click_events.end() ? click->second : nullptr);
+  fr->popup_open = true;
   if (gtk_widget_get_visible(popup)) g_main_loop_run(run.loop);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  fr->popup_open = false;
   gtk_widget_destroy(popup);
   g_main_loop_unref(run.loop);
+  if (trigger) fr->ForgetClicks(trigger);
   return run.chosen;
 }
 

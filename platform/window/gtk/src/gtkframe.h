@@ -50,12 +50,20 @@ struct GtkBackend::FrameState {
   Size requested{800, 600};
   bool dragging = false;
   int32_t wait_depth = 0;
-  /* The last right click: its trigger number and a copy of its event,
-  ** which a popup menu answering it is opened with. */
+  /* Right clicks: the last one's trigger number, and copies of the
+  ** events of the latest few, by number, which a popup menu answering
+  ** one is opened with (freed once a menu answered it or a later one).
+  ** popup_open while a context menu is up. */
   uint32_t click_trigger = 0;
-  GdkEvent *click_event = nullptr;
+  std::map<uint32_t, GdkEvent *> click_events;
+  bool popup_open = false;
 
   void Post(FrameEvent e) { queue.push_back(std::move(e)); }
+  /* Queues a right click with a copy of its event, in place of any
+  ** still queued (FrameEvent::trigger). */
+  void PostRightClick(FrameEvent e, const GdkEvent *ev);
+  /* Frees the copies of the clicks numbered up to `upto`. */
+  void ForgetClicks(uint32_t upto);
 };
 
 /* One child window: a caption bar (title and close button) over a

@@ -67,8 +67,8 @@ struct Preview {
   double zoom = 1.0;
 
   void Update() {
-    const PageSetup &s = job->setup;
-    gtk_widget_set_size_request(area, (int)(s.SheetWidth() * zoom) + 20, (int)(s.SheetHeight() * zoom) + 20);
+    Size picture = PreviewPictureSize(job->setup, zoom);
+    gtk_widget_set_size_request(area, picture.cx, picture.cy);
     char text[64];
     std::snprintf(text, sizeof text, "Page %zu of %zu", page + 1, job->pages.size());
     gtk_label_set_text(GTK_LABEL(label), text);
@@ -80,18 +80,7 @@ struct Preview {
 
 gboolean OnPreviewDraw(GtkWidget *, cairo_t *cr, gpointer data) {
   auto *p = static_cast<Preview *>(data);
-  const PageSetup &s = p->job->setup;
-  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-  cairo_paint(cr);
-  cairo_translate(cr, 10, 10);
-  cairo_scale(cr, p->zoom, p->zoom);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, s.SheetWidth(), s.SheetHeight());
-  cairo_fill(cr);
-  cairo_rectangle(cr, s.margin, s.margin, s.PageWidth(), s.PageHeight());
-  cairo_clip(cr);
-  cairo_translate(cr, s.margin, s.margin);
-  if (p->page < p->job->pages.size()) RenderDisplayList(cr, p->job->pages[p->page]);
+  RenderPreviewPage(cr, *p->job, p->page, p->zoom);
   return TRUE;
 }
 

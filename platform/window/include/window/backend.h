@@ -163,7 +163,12 @@ struct FrameEvent {
   /* RightClick: the backend's number for the click, nonzero.  A popup
   ** menu opened in answer passes it back, so that the backend can open
   ** the menu as that click's (a toolkit ties a menu's grab and timing to
-  ** the input event that asked for it). */
+  ** the input event that asked for it).
+  **
+  ** A right click still queued when another comes is replaced by it:
+  ** clicks made before the program answers the first (a quick second
+  ** click, or clicks while it is busy) ask for one menu, the last one's,
+  ** as only one context menu can be open. */
   uint32_t trigger = 0;
 };
 

@@ -18,8 +18,32 @@ namespace wnd {
 /* The Pango description of a font; the caller frees it. */
 PangoFontDescription *DescribeFont(const FontSpec &font);
 
+/* Text is laid out with metric hinting off, for measuring as for drawing:
+** each glyph then advances by its size in the drawing's own coordinates,
+** at whatever scale that is drawn (a zoomed-out preview, paper, a screen
+** of two device pixels a point), so a text takes the width it was
+** measured at.  Hinted advances are rounded to whole device pixels at
+** the size drawn: a zoomed-out preview's text came out up to a few
+** points wider than its measure, and a cell's right-aligned number
+** crossed the cell's edge.  Positions still round to whole units of the
+** drawing's coordinates. */
+void SetTextLayoutOptions(PangoContext *ctx);
+
+/* Text measured as the renderer lays it out, in pixels (points on
+** paper): the width of text, and the metrics of a font (the widest
+** character taken as a capital W's width). */
+int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text);
+FontMetrics FontMetricsAsDrawn(const FontSpec &font);
+
 /* Replays list onto cr in its current coordinates (no background). */
 void RenderDisplayList(cairo_t *cr, const DisplayList &list);
+
+/* A print preview's picture of page `page` of job at zoom: grey around
+** the sheet, which is white and drawn 10 pixels from the top left
+** corner, its page inside the margins.  The picture is
+** PreviewPictureSize large. */
+void RenderPreviewPage(cairo_t *cr, const PrintJob &job, size_t page, double zoom);
+Size PreviewPictureSize(const PageSetup &setup, double zoom);
 
 /* Writes the job's pages as a PDF file, one sheet of the job's paper per
 ** page, each page drawn inside the margins; false with a message in

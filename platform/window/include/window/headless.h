@@ -111,7 +111,8 @@ class HeadlessBackend : public Backend {
   void PostFrameQuit(int32_t status) override;
   /* A popup must answer the right click last delivered, by its trigger,
   ** as a toolkit menu needs the click's event: one that does not is
-  ** counted (UntriggeredPopups) and dismissed, using up no answer. */
+  ** counted (UntriggeredPopups) and dismissed, using up no answer.
+  ** Every popup is counted (Popups). */
   uint32_t TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint32_t trigger) override;
   std::optional<std::string> FileDialog(const FileDialogSpec &spec) override;
   std::optional<std::string> FolderDialog(const std::string &title) override;
@@ -123,6 +124,7 @@ class HeadlessBackend : public Backend {
   void SetClientSize(int32_t cx, int32_t cy);
   void ClickFrame(int32_t x, int32_t y);  /* button down and up */
   void DragFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  /* Replaces a right click still queued (FrameEvent::trigger). */
   void RightClickFrame(int32_t x, int32_t y);
   void DropOnFrame(int32_t x, int32_t y, std::vector<std::string> files);
   void ScrollFrame(ScrollCode code, int32_t pos = 0);
@@ -157,6 +159,7 @@ class HeadlessBackend : public Backend {
   ** none, or one of no right click delivered. */
   uint32_t LastPopupTrigger() const { return last_popup_trigger_; }
   uint64_t UntriggeredPopups() const { return untriggered_popups_; }
+  uint64_t Popups() const { return popups_shown_; }
   const FileDialogSpec &LastFileDialog() const { return last_file_dialog_; }
   const std::vector<std::string> &FolderTitles() const { return folder_titles_; }
   uint64_t FrameBeeps() const { return beeps_; }
@@ -215,6 +218,16 @@ class HeadlessBackend : public Backend {
   const std::vector<PrintJob> &Printed() const { return printed_; }
   const std::vector<PrintJob> &Previewed() const { return previewed_; }
 
+  /* Text measured with real fonts, as the GTK backend measures it, in
+  ** place of the fixed metrics: for tests of what glyphs draw. */
+  void MeasureWithFonts(bool on) { font_metrics_ = on; }
+  FontMetrics MeasureFont(const FontSpec &font) override;
+  int32_t MeasureText(const FontSpec &font, const std::string &text) override;
+  /* The picture a print preview shows of page `page` of job at zoom, as
+  ** the GTK preview draws it: *size gets its size, the result its pixels
+  ** (0x00RRGGBB, rows top-down); empty for a size beyond 16384 square. */
+  static std::vector<uint32_t> PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size);
+
   /* Writes the frame buffer as an 8-bit RGB PNG; false on any failure. */
   bool WritePng(const std::string &path) const;
 
@@ -249,6 +262,7 @@ class HeadlessBackend : public Backend {
   Menu last_popup_;
   uint32_t last_popup_trigger_ = 0;
   uint64_t untriggered_popups_ = 0;
+  uint64_t popups_shown_ = 0;
   uint32_t right_clicks_ = 0;      /* triggers handed out */
   uint32_t delivered_click_ = 0;   /* trigger of the last right click taken */
   FileDialogSpec last_file_dialog_;
@@ -266,6 +280,7 @@ class HeadlessBackend : public Backend {
   std::deque<PreviewEnd> preview_ends_;
   std::deque<PageSetup> setups_;
   std::vector<PrintJob> printed_, previewed_;
+  bool font_metrics_ = false;
 };
 
 }  // namespace wnd

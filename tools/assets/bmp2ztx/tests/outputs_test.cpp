@@ -9,6 +9,7 @@
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
 #include "testsupport/soleoutput.h"
+#include "testsupport/stdoutfail.h"
 
 namespace bmp2ztx_outputs_test {
 
@@ -36,6 +37,18 @@ TEST(Bmp2ZtxOutputs, StandardOutputCarriesTheTextureAlone) {
   std::string prog = "'" + ts::BuiltProgram("tools/assets/bmp2ztx/bmp2ztx").string() + "'";
   ts::CheckSoleOutput({"bmp2ztx", [&](const std::filesystem::path &d) { ts::WriteFile(d / "PIC.BMP", fx::bmpFile(s)); },
                        "ln -s {OUT} PIC.ZTX && " + prog + " -8 PIC", " BMP2ZTX v2.0", "PIC.ZTX"});
+}
+
+/* The banner and the modes on a standard output that cannot be written:
+** status 1, the texture written as ever. */
+TEST(Bmp2ZtxOutputs, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  fx::BmpSpec s;
+  s.width = s.height = 16;
+  s.depth = 24;
+  for (int i = 0; i < 16 * 16; i++) s.rgba.push_back(fx::Rgba{(uint8_t)(i * 3), 9, (uint8_t)i, 0});
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/bmp2ztx/bmp2ztx").string() + "'";
+  ts::CheckStdoutFailure({"bmp2ztx", [&](const std::filesystem::path &d) { ts::WriteFile(d / "PIC.BMP", fx::bmpFile(s)); },
+                          prog + " -8 PIC", "PIC.ZTX"});
 }
 
 }  // namespace bmp2ztx_outputs_test

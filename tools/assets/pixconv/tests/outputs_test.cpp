@@ -9,6 +9,7 @@
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
 #include "testsupport/soleoutput.h"
+#include "testsupport/stdoutfail.h"
 
 namespace pixconv_outputs_test {
 
@@ -39,6 +40,15 @@ TEST(PixconvOutputs, StandardOutputCarriesTheConversionAlone) {
   std::string prog = "'" + ts::BuiltProgram("tools/assets/pixconv/pixconv").string() + "'";
   ts::CheckSoleOutput({"pixconv", [&](const std::filesystem::path &d) { ts::WriteFile(d / "in.bmp", fx::bmpFile(s)); },
                        prog + " -v -bmp -f_rgb -o {OUT} in.bmp", "Working with file: in.bmp"});
+}
+
+/* The version line and "Working with file" on a standard output that
+** cannot be written: status 1. */
+TEST(PixconvOutputs, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  fx::BmpSpec s = Flat(2);
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/pixconv/pixconv").string() + "'";
+  ts::CheckStdoutFailure({"pixconv", [&](const std::filesystem::path &d) { ts::WriteFile(d / "in.bmp", fx::bmpFile(s)); },
+                          prog + " -v -bmp -f_rgb -o out.rgb in.bmp", "out.rgb"});
 }
 
 }  // namespace pixconv_outputs_test

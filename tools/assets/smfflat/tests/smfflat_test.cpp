@@ -20,6 +20,7 @@
 #include "platform/byteorder.h"
 #include "smfflat/smf.h"
 #include "support/midibytes.h"
+#include "testsupport/stdoutfail.h"
 
 namespace smfflat_test {
 
@@ -303,5 +304,12 @@ TEST(SmfflatRun, InputIsReadNoFurtherThanItsChunks) {
 }
 
 }  // namespace
+
+/* smfflat prints on standard output only its usage, after a usage error
+** (status 10): a standard output that cannot be written is said as well,
+** and the usage error's status kept. */
+TEST(SmfflatStdout, StandardOutputThatCannotBeWrittenIsSaid) {
+  ts::CheckStdoutFailure({"smfflat", [](const std::filesystem::path &) {}, "'" + Prog() + "'", "", 10});
+}
 
 }  // namespace smfflat_test

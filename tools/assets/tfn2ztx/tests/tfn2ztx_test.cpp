@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include "testsupport/stdoutfail.h"
 
 namespace tfn2ztx_test {
 
@@ -274,6 +275,18 @@ TEST(FuzzSeeds, tfn2ztx) {
   ts::WriteFile(dir / "missing", Head("scene", 2, "\n") + "1,sky.ZTX\n2,none.ZTX\n");
   ts::WriteFile(dir / "order", std::string("TEXNUM=1\nFILE=x\n0,sky.ZTX\n"));
   ts::WriteFile(dir / "count", Head("scene", 5, "\n") + "1,sky.ZTX\n");
+}
+
+/* The banner and the list on a standard output that cannot be written:
+** status 1. */
+TEST(Tfn2Ztx, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/tfn2ztx/tfn2ztx").string() + "'";
+  ts::CheckStdoutFailure({"tfn2ztx",
+                          [](const fs::path &d) {
+                            Inputs().Write(d);
+                            ts::WriteFile(d / "scene.TFN", Head("scene", 2, "\n") + "1,wall0.ZTX\n2,sky.ZTX\n");
+                          },
+                          prog + " scene", "scene.ZTX"});
 }
 
 }  // namespace tfn2ztx_test

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "../../ztx/tests/support/tooltest.h"
+#include "testsupport/stdoutfail.h"
 
 namespace zqdinfo_test {
 
@@ -280,5 +281,12 @@ TEST(FuzzSeeds, zqdinfo) {
 }
 
 }  // namespace
+
+/* The summary on a standard output that cannot be written: status 1. */
+TEST(ZqdInfo, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/zqdinfo/zqdinfo").string() + "'";
+  ts::CheckStdoutFailure({"zqdinfo -v", [](const std::filesystem::path &d) { ts::WriteFile(d / "m.ZQD", File({Plain(0x0C3B)})); },
+                          prog + " -v m", ""});
+}
 
 }  // namespace zqdinfo_test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include "testsupport/stdoutfail.h"
 
 namespace ztxinfo_test {
 
@@ -219,6 +220,13 @@ TEST(FuzzSeeds, ztxinfo) {
   auto dir = ts::FuzzSeedDir("ztxinfo");
   if (dir.empty()) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR is unset";
   for (const auto &f : zb::FuzzSeedFiles()) ts::WriteFile(dir / f.first, f.second);
+}
+
+/* The listing on a standard output that cannot be written: status 1. */
+TEST(ZtxInfo, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/ztxinfo/ztxinfo").string() + "'";
+  ts::CheckStdoutFailure({"ztxinfo", [](const std::filesystem::path &d) { ts::WriteFile(d / "t.ZTX", TwoMaterials()); },
+                          prog + " t", ""});
 }
 
 }  // namespace ztxinfo_test

@@ -9,6 +9,7 @@
 #include "../../ztx/tests/support/tooltest.h"
 #include "../../ztx/tests/support/ztxbytes.h"
 #include "testsupport/soleoutput.h"
+#include "testsupport/stdoutfail.h"
 
 namespace ztxmerge_outputs_test {
 
@@ -35,6 +36,19 @@ TEST(ZtxMergeOutputs, StandardOutputCarriesTheMergeAlone) {
                          ts::WriteFile(d / "in" / "b.ZTX", zb::Build({zb::MakeMaterial(0x0A, 16, 16, 2, 2)}));
                        },
                        "ln -s {OUT} all.ZTX && " + prog + " 'in/*' all", " Adding file in/a.ZTX", "all.ZTX"});
+}
+
+/* The banner and the list of inputs on a standard output that cannot be
+** written: status 1. */
+TEST(ZtxMergeOutputs, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/ztxmerge/ztxmerge").string() + "'";
+  ts::CheckStdoutFailure({"ztxmerge",
+                          [](const std::filesystem::path &d) {
+                            std::filesystem::create_directory(d / "in");
+                            ts::WriteFile(d / "in" / "a.ZTX", zb::Build({zb::MakeMaterial(0x21, 32, 32, 3, 1)}));
+                            ts::WriteFile(d / "in" / "b.ZTX", zb::Build({zb::MakeMaterial(0x0A, 16, 16, 2, 2)}));
+                          },
+                          prog + " 'in/*' all", "all.ZTX"});
 }
 
 }  // namespace ztxmerge_outputs_test

@@ -9,6 +9,7 @@
 
 #include "../../ztx/tests/support/tooltest.h"
 #include "../../ztx/tests/support/ztxbytes.h"
+#include "testsupport/stdoutfail.h"
 
 namespace ztxplace_output_test {
 
@@ -49,6 +50,14 @@ TEST(ZtxPlaceOutput, AFailedWriteLeavesTheFileAsItWas) {
   EXPECT_TRUE(fs::is_symlink(dir / "t.ZTX"));
   EXPECT_EQ(ts::ReadFile(dir / "real" / "t.ZTX"), placed);
   EXPECT_EQ(tt::Entries(dir / "real"), std::vector<std::string>{"t.ZTX"});
+}
+
+/* The report on a standard output that cannot be written: status 1, the
+** file placed as ever. */
+TEST(ZtxPlaceOutput, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/ztxplace/ztxplace").string() + "'";
+  ts::CheckStdoutFailure({"ztxplace", [](const fs::path &d) { ts::WriteFile(d / "t.ZTX", Big()); },
+                          prog + " -B40000000 -C1000 t", "t.ZTX"});
 }
 
 }  // namespace ztxplace_output_test

@@ -14,6 +14,7 @@
 #include "sectorpack/desktop.h"
 #include "sectorpack/resources.h"
 #include "window/gtkbackend.h"
+#include "platform/stdoutcheck.h"
 
 static bool have_display() {
   const char *x = std::getenv("DISPLAY"), *w = std::getenv("WAYLAND_DISPLAY");
@@ -21,6 +22,7 @@ static bool have_display() {
 }
 
 int main(int argc, char **argv) {
+  so_CheckStandardOutput();
   sp::CSectorpackApp app;
   for (int i = 1; i < argc; i++) app.args.push_back(argv[i]);
   app.register_type_data_home = sp::XdgDataHome();

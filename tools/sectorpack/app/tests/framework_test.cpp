@@ -13,6 +13,7 @@
 #include <set>
 
 #include "appfixture.h"
+#include "mfc/profile.h"
 #include "mfc/dialog.h"
 #include "sectorpack/desktop.h"
 #include "sectorpack/dialogs.h"
@@ -106,6 +107,42 @@ TEST_F(SpFramework, SaveAsStartsOnTheListsPathAndTheNewNameJoinsTheRecentFiles) 
   ASSERT_NE(first, file.items.end());
   EXPECT_EQ(first->text, app_->RecentFiles().MenuText(0));
   EXPECT_NE(first->text.find("RENAMED.LST"), std::string::npos) << first->text;
+}
+
+/* A new list's first Save asks for a name: the name given heads the
+** recent files, in the File menu and as File1 of the settings file, ahead
+** of the ones the settings had. */
+TEST_F(SpFramework, ANewListsFirstSaveAsksForANameThatJoinsTheRecentFiles) {
+  const fs::path ini = tmp_ / "Sectorpack.ini";
+  mfc::IniProfile settings(ini.string());
+  mfc::ScopedApp on_disk(&backend_, &settings, "Sectorpack");
+  std::string game = WriteList(tmp_ / "lists" / "GAME.LST");
+  ASSERT_TRUE(settings.WriteString("Recent File List", "File1", game));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Doc()->GetPathName().empty());
+  Doc()->List().AddEntry("C:\\A.BIN", 1, 0, 10);
+  Doc()->SetModifiedFlag(true);
+  std::string fresh = (tmp_ / "lists" / "FRESH.LST").string();
+  backend_.AnswerFileDialog(fresh);
+  backend_.CommandFrame(mfc::ID_FILE_SAVE);
+  Pump();
+  EXPECT_TRUE(backend_.LastFileDialog().save);
+  ASSERT_TRUE(fs::exists(fresh));
+  EXPECT_EQ(Doc()->GetPathName(), fresh);
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(app_->RecentFiles().Files(), (std::vector<std::string>{fresh, game}));
+  const wnd::Menu &file = MenuTitled("&File");
+  auto first = std::find_if(file.items.begin(), file.items.end(),
+                            [](const wnd::MenuItem &m) { return m.id == mfc::ID_FILE_MRU_FILE1; });
+  ASSERT_NE(first, file.items.end());
+  EXPECT_NE(first->text.find("FRESH.LST"), std::string::npos) << first->text;
+  /* The settings file itself, as the next start reads it. */
+  std::vector<uint8_t> bytes = ts::ReadFile(ini);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("[Recent File List]"), std::string::npos) << text;
+  EXPECT_NE(text.find("File1=" + fresh + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("File2=" + game + "\n"), std::string::npos) << text;
+  app_.reset();
 }
 
 /* Every key of the table reaches the backend with its command; F1 and

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,52 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Previewed()[0].pages[0], "page 1");
   ExpectCellsClipped(backend_.Previewed()[0].pages[1], "page 2");
   ExpectCellsClipped(backend_.Shown(), "screen");
+}
+
+/* The preview's zooms, out and in from full size, as its buttons step. */
+std::vector<double> PreviewZooms() {
+  std::vector<double> zooms;
+  for (double z = 1.0; z > 0.25; z /= 1.25) zooms.push_back(z);
+  zooms.push_back(0.25);
+  zooms.push_back(1.25);
+  zooms.push_back(1.25 * 1.25);
+  return zooms;
+}
+
+/* Measured and drawn with real fonts, as on GTK: at every zoom of the
+** preview each cell's text shows whole, as at full size.  The page drawn
+** with every text's clip taken away is the same picture but for faint
+** shades (cairo draws clipped glyphs through a mask, a shade or two off):
+** no clip cut off any ink.  A number drawn wider than measured would
+** cross its cell's right edge and lose its last digits to the clip. */
+TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
+  backend_.MeasureWithFonts(true);
+  StartWith(60);
+  for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
+  view_->GetDocument()->List().Slot(7).size = 2000000000;
+  MeasurementsOfAPreview();
+  ASSERT_EQ(backend_.Previewed().size(), 1u);
+  const wnd::PrintJob &job = backend_.Previewed()[0];
+  wnd::PrintJob unclipped = job;
+  for (wnd::DisplayList &page : unclipped.pages)
+    for (wnd::DrawOp &op : page) op.clipped = false;
+  for (double zoom : PreviewZooms()) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    wnd::Size size, same;
+    std::vector<uint32_t> shown = wnd::HeadlessBackend::PreviewPicture(job, 0, zoom, &size);
+    std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, zoom, &same);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(shown.size(), whole.size());
+    size_t cut = 0, first = 0;
+    for (size_t i = 0; i < shown.size(); i++) {
+      int most = 0;
+      for (int bits = 0; bits < 24; bits += 8)
+        most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((whole[i] >> bits) & 255)));
+      if (most > 0x40 && cut++ == 0) first = i;
+    }
+    EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
+                       << ", " << (first / (size_t)size.cx) << ")";
+  }
 }
 
 }  // namespace

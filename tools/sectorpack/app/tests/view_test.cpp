@@ -124,6 +124,30 @@ TEST_F(SpView, TheContextMenuOpensWithItsRightClicksTrigger) {
   }
 }
 
+/* Right clicks made before the program takes the first (quickly, or
+** while it is busy) open one menu: the last click's, on its row, with
+** its trigger. */
+TEST_F(SpView, RightClicksBeforeTheFirstIsTakenOpenOneMenuTheLastOnes) {
+  FillList(3);
+  for (int clicks : {2, 3}) {
+    SCOPED_TRACE(clicks);
+    uint64_t popups = backend_.Popups();
+    for (int k = 0; k < clicks; k++) backend_.RightClickFrame(10, RowY(k));
+    Pump();
+    EXPECT_EQ(backend_.Popups(), popups + 1);
+    EXPECT_EQ(View()->context_row, clicks - 1);
+    EXPECT_EQ(backend_.UntriggeredPopups(), 0u);
+  }
+  /* Clicks taken one by one each have their menu. */
+  uint64_t popups = backend_.Popups();
+  for (int k = 0; k < 2; k++) {
+    backend_.RightClickFrame(10, RowY(k));
+    Pump();
+    EXPECT_EQ(View()->context_row, k);
+  }
+  EXPECT_EQ(backend_.Popups(), popups + 2);
+}
+
 /* Names of 196 characters push the last columns past the window: the
 ** view declares the table's whole width, scrolls sideways by 10 pixels a
 ** line and a window's width a page, header and rows together, and hit
@@ -186,6 +210,102 @@ TEST_F(SpView, LongNamesScrollSidewaysAndHitTestsFollow) {
   /* A right click there acts on that row. */
   RowCommand(1, 0);
   EXPECT_EQ(View()->context_row, 1);
+}
+
+/* What the window shows is what a paint made now would draw: the last
+** presentation was made at the view's present scroll position. */
+void ExpectShownIsDrawnNow(sp::CSectorpackView *view, const wnd::HeadlessBackend &backend) {
+  wnd::DisplayList shown = backend.Shown();
+  view->Invalidate();
+  const wnd::DisplayList &now = backend.Shown();
+  ASSERT_EQ(shown.size(), now.size());
+  for (size_t i = 0; i < now.size(); i++) {
+    const wnd::DrawOp &a = shown[i], &b = now[i];
+    bool same = a.kind == b.kind && a.text == b.text && a.rect.left == b.rect.left && a.rect.top == b.rect.top;
+    ASSERT_TRUE(same) << "drawing " << i << " '" << b.text << "' is shown at (" << a.rect.left << ", "
+                      << a.rect.top << "), drawn now at (" << b.rect.left << ", " << b.rect.top << ")";
+  }
+}
+
+/* The list's scroll position has to shrink when the rows or columns it
+** scrolled over go, or the window grows: sideways after deleting the
+** long name at the right edge or widening the window there, downwards
+** after deleting rows or heightening the window at the bottom.  The list
+** is then drawn at its new position at once: the header at the window's
+** top left corner less the position, the rows under it, the bars at the
+** position. */
+TEST_F(SpView, AScrollPositionThatMustShrinkIsDrawnWhereItNowIs) {
+  const std::string longname = "C:\\" + std::string(187, 'N') + "\\A.BIN";
+  ASSERT_EQ(longname.size(), 196u);
+  struct Case {
+    const char *what;
+    bool wide;             /* one long name and two short ones, else 40 rows */
+    wnd::ScrollCode edge;  /* the scroll that reaches the far end */
+    int deletes;           /* of visible row 0 (sideways) or the last row */
+    wnd::Size client;      /* afterwards */
+  } cases[] = {
+      {"delete at the right edge", true, wnd::ScrollCode::Bottom, 1, {640, 480}},
+      {"wider while at the right edge", true, wnd::ScrollCode::Bottom, 0, {1000, 480}},
+      {"rows deleted at the bottom", false, wnd::ScrollCode::Bottom, 6, {640, 480}},
+      {"taller while at the bottom", false, wnd::ScrollCode::Bottom, 0, {640, 700}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    backend_.SetClientSize(640, 480);
+    Pump();
+    while (Doc()->List().Count() > 0) Doc()->List().RemoveAt(0);
+    if (c.wide) {
+      Doc()->List().AddEntry(longname, 1, 0, 1440);
+      Doc()->List().AddEntry("C:\\B.BIN", 1, 0, 2);
+      Doc()->List().AddEntry("C:\\C.BIN", 1, 0, 3);
+      View()->Invalidate();
+    } else {
+      FillList(40);
+    }
+    if (c.wide) backend_.HScrollFrame(c.edge);
+    else backend_.ScrollFrame(c.edge);
+    Pump();
+    mfc::CPoint at = View()->GetScrollPosition();
+    ASSERT_GT(c.wide ? at.x : at.y, 0);
+    for (int i = 0; i < c.deletes; i++) {
+      int32_t last = (int32_t)(View()->LastLayout().last_row_bottom - View()->LastLayout().first_row_top) /
+                         View()->LastLayout().h - 1;
+      RowCommand(c.wide ? 0 : last, sp::ID_DELETE_FILE);
+    }
+    ASSERT_EQ(Doc()->List().Count(), (c.wide ? 3 : 40) - c.deletes);
+    if (c.client.cx != 640 || c.client.cy != 480) {
+      backend_.SetClientSize(c.client.cx, c.client.cy);
+      Pump();
+    }
+    mfc::CPoint now = View()->GetScrollPosition();
+    mfc::CRect client = View()->GetClientRect();
+    const auto &L = View()->LastLayout();
+    /* Shrunk: to the new end, or to 0 when everything fits. */
+    if (c.wide) {
+      EXPECT_LT(now.x, at.x);
+      EXPECT_EQ(now.x, std::max(0, L.x[6] - client.Width()));
+    } else {
+      EXPECT_LT(now.y, at.y);
+      EXPECT_EQ(now.y, std::max(0, View()->GetTotalSize().cy - client.Height()));
+    }
+    EXPECT_EQ(backend_.HScroll()[0], now.x);
+    EXPECT_EQ(backend_.VScroll()[0], now.y);
+    /* The header's fill at the top of the window, starting at minus the
+    ** sideways position; the File # title and the last row in view. */
+    const wnd::DrawOp &header = backend_.Shown().front();
+    ASSERT_EQ(header.kind, wnd::DrawOp::Kind::Fill);
+    EXPECT_EQ(header.rect.left, -now.x);
+    EXPECT_EQ(header.rect.top, 0);
+    const wnd::DrawOp *title = TextOp("File #");
+    ASSERT_NE(title, nullptr);
+    EXPECT_LT(title->rect.right, client.Width());
+    std::string last = std::to_string(Doc()->List().Count());
+    const wnd::DrawOp *number = TextOp(last);
+    ASSERT_NE(number, nullptr) << "row " << last << " is not drawn";
+    EXPECT_LT(number->rect.bottom, client.Height());
+    EXPECT_GT(number->rect.top, 0);
+    ExpectShownIsDrawnNow(View(), backend_);
+  }
 }
 
 TEST_F(SpView, HitTestAboveBelowAndRightOfTheTable) {

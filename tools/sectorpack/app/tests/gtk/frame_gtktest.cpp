@@ -4,8 +4,9 @@
 ** server, what GTK then shows read from its widgets.  The prompts of
 ** highlighted menu items and toolbar buttons, the keys of the accelerator
 ** table, and the dialogs: Open's filter, More Windows' list and the About
-** box's bitmap; the context menu on a right click, and a list wider than
-** its window scrolled sideways.
+** box's bitmap; the context menu on a right click (one menu for clicks
+** made before it is up), a list wider than its window scrolled sideways,
+** and the list shown at once where its scroll position moved back to.
 **
 ** GTK is set up once per process on the suite's display (ctest runs a
 ** suite per process).  Every wait is bounded.
@@ -13,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -254,6 +256,59 @@ class SpOnGtk : public ::testing::Test {
     return found;
   }
 
+  /* The list of one 196-character name (size 1440) and two short ones,
+  ** opened, its thumb dragged to the right edge; the horizontal bar's
+  ** adjustment, or null. */
+  GtkAdjustment *OpenWideListAtTheRightEdge() {
+    sp::CSectorpackDoc doc;
+    doc.OnNewDocument();
+    const std::string name = "C:\\DATA\\" + std::string(178, 'n') + "\\LEVEL.BIN";
+    EXPECT_EQ(name.size(), 196u);
+    doc.List().AddEntry(name, 1, 0, 1440);
+    doc.List().AddEntry("C:\\DATA\\B.BIN", 1, 0, 2);
+    doc.List().AddEntry("C:\\DATA\\C.BIN", 1, 0, 3);
+    std::string path = (tmp_ / "EDGE.LST").string();
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    Start({path}, "Sectorpack - EDGE.LST");
+    GtkWidget *win = MainGtkWindow();
+    GtkWidget *bar = nullptr;
+    PumpUntil([&] {
+      bar = win ? FindWidget(win, GTK_TYPE_SCROLLBAR, [](GtkWidget *s) {
+        return gtk_orientable_get_orientation(GTK_ORIENTABLE(s)) == GTK_ORIENTATION_HORIZONTAL &&
+               gtk_widget_get_mapped(s);
+      }) : nullptr;
+      return bar != nullptr;
+    });
+    if (!bar) return nullptr;
+    GtkAdjustment *adj = gtk_range_get_adjustment(GTK_RANGE(bar));
+    gtk_adjustment_set_value(adj, gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj));
+    int32_t edge = View()->LastLayout().x[6] - View()->GetClientRect().Width();
+    if (edge <= 0 || !PumpUntil([&] { return View()->GetScrollPosition().x == edge; })) return nullptr;
+    return adj;
+  }
+  /* Lets GTK draw what the program presented. */
+  void Settle() {
+    for (int i = 0; i < 20; i++) {
+      app_->PumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  /* Which columns of the list's drawing area, as the X server shows it,
+  ** have the header's colour in the header's last line but one (under
+  ** its titles). */
+  std::vector<bool> HeaderColumns() {
+    int x = 0, y = 0;
+    std::vector<bool> out;
+    if (!AreaOrigin(&x, &y)) return out;
+    const int32_t width = View()->GetClientRect().Width();
+    const int32_t band = View()->LastLayout().h;
+    XImage *img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y + band, (unsigned)width, 1, AllPlanes, ZPixmap);
+    if (!img) return out;
+    for (int i = 0; i < width; i++) out.push_back(((uint32_t)XGetPixel(img, i, 0) & 0xFFFFFF) == 0xFFFFC0);
+    XDestroyImage(img);
+    return out;
+  }
+
   static ts::VirtualDisplay *xvfb_;
   Display *dpy_ = nullptr;
   ts::TempDir tmp_;
@@ -476,6 +531,244 @@ TEST_F(SpOnGtk, ARightClickOpensTheContextMenuWithoutAWarning) {
   EXPECT_EQ(View()->context_row, 0);
   EXPECT_EQ(written.find("Gtk-WARNING"), std::string::npos) << written;
   EXPECT_EQ(written.find("no trigger event"), std::string::npos) << written;
+}
+
+/* The menu item labelled text (mnemonic marks aside) in the shown
+** popup menu, or null. */
+GtkWidget *ShownMenuItem(const std::string &text) {
+  GtkWidget *menu = ShownMenu();
+  return menu ? FindWidget(menu, GTK_TYPE_MENU_ITEM, [&](GtkWidget *item) {
+    const char *l = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+    std::string plain;
+    for (const char *p = l ? l : ""; *p; p++)
+      if (*p != '_') plain += *p;
+    return plain == text && gtk_widget_get_mapped(item);
+  }) : nullptr;
+}
+
+/* At the right edge of a list whose long name is then deleted from the
+** context menu, the list is shown at once where it now fits: the thumb
+** at the left, the header from the window's left edge to the table's
+** end, the two short rows under it.  Nothing but the delete happens in
+** between: no wheel, no pointer move. */
+TEST_F(SpOnGtk, ADeleteAtTheRightEdgeShowsTheRestOfTheListAtOnce) {
+  GtkAdjustment *adj = OpenWideListAtTheRightEdge();
+  ASSERT_NE(adj, nullptr) << "no list at its right edge";
+  int x = 0, y = 0;
+  ASSERT_TRUE(AreaOrigin(&x, &y));
+  const int32_t row_y = View()->LastLayout().first_row_top + View()->LastLayout().h / 2;
+  /* The menu's item is clicked as a hand would, once the menu is up. */
+  struct Choice {
+    Display *dpy;
+    bool chosen = false;
+  } choice{dpy_};
+  guint timer = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto *c = static_cast<Choice *>(data);
+        GtkWidget *item = ShownMenuItem("Delete This File From List");
+        if (!item || !gtk_widget_get_window(item)) return G_SOURCE_CONTINUE;
+        GtkAllocation a;
+        gtk_widget_get_allocation(item, &a);
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(item), &ox, &oy);
+        XTestFakeMotionEvent(c->dpy, -1, ox + a.x + a.width / 2, oy + a.y + a.height / 2, CurrentTime);
+        XTestFakeButtonEvent(c->dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(c->dpy, 1, False, CurrentTime);
+        XFlush(c->dpy);
+        c->chosen = true;
+        return G_SOURCE_REMOVE;
+      },
+      &choice);
+  XTestFakeMotionEvent(dpy_, -1, x + 20, y + row_y, CurrentTime);
+  XTestFakeButtonEvent(dpy_, 3, True, CurrentTime);
+  XTestFakeButtonEvent(dpy_, 3, False, CurrentTime);
+  XFlush(dpy_);
+  bool deleted = PumpUntil([&] { return View()->GetDocument()->List().Count() == 2; });
+  if (!choice.chosen) g_source_remove(timer);
+  ASSERT_TRUE(deleted) << "the long row was not deleted";
+  Settle();
+  EXPECT_EQ(View()->GetScrollPosition().x, 0);
+  EXPECT_EQ((int32_t)gtk_adjustment_get_value(adj), 0);
+  const int32_t end = View()->LastLayout().x[6];
+  ASSERT_LT(end + 10, View()->GetClientRect().Width());
+  std::vector<bool> header = HeaderColumns();
+  ASSERT_FALSE(header.empty());
+  /* Column lines cross the band: most of it is the header's colour. */
+  int yellow = (int)std::count(header.begin(), header.begin() + end, true);
+  EXPECT_GT(yellow, end * 3 / 4) << "the header shows in " << yellow << " of " << end << " columns";
+  EXPECT_FALSE(header[(size_t)end + 10]) << "header beyond the table's end";
+  ts::MaybeScreenshot(dpy_);
+}
+
+/* At the right edge, the window made wider: the list is shown at once
+** with its right edge at the window's, the thumb still at the right, no
+** blank band on the right. */
+TEST_F(SpOnGtk, WideningTheWindowAtTheRightEdgeKeepsTheTableToTheRightEdge) {
+  GtkAdjustment *adj = OpenWideListAtTheRightEdge();
+  ASSERT_NE(adj, nullptr) << "no list at its right edge";
+  int32_t was = View()->GetClientRect().Width();
+  GtkWidget *win = MainGtkWindow();
+  int w = 0, h = 0;
+  gtk_window_get_size(GTK_WINDOW(win), &w, &h);
+  gtk_window_resize(GTK_WINDOW(win), w + 300, h);
+  ASSERT_TRUE(PumpUntil([&] { return View()->GetClientRect().Width() > was + 200; }))
+      << "the window did not widen: " << View()->GetClientRect().Width();
+  Settle();
+  const int32_t width = View()->GetClientRect().Width();
+  const int32_t end = View()->LastLayout().x[6];
+  ASSERT_GT(end, width) << "the table fits the widened window";
+  EXPECT_EQ(View()->GetScrollPosition().x, end - width);
+  EXPECT_EQ((int32_t)gtk_adjustment_get_value(adj), end - width);
+  EXPECT_EQ((int32_t)gtk_adjustment_get_page_size(adj), width);
+  std::vector<bool> header = HeaderColumns();
+  ASSERT_EQ((int32_t)header.size(), width);
+  /* The last 300 columns, where the blank band was: header, but for the
+  ** column lines and the last few columns past the table's last line. */
+  int yellow = (int)std::count(header.end() - 300, header.end() - 10, true);
+  EXPECT_GT(yellow, 250) << "the header shows in " << yellow << " of the last 290 columns";
+  ts::MaybeScreenshot(dpy_);
+}
+
+/* Counts the context menus that show while it lives, polling every 10
+** ms, and closes each as soon as it shows (as Escape would); notes the
+** view's context row when each showed. */
+class MenuWatch {
+ public:
+  explicit MenuWatch(std::function<int32_t()> row) : row_(std::move(row)) {
+    source_ = g_timeout_add(10, &MenuWatch::Tick, this);
+  }
+  ~MenuWatch() {
+    if (source_) g_source_remove(source_);
+  }
+  MenuWatch(const MenuWatch &) = delete;
+  MenuWatch &operator=(const MenuWatch &) = delete;
+  size_t Count() const { return rows_.size(); }
+  const std::vector<int32_t> &Rows() const { return rows_; }
+  int MostAtOnce() const { return most_; }
+
+ private:
+  static gboolean Tick(gpointer data) {
+    auto *w = static_cast<MenuWatch *>(data);
+    int open = 0;
+    GtkWidget *menu = nullptr;
+    GList *all = gtk_window_list_toplevels();
+    for (GList *l = all; l; l = l->next) {
+      GtkWidget *top = GTK_WIDGET(l->data);
+      if (!gtk_widget_get_mapped(top)) continue;
+      if (GtkWidget *m = FindWidget(top, GTK_TYPE_MENU, [](GtkWidget *m) { return gtk_widget_get_mapped(m) != 0; })) {
+        open++;
+        menu = m;
+      }
+    }
+    g_list_free(all);
+    w->most_ = std::max(w->most_, open);
+    if (menu) {
+      w->rows_.push_back(w->row_());
+      gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::function<int32_t()> row_;
+  std::vector<int32_t> rows_;
+  int most_ = 0;
+  guint source_ = 0;
+};
+
+/* Right button down and up at a screen point, at once. */
+void RightClickAt(Display *dpy, int x, int y) {
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
+  XFlush(dpy);
+}
+
+/* Two right clicks before the program has opened the first one's menu,
+** a few milliseconds apart or while the program is busy (it takes no
+** input for half a second): one menu opens, the second click's, on its
+** row, with that click's event (GTK has no warning to print), and no
+** second menu follows it. */
+TEST_F(SpOnGtk, TwoRightClicksBeforeTheMenuIsUpOpenOneMenuWithoutAWarning) {
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  for (const char *n : {"C:\\DATA\\A.BIN", "C:\\DATA\\B.BIN", "C:\\DATA\\C.BIN"}) doc.List().AddEntry(n, 1, 0, 10);
+  std::string path = (tmp_ / "TWO.LST").string();
+  ASSERT_TRUE(doc.OnSaveDocument(path));
+  Start({path}, "Sectorpack - TWO.LST");
+  int x = 0, y = 0;
+  ASSERT_TRUE(PumpUntil([&] { return AreaOrigin(&x, &y); }));
+  const auto &L = View()->LastLayout();
+  auto row_y = [&](int k) { return y + L.first_row_top + k * L.h + L.h / 2; };
+  struct Case {
+    const char *what;
+    int gap_ms; /* the program takes no input before, between and after */
+  } cases[] = {{"3 ms apart", 3}, {"while busy", 250}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    View()->context_row = -1;
+    MenuWatch watch([&] { return View()->context_row; });
+    StderrCapture err((tmp_ / "stderr.txt").string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.gap_ms));
+    RightClickAt(dpy_, x + 20, row_y(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.gap_ms));
+    RightClickAt(dpy_, x + 20, row_y(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.gap_ms));
+    bool answered = PumpUntil([&] { return watch.Count() > 0; });
+    /* Time for a second menu, were there one. */
+    for (int i = 0; i < 40; i++) {
+      app_->PumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string written = err.Take();
+    ASSERT_TRUE(answered) << "no context menu";
+    EXPECT_EQ(watch.Count(), 1u);
+    EXPECT_EQ(watch.MostAtOnce(), 1);
+    EXPECT_EQ(watch.Rows(), std::vector<int32_t>{1});
+    EXPECT_EQ(written.find("Gtk-WARNING"), std::string::npos) << written;
+    EXPECT_EQ(written.find("no trigger event"), std::string::npos) << written;
+  }
+}
+
+/* A click comes while the program is still answering the one before
+** (taken, its menu not yet open): each menu opens with its own click's
+** event, so GTK has nothing to warn about, the first's as well as the
+** second's. */
+TEST_F(SpOnGtk, EachMenuOpensWithItsOwnClicksEventThoughAnotherCameSince) {
+  Start({WriteList("OWN.LST")}, "Sectorpack - OWN.LST");
+  int x = 0, y = 0;
+  ASSERT_TRUE(PumpUntil([&] { return AreaOrigin(&x, &y); }));
+  const int32_t row_y = View()->LastLayout().first_row_top + View()->LastLayout().h / 2;
+  auto take_click = [&](wnd::FrameEvent *out) {
+    return PumpUntil(
+        [&] {
+          while (backend_->PeekFrameEvent(out))
+            if (out->kind == wnd::FrameEvent::Kind::RightClick) return true;
+          return false;
+        },
+        false);
+  };
+  MenuWatch watch([] { return 0; });
+  StderrCapture err((tmp_ / "stderr.txt").string());
+  wnd::FrameEvent first, second;
+  RightClickAt(dpy_, x + 20, y + row_y);
+  bool took_first = take_click(&first);
+  RightClickAt(dpy_, x + 40, y + row_y);
+  /* The second click reaches the backend before the first's menu opens. */
+  bool queued = PumpUntil(
+      [&] {
+        return backend_->PeekFrameEvent(&second) && second.kind == wnd::FrameEvent::Kind::RightClick;
+      },
+      false);
+  wnd::Menu menu{"Context", {{"&Item", 1}}};
+  if (took_first) backend_->TrackPopupMenu(menu, first.x, first.y, first.trigger);
+  if (queued) backend_->TrackPopupMenu(menu, second.x, second.y, second.trigger);
+  std::string written = err.Take();
+  ASSERT_TRUE(took_first && queued) << "the clicks did not arrive";
+  EXPECT_NE(first.trigger, second.trigger);
+  EXPECT_EQ(watch.Count(), 2u);
+  EXPECT_EQ(watch.MostAtOnce(), 1);
+  EXPECT_EQ(written.find("Gtk-WARNING"), std::string::npos) << written;
 }
 
 /* Names of 196 characters: the window shows a horizontal scroll bar over
