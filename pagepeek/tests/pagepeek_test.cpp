@@ -16,6 +16,7 @@
 
 #include "demopage.h"
 #include "testsupport/child.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/stdoutfail.h"
 #include "testsupport/testsupport.h"
 #include "winhost/color.h"
@@ -295,12 +296,17 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
        "--steps needs a file name"},
   };
   std::vector<uint8_t> second = ts::ReadFile(Second());
-  for (const Case &c : cases) {
-    Outcome r = Drive(c.steps, c.args);
-    EXPECT_EQ(r.status, 1) << c.what << ": " << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
-    EXPECT_FALSE(r.logWritten) << c.what;  // refused before anything is written
-  }
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const Case &c : cases) {
+      Outcome r = Drive(c.steps, c.args);
+      EXPECT_EQ(r.status, 1) << c.what << ": " << r.output;
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
+      EXPECT_FALSE(r.logWritten) << c.what;  // refused before anything is written
+    }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
   EXPECT_EQ(ts::ReadFile(Page()), MainPage());
   EXPECT_EQ(ts::ReadFile(Second()), second);
   EXPECT_FALSE(fs::exists(dir / "o"));
@@ -314,10 +320,15 @@ TEST_F(Pagepeek, StepsLinesUpToTheBoundAndAPngOnStandardOutput) {
   Outcome r = Drive("#" + std::string(65535, 'x') + "\ntype 1 + 1\n");
   EXPECT_EQ(r.status, 0) << r.output.substr(0, 300);
   EXPECT_NE(r.log.find("--> 2\n"), std::string::npos) << r.log;
-  r = Drive("", {Page(), "--png", "/dev/stdout", "--log", (dir / "out.txt").string()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output.rfind("\x89PNG\r\n\x1a\n", 0), 0u) << r.output.substr(0, 100);
-  EXPECT_NE(r.log.find("demo loaded\n"), std::string::npos) << r.log;
+  /* /dev/stdout is the system's own: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    r = Drive("", {Page(), "--png", "/dev/stdout", "--log", (dir / "out.txt").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.rfind("\x89PNG\r\n\x1a\n", 0), 0u) << r.output.substr(0, 100);
+    EXPECT_NE(r.log.find("demo loaded\n"), std::string::npos) << r.log;
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 }  // namespace

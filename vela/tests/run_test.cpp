@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 #include "velarun_testutil.h"
 
@@ -307,11 +308,15 @@ TEST(VelaRun, FailedCompileLeavesNoObjectFile) {
   EXPECT_EQ(RunVela("-l " + Quote(obj.string()), &status), "\"good\"");
   EXPECT_EQ(status, 0);
   // an object file that cannot be written is named, and a device written
-  // in place is left where it is
-  EXPECT_EQ(RunVela("-c " + Quote(good.string()) + " /dev/full", &status),
-            "vela_run: cannot write /dev/full: No space left on device\n");
-  EXPECT_EQ(status, 1);
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  // in place is left where it is (a device of the system's own: only a
+  // /dev of the test's own may be at stake if the writer regresses)
+  bool isolated = ts::WithPrivateDev([&] {
+    EXPECT_EQ(RunVela("-c " + Quote(good.string()) + " /dev/full", &status),
+              "vela_run: cannot write /dev/full: No space left on device\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 // A source without line ends ends at once with a syntax error, as its

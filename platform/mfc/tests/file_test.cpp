@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace file_test {
@@ -195,28 +196,33 @@ TEST(MfcTempOutput, AFailedCommitThrowsAndLeavesNoFile) {
     {"a full device", [](const std::filesystem::path &out) { std::filesystem::create_symlink("/dev/full", out); },
      [](const std::filesystem::path &) {}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    ts::TempDir t;
-    std::filesystem::path name = t / "OUT.DAT";
-    c.before(name);
-    mfc::TempOutput out;
-    ASSERT_TRUE(out.Open(name.string(), mfc::File::modeReadWrite));
-    out.file().WriteString("new bytes");
-    c.spoil(name);
-    bool threw = false;
-    try {
-      out.Commit();
-    } catch (const mfc::FileException &e) {
-      threw = true;
-      EXPECT_EQ(e.path(), name.string());
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      ts::TempDir t;
+      std::filesystem::path name = t / "OUT.DAT";
+      c.before(name);
+      mfc::TempOutput out;
+      ASSERT_TRUE(out.Open(name.string(), mfc::File::modeReadWrite));
+      out.file().WriteString("new bytes");
+      c.spoil(name);
+      bool threw = false;
+      try {
+        out.Commit();
+      } catch (const mfc::FileException &e) {
+        threw = true;
+        EXPECT_EQ(e.path(), name.string());
+      }
+      EXPECT_TRUE(threw);
+      EXPECT_TRUE(out.TempPath().empty());
+      std::vector<std::string> names;
+      for (auto &e : std::filesystem::directory_iterator(t.path())) names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"OUT.DAT"});
     }
-    EXPECT_TRUE(threw);
-    EXPECT_TRUE(out.TempPath().empty());
-    std::vector<std::string> names;
-    for (auto &e : std::filesystem::directory_iterator(t.path())) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"OUT.DAT"});
-  }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 }  // namespace

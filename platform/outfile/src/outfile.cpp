@@ -16,6 +16,7 @@
 #include <string>
 
 #include "oflive.h"
+#include "oflocate.h"
 #include "platform/inputs.h"
 
 namespace {
@@ -51,15 +52,6 @@ bool ofIsFdEntry(const std::string &path) {
   return r.compare(slash - 3, 4, "/fd/") == 0;
 }
 
-/* Where an output name leads. */
-struct OfWhere {
-  std::string path; /* what is opened: the regular file reached, else the name */
-  std::string end;  /* the last step of the name's link chain, its folder
-                    ** resolved, whether it exists or not: the file any
-                    ** write through the name reaches once that exists */
-  bool inPlace;     /* an open-file entry, or no regular file at the end */
-};
-
 /* `path` made whole: its folder resolved; a folder that does not exist
 ** resolved as far as it does, the rest normalised. */
 std::string ofWhole(const std::string &path) {
@@ -70,18 +62,15 @@ std::string ofWhole(const std::string &path) {
   return ec ? path : whole.string();
 }
 
-/* Follows the output name one link at a time.  A chain that passes
-** through an open-file entry (standard output through /dev/stdout) or
-** ends at anything but a regular file is written in place; a chain whose
-** end is missing is replaced like a missing file (the name itself is
-** created), except that a missing open-file entry is a closed descriptor
-** and fails with EBADF.  False with errno set when the name cannot be an
-** output. */
+}  // namespace
+
+/* `hops` links have been followed when `cur` is looked at: a link met
+** with kOF_MaxLinks behind is one more than the kernel would follow. */
 bool ofLocate(const char *name, OfWhere *w) {
   std::string cur = name;
   w->path = name;
   w->inPlace = false;
-  for (int hops = 0; hops < 40; hops++) {
+  for (int hops = 0; hops <= kOF_MaxLinks; hops++) {
     struct stat st;
     if (lstat(cur.c_str(), &st) != 0) {
       /* A name that cannot exist (too long, a file taken for a folder)
@@ -111,6 +100,7 @@ bool ofLocate(const char *name, OfWhere *w) {
       if (hops > 0) w->path = w->end;
       return true;
     }
+    if (hops == kOF_MaxLinks) break;
     char buf[kOF_MaxPath];
     ssize_t n = readlink(cur.c_str(), buf, sizeof buf - 1);
     if (n < 0) return false;
@@ -126,6 +116,8 @@ bool ofLocate(const char *name, OfWhere *w) {
   errno = ELOOP;
   return false;
 }
+
+namespace {
 
 /* Mode of the new file: that of the file it replaces (`old`, nil when
 ** there is none), else what a plain create would give.  Set-id and sticky
@@ -304,13 +296,6 @@ bool of_SayRefused(const char *name, int err) {
   if (err != OF_EINPUT) return false;
   rf_SayIsInput(name);
   return true;
-}
-
-bool of_SameOutput(const char *a, const char *b) {
-  struct stat sa, sb;
-  if (stat(a, &sa) == 0 && stat(b, &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  OfWhere wa, wb;
-  return ofLocate(a, &wa) && ofLocate(b, &wb) && wa.end == wb.end;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "outfile/outfile.h"
 #include "testsupport/outputs.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace outfile_commit_test {
@@ -85,17 +86,22 @@ TEST(OutFileCommit, AFailedFlushInPlaceIsReported) {
   ts::TempDir dir;
   fs::path link = dir / "full";
   fs::create_symlink("/dev/full", link);
-  for (bool update : {false, true}) {
-    SCOPED_TRACE(update ? "update" : "write");
-    of_File f;
-    int err = 0;
-    ASSERT_TRUE((update ? of_OpenUpdate : of_Open)(&f, link.c_str(), &err));
-    fputs("a few bytes, held in the buffer", f.fp);
-    EXPECT_FALSE(of_Commit(&f, &err));
-    EXPECT_EQ(err, ENOSPC);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  }
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (bool update : {false, true}) {
+      SCOPED_TRACE(update ? "update" : "write");
+      of_File f;
+      int err = 0;
+      ASSERT_TRUE((update ? of_OpenUpdate : of_Open)(&f, link.c_str(), &err));
+      fputs("a few bytes, held in the buffer", f.fp);
+      EXPECT_FALSE(of_Commit(&f, &err));
+      EXPECT_EQ(err, ENOSPC);
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 }  // namespace outfile_commit_test

@@ -15,6 +15,7 @@
 #include "outfile/outfile.h"
 #include "testsupport/asuser.h"
 #include "testsupport/outputs.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace outfile_test {
@@ -106,17 +107,22 @@ TEST(OutFile, FailedWriteThroughLinkToDeviceRemovesNothing) {
   ts::TempDir dir;
   fs::path link = dir / "full";
   fs::create_symlink("/dev/full", link);
-  int err = 0;
-  EXPECT_FALSE(WriteThrough(link.string(), std::string(70000, 'x'), &err));
-  EXPECT_EQ(err, ENOSPC);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_EQ(EntryCount(dir.path()), 1u);
-  /* The device itself, named directly. */
-  EXPECT_FALSE(WriteThrough("/dev/full", std::string(70000, 'x'), &err));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_TRUE(WriteThrough("/dev/null", "x", &err));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    int err = 0;
+    EXPECT_FALSE(WriteThrough(link.string(), std::string(70000, 'x'), &err));
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(EntryCount(dir.path()), 1u);
+    /* The device itself, named directly. */
+    EXPECT_FALSE(WriteThrough("/dev/full", std::string(70000, 'x'), &err));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(WriteThrough("/dev/null", "x", &err));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Writes `text` to `name`, then seeks back and writes `patch` over its
@@ -135,27 +141,32 @@ bool WriteAndPatch(const std::string &name, const std::string &text, const std::
 ** no file appears beside it), from its start and truncated as a plain
 ** create would, so a writer may seek back over its output. */
 TEST(OutFile, StandardOutputIsWrittenInPlaceFromItsStart) {
-  for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-    SCOPED_TRACE(name);
-    ts::TempDir dir;
-    fs::path target = dir / "log";
-    ts::WriteFile(target, std::string("old contents,"));
-    int saved = dup(1);
-    FILE *f = fopen(target.c_str(), "r+");
-    ASSERT_NE(f, nullptr);
-    fflush(stdout);
-    dup2(fileno(f), 1);
-    int err;
-    bool first = WriteAndPatch(name, "abcdef", "X", &err);
-    bool second = WriteAndPatch(name, "second", "S", &err);
-    dup2(saved, 1);
-    close(saved);
-    fclose(f);
-    EXPECT_TRUE(first);
-    EXPECT_TRUE(second);
-    EXPECT_EQ(Slurp(target), "Second");
-    EXPECT_EQ(EntryCount(dir.path()), 1u);
-  }
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+      SCOPED_TRACE(name);
+      ts::TempDir dir;
+      fs::path target = dir / "log";
+      ts::WriteFile(target, std::string("old contents,"));
+      int saved = dup(1);
+      FILE *f = fopen(target.c_str(), "r+");
+      ASSERT_NE(f, nullptr);
+      fflush(stdout);
+      dup2(fileno(f), 1);
+      int err;
+      bool first = WriteAndPatch(name, "abcdef", "X", &err);
+      bool second = WriteAndPatch(name, "second", "S", &err);
+      dup2(saved, 1);
+      close(saved);
+      fclose(f);
+      EXPECT_TRUE(first);
+      EXPECT_TRUE(second);
+      EXPECT_EQ(Slurp(target), "Second");
+      EXPECT_EQ(EntryCount(dir.path()), 1u);
+    }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* A regular file under /dev (shared memory) is an ordinary output: a
@@ -268,10 +279,15 @@ TEST(OutFile, UpdateStreamOverAFifoOrDeviceIsSpooled) {
   close(rd);
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(EntryCount(dir.path()), 1u);
-  ASSERT_TRUE(of_OpenUpdate(&f, "/dev/null", &err));
-  fputs("gone", f.fp);
-  EXPECT_TRUE(of_Commit(&f, &err));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    ASSERT_TRUE(of_OpenUpdate(&f, "/dev/null", &err));
+    fputs("gone", f.fp);
+    EXPECT_TRUE(of_Commit(&f, &err));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 TEST(OutFile, RefusesAMissingFolder) {
@@ -320,40 +336,45 @@ int ClosedDescriptor() {
 ** replaced; with the descriptor open on a file that file is written in
 ** place and the links stay links. */
 TEST(OutFile, OpenFileEntriesAreWrittenInPlaceOrFail) {
-  ts::TempDir dir, side;
-  int fd = ClosedDescriptor();
-  std::string n = std::to_string(fd);
-  fs::create_symlink("/proc/self/fd/" + n, dir / "out9");
-  fs::create_symlink("/dev/fd/" + n, dir / "devfd");
-  fs::create_symlink("out9", dir / "hop2");
-  const std::vector<std::string> names = {(dir / "out9").string(), (dir / "devfd").string(),
-                                          (dir / "hop2").string(), "/proc/self/fd/" + n, "/dev/fd/" + n};
-  const std::vector<std::string> entries = ts::EntryNames(dir.path());
-  for (const std::string &name : names) {
-    SCOPED_TRACE(name);
-    int err = 0;
-    EXPECT_FALSE(WriteThrough(name, "lost", &err));
-    EXPECT_EQ(err, EBADF) << strerror(err);
-    EXPECT_EQ(ts::EntryNames(dir.path()), entries);
+  /* Names under /dev/fd: only a /dev of the test's own may be at stake
+  ** if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([] {
+    ts::TempDir dir, side;
+    int fd = ClosedDescriptor();
+    std::string n = std::to_string(fd);
+    fs::create_symlink("/proc/self/fd/" + n, dir / "out9");
+    fs::create_symlink("/dev/fd/" + n, dir / "devfd");
+    fs::create_symlink("out9", dir / "hop2");
+    const std::vector<std::string> names = {(dir / "out9").string(), (dir / "devfd").string(),
+                                            (dir / "hop2").string(), "/proc/self/fd/" + n, "/dev/fd/" + n};
+    const std::vector<std::string> entries = ts::EntryNames(dir.path());
+    for (const std::string &name : names) {
+      SCOPED_TRACE(name);
+      int err = 0;
+      EXPECT_FALSE(WriteThrough(name, "lost", &err));
+      EXPECT_EQ(err, EBADF) << strerror(err);
+      EXPECT_EQ(ts::EntryNames(dir.path()), entries);
+      EXPECT_TRUE(fs::is_symlink(dir / "out9"));
+      EXPECT_TRUE(fs::is_symlink(dir / "hop2"));
+    }
+    fs::path target = side / "target";
+    ts::WriteFile(target, std::string("old contents"));
+    int file = open(target.c_str(), O_RDWR);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(dup2(file, fd), fd);
+    close(file);
+    for (const std::string &name : names) {
+      SCOPED_TRACE(name);
+      int err = 0;
+      EXPECT_TRUE(WriteThrough(name, "in place " + name, &err)) << strerror(err);
+      EXPECT_EQ(Slurp(target), "in place " + name);
+      EXPECT_EQ(ts::EntryNames(dir.path()), entries);
+      EXPECT_EQ(ts::EntryNames(side.path()), std::vector<std::string>{"target"});
+    }
+    close(fd);
     EXPECT_TRUE(fs::is_symlink(dir / "out9"));
-    EXPECT_TRUE(fs::is_symlink(dir / "hop2"));
-  }
-  fs::path target = side / "target";
-  ts::WriteFile(target, std::string("old contents"));
-  int file = open(target.c_str(), O_RDWR);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(dup2(file, fd), fd);
-  close(file);
-  for (const std::string &name : names) {
-    SCOPED_TRACE(name);
-    int err = 0;
-    EXPECT_TRUE(WriteThrough(name, "in place " + name, &err)) << strerror(err);
-    EXPECT_EQ(Slurp(target), "in place " + name);
-    EXPECT_EQ(ts::EntryNames(dir.path()), entries);
-    EXPECT_EQ(ts::EntryNames(side.path()), std::vector<std::string>{"target"});
-  }
-  close(fd);
-  EXPECT_TRUE(fs::is_symlink(dir / "out9"));
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Two output names are one file when writes through them would reach

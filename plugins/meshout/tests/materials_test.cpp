@@ -8,6 +8,7 @@
 
 #include "exporthost/host.h"
 #include "meshout/meshout.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace materials_test {
@@ -255,22 +256,27 @@ TEST(MeshoutTfn, UncreatableOrUnwritableFileIsReported) {
       {"a link to a full device", [](const std::filesystem::path &n) { std::filesystem::create_symlink("/dev/full", n); },
        "Material output file could not be written: No space left on device", true},
   };
-  for (auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    Host host;
-    ScopedUiRecord ui;
-    MeshExporter ex;
-    ex.host = &host;
-    InitMaterialList(ex);
-    ts::TempDir dir;
-    ts::InDir in(dir.path());
-    c.make(dir / "scene.TFN");
-    WriteTfnFile(ex, "scene.zqd");
-    ASSERT_EQ(MessageBoxes().size(), 1u);
-    EXPECT_EQ(MessageBoxes()[0].text, c.message);
-    EXPECT_EQ(MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
-    EXPECT_EQ(std::filesystem::is_symlink(dir / "scene.TFN"), c.link);
-  }
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (auto &c : cases) {
+      SCOPED_TRACE(c.what);
+      Host host;
+      ScopedUiRecord ui;
+      MeshExporter ex;
+      ex.host = &host;
+      InitMaterialList(ex);
+      ts::TempDir dir;
+      ts::InDir in(dir.path());
+      c.make(dir / "scene.TFN");
+      WriteTfnFile(ex, "scene.zqd");
+      ASSERT_EQ(MessageBoxes().size(), 1u);
+      EXPECT_EQ(MessageBoxes()[0].text, c.message);
+      EXPECT_EQ(MessageBoxes()[0].caption, "TRILOX Export PlugIn Error");
+      EXPECT_EQ(std::filesystem::is_symlink(dir / "scene.TFN"), c.link);
+    }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 TEST(MeshoutTfn, ListsThatWouldNotReadBackAreNotWritten) {

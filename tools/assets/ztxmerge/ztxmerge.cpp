@@ -38,6 +38,7 @@ static void merge_announce(const MergeInput &in, void *) { printf(" Adding file 
 static bool merge_plan(const std::vector<std::string> &patterns, const std::string &output,
                        std::vector<std::string> *paths) {
   std::string missing;
+  AssetFolderScope folders;
   for (const std::string &pattern : patterns) {
     std::vector<std::string> found = asset_expand_argument(pattern);
     if (found.empty() && missing.empty()) missing = pattern;

@@ -13,6 +13,7 @@
 #include "discimage/discimage.h"
 #include "discimage/forge.h"
 #include "discimage/images.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/stdoutfail.h"
@@ -327,14 +328,20 @@ TEST_F(DiscforgeTest, OverwritePromptReadsTheAnswer) {
 TEST_F(DiscforgeTest, HostileOutputAndDataFiles) {
   ts::WriteFile(dir / "ui.dat", std::string("u"));
   fs::create_symlink("/dev/full", dir / "full.cd");
-  for (const char *out : {"full.cd", "/dev/full"}) {
-    SCOPED_TRACE(out);
-    Result r = forge({"-o", out, "ui.dat"}, nullptr, "y");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Failed to write output file '" + std::string(out) + "'\n"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_symlink(dir / "full.cd"));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  }
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const char *out : {"full.cd", "/dev/full"}) {
+      SCOPED_TRACE(out);
+      Result r = forge({"-o", out, "ui.dat"}, nullptr, "y");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("Failed to write output file '" + std::string(out) + "'\n"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::is_symlink(dir / "full.cd"));
+      EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+  });
+  /* The rest needs no private /dev: it goes on either way. */
+  if (!isolated) fprintf(stderr, "the /dev/full case: %s\n", ts::kNoPrivateDev);
   /* A FIFO as a data file or as the BIOS: refused, not waited on. */
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   Result r = forge({"pipe"});
@@ -433,18 +440,23 @@ TEST_F(DiscforgeTest, OnlyAnExistingRegularFileIsAsked) {
       {"/dev/stdout", ">got.cd", false}, {"/dev/fd/1", ">>got.cd", false}, {"/dev/null", "", false},
       {"old.cd", "", true},              {"link.cd", "", true},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.output) + c.redirect);
-    ts::WriteFile(dir / "old.cd", old);
-    ts::WriteFile(dir / "got.cd", old);
-    said = ts::RunCommand("{ " + prog + " -o " + c.output + " ui.dat </dev/null " + c.redirect + "; }", &status);
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(said.find("Overwrite?") != std::string::npos, c.asked) << said;
-    EXPECT_EQ(ts::ReadFile(dir / "old.cd"), old);
-    if (c.redirect[0]) {
-      EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.output) + c.redirect);
+      ts::WriteFile(dir / "old.cd", old);
+      ts::WriteFile(dir / "got.cd", old);
+      said = ts::RunCommand("{ " + prog + " -o " + c.output + " ui.dat </dev/null " + c.redirect + "; }", &status);
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said.find("Overwrite?") != std::string::npos, c.asked) << said;
+      EXPECT_EQ(ts::ReadFile(dir / "old.cd"), old);
+      if (c.redirect[0]) {
+        EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+      }
     }
-  }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Seeds of tools/discforge/fuzz/discforge_fuzz.cpp: configurations one

@@ -10,6 +10,7 @@
 
 #include "discimage/images.h"
 #include "discmint/mint.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/stdoutfail.h"
@@ -133,15 +134,21 @@ TEST_F(DiscmintTest, AnswerNoWritesNothing) {
 TEST_F(DiscmintTest, HostileOutputAndDataFiles) {
   ts::WriteFile(dir / "cd_app.cof", std::string("app"));
   fs::create_symlink("/dev/full", dir / "TAVO.CD");
-  Result r = mint({}, nullptr, "y");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Failed to write output file 'TAVO.CD'\n"), std::string::npos) << r.err;
-  EXPECT_TRUE(fs::is_symlink(dir / "TAVO.CD"));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    Result r = mint({}, nullptr, "y");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Failed to write output file 'TAVO.CD'\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "TAVO.CD"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  });
+  /* The rest needs no private /dev: it goes on either way. */
+  if (!isolated) fprintf(stderr, "the /dev/full case: %s\n", ts::kNoPrivateDev);
   fs::remove(dir / "TAVO.CD");
   fs::remove(dir / "cd_app.cof");
   ASSERT_EQ(mkfifo((dir / "cd_app.cof").c_str(), 0600), 0);
-  r = mint({});
+  Result r = mint({});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Couldn't open ./cd_app.cof\n"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir / "TAVO.CD"));
@@ -206,18 +213,23 @@ TEST_F(DiscmintTest, AnOutputWrittenInPlaceIsNotAsked) {
   std::string said = ts::RunCommand(prog + " prog.cof </dev/null", &status);
   ASSERT_EQ(status, 0) << said;
   const std::vector<uint8_t> image = ts::ReadFile(dir / "TAVO.CD");
-  for (const char *target : {"/dev/stdout", "/dev/null"}) {
-    SCOPED_TRACE(target);
-    fs::remove(dir / "TAVO.CD");
-    fs::create_symlink(target, dir / "TAVO.CD");
-    ts::WriteFile(dir / "got.cd", std::string("old"));
-    said = ts::RunCommand("{ " + prog + " prog.cof </dev/null >got.cd; }", &status);
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(said.find("Overwrite?"), std::string::npos) << said;
-    if (std::string(target) == "/dev/stdout") {
-      EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const char *target : {"/dev/stdout", "/dev/null"}) {
+      SCOPED_TRACE(target);
+      fs::remove(dir / "TAVO.CD");
+      fs::create_symlink(target, dir / "TAVO.CD");
+      ts::WriteFile(dir / "got.cd", std::string("old"));
+      said = ts::RunCommand("{ " + prog + " prog.cof </dev/null >got.cd; }", &status);
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said.find("Overwrite?"), std::string::npos) << said;
+      if (std::string(target) == "/dev/stdout") {
+        EXPECT_TRUE(ts::ReadFile(dir / "got.cd") == image);
+      }
     }
-  }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 TEST(FuzzSeeds, discmint) {

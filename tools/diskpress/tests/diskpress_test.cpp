@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "diskpress/diskpress.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace diskpress_test {
@@ -446,14 +447,19 @@ TEST_F(DiskpressTest, OutputIsNeverAnInputNorRemoved) {
   fs::remove(dir / "files/img-link");
 
   fs::create_symlink("/dev/full", dir / "full.dat");
-  for (const std::string &out : {path("full.dat"), std::string("/dev/full")}) {
-    SCOPED_TRACE(out);
-    r = runDp({"-q", "-o", out, path("files")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("error: writing '" + out + "'\n"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_symlink(dir / "full.dat"));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  }
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const std::string &out : {path("full.dat"), std::string("/dev/full")}) {
+      SCOPED_TRACE(out);
+      r = runDp({"-q", "-o", out, path("files")});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("error: writing '" + out + "'\n"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::is_symlink(dir / "full.dat"));
+      EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Standard output redirected to a file and named as the output gets the
@@ -463,10 +469,15 @@ TEST_F(DiskpressTest, ImageThroughStandardOutputEqualsANamedOne) {
   file("files/a", {1, 2, 3});
   file("files/b", bytesOf(3000, 7));
   ASSERT_EQ(runDp({"-q", "-o", img(), path("files")}).status, 0);
-  Result r = runDp({"-q", "-o", "/dev/stdout", path("files")});
-  ASSERT_EQ(r.status, 0) << r.err;
   std::vector<uint8_t> named = image();
-  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), named);
+  /* /dev/stdout is the system's own: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    Result r = runDp({"-q", "-o", "/dev/stdout", path("files")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), named);
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 TEST_F(DiskpressTest, ListLineEndsAndNuls) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/stdoutfail.h"
@@ -24,7 +25,12 @@ TEST(DiskpressOutputs, AnImageThroughAPipeIsTheImageOfAFile) {
   int status = -1;
   std::string said = ts::RunCommand(in + "'" + prog + "' -q -z -o file.img files", &status);
   ASSERT_EQ(status, 0) << said;
-  said = ts::RunCommand(in + "{ '" + prog + "' -q -z -o /dev/stdout files; echo $? >rc; } | cat >piped.img", &status);
+  /* /dev/stdout is the system's own: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    said = ts::RunCommand(in + "{ '" + prog + "' -q -z -o /dev/stdout files; echo $? >rc; } | cat >piped.img", &status);
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
   std::vector<uint8_t> rc = ts::ReadFile(dir / "rc");
   EXPECT_EQ(std::string(rc.begin(), rc.end()), "0\n") << said;
   EXPECT_TRUE(ts::ReadFile(dir / "piped.img") == ts::ReadFile(dir / "file.img"));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "testsupport/privatedev.h"
 #include "testutil.h"
 
 namespace driver_test {
@@ -441,14 +442,20 @@ TEST(Driver, AnOutputThatCannotSeekGetsEveryByte) {
   std::string dir = p.d.path().string();
   std::string ld = "'" + ts::BuiltProgram("tools/objlink/objlink").string() + "'";
   int status = -1;
-  /* The pipe's status comes through a file: the shell has no pipefail. */
-  std::string err = ts::RunCommand("cd '" + dir + "' && { " + ld +
-                                       " a.o -e _main -o /dev/stdout; echo $? > piped.status; } | cat > piped.out && "
-                                       "mkfifo fifo && { cat fifo > fifo.out & } && " + ld +
-                                       " a.o -e _main -o fifo && wait && " + ld + " a.o -e _main -o /dev/null",
-                                   &status);
-  EXPECT_EQ(status, 0) << err;
-  EXPECT_EQ(err, "");
+  std::string err;
+  /* /dev/stdout and /dev/null are the system's own: only a /dev of the
+  ** test's own may be at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    /* The pipe's status comes through a file: the shell has no pipefail. */
+    err = ts::RunCommand("cd '" + dir + "' && { " + ld +
+                             " a.o -e _main -o /dev/stdout; echo $? > piped.status; } | cat > piped.out && "
+                             "mkfifo fifo && { cat fifo > fifo.out & } && " + ld +
+                             " a.o -e _main -o fifo && wait && " + ld + " a.o -e _main -o /dev/null",
+                         &status);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err, "");
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
   EXPECT_EQ(p.get("piped.status"), (Bytes{'0', '\n'}));
   EXPECT_EQ(p.get("piped.out"), want);
   EXPECT_EQ(p.get("fifo.out"), want);

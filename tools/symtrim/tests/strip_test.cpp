@@ -12,6 +12,7 @@
 #include "objlink/coff.h"
 #include "objlink/ld.h"
 #include "symtrim/strip.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace strip_test {
@@ -385,14 +386,19 @@ TEST_F(SymtrimTest, FailedWriteRemovesNeitherALinkNorADevice) {
   std::string i = in(sample());
   fs::path link = dir / "full.o";
   fs::create_symlink("/dev/full", link);
-  for (const std::string &o : {link.string(), std::string("/dev/full")}) {
-    SCOPED_TRACE(o);
-    Result r = runStrip({"-o", o, i});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  }
+  /* Names the system's own files: only a /dev of the test's own may be
+  ** at stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const std::string &o : {link.string(), std::string("/dev/full")}) {
+      SCOPED_TRACE(o);
+      Result r = runStrip({"-o", o, i});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 /* Inputs whose faithful rewrite the link cannot give end the run with

@@ -82,10 +82,10 @@ bool of_Open(of_File *f, const char *name, int *sysErr);
 ** folder, copied to the output from its start by of_Commit. */
 bool of_OpenUpdate(of_File *f, const char *name, int *sysErr);
 
-/* Whether writes to the outputs `a` and `b` would reach one file: the
-** same file when both exist, else the same end of their link chains (a
-** missing end included), the folders resolved.  Two outputs of one run
-** are checked with this before either is written. */
+/* Whether writes to the outputs `a` and `b` would reach one file: their
+** identity keys (outfile/ofkey.h) are equal, so the same file when both
+** exist, else the same missing end in the same folder, by whatever path
+** or mount point.  A run with many names compares their keys instead. */
 bool of_SameOutput(const char *a, const char *b);
 
 /* Whether of_Open would replace an existing file under `name`: a regular

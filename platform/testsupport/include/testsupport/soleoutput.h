@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace ts {
@@ -63,24 +64,29 @@ inline void CheckSoleOutput(const SoleOutputCase &c) {
     ASSERT_FALSE(want.empty());
     ASSERT_NE(SoleOutputText(d / ".said").find(c.message), std::string::npos) << SoleOutputText(d / ".said");
   }
-  for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-    for (bool piped : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (piped ? " through a pipe" : " redirected to a file"));
-      TempDir d;
-      c.setup(d.path());
-      std::string run = "{ " + SoleOutputCommand(c.command, name) + "; }";
-      std::string cmd = piped ? "{ " + run + " 2>.err; echo $? >.rc; } | cat >got"
-                              : run + " >got 2>.err; echo $? >.rc";
-      int status = -1;
-      RunCommand("cd '" + d.path().string() + "' && " + cmd, &status);
-      std::string said = SoleOutputText(d / ".err");
-      EXPECT_EQ(SoleOutputText(d / ".rc"), "0\n") << said;
-      std::string got = SoleOutputText(d / "got");
-      EXPECT_TRUE(got == want) << got.size() << " bytes, not the " << want.size() << " of the named output; they start "
-                               << got.substr(0, 40);
-      EXPECT_NE(said.find(c.message), std::string::npos) << said;
+  /* Named as the system's own files: a regressed writer could rename over
+  ** them, so only a /dev of the test's own may be at stake. */
+  bool isolated = WithPrivateDev([&] {
+    for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+      for (bool piped : {false, true}) {
+        SCOPED_TRACE(std::string(name) + (piped ? " through a pipe" : " redirected to a file"));
+        TempDir d;
+        c.setup(d.path());
+        std::string run = "{ " + SoleOutputCommand(c.command, name) + "; }";
+        std::string cmd = piped ? "{ " + run + " 2>.err; echo $? >.rc; } | cat >got"
+                                : run + " >got 2>.err; echo $? >.rc";
+        int status = -1;
+        RunCommand("cd '" + d.path().string() + "' && " + cmd, &status);
+        std::string said = SoleOutputText(d / ".err");
+        EXPECT_EQ(SoleOutputText(d / ".rc"), "0\n") << said;
+        std::string got = SoleOutputText(d / "got");
+        EXPECT_TRUE(got == want) << got.size() << " bytes, not the " << want.size()
+                                 << " of the named output; they start " << got.substr(0, 40);
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+      }
     }
-  }
+  });
+  if (!isolated) GTEST_SKIP() << "standard output by its names: " << kNoPrivateDev;
 }
 
 }  // namespace ts

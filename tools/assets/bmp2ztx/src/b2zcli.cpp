@@ -293,6 +293,7 @@ std::string b2zOutputName(const std::string &path, bool imageMode) {
 /* Whether an output of the run is standard output.  Asked before the
 ** banner, which is a message too, so the switches are only looked at. */
 bool b2zWritesStdout(int argc, char **argv) {
+  AssetFolderScope folders;
   bool imageMode = false;
   for (int i = 1; i < argc; i++) imageMode = imageMode || (argv[i][0] == '-' && same(argv[i] + 1, "IMG"));
   for (int i = 1; i < argc; i++) {
@@ -307,7 +308,9 @@ bool b2zWritesStdout(int argc, char **argv) {
 /* The inputs every argument names, each file once, with their outputs;
 ** false (after the message) when the run must not start. */
 bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::vector<B2zJob> *jobs) {
+  AssetFolderScope folders;
   std::vector<std::string> missing;
+  AssetFileSet seen;
   for (const std::string &arg : args) {
     AssetPath p = asset_split_path(arg);
     std::vector<std::string> found = asset_expand_argument(p.drive + p.dir + p.name + ".BMP");
@@ -315,9 +318,7 @@ bool b2zPlan(const std::vector<std::string> &args, const B2zSettings &s, std::ve
     std::string stray = asset_stray_match(p.drive + p.dir + p.name + ".BMP");
     if (!stray.empty()) missing.push_back(stray);
     for (const std::string &path : found) {
-      bool again = false;
-      for (const B2zJob &j : *jobs) again = again || asset_same_file(j.path, path);
-      if (again) continue; /* named twice: one file, converted once */
+      if (!seen.Add(path)) continue; /* named twice: one file, converted once */
       jobs->push_back({path, p.drive + p.dir + asset_split_path(path).name + ".BMP", b2zOutputName(path, s.imageMode)});
     }
   }

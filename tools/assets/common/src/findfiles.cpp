@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <unordered_map>
 #include <sys/stat.h>
 
 static int ff_fold(char c) { return tolower((unsigned char)c); }
@@ -78,6 +79,45 @@ std::vector<std::string> asset_find_files(const std::string &pattern) { return f
 
 std::vector<std::string> asset_find_strays(const std::string &pattern) { return ff_walk(pattern, ff_is_stray); }
 
+/* The folder's names by their folded form, each list in ff_less order;
+** false when the folder cannot be read. */
+typedef std::unordered_map<std::string, std::vector<std::string>> FfFolder;
+
+static std::string ff_folded(const std::string &name) {
+  std::string f = name;
+  for (char &c : f) c = (char)ff_fold(c);
+  return f;
+}
+
+static unsigned long ffFolderReads = 0;
+
+unsigned long asset_folder_reads() { return ffFolderReads; }
+
+static bool ff_read_folder(const std::string &dir, FfFolder *names) {
+  ffFolderReads++;
+  DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  while (struct dirent *e = readdir(d)) (*names)[ff_folded(e->d_name)].push_back(e->d_name);
+  closedir(d);
+  for (auto &n : *names) std::sort(n.second.begin(), n.second.end(), ff_less);
+  return true;
+}
+
+/* What the live scopes have read, by folder part; read == false for a
+** folder that could not be. */
+struct FfRead {
+  bool read;
+  FfFolder names;
+};
+static int ffScopes = 0;
+static std::unordered_map<std::string, FfRead> ffRead;
+
+AssetFolderScope::AssetFolderScope() { ffScopes++; }
+
+AssetFolderScope::~AssetFolderScope() {
+  if (--ffScopes == 0) ffRead.clear();
+}
+
 std::string asset_resolve_input(const std::string &path) {
   if (ff_is_file(path)) return path;
   AssetPath p = asset_split_path(path);
@@ -85,13 +125,19 @@ std::string asset_resolve_input(const std::string &path) {
   /* A name holding wildcards is not a name: resolving it would pick an
   ** arbitrary match. */
   if (base.empty() || base.find_first_of("*?") != std::string::npos) return path;
-  DIR *d = opendir(p.dir.empty() ? "." : p.dir.c_str());
-  if (!d) return path;
-  std::vector<std::string> hits;
-  while (struct dirent *e = readdir(d))
-    if (asset_equal_nocase(base, e->d_name) && ff_is_file(p.dir + e->d_name)) hits.push_back(e->d_name);
-  closedir(d);
-  if (hits.empty()) return path;
-  std::sort(hits.begin(), hits.end(), ff_less);
-  return p.dir + hits[0];
+  FfRead once;
+  FfRead *folder = &once;
+  if (ffScopes > 0) {
+    auto it = ffRead.find(p.dir);
+    folder = it != ffRead.end() ? &it->second : &ffRead[p.dir];
+    if (it == ffRead.end()) folder->read = ff_read_folder(p.dir, &folder->names);
+  } else {
+    once.read = ff_read_folder(p.dir, &once.names);
+  }
+  if (!folder->read) return path;
+  auto hits = folder->names.find(ff_folded(base));
+  if (hits == folder->names.end()) return path;
+  for (const std::string &name : hits->second)
+    if (ff_is_file(p.dir + name)) return p.dir + name;
+  return path;
 }

@@ -29,23 +29,28 @@ std::string asset_stray_match(const std::string &pattern) {
 
 bool asset_same_file(const std::string &a, const std::string &b) { return of_SameOutput(a.c_str(), b.c_str()); }
 
-/* Quadratic in the run's files: runs name tens of files, and comparing by
-** identity needs no ordering of names. */
+bool AssetFileSet::Add(const std::string &name) {
+  of_Key key;
+  return !of_KeyOf(name.c_str(), &key) || keys_.insert(key).second;
+}
+
+/* Each name is resolved once: the inputs' keys make a set, and each
+** output's key is looked up there and among the outputs before it. */
 AssetClash asset_check_outputs(const std::vector<std::string> &inputs, const std::vector<std::string> &outputs,
                                std::string *output) {
-  for (size_t i = 0; i < outputs.size(); i++) {
-    for (const std::string &in : inputs) {
-      if (asset_same_file(outputs[i], in)) {
-        if (output) *output = outputs[i];
-        return ASSET_CLASH_INPUT;
-      }
-    }
-    for (size_t j = 0; j < i; j++) {
-      if (asset_same_file(outputs[i], outputs[j])) {
-        if (output) *output = outputs[i];
-        return ASSET_CLASH_TWICE;
-      }
-    }
+  of_KeySet in;
+  for (const std::string &name : inputs) {
+    of_Key key;
+    if (of_KeyOf(name.c_str(), &key)) in.insert(key);
+  }
+  of_KeySet out;
+  for (const std::string &name : outputs) {
+    of_Key key;
+    if (!of_KeyOf(name.c_str(), &key)) continue;
+    AssetClash clash = in.count(key) ? ASSET_CLASH_INPUT : !out.insert(key).second ? ASSET_CLASH_TWICE : ASSET_CLASH_NONE;
+    if (clash == ASSET_CLASH_NONE) continue;
+    if (output) *output = name;
+    return clash;
   }
   return ASSET_CLASH_NONE;
 }

@@ -3,6 +3,7 @@
 
 #include "assetcommon/banner.h"
 #include "assetcommon/beio.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +71,16 @@ TEST(AssetBeIo, WholeFiles) {
   EXPECT_FALSE(asset_read_file((dir / "missing").string(), &back));
   EXPECT_EQ(asset_write_file((dir / "no/such/folder").string(), bytes), OF_NOT_OPENED);
   /* A failed write says why, and the name it went to stays what it was. */
-  std::filesystem::create_symlink("/dev/full", dir / "full");
-  int err = 0;
-  EXPECT_EQ(asset_write_file((dir / "full").string(), bytes, &err), OF_NOT_WRITTEN);
-  EXPECT_EQ(err, ENOSPC);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "full"));
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses. */
+  bool isolated = ts::WithPrivateDev([&] {
+    std::filesystem::create_symlink("/dev/full", dir / "full");
+    int err = 0;
+    EXPECT_EQ(asset_write_file((dir / "full").string(), bytes, &err), OF_NOT_WRITTEN);
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "full"));
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 TEST(AssetBanner, ThreeLinesEndingWithTheRule) {

@@ -347,11 +347,15 @@ int pcMain(int argc, char **argv) {
   /* Plan: the sources with their settings, without a word said. */
   std::vector<PcJob> jobs;
   Settings s;
-  for (int i = 1; i < argc; i++) {
-    if (!pcIsSwitch(argv[i]))
-      pcExpandPattern(argv[i], s, false, &jobs);
-    else if (!pcApplySwitch(argc, argv, &i, &s, false)) {
-      return 1;
+  {
+    /* Planning creates nothing: each folder is read once for it. */
+    AssetFolderScope folders;
+    for (int i = 1; i < argc; i++) {
+      if (!pcIsSwitch(argv[i]))
+        pcExpandPattern(argv[i], s, false, &jobs);
+      else if (!pcApplySwitch(argc, argv, &i, &s, false)) {
+        return 1;
+      }
     }
   }
   if (!pcCheckRun(jobs)) return 1;

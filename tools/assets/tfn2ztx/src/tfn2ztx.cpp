@@ -158,7 +158,10 @@ static const char *const kTfnOpenFailure = "not found";
 
 static int tfn_merge(const std::string &output, const std::vector<std::string> &names) {
   std::vector<std::string> paths;
-  for (const std::string &n : names) paths.push_back(asset_resolve_input(n));
+  {
+    AssetFolderScope folders;
+    for (const std::string &n : names) paths.push_back(asset_resolve_input(n));
+  }
   if (asset_check_outputs(paths, {output}, nullptr) != ASSET_CLASH_NONE) {
     printf("-Error: Output file %s is one of the input files!\n", output.c_str());
     return 1;

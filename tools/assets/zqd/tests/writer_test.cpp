@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "testsupport/outputs.h"
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 #include "zqd/zqdwriter.h"
 
@@ -284,12 +285,15 @@ TEST(ZqdWriter, FileErrorsAreReported) {
   EXPECT_EQ(zqd_write_file((dir / "no" / "m.ZQD").string(), Object(polys, kPoints), ZqdWriteOptions(), &message),
             ZQD_WRITE_NOT_CREATED);
   EXPECT_EQ(message, "ZQD output file could not be created");
-  if (std::filesystem::exists("/dev/full")) {
+  /* A device of the system's own: only a /dev of the test's own may be at
+  ** stake if the writer regresses; the rest goes on either way. */
+  bool isolated = ts::WithPrivateDev([&] {
     message.clear();
     EXPECT_EQ(zqd_write_file("/dev/full", Object(polys, kPoints), ZqdWriteOptions(), &message), ZQD_WRITE_FAILED);
     EXPECT_NE(message.find("could not be written"), std::string::npos) << message;
-    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
-  }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  });
+  if (!isolated) fprintf(stderr, "the /dev/full case: %s\n", ts::kNoPrivateDev);
   message.clear();
   ASSERT_EQ(zqd_write_file((dir / "ok.ZQD").string(), Object(polys, kPoints), ZqdWriteOptions(), &message),
             ZQD_WRITE_OK);

@@ -31,4 +31,24 @@ std::vector<std::string> asset_find_strays(const std::string &pattern);
 ** opening it fails with the caller's message). */
 std::string asset_resolve_input(const std::string &path);
 
+/* While one lives, asset_resolve_input reads each folder once and finds
+** names in what it read: a run that names thousands of files in another
+** case than theirs (`bmp2ztx *.bmp` expanded by the shell, each name
+** looked for as NAME.BMP) plans in time that grows with their number,
+** where reading the folder again for each name would grow with its
+** square.  Made around a run's planning, which creates nothing: a folder
+** is seen as it was when first read, as a shell's expansion sees it.
+** Scopes nest; what was read is forgotten when the outermost ends. */
+class AssetFolderScope {
+ public:
+  AssetFolderScope();
+  ~AssetFolderScope();
+  AssetFolderScope(const AssetFolderScope &) = delete;
+  AssetFolderScope &operator=(const AssetFolderScope &) = delete;
+};
+
+/* How many times asset_resolve_input has read a folder in this process,
+** so that a test bounds the work of a run by it. */
+unsigned long asset_folder_reads();
+
 #endif

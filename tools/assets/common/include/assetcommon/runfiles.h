@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "outfile/ofkey.h"
+
 /* The files one argument names, as paths (its folder part joined with the
 ** found names).  A name without '*' or '?' that names an existing file
 ** (case ignored, as asset_resolve_input finds it) is that one file, so a
@@ -32,9 +34,24 @@ std::vector<std::string> asset_expand_argument(const std::string &pattern);
 std::string asset_stray_match(const std::string &pattern);
 
 /* Whether two names denote one file, as the output helper would reach it:
-** the same device and inode when both exist, else the same end of their
-** link chains (of_SameOutput). */
+** the same device and inode when both exist, else the same missing end
+** in the same folder (of_SameOutput).  For a pair; many names go through
+** an AssetFileSet. */
 bool asset_same_file(const std::string &a, const std::string &b);
+
+/* Files by identity, each name resolved once to its key (outfile/ofkey.h)
+** and looked up in a hash set: a run checks its names in time that grows
+** with their number. */
+class AssetFileSet {
+ public:
+  /* Adds the file `name` reaches; false when it was there already, under
+  ** this name or another.  A name with no identity (a loop of links) is
+  ** one with no other: it is never there already. */
+  bool Add(const std::string &name);
+
+ private:
+  of_KeySet keys_;
+};
 
 enum AssetClash { ASSET_CLASH_NONE, ASSET_CLASH_INPUT, ASSET_CLASH_TWICE };
 

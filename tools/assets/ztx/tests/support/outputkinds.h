@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
 namespace okind {
@@ -133,21 +134,27 @@ inline void CheckOutputKinds(const std::string &out, const std::vector<std::stri
     {"a link to /dev/full", "/dev/full", "", true},
     {"a link to standard output, which is /dev/full", "/dev/stdout", ">/dev/full", true},
   };
-  for (const Device &dev : devices) {
-    SCOPED_TRACE(dev.what);
-    ts::TempDir d;
-    fs::create_symlink(dev.target, d / out);
-    std::string said = run(d.path(), dev.redirect, &status);
-    EXPECT_EQ(status, dev.fails ? 1 : 0) << said;
-    if (dev.fails && !*dev.redirect) {
-      EXPECT_NE(said.find(failure), std::string::npos) << said;
+  /* A regressed tool could rename over the device or over /dev/stdout:
+  ** only a /dev of the test's own may be at stake. */
+  bool isolated = ts::WithPrivateDev([&] {
+    for (const Device &dev : devices) {
+      SCOPED_TRACE(dev.what);
+      ts::TempDir d;
+      fs::create_symlink(dev.target, d / out);
+      std::string said = run(d.path(), dev.redirect, &status);
+      EXPECT_EQ(status, dev.fails ? 1 : 0) << said;
+      if (dev.fails && !*dev.redirect) {
+        EXPECT_NE(said.find(failure), std::string::npos) << said;
+      }
+      EXPECT_TRUE(fs::is_symlink(d / out));
+      EXPECT_EQ(fs::read_symlink(d / out), dev.target);
+      EXPECT_EQ(Strays(d.path(), keep), std::vector<std::string>{});
     }
-    EXPECT_TRUE(fs::is_symlink(d / out));
-    EXPECT_EQ(fs::read_symlink(d / out), dev.target);
-    EXPECT_EQ(Strays(d.path(), keep), std::vector<std::string>{});
-  }
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+  });
+  if (!isolated) GTEST_SKIP() << "the device cases: " << ts::kNoPrivateDev;
 }
 
 }  // namespace okind

@@ -1,0 +1,51 @@
+/*
+** Files by identity: the key of a name, so that a run that names many
+** files resolves each name once and compares the keys through a hash set,
+** in time that grows with the number of names, not with its square.
+**
+** The key of a name that reaches an existing file is that file's device
+** and inode, by whatever path, link or mount point it is reached.  The
+** key of a name whose link chain (followed as far as the kernel follows
+** one) ends at nothing is the file a write through it would create: the
+** device and inode of that end's folder, and the end's last name.  Two
+** outputs in one folder seen through two mount points of it are so one
+** output, existing or not.  Two names are one file exactly when their
+** keys are equal (of_SameOutput).
+*/
+#ifndef OUTFILE_OFKEY_H
+#define OUTFILE_OFKEY_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+
+struct of_Key {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  /* Empty for an existing file; else the missing end's last name, which
+  ** holds no '/'.  An end whose folder does not exist either has dev and
+  ** ino 0 and here its whole normalised path (so it holds a '/'), and is
+  ** one only with another name of that same path. */
+  std::string last;
+  bool operator==(const of_Key &) const = default;
+};
+
+struct of_KeyHash {
+  size_t operator()(const of_Key &k) const;
+};
+
+using of_KeySet = std::unordered_set<of_Key, of_KeyHash>;
+
+/* The key of `name`: one path walk.  False, with errno set, when the name
+** leads nowhere a file could be written or read (an empty name, a loop of
+** links, a closed descriptor's entry): such a name is one with no other,
+** and opening it fails on its own. */
+bool of_KeyOf(const char *name, of_Key *key);
+
+/* How many keys this process has resolved: each is one path walk, so a
+** test bounds the work of a check by it. */
+unsigned long of_KeyWalks();
+
+#endif

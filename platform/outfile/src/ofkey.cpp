@@ -1,0 +1,72 @@
+/*
+** Files by identity (see ofkey.h).
+*/
+#include "outfile/ofkey.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+
+#include "oflocate.h"
+#include "outfile/outfile.h"
+
+namespace {
+
+std::atomic<unsigned long> ofWalks{0};
+
+/* The key of a missing end: its folder by identity, else (no such folder)
+** the end's whole path. */
+void ofMissingKey(const std::string &end, of_Key *key) {
+  size_t slash = end.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : end.substr(0, slash);
+  struct stat st;
+  if (slash != std::string::npos && stat(dir.c_str(), &st) == 0) {
+    key->dev = st.st_dev;
+    key->ino = st.st_ino;
+    key->last = end.substr(slash + 1);
+    return;
+  }
+  key->dev = 0;
+  key->ino = 0;
+  key->last = end.find('/') == std::string::npos ? "./" + end : end;
+}
+
+}  // namespace
+
+size_t of_KeyHash::operator()(const of_Key &k) const {
+  size_t h = std::hash<std::string>()(k.last);
+  h ^= std::hash<unsigned long long>()((unsigned long long)k.ino) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h ^= std::hash<unsigned long long>()((unsigned long long)k.dev) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+/* An existing file is what stat reaches, as any open of the name would
+** reach it (standard output's file through /dev/stdout).  Else the walk
+** that decides where a write goes tells the missing end. */
+bool of_KeyOf(const char *name, of_Key *key) {
+  ofWalks++;
+  *key = of_Key();
+  if (name[0] == 0) {
+    errno = ENOENT;
+    return false;
+  }
+  struct stat st;
+  if (stat(name, &st) == 0) {
+    key->dev = st.st_dev;
+    key->ino = st.st_ino;
+    return true;
+  }
+  OfWhere w;
+  if (!ofLocate(name, &w)) return false;
+  ofMissingKey(w.end, key);
+  return true;
+}
+
+unsigned long of_KeyWalks() { return ofWalks.load(); }
+
+bool of_SameOutput(const char *a, const char *b) {
+  of_Key ka, kb;
+  return of_KeyOf(a, &ka) && of_KeyOf(b, &kb) && ka == kb;
+}

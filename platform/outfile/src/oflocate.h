@@ -1,0 +1,32 @@
+/*
+** The walk that decides where an output name leads (outfile.cpp), shared
+** with the identity keys (ofkey.cpp) so that both see one answer.
+*/
+#ifndef OUTFILE_OFLOCATE_H
+#define OUTFILE_OFLOCATE_H
+
+#include <string>
+
+/* As many links as the kernel follows in one path: a name whose chain is
+** longer fails with ELOOP, here and at any open of it. */
+constexpr int kOF_MaxLinks = 40;
+
+/* Where an output name leads. */
+struct OfWhere {
+  std::string path; /* what is opened: the regular file reached, else the name */
+  std::string end;  /* the last step of the name's link chain, its folder
+                    ** resolved, whether it exists or not: the file any
+                    ** write through the name reaches once that exists */
+  bool inPlace;     /* an open-file entry, or no regular file at the end */
+};
+
+/* Follows the output name one link at a time.  A chain that passes
+** through an open-file entry (standard output through /dev/stdout) or
+** ends at anything but a regular file is written in place; a chain whose
+** end is missing is replaced like a missing file (the name itself is
+** created), except that a missing open-file entry is a closed descriptor
+** and fails with EBADF.  False with errno set when the name cannot be an
+** output. */
+bool ofLocate(const char *name, OfWhere *w);
+
+#endif
