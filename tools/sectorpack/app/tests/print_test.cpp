@@ -128,13 +128,23 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
-/* The preview's zooms, out and in from full size, as its buttons step. */
+/* Every zoom the preview's buttons reach, each step a factor of 1.25
+** between a quarter and four times full size: in from full size to the
+** most, and from full size out to the least, in from there to the most
+** and out again (a step clamped at either end starts a new ladder). */
 std::vector<double> PreviewZooms() {
-  std::vector<double> zooms;
-  for (double z = 1.0; z > 0.25; z /= 1.25) zooms.push_back(z);
-  zooms.push_back(0.25);
-  zooms.push_back(1.25);
-  zooms.push_back(1.25 * 1.25);
+  std::vector<double> zooms{1.0};
+  auto add = [&](double z) {
+    for (double seen : zooms)
+      if (std::abs(seen - z) < 1e-9) return;
+    zooms.push_back(z);
+  };
+  double z = 1.0;
+  while (z < 4.0) add(z = std::min(z * 1.25, 4.0));
+  z = 1.0;
+  while (z > 0.25) add(z = std::max(z / 1.25, 0.25));
+  while (z < 4.0) add(z = std::min(z * 1.25, 4.0));
+  while (z > 0.25) add(z = std::max(z / 1.25, 0.25));
   return zooms;
 }
 
