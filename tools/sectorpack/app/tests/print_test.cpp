@@ -176,6 +176,7 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
     ASSERT_EQ(shown.size(), whole.size());
     size_t cut = 0, first = 0;
     for (size_t i = 0; i < shown.size(); i++) {
+      if (shown[i] == whole[i]) continue;
       int most = 0;
       for (int bits = 0; bits < 24; bits += 8)
         most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((whole[i] >> bits) & 255)));
@@ -242,6 +243,7 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
     ASSERT_EQ(h, h2);
     size_t cut = 0, first = 0;
     for (size_t i = 0; i < shown.size(); i++) {
+      if (shown[i] == all[i]) continue;
       int most = 0;
       for (int bits = 0; bits < 24; bits += 8)
         most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((all[i] >> bits) & 255)));
