@@ -148,6 +148,7 @@ void CView::Invalidate() {
       CDC dc(b);
       OnPrepareDC(dc);
       OnDraw(dc);
+      OnDrawn();
       last_ = dc.TakeList();
       paints_++;
       if (!repaint_) break;
@@ -206,11 +207,7 @@ void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line) {
   KeepInRange();
 }
 
-/* Clamped first, the view is drawn once, at the new position. */
-void CScrollView::OnSize(int32_t cx, int32_t cy) {
-  ScrollToPosition(pos_);
-  CView::OnSize(cx, cy);
-}
+void CScrollView::OnDrawn() { KeepInRange(); }
 
 /* The position clamped to the present sizes and client; moved, the view
 ** is drawn at once where it now is (after the drawing in progress, when

@@ -102,15 +102,19 @@ TEST_F(MfcFrame, ScrollViewsDrawThroughTheirOrigin) {
 }
 
 /* A scroll view whose drawing is a fill over its whole extent; with
-** declare_in_draw it sets its sizes as it draws, from what it drew. */
+** declare_in_draw it sets its sizes as it draws, from what it drew, and
+** with follow_client half its client's height more (as a list adds
+** room for the rows that fit below its last). */
 class ExtentView : public mfc::CScrollView {
  public:
   void OnDraw(mfc::CDC &dc) override {
     dc.FillSolidRect({0, 0, extent.cx, extent.cy}, mfc::RGB(0, 0, 255));
-    if (declare_in_draw) SetScrollSizes(extent, {0, 0}, {0, 0});
+    int32_t more = follow_client ? GetClientRect().Height() / 2 : 0;
+    if (declare_in_draw) SetScrollSizes({extent.cx, extent.cy + more}, {0, 0}, {0, 0});
   }
   mfc::CSize extent{2000, 2000};
   bool declare_in_draw = false;
+  bool follow_client = false;
 };
 
 /* The position comes back inside the range when the sizes shrink or the
@@ -126,6 +130,7 @@ TEST_F(MfcFrame, AScrollPositionLeftBeyondTheEndIsClampedAndDrawnThere) {
     mfc::CSize extent; /* after the change */
     wnd::Size client;  /* after the change */
     mfc::CPoint want;
+    bool follow_client = false;
   } cases[] = {
       {"narrower, set from outside", false, {700, 2000}, {640, 480}, {60, 1520}},
       {"shorter, set from outside", false, {2000, 500}, {640, 480}, {1360, 20}},
@@ -133,6 +138,8 @@ TEST_F(MfcFrame, AScrollPositionLeftBeyondTheEndIsClampedAndDrawnThere) {
       {"client wider", false, {2000, 2000}, {1800, 480}, {200, 1520}},
       {"client taller", false, {2000, 2000}, {640, 1900}, {1360, 100}},
       {"client larger than all", true, {2000, 2000}, {2100, 2100}, {0, 0}},
+      /* 2000 + 950 - 1900: the sizes the old client gave would clamp to 100. */
+      {"client taller, sizes following it", true, {2000, 2000}, {640, 1900}, {1360, 1050}, true},
   };
   ASSERT_NE(app_.OnFileNew(), nullptr);
   auto *v = dynamic_cast<ExtentView *>(app_.m_pMainWnd->MDIGetActive()->GetActiveView());
@@ -142,6 +149,7 @@ TEST_F(MfcFrame, AScrollPositionLeftBeyondTheEndIsClampedAndDrawnThere) {
     backend_.SetClientSize(640, 480);
     app_.PumpMessages();
     v->declare_in_draw = false;
+    v->follow_client = false;
     v->extent = {2000, 2000};
     v->SetScrollSizes(v->extent, {0, 0}, {0, 0});
     v->ScrollToPosition({1 << 20, 1 << 20});
@@ -149,6 +157,7 @@ TEST_F(MfcFrame, AScrollPositionLeftBeyondTheEndIsClampedAndDrawnThere) {
     ASSERT_EQ(v->GetScrollPosition().x, 1360);
     ASSERT_EQ(v->GetScrollPosition().y, 1520);
     v->declare_in_draw = c.declare_in_draw;
+    v->follow_client = c.follow_client;
     v->extent = c.extent;
     if (c.client.cx != 640 || c.client.cy != 480) {
       backend_.SetClientSize(c.client.cx, c.client.cy);

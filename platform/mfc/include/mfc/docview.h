@@ -93,6 +93,9 @@ class CView : public CCmdTarget {
   virtual void OnUpdate(CView *) { Invalidate(); }
   virtual void OnDraw(CDC &dc) = 0;
   virtual void OnPrepareDC(CDC &) {}
+  /* After each drawing Invalidate makes, before it is presented; a
+  ** drawing asked for here (Invalidate) replaces it. */
+  virtual void OnDrawn() {}
 
   /* Mouse in client coordinates; drops with their paths. */
   virtual void OnLButtonDown(CPoint) {}
@@ -151,8 +154,11 @@ class CScrollView : public CView {
   /* Sideways by the line and page sizes, or to the thumb; the whole
   ** view is drawn again at the new position. */
   void OnHScroll(wnd::ScrollCode code, int32_t thumb) override;
-  /* The new client area may leave the position beyond its end. */
-  void OnSize(int32_t cx, int32_t cy) override;
+  /* A drawing may have set the sizes, or been made for a new client
+  ** area: either may leave the position beyond its end.  Clamped only
+  ** then, as the sizes a view sets while drawing can depend on the
+  ** client (rows that fit), and would clamp too far before. */
+  void OnDrawn() override;
 
  protected:
   /* The thumb range and position go to the backend's scroll bar. */

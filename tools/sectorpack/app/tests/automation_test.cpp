@@ -131,15 +131,17 @@ TEST_F(SectorpackAutomation, ShortLivedClientsLeaveNoWatchesBehind) {
   ASSERT_EQ(rules.size(), 1u);
   EXPECT_NE(rules[0].find(std::string("arg0='") + keeper_name + "'"), std::string::npos) << rules[0];
 
+  /* A client left unserved ends the loop: a server that stopped
+  ** answering costs one call's time limit, not one per client. */
   constexpr int kClients = 5000;
-  int made = 0;
   for (int i = 0; i < kClients; i++) {
     GDBusConnection *c = bus->Join();
     ASSERT_NE(c, nullptr) << i;
-    if (!CreateDocument(c).empty()) made++;
+    std::string error;
+    bool made = !CreateDocument(c, &error).empty();
     Leave(c);
+    ASSERT_TRUE(made) << "client " << i << " got no document: " << error;
   }
-  EXPECT_EQ(made, kClients);
   /* The server learns of the last departures a moment later. */
   for (int i = 0; i < 300 && (WatchRules(keeper, name).size() > 1 || DocumentsExported(keeper) > 1); i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

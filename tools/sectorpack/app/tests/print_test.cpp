@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -128,13 +130,23 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
-/* The preview's zooms, out and in from full size, as its buttons step. */
+/* Every zoom the preview's buttons reach, each step a factor of 1.25
+** between a quarter and four times full size: in from full size to the
+** most, and from full size out to the least, in from there to the most
+** and out again (a step clamped at either end starts a new ladder). */
 std::vector<double> PreviewZooms() {
-  std::vector<double> zooms;
-  for (double z = 1.0; z > 0.25; z /= 1.25) zooms.push_back(z);
-  zooms.push_back(0.25);
-  zooms.push_back(1.25);
-  zooms.push_back(1.25 * 1.25);
+  std::vector<double> zooms{1.0};
+  auto add = [&](double z) {
+    for (double seen : zooms)
+      if (std::abs(seen - z) < 1e-9) return;
+    zooms.push_back(z);
+  };
+  double z = 1.0;
+  while (z < 4.0) add(z = std::min(z * 1.25, 4.0));
+  z = 1.0;
+  while (z > 0.25) add(z = std::max(z / 1.25, 0.25));
+  while (z < 4.0) add(z = std::min(z * 1.25, 4.0));
+  while (z > 0.25) add(z = std::max(z / 1.25, 0.25));
   return zooms;
 }
 
@@ -164,6 +176,7 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
     ASSERT_EQ(shown.size(), whole.size());
     size_t cut = 0, first = 0;
     for (size_t i = 0; i < shown.size(); i++) {
+      if (shown[i] == whole[i]) continue;
       int most = 0;
       for (int bits = 0; bits < 24; bits += 8)
         most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((whole[i] >> bits) & 255)));
@@ -171,6 +184,73 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
     }
     EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
                        << ", " << (first / (size_t)size.cx) << ")";
+  }
+}
+
+/* Page 1 of a PDF as pdftoppm draws it at dpi: *w by *h pixels of
+** 0xRRGGBB, rows top-down; empty when it cannot be drawn or read. */
+std::vector<uint32_t> PdfPicture(const std::string &pdf, int dpi, int *w, int *h) {
+  int status = 0;
+  std::string out = pdf + ".page";
+  ts::RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf + "' '" + out + "' 2>&1",
+                 &status);
+  if (status != 0) return {};
+  std::vector<uint8_t> ppm = ts::ReadFile(out + ".ppm");
+  int maxval = 0, used = 0;
+  ppm.push_back(0);
+  if (std::sscanf(reinterpret_cast<const char *>(ppm.data()), "P6 %d %d %d%n", w, h, &maxval, &used) != 3 ||
+      maxval != 255 || *w <= 0 || *h <= 0 || *w > 8192 || *h > 8192)
+    return {};
+  ppm.pop_back();
+  size_t at = (size_t)used + 1, n = (size_t)*w * (size_t)*h;
+  if (ppm.size() < at + 3 * n) return {};
+  std::vector<uint32_t> px(n);
+  for (size_t i = 0; i < n; i++)
+    px[i] = (uint32_t)ppm[at + 3 * i] << 16 | (uint32_t)ppm[at + 3 * i + 1] << 8 | ppm[at + 3 * i + 2];
+  return px;
+}
+
+/* The printed page, printed to a PDF file by the program and drawn at
+** a low and a high resolution: the same picture as the page printed
+** with every text's clip taken away, as in the preview. */
+TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
+  int status = 0;
+  ts::RunCommand("command -v pdftoppm >/dev/null 2>&1", &status);
+  ASSERT_EQ(status, 0) << "pdftoppm is missing: install the Debian package poppler-utils (./scripts/install)";
+  backend_.MeasureWithFonts(true);
+  StartWith(60);
+  for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
+  view_->GetDocument()->List().Slot(7).size = 2000000000;
+  ts::TempDir tmp;
+  const std::string printed = (tmp / "printed.pdf").string(), whole = (tmp / "whole.pdf").string();
+  backend_.PrintTo(printed);
+  backend_.CommandFrame(mfc::ID_FILE_PRINT);
+  app_->PumpMessages();
+  ASSERT_EQ(backend_.Printed().size(), 1u);
+  wnd::PrintJob unclipped = backend_.Printed()[0];
+  for (wnd::DisplayList &page : unclipped.pages)
+    for (wnd::DrawOp &op : page) op.clipped = false;
+  std::string error;
+  backend_.PrintTo(whole);
+  ASSERT_TRUE(backend_.PrintPages(unclipped, &error)) << error;
+  for (int dpi : {50, 300}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    std::vector<uint32_t> shown = PdfPicture(printed, dpi, &w, &h);
+    std::vector<uint32_t> all = PdfPicture(whole, dpi, &w2, &h2);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(w, w2);
+    ASSERT_EQ(h, h2);
+    size_t cut = 0, first = 0;
+    for (size_t i = 0; i < shown.size(); i++) {
+      if (shown[i] == all[i]) continue;
+      int most = 0;
+      for (int bits = 0; bits < 24; bits += 8)
+        most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((all[i] >> bits) & 255)));
+      if (most > 0x40 && cut++ == 0) first = i;
+    }
+    EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)w) << ", "
+                       << (first / (size_t)w) << ")";
   }
 }
 

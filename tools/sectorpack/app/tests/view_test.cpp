@@ -239,15 +239,17 @@ TEST_F(SpView, AScrollPositionThatMustShrinkIsDrawnWhereItNowIs) {
   ASSERT_EQ(longname.size(), 196u);
   struct Case {
     const char *what;
-    bool wide;             /* one long name and two short ones, else 40 rows */
+    bool wide;             /* one long name and two short ones, else `rows` rows */
+    int rows;
     wnd::ScrollCode edge;  /* the scroll that reaches the far end */
     int deletes;           /* of visible row 0 (sideways) or the last row */
     wnd::Size client;      /* afterwards */
   } cases[] = {
-      {"delete at the right edge", true, wnd::ScrollCode::Bottom, 1, {640, 480}},
-      {"wider while at the right edge", true, wnd::ScrollCode::Bottom, 0, {1000, 480}},
-      {"rows deleted at the bottom", false, wnd::ScrollCode::Bottom, 6, {640, 480}},
-      {"taller while at the bottom", false, wnd::ScrollCode::Bottom, 0, {640, 700}},
+      {"delete at the right edge", true, 3, wnd::ScrollCode::Bottom, 1, {640, 480}},
+      {"wider while at the right edge", true, 3, wnd::ScrollCode::Bottom, 0, {1000, 480}},
+      {"rows deleted at the bottom", false, 40, wnd::ScrollCode::Bottom, 6, {640, 480}},
+      {"taller while at the bottom", false, 40, wnd::ScrollCode::Bottom, 0, {640, 700}},
+      {"taller while at the bottom of a long list", false, 400, wnd::ScrollCode::Bottom, 0, {640, 700}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,7 +262,7 @@ TEST_F(SpView, AScrollPositionThatMustShrinkIsDrawnWhereItNowIs) {
       Doc()->List().AddEntry("C:\\C.BIN", 1, 0, 3);
       View()->Invalidate();
     } else {
-      FillList(40);
+      FillList(c.rows);
     }
     if (c.wide) backend_.HScrollFrame(c.edge);
     else backend_.ScrollFrame(c.edge);
@@ -272,7 +274,7 @@ TEST_F(SpView, AScrollPositionThatMustShrinkIsDrawnWhereItNowIs) {
                          View()->LastLayout().h - 1;
       RowCommand(c.wide ? 0 : last, sp::ID_DELETE_FILE);
     }
-    ASSERT_EQ(Doc()->List().Count(), (c.wide ? 3 : 40) - c.deletes);
+    ASSERT_EQ(Doc()->List().Count(), c.rows - c.deletes);
     if (c.client.cx != 640 || c.client.cy != 480) {
       backend_.SetClientSize(c.client.cx, c.client.cy);
       Pump();

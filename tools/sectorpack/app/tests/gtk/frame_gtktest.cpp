@@ -5,8 +5,9 @@
 ** highlighted menu items and toolbar buttons, the keys of the accelerator
 ** table, and the dialogs: Open's filter, More Windows' list and the About
 ** box's bitmap; the context menu on a right click (one menu for clicks
-** made before it is up), a list wider than its window scrolled sideways,
-** and the list shown at once where its scroll position moved back to.
+** made before it is up, none asked for while one is up), a list wider
+** than its window scrolled sideways, and the list shown at once where
+** its scroll position moved back to.
 **
 ** GTK is set up once per process on the suite's display (ctest runs a
 ** suite per process).  Every wait is bounded.
@@ -769,6 +770,63 @@ TEST_F(SpOnGtk, EachMenuOpensWithItsOwnClicksEventThoughAnotherCameSince) {
   EXPECT_EQ(watch.Count(), 2u);
   EXPECT_EQ(watch.MostAtOnce(), 1);
   EXPECT_EQ(written.find("Gtk-WARNING"), std::string::npos) << written;
+}
+
+/* A context menu asked for while the program's is up (by a source the
+** menu's own loop runs, as a timer's or a message's) is not opened:
+** never two context menus at once.  Menus close once the second ask has
+** been answered, so a second menu opened would show alongside the first. */
+TEST_F(SpOnGtk, NoSecondContextMenuOpensWhileOneIsUp) {
+  Start({WriteList("ONCE.LST")}, "Sectorpack - ONCE.LST");
+  int x = 0, y = 0;
+  ASSERT_TRUE(PumpUntil([&] { return AreaOrigin(&x, &y); }));
+  struct Ask {
+    wnd::GtkBackend *backend;
+    bool asked = false;
+    uint32_t answer = 1;
+    int most = 0;
+  } ask{backend_.get()};
+  /* Once the program's menu is up: another menu asked for. */
+  guint asker = g_timeout_add(
+      10,
+      [](gpointer data) -> gboolean {
+        auto *a = static_cast<Ask *>(data);
+        if (!ShownMenu()) return G_SOURCE_CONTINUE;
+        a->asked = true;
+        a->answer = a->backend->TrackPopupMenu(wnd::Menu{"Other", {{"&Other", 7}}}, 5, 5, 0);
+        return G_SOURCE_REMOVE;
+      },
+      &ask);
+  /* Counts the menus open at once; closes one a tick after the ask. */
+  guint closer = g_timeout_add(
+      10,
+      [](gpointer data) -> gboolean {
+        auto *a = static_cast<Ask *>(data);
+        int open = 0;
+        GtkWidget *menu = nullptr;
+        GList *all = gtk_window_list_toplevels();
+        for (GList *l = all; l; l = l->next) {
+          GtkWidget *top = GTK_WIDGET(l->data);
+          if (!gtk_widget_get_mapped(top)) continue;
+          if (GtkWidget *m = FindWidget(top, GTK_TYPE_MENU, [](GtkWidget *m) { return gtk_widget_get_mapped(m) != 0; })) {
+            open++;
+            menu = m;
+          }
+        }
+        g_list_free(all);
+        a->most = std::max(a->most, open);
+        if (menu && a->asked) gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+        return G_SOURCE_CONTINUE;
+      },
+      &ask);
+  View()->context_row = -1;
+  RightClickAt(dpy_, x + 20, y + View()->LastLayout().first_row_top + View()->LastLayout().h / 2);
+  bool answered = PumpUntil([&] { return View()->context_row == 0 && ask.asked && !ShownMenu(); });
+  if (!ask.asked) g_source_remove(asker);
+  g_source_remove(closer);
+  ASSERT_TRUE(answered) << "no context menu, or it stayed up";
+  EXPECT_EQ(ask.answer, 0u);
+  EXPECT_EQ(ask.most, 1);
 }
 
 /* Names of 196 characters: the window shows a horizontal scroll bar over
