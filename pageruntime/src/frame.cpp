@@ -198,7 +198,7 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
     if (!e) return false;
     /* A style object listed again is not read again: its attributes and
     ** its messages cost once, however often the page lists it. */
-    if (const TextStyleEntry *seen = (const TextStyleEntry *)PageObjectNote(&frame->page, o)) {
+    if (const TextStyleEntry *seen = (const TextStyleEntry *)PageObjectNote(&frame->page, o, PAGE_NOTE_STYLE)) {
       *e = *seen;
       e->next = nullptr;
     } else {
@@ -208,7 +208,7 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
       /* The drawing glue draws nothing in a style without a font; the
       ** page's author hears of it here, once, rather than at every draw. */
       if (!e->style.font) LogPrintf("Text style '%s' has no font: its text is not drawn\n", e->name);
-      PageSetObjectNote(&frame->page, o, e);
+      PageSetObjectNote(&frame->page, o, PAGE_NOTE_STYLE, e);
     }
     *tail = e;
     tail = &e->next;
