@@ -211,7 +211,7 @@ static uint32_t PageIndexHash(uint64_t seed, const char *name, size_t length) {
 ** bytes), or PAGE_INDEX_NAME_MAX for any other. */
 static size_t PageIndexNameLength(const Page *page, uint32_t offset) {
   const void *zero = std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset));
-  return zero ? (size_t)((const uint8_t *)zero - page->bytes - offset) : PAGE_INDEX_NAME_MAX;
+  return zero ? (size_t)((const uint8_t *)zero - page->bytes - offset) : (size_t)PAGE_INDEX_NAME_MAX;
 }
 
 /* The pair holding the name hashed h, or the free pair where it goes. */
@@ -260,7 +260,7 @@ static const uint8_t *PageIndexSearchObject(const Page *page, const PageIndexNam
 
 bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, const uint8_t **found) {
   PageIndex *x = page->index;
-  size_t length = x ? std::strlen(name) : PAGE_INDEX_NAME_MAX;
+  size_t length = x ? std::strlen(name) : (size_t)PAGE_INDEX_NAME_MAX;
   if (length >= PAGE_INDEX_NAME_MAX) return false;
   uint32_t s = (uint32_t)(object - page->bytes) + PAGE_OBJECT_HEAD, count = bo_get_be32(object + 8);
   PageIndexObject *o = x->last && x->last->key == s - PAGE_OBJECT_HEAD + 1 ? x->last : PageIndexSlot(page, object);
