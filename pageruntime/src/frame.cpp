@@ -109,34 +109,53 @@ Widget *FrameFindWidget(Frame *frame, const char *name) {
   return nullptr;
 }
 
-/* The page lists one style object, or one line object, over and over:
-** the same name in the page asks again, and gets the last answer. */
-TextStyle *FrameFindTextStyle(Frame *frame, const char *name) {
-  if (!frame || !name) return nullptr;
-  if (name == frame->lastStyleName) return frame->lastStyle;
-  TextStyle *found = nullptr;
+static TextStyle *FrameStyleNamed(Frame *frame, const char *name) {
   if (frame->stylesNamed && NameTableComplete(&frame->styleNames)) {
     TextStyleEntry *e = (TextStyleEntry *)NameTableFind(&frame->styleNames, name);
-    found = e ? &e->style : nullptr;
-  } else {
-    for (TextStyleEntry *e = frame->textStyles; e && !found; e = e->next)
-      if (e->name && std::strcmp(e->name, name) == 0) found = &e->style;
+    return e ? &e->style : nullptr;
   }
-  /* Only the page's bytes stay as they are while the answer holds. */
+  for (TextStyleEntry *e = frame->textStyles; e; e = e->next)
+    if (e->name && std::strcmp(e->name, name) == 0) return &e->style;
+  return nullptr;
+}
+
+TextStyle *FrameFindTextStyle(Frame *frame, const char *name) {
+  if (!frame || !name) return nullptr;
+  return FrameStyleNamed(frame, name);
+}
+
+/* The note of a name in the page that names no style (reported). */
+static char styleAbsent;
+
+/* While the tree is built the styles stay as they are, and a page lists
+** one widget or line object over and over: a name in the page is looked
+** up, and reported unknown, once per load (the answer is noted beside it). */
+TextStyle *FrameUseTextStyle(Frame *frame, const char *name) {
+  if (!frame || !name) return nullptr;
   const Page *p = &frame->page;
-  if (p->bytes && (const uint8_t *)name >= p->bytes && (const uint8_t *)name < p->bytes + p->size) {
-    frame->lastStyleName = name;
-    frame->lastStyle = found;
-  }
+  const uint8_t *at = (const uint8_t *)name;
+  bool noted = (frame->frameState & FRAME_BUILDING) && p->bytes && at >= p->bytes && at < p->bytes + p->size;
+  if (void *note = noted ? PageObjectNote(p, at, PAGE_NOTE_STYLE_NAME) : nullptr)
+    return note == &styleAbsent ? nullptr : (TextStyle *)note;
+  TextStyle *found = FrameStyleNamed(frame, name);
+  if (!found) LogPrintf("Unknown text style '%s'\n", name);
+  if (noted) PageSetObjectNote(p, at, PAGE_NOTE_STYLE_NAME, found ? (void *)found : &styleAbsent);
   return found;
+}
+
+bool FrameFirstReport(Frame *frame, const char *text) {
+  const Page *p = &frame->page;
+  const uint8_t *at = (const uint8_t *)text;
+  if (!p->bytes || at < p->bytes || at >= p->bytes + p->size) return true;
+  if (PageObjectNote(p, at, PAGE_NOTE_REPORTED)) return false;
+  PageSetObjectNote(p, at, PAGE_NOTE_REPORTED, (void *)text);
+  return true;
 }
 
 static void FrameForgetNames(Frame *frame) {
   NameTableClear(&frame->widgetNames);
   NameTableClear(&frame->styleNames);
   frame->widgetsNamed = frame->stylesNamed = false;
-  frame->lastStyleName = nullptr;
-  frame->lastStyle = nullptr;
 }
 
 /* ---- scripts ---- */
@@ -215,7 +234,6 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
   for (; *tail; tail = &(*tail)->next) styles++;
   /* The list and the table by name change together. */
   frame->stylesNamed = styles == 0 || frame->stylesNamed;
-  frame->lastStyleName = nullptr;
   const uint64_t records = frame->page.size / PAGE_ATTRIBUTE_SIZE;
   uint32_t n = PageTableCount(table);
   for (uint32_t i = 0; i < n; i++) {

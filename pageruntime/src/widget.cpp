@@ -136,7 +136,7 @@ static void WidgetJoinMaster(Widget *w) {
   if (!m) return;
   Widget *master = FrameFindWidget(w->frame, m);
   if (!master) {
-    LogPrintf("Widget '%s' not found\n", m);
+    if (FrameFirstReport(w->frame, m)) LogPrintf("Widget '%s' not found\n", m);
     return;
   }
   w->master = master;

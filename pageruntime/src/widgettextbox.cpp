@@ -54,8 +54,8 @@ static void ReadLine(Widget *w, const uint8_t *object, TextContainerLine *line) 
   const char *name = nullptr;
   if (!PageGetString(page, object, "style", &name))
     LogPrintf("Missing 'style' attribute\n");
-  else if (!(line->style = FrameFindTextStyle(w->frame, name)))
-    LogPrintf("Unknown text style '%s'\n", name);
+  else
+    line->style = FrameUseTextStyle(w->frame, name);
   if (!PageGetString(page, object, "content", &line->content)) LogPrintf("Missing 'content' attribute\n");
 }
 

@@ -74,9 +74,6 @@ struct Frame {
   ** widgetsNamed and stylesNamed say the tables follow the lists. */
   NameTable widgetNames, styleNames;
   bool widgetsNamed, stylesNamed;
-  /* The last style looked up by a name in the page, and its answer. */
-  const char *lastStyleName;
-  TextStyle *lastStyle;
   /* Text container lines, made once per table and shared by every
   ** container listing it; freed with the page. */
   TextLineBlock *lineBlocks;
@@ -98,6 +95,14 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table);
 bool FrameInvokeScript(Frame *frame, const char *name);
 Widget *FrameFindWidget(Frame *frame, const char *name);
 TextStyle *FrameFindTextStyle(Frame *frame, const char *name);
+/* FrameFindTextStyle for a widget or a line that uses the style: "Unknown
+** text style 'NAME'" when there is none, once per load for a name in the
+** page (while its tree is built, a name in the page is looked up once). */
+TextStyle *FrameUseTextStyle(Frame *frame, const char *name);
+/* True the first time it is asked about a string of the frame's page (and
+** always for another string): a message naming a page string is printed
+** once per load however often the page lists the object holding it. */
+bool FrameFirstReport(Frame *frame, const char *text);
 Widget *FrameGetFocus(Frame *frame);
 void FrameSetFocus(Frame *frame, Widget *w);
 void WidgetTakeFocus(Widget *w);
