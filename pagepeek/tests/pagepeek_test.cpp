@@ -313,6 +313,14 @@ TEST_F(Pagepeek, StepsLinesUpToTheBoundAndAPngOnStandardOutput) {
   EXPECT_NE(r.log.find("demo loaded\n"), std::string::npos) << r.log;
 }
 
+// The last line of a steps file needs no line feed: a file of just
+// `type 1 + 1` runs that step.
+TEST_F(Pagepeek, AStepsFilesLastLineNeedsNoLineFeed) {
+  Outcome r = Drive("type 1 + 1");
+  EXPECT_EQ(r.status, 0) << r.output.substr(0, 300);
+  EXPECT_NE(r.log.find("--> 2\n"), std::string::npos) << r.log;
+}
+
 }  // namespace
 }  // namespace pagepeek_test
 

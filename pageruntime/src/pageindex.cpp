@@ -110,6 +110,10 @@ bool PageIndexOpen(Page *page) {
   return true;
 }
 
+void PageIndexByClass(Page *page) {
+  if (page->index) page->index->objectBound = 0;
+}
+
 void PageIndexClose(Page *page) {
   PageIndex *x = page->index;
   if (!x) return;

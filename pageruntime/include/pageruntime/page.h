@@ -87,6 +87,9 @@ const char *PageAttributeName(const Page *page, const uint8_t *attribute);
 ** page without one). */
 bool PageIndexOpen(Page *page);
 void PageIndexClose(Page *page);
+/* Test hook: the index answers every later look-up by class, as it does
+** for objects past the records the page can hold. */
+void PageIndexByClass(Page *page);
 /* Pointers kept beside the object in the page's index, one of each kind,
 ** for a reader that makes one record from an object (or from a table) to
 ** make it once however often the page lists it.  Null before the first
