@@ -105,7 +105,7 @@ Widget *FrameFindWidget(Frame *frame, const char *name) {
   if (frame->widgetsNamed && NameTableComplete(&frame->widgetNames))
     return (Widget *)NameTableFind(&frame->widgetNames, name);
   for (Widget *w = frame->widgets; w; w = w->listNext)
-    if (w->name && std::strcmp(w->name, name) == 0) return w;
+    if (w->name && NameTableSame(w->name, name)) return w;
   return nullptr;
 }
 
@@ -115,7 +115,7 @@ static TextStyle *FrameStyleNamed(Frame *frame, const char *name) {
     return e ? &e->style : nullptr;
   }
   for (TextStyleEntry *e = frame->textStyles; e; e = e->next)
-    if (e->name && std::strcmp(e->name, name) == 0) return &e->style;
+    if (e->name && NameTableSame(e->name, name)) return &e->style;
   return nullptr;
 }
 

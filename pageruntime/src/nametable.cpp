@@ -103,6 +103,13 @@ void *NameTableFind(const NameTable *t, const char *name) {
   return e->name ? e->record : nullptr;
 }
 
+bool NameTableSame(const char *a, const char *b) {
+  size_t i = 0;
+  while (a[i] && a[i] == b[i]) i++;
+  nameTableBytes += i + 1;
+  return a[i] == b[i];
+}
+
 void NameTableClear(NameTable *t) {
   PekFree(t->slots);
   *t = NameTable{};

@@ -36,6 +36,9 @@ void *NameTableFind(const NameTable *t, const char *name);
 inline bool NameTableComplete(const NameTable *t) { return !t->incomplete; }
 /* Empties the table and frees its memory; it may be used again. */
 void NameTableClear(NameTable *t);
+/* strcmp(a, b) == 0, its bytes counted with the tables' (for the walks
+** that stand in for a table short of memory). */
+bool NameTableSame(const char *a, const char *b);
 /* Test hook: the name bytes compared and hashed so far. */
 uint64_t NameTableBytesRead();
 
