@@ -291,8 +291,8 @@ TEST_F(HostilePage, OverlappingStyleObjectsReadNoMoreThanThePage) {
     uint32_t styles, attrs;
     bool loads;
   } cases[] = {
-      {"2048 styles of unknown attributes", "zz", 2048, 3000, false},
       {"8192 styles of sizes", "size", 8192, 20000, false},
+      {"2048 styles of unknown attributes", "zz", 2048, 3000, false},
       {"4 styles of unknown attributes", "zz", 4, 6, true},
   };
   for (const Case &c : cases) {
