@@ -126,10 +126,14 @@ TextStyle *FrameFindTextStyle(Frame *frame, const char *name) {
 
 /* The note of a name in the page that names no style (reported). */
 static char styleAbsent;
+/* Names shorter than this are looked up again rather than noted. */
+enum { STYLE_NAME_SHORT = 64 };
 
 /* While the tree is built the styles stay as they are, and a page lists
-** one widget or line object over and over: a name in the page is looked
-** up, and reported unknown, once per load (the answer is noted beside it). */
+** one widget or line object over and over: a name in the page that is
+** long, or names no style, is looked up, and reported unknown, once per
+** load (the answer is noted beside it); a short name found costs no more
+** than the note would. */
 TextStyle *FrameUseTextStyle(Frame *frame, const char *name) {
   if (!frame || !name) return nullptr;
   const Page *p = &frame->page;
@@ -139,7 +143,8 @@ TextStyle *FrameUseTextStyle(Frame *frame, const char *name) {
     return note == &styleAbsent ? nullptr : (TextStyle *)note;
   TextStyle *found = FrameStyleNamed(frame, name);
   if (!found) LogPrintf("Unknown text style '%s'\n", name);
-  if (noted) PageSetObjectNote(p, at, PAGE_NOTE_STYLE_NAME, found ? (void *)found : &styleAbsent);
+  if (noted && (!found || strnlen(name, STYLE_NAME_SHORT) == STYLE_NAME_SHORT))
+    PageSetObjectNote(p, at, PAGE_NOTE_STYLE_NAME, found ? (void *)found : &styleAbsent);
   return found;
 }
 

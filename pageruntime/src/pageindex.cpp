@@ -38,6 +38,7 @@
 ** object for which memory was short.
 */
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <random>
 
@@ -81,8 +82,20 @@ struct PageIndexObject {
   void *notes[PAGE_NOTE_KINDS];
 };
 
+/* The objects' tables come from chunks freed with the index: a page of a
+** few hundred widgets makes a few hundred small tables per load. */
+struct PageIndexChunk {
+  PageIndexChunk *next;
+  uint8_t bytes[1];
+};
+
+enum : size_t { PAGE_INDEX_CHUNK = 8192, PAGE_INDEX_OWN_CHUNK = 1024 };
+
 struct PageIndex {
   PageIndexRecords classes[PAGE_INDEX_CLASSES];
+  PageIndexChunk *chunks;
+  uint8_t *free; /* in the first chunk */
+  size_t freeBytes;
   PageIndexObject *slots; /* open addressing, never more than half full */
   uint32_t slotBits, used;
   /* Records read for objects, and the bound past which objects are left
@@ -118,8 +131,10 @@ void PageIndexClose(Page *page) {
   PageIndex *x = page->index;
   if (!x) return;
   for (PageIndexRecords &c : x->classes) PekFree(c.named);
-  uint32_t slots = x->slotBits ? 1u << x->slotBits : 0;
-  for (uint32_t i = 0; i < slots; i++) PekFree(x->slots[i].names.pairs);
+  while (PageIndexChunk *c = x->chunks) {
+    x->chunks = c->next;
+    PekFree(c);
+  }
   PekFree(x->slots);
   PekFree(x);
   page->index = nullptr;
@@ -194,19 +209,33 @@ static const PageIndexRecords *PageIndexClass(const Page *page, uint32_t s) {
 
 /* ---- an object's names ---- */
 
-/* A hash of the name's bytes before its zero, eight at a time, under the
-** index's own seed (so that no page can choose names that fall together). */
+/* A hash of the name's bytes before its zero, eight at a time (the last
+** eight, or two overlapping fours, for the rest), under the index's own
+** seed (so that no page can choose names that fall together).  It reads
+** only the name's bytes. */
 static uint32_t PageIndexHash(uint64_t seed, const char *name, size_t length) {
-  uint64_t h = seed ^ (length * 0x9E3779B97F4A7C15u);
-  size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, name + i, 8);
-    h = (h ^ chunk) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 29;
+  auto load64 = [](const char *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load32 = [](const char *p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (uint64_t)v;
+  };
+  uint64_t h = seed ^ (length * 0x9E3779B97F4A7C15u), tail;
+  if (length >= 8) {
+    for (size_t i = 0; i + 8 < length; i += 8) {
+      h = (h ^ load64(name + i)) * 0xFF51AFD7ED558CCDu;
+      h ^= h >> 29;
+    }
+    tail = load64(name + length - 8);
+  } else if (length >= 4) {
+    tail = load32(name) << 32 | load32(name + length - 4);
+  } else {
+    tail = length ? (uint64_t)(uint8_t)name[0] << 16 | (uint64_t)(uint8_t)name[length / 2] << 8 | (uint8_t)name[length - 1] : 0;
   }
-  uint64_t tail = 0;
-  for (size_t k = 0; i < length; i++, k += 8) tail |= (uint64_t)(uint8_t)name[i] << k;
   h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
   return (uint32_t)(h ^ (h >> 32));
 }
@@ -226,13 +255,39 @@ static uint32_t *PageIndexPair(const Page *page, const PageIndexNames *n, uint32
   }
 }
 
+/* size zeroed bytes, word-aligned, from the index's chunks; null when
+** memory is short. */
+static void *PageIndexTake(PageIndex *x, size_t size) {
+  size = (size + 7) & ~(size_t)7;
+  if (size > x->freeBytes) {
+    size_t room = size > PAGE_INDEX_OWN_CHUNK ? size : PAGE_INDEX_CHUNK;
+    PageIndexChunk *c = (PageIndexChunk *)PekAllocZero(offsetof(PageIndexChunk, bytes) + room);
+    if (!c) return nullptr;
+    if (room == PAGE_INDEX_CHUNK || !x->chunks) {
+      c->next = x->chunks;
+      x->chunks = c;
+      x->free = c->bytes;
+      x->freeBytes = room;
+    } else {
+      /* A large table takes a chunk of its own, behind the one in use. */
+      c->next = x->chunks->next;
+      x->chunks->next = c;
+      return c->bytes;
+    }
+  }
+  void *p = x->free;
+  x->free += size;
+  x->freeBytes -= size;
+  return p;
+}
+
 /* Reads an object's count records from s once, or leaves it to its class
 ** when memory is short. */
 static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s, uint32_t count) {
   n->state = PAGE_INDEX_PASS;
   uint32_t size = 4;
   while (size < 2 * (uint64_t)count) size *= 2;
-  n->pairs = (uint32_t *)PekAllocZero((size_t)size * 2 * sizeof(uint32_t));
+  n->pairs = (uint32_t *)PageIndexTake(page->index, (size_t)size * 2 * sizeof(uint32_t));
   if (!n->pairs) return;
   n->mask = size - 1;
   PageCountReads(count);
