@@ -222,26 +222,29 @@ TEST_F(GlyphCache, DeletingTheCacheDeletesItsStrikesAndAFreshOneFollows) {
 
 /* A glyph's image is bounded before it is made: eight ems of the text size
 ** under the matrix and 256 pixels a side, never 4096.  Past that the glyph
-** keeps its advance, has no image and adds nothing to the byte count. */
+** keeps its advance, has no image and adds nothing to the byte count.  The
+** em under a matrix that scales one way more than the other is its larger
+** side: a one-em glyph stretched fifty times down is drawn. */
 TEST_F(GlyphCache, GlyphImagesPastTheBoundAreRefusedBeforeTheyAreMade) {
   struct Case {
     const char *what;
     uint16_t unitsPerEm;
     int16_t width, height; /* font units */
     int size;              /* pixels */
-    vnFixed scale;
+    vnFixed sx, sy;        /* the matrix's scale */
     int32_t side;          /* the bound */
     bool kept;
   };
   const Case cases[] = {
-      {"one em", 1024, 1024, 1024, 40, 0x10000, 576, true},
-      {"a ligature twelve ems wide", 1024, 12288, 1024, 40, 0x10000, 576, true},
-      {"sixteen ems wide", 1024, 16384, 1024, 40, 0x10000, 576, false},
-      {"sixteen ems tall", 1024, 1024, 16384, 40, 0x10000, 576, false},
-      {"ten ems under a matrix scaling four times", 1024, 10240, 1024, 10, 4 << 16, 576, true},
-      {"four ems at 1000 pixels", 1024, 4096, 256, 1000, 0x10000, 4096, true},
-      {"five ems at 1000 pixels", 1024, 5120, 256, 1000, 0x10000, 4096, false},
-      {"a few hundred bytes asking for 4608 pixels a side", 64, 32767, 32767, 9, 0x10000, 328, false},
+      {"one em", 1024, 1024, 1024, 40, 0x10000, 0x10000, 576, true},
+      {"a ligature twelve ems wide", 1024, 12288, 1024, 40, 0x10000, 0x10000, 576, true},
+      {"sixteen ems wide", 1024, 16384, 1024, 40, 0x10000, 0x10000, 576, false},
+      {"sixteen ems tall", 1024, 1024, 16384, 40, 0x10000, 0x10000, 576, false},
+      {"ten ems under a matrix scaling four times", 1024, 10240, 1024, 10, 4 << 16, 4 << 16, 576, true},
+      {"four ems at 1000 pixels", 1024, 4096, 256, 1000, 0x10000, 0x10000, 4096, true},
+      {"five ems at 1000 pixels", 1024, 5120, 256, 1000, 0x10000, 0x10000, 4096, false},
+      {"a few hundred bytes asking for 4608 pixels a side", 64, 32767, 32767, 9, 0x10000, 0x10000, 328, false},
+      {"one em at 12 pixels under a scale of (1, 50)", 1024, 1024, 1024, 12, 0x10000, 50 << 16, 4096, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,7 +253,7 @@ TEST_F(GlyphCache, GlyphImagesPastTheBoundAreRefusedBeforeTheyAreMade) {
     for (uint16_t flags : {(uint16_t)0, (uint16_t)kScalerFlag_AntiAlias}) {
       SCOPED_TRACE(flags);
       vnGScalerRecord rec = PlainRecord(id, c.size << 16, flags);
-      rec.fMatrix.SetScale(c.scale, c.scale);
+      rec.fMatrix.SetScale(c.sx, c.sy);
       DescHolder d(MakeStrikeDesc(vnGScalerContextT2K::Create, rec));
       vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
       vnGGlyph *g = s.Get()->GetGlyph('A');
@@ -258,17 +261,20 @@ TEST_F(GlyphCache, GlyphImagesPastTheBoundAreRefusedBeforeTheyAreMade) {
       void *image = s.Get()->GetImage(g);
       int32_t requested = vnGGlyphCache::GetByteCount() - before;
       /* the advance is one em whether or not the glyph is drawn */
-      EXPECT_EQ(g->fAdvanceX, vnFixMul(c.size << 16, c.scale));
-      auto pixels = [&](int16_t units) {
-        return (int32_t)((int64_t)units * vnFixMul(c.size << 16, c.scale) / c.unitsPerEm >> 16);
+      EXPECT_EQ(g->fAdvanceX, vnFixMul(c.size << 16, c.sx));
+      auto pixels = [&](int16_t units, vnFixed scale) {
+        return (int32_t)((int64_t)units * vnFixMul(c.size << 16, scale) / c.unitsPerEm >> 16);
       };
       if (c.kept) {
-        EXPECT_NEAR(g->fWidth, pixels(c.width), 2);
-        EXPECT_NEAR(g->fHeight, pixels(c.height), 2);
-        EXPECT_NE(image, nullptr);
+        EXPECT_NEAR(g->fWidth, pixels(c.width, c.sx), 2);
+        EXPECT_NEAR(g->fHeight, pixels(c.height, c.sy), 2);
+        ASSERT_NE(image, nullptr);
         EXPECT_EQ(requested, (int32_t)(g->fRowBytes * g->fHeight));
+        /* and drawn: the image has ink */
+        const uint8_t *bytes = (const uint8_t *)image;
+        EXPECT_TRUE(std::any_of(bytes, bytes + g->fRowBytes * g->fHeight, [](uint8_t b) { return b != 0; }));
       } else {
-        EXPECT_GT(std::max(pixels(c.width), pixels(c.height)), c.side);
+        EXPECT_GT(std::max(pixels(c.width, c.sx), pixels(c.height, c.sy)), c.side);
         EXPECT_EQ(g->fWidth, 0);
         EXPECT_EQ(g->fHeight, 0);
         EXPECT_EQ(image, nullptr);

@@ -331,6 +331,14 @@ TEST_F(Pagepeek, StepsLinesUpToTheBoundAndAPngOnStandardOutput) {
   if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
+// The last line of a steps file needs no line feed: a file of just
+// `type 1 + 1` runs that step.
+TEST_F(Pagepeek, AStepsFilesLastLineNeedsNoLineFeed) {
+  Outcome r = Drive("type 1 + 1");
+  EXPECT_EQ(r.status, 0) << r.output.substr(0, 300);
+  EXPECT_NE(r.log.find("--> 2\n"), std::string::npos) << r.log;
+}
+
 }  // namespace
 }  // namespace pagepeek_test
 

@@ -19,6 +19,7 @@
 
 #include "pageruntime/pekalloc.h"
 #include "pageruntime/scripthost.h"
+#include "pageruntime/widgettypes.h"
 #include "platform/byteorder.h"
 #include "winhost/hostfile.h"
 #include "winhost/log.h"
@@ -84,6 +85,7 @@ Widget *FrameCreate(Frame *frame, Widget *owner, const uint8_t *object) {
 }
 
 void FrameAppendWidget(Frame *frame, Widget *w) {
+  if (frame->widgetsNamed) NameTableAdd(&frame->widgetNames, w->name, w);
   w->listNext = nullptr;
   if (frame->widgetsTail)
     frame->widgetsTail->listNext = w;
@@ -100,16 +102,65 @@ Frame *WidgetFindFrame(Widget *w) {
 
 Widget *FrameFindWidget(Frame *frame, const char *name) {
   if (!frame || !name) return nullptr;
+  if (frame->widgetsNamed && NameTableComplete(&frame->widgetNames))
+    return (Widget *)NameTableFind(&frame->widgetNames, name);
   for (Widget *w = frame->widgets; w; w = w->listNext)
-    if (w->name && std::strcmp(w->name, name) == 0) return w;
+    if (w->name && NameTableSame(w->name, name)) return w;
+  return nullptr;
+}
+
+static TextStyle *FrameStyleNamed(Frame *frame, const char *name) {
+  if (frame->stylesNamed && NameTableComplete(&frame->styleNames)) {
+    TextStyleEntry *e = (TextStyleEntry *)NameTableFind(&frame->styleNames, name);
+    return e ? &e->style : nullptr;
+  }
+  for (TextStyleEntry *e = frame->textStyles; e; e = e->next)
+    if (e->name && NameTableSame(e->name, name)) return &e->style;
   return nullptr;
 }
 
 TextStyle *FrameFindTextStyle(Frame *frame, const char *name) {
   if (!frame || !name) return nullptr;
-  for (TextStyleEntry *e = frame->textStyles; e; e = e->next)
-    if (e->name && std::strcmp(e->name, name) == 0) return &e->style;
-  return nullptr;
+  return FrameStyleNamed(frame, name);
+}
+
+/* The note of a name in the page that names no style (reported). */
+static char styleAbsent;
+/* Names shorter than this are looked up again rather than noted. */
+enum { STYLE_NAME_SHORT = 64 };
+
+/* While the tree is built the styles stay as they are, and a page lists
+** one widget or line object over and over: a name in the page that is
+** long, or names no style, is looked up, and reported unknown, once per
+** load (the answer is noted beside it); a short name found costs no more
+** than the note would. */
+TextStyle *FrameUseTextStyle(Frame *frame, const char *name) {
+  if (!frame || !name) return nullptr;
+  const Page *p = &frame->page;
+  const uint8_t *at = (const uint8_t *)name;
+  bool noted = (frame->frameState & FRAME_BUILDING) && p->bytes && at >= p->bytes && at < p->bytes + p->size;
+  if (void *note = noted ? PageObjectNote(p, at, PAGE_NOTE_STYLE_NAME) : nullptr)
+    return note == &styleAbsent ? nullptr : (TextStyle *)note;
+  TextStyle *found = FrameStyleNamed(frame, name);
+  if (!found) LogPrintf("Unknown text style '%s'\n", name);
+  if (noted && (!found || strnlen(name, STYLE_NAME_SHORT) == STYLE_NAME_SHORT))
+    PageSetObjectNote(p, at, PAGE_NOTE_STYLE_NAME, found ? (void *)found : &styleAbsent);
+  return found;
+}
+
+bool FrameFirstReport(Frame *frame, const char *text) {
+  const Page *p = &frame->page;
+  const uint8_t *at = (const uint8_t *)text;
+  if (!p->bytes || at < p->bytes || at >= p->bytes + p->size) return true;
+  if (PageObjectNote(p, at, PAGE_NOTE_REPORTED)) return false;
+  PageSetObjectNote(p, at, PAGE_NOTE_REPORTED, (void *)text);
+  return true;
+}
+
+static void FrameForgetNames(Frame *frame) {
+  NameTableClear(&frame->widgetNames);
+  NameTableClear(&frame->styleNames);
+  frame->widgetsNamed = frame->stylesNamed = false;
 }
 
 /* ---- scripts ---- */
@@ -186,6 +237,9 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
   TextStyleEntry **tail = &frame->textStyles;
   uint32_t styles = 0;
   for (; *tail; tail = &(*tail)->next) styles++;
+  /* The list and the table by name change together. */
+  frame->stylesNamed = styles == 0 || frame->stylesNamed;
+  const uint64_t records = frame->page.size / PAGE_ATTRIBUTE_SIZE;
   uint32_t n = PageTableCount(table);
   for (uint32_t i = 0; i < n; i++) {
     const uint8_t *o = PageTableObject(&frame->page, table, i);
@@ -197,18 +251,28 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table) {
     TextStyleEntry *e = (TextStyleEntry *)PekAlloc(sizeof(TextStyleEntry));
     if (!e) return false;
     /* A style object listed again is not read again: its attributes and
-    ** its messages cost once, however often the page lists it. */
-    if (const TextStyleEntry *seen = (const TextStyleEntry *)PageObjectNote(&frame->page, o)) {
+    ** its messages cost once, however often the page lists it, and its
+    ** name is known already (the first of a name is found). */
+    if (const TextStyleEntry *seen = (const TextStyleEntry *)PageObjectNote(&frame->page, o, PAGE_NOTE_STYLE)) {
       *e = *seen;
       e->next = nullptr;
     } else {
-      TextStyleDefaults(e);
+      /* Distinct style objects may share their attributes (arrays that
+      ** overlap): together they read no more than the page holds. */
       uint32_t count = PageAttributeCount(&frame->page, o);
+      if (frame->styleRecordsRead + count > records) {
+        PekFree(e);
+        LogPrintf("Too many text style attributes in page: more than %llu\n", (unsigned long long)records);
+        return false;
+      }
+      frame->styleRecordsRead += count;
+      TextStyleDefaults(e);
       for (uint32_t a = 0; a < count; a++) TextStyleAttribute(frame, e, PageAttributeAt(o, a));
       /* The drawing glue draws nothing in a style without a font; the
       ** page's author hears of it here, once, rather than at every draw. */
       if (!e->style.font) LogPrintf("Text style '%s' has no font: its text is not drawn\n", e->name);
-      PageSetObjectNote(&frame->page, o, e);
+      PageSetObjectNote(&frame->page, o, PAGE_NOTE_STYLE, e);
+      if (frame->stylesNamed) NameTableAdd(&frame->styleNames, e->name, e);
     }
     *tail = e;
     tail = &e->next;
@@ -235,6 +299,26 @@ static uint8_t *PekReadPageFile(const char *name, uint32_t *size) {
   HostFileClose(f);
   *size = (uint32_t)n;
   return bytes;
+}
+
+/* Loads the object files of the root's "scripts", each name once however
+** often the table lists it (a file may be megabytes, and a table of the
+** page's size lists a quarter million); false when a script released the
+** page. */
+static bool PekLoadScriptFiles(Frame *frame, const uint8_t *bytes, const uint8_t *table) {
+  NameTable loaded = {};
+  uint32_t n = PageTableCount(table);
+  bool held = true;
+  for (uint32_t i = 0; i < n && held; i++) {
+    const char *file = PageTableString(&frame->page, table, i);
+    if (!file) continue;
+    /* Without memory to remember a name, the file is loaded again. */
+    if (NameTableFind(&loaded, file) || (NameTableAdd(&loaded, file, (void *)file), false)) continue;
+    if (!frame->language->loadFile(frame, file)) LogPrintf("Error loading '%s'\n", file);
+    held = FrameHolds(frame, bytes);
+  }
+  NameTableClear(&loaded);
+  return held;
 }
 
 /* The steps after the page bytes are the frame's; false undoes the load. */
@@ -272,14 +356,7 @@ static bool PekLoadPageSteps(Frame *frame, const uint8_t *bytes) {
     }
     GfxSelectCLUT(clut);
   }
-  if (PageGetTable(p, frame->root, "scripts", &table)) {
-    uint32_t n = PageTableCount(table);
-    for (uint32_t i = 0; i < n; i++) {
-      const char *file = PageTableString(p, table, i);
-      if (file && !ops->loadFile(frame, file)) LogPrintf("Error loading '%s'\n", file);
-      if (!FrameHolds(frame, bytes)) return true;
-    }
-  }
+  if (PageGetTable(p, frame->root, "scripts", &table) && !PekLoadScriptFiles(frame, bytes, table)) return true;
   if (!(frame->widget.target.flags & EVENT_TARGET_PUSHED)) PekPushEventTarget(&frame->widget.target);
   FrameInvokeScript(frame, "onLoad");
   /* onLoad may have loaded another page, or released this frame. */
@@ -313,6 +390,10 @@ static bool PekLoadPageIn(Frame *frame, const char *name) {
   frame->widgets = frame->widgetsTail = nullptr;
   frame->widgetCount = 0;
   frame->textStyles = nullptr;
+  FrameForgetNames(frame);
+  frame->widgetsNamed = frame->stylesNamed = true;
+  frame->lineBlocks = nullptr;
+  frame->styleRecordsRead = frame->linesMade = 0;
   /* Until this page names its language, none of the old one's runs for it. */
   frame->language = nullptr;
   if (frame->root && PekLoadPageSteps(frame, bytes)) return true;
@@ -351,6 +432,8 @@ void FrameReleasePage(Frame *frame) {
   if (!frame->page.bytes || (frame->frameState & FRAME_RELEASING)) return;
   PekEnter();
   frame->frameState |= FRAME_RELEASING;
+  /* From here the lists shrink: look-ups walk them. */
+  FrameForgetNames(frame);
   Widget *w;
   while ((w = frame->widgets) != nullptr) {
     frame->widgets = w->listNext;
@@ -364,6 +447,7 @@ void FrameReleasePage(Frame *frame) {
     WidgetDestroy(w);
   }
   frame->focus = nullptr;
+  TextLineBlocksFree(frame);
   while (TextStyleEntry *e = frame->textStyles) {
     frame->textStyles = e->next;
     ScriptForgetRecord(&e->style);

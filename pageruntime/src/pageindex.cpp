@@ -5,26 +5,42 @@
 ** attribute arrays may overlap; passing every attribute at every look-up
 ** made the load grow with listings times attributes.
 **
-** An object's records lie a record's size apart, so all the records of
-** all objects sit at positions of a few classes (the offset modulo that
-** size).  The first look-up in an object of a class reads every position
-** of the class in the page once, as a record: those whose names end
-** within PAGE_INDEX_NAME_MAX bytes are sorted by name, then position, and
-** those whose name offsets are bad are listed in order.  A look-up in an
-** object whose records run from s to e is then two binary searches: the
-** first position from s holding the name, and the first bad one from s,
-** each counting only below e.  The answers are those of the scan: the
-** exact name, the first of that name in file order, and "Bad offset" with
-** the first bad name only when the look-up fails.
+** Two levels, so that an ordinary page pays for what it looks up only:
 **
-** Bounds: a load reads each position of the page at most once, however
-** many objects share or overlap records, and keeps a word for each at
-** most; no comparison reads more than the bound's bytes of a name.  A
-** longer wanted name (none the runtime asks for) is left to the scan, and
-** so is a class for which memory was short.
+** - By object.  The first look-up in an object reads its records once and
+**   keeps, in a small hash table, the first record of each name that ends
+**   within PAGE_INDEX_NAME_MAX bytes, and the first record whose name
+**   offset is bad: each later look-up is one probe.  The records read
+**   this way are counted against the records the page can hold: objects
+**   that do not overlap never pass that bound, however often they are
+**   listed (an object is read once, whatever lists it).
+**
+** - By class, for the objects that come after the bound is passed (their
+**   arrays overlap others').  An object's records lie a record's size
+**   apart, so all the records of all objects sit at positions of a few
+**   classes (the offset modulo that size).  The first such look-up in a
+**   class reads every position of the class in the page once, as a
+**   record, sorts those with kept names by name, then position, and
+**   lists those with bad name offsets in order.  A look-up in an object
+**   whose records run from s to e is then two binary searches: the first
+**   position from s holding the name, and the first bad one from s, each
+**   counting only below e.
+**
+** The answers are those of the scan: the exact name, the first of that
+** name in file order, and "Bad offset" with the first bad name only when
+** the look-up fails; a look-up never answers with a record past its
+** object's last.
+**
+** Bounds: a load reads at most twice the records the page can hold (once
+** by objects, once by classes), and keeps a few words for each; no
+** comparison reads more than the bound's bytes of a name.  A longer wanted
+** name (none the runtime asks for) is left to the scan, and so is an
+** object for which memory was short.
 */
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <random>
 
 #include "pagelocal.h"
 #include "pageruntime/page.h"
@@ -36,57 +52,104 @@ enum : uint32_t {
   PAGE_INDEX_CLASSES = PAGE_ATTRIBUTE_SIZE
 };
 
-/* A class's state: not read yet, read, or left to the scan. */
-enum : uint8_t { PAGE_CLASS_NEW, PAGE_CLASS_READ, PAGE_CLASS_SCAN };
+/* An object's or a class's state: not read yet, read, or left to the
+** next level (an object to its class, a class to the scan). */
+enum : uint8_t { PAGE_INDEX_NEW, PAGE_INDEX_READ, PAGE_INDEX_PASS };
 
-struct PageIndexClass {
+/* Sorted records: the positions of named records, by name then
+** position, and the positions of records whose name offsets are bad,
+** ascending (an object keeps only its first bad one). */
+struct PageIndexRecords {
   uint8_t state;
-  uint32_t *named; /* positions with names, by name then position */
-  uint32_t *bad;   /* positions with bad name offsets, ascending (in named's block) */
+  uint32_t *named;
+  uint32_t *bad; /* in named's block */
   uint32_t namedCount, badCount;
+};
+
+/* An object's records by name: an open-addressed table of (hash of the
+** name, position) pairs, position 0 in a free pair, never more than half
+** full; the first record of each name in file order only.  firstBad is
+** the position of the first record whose name offset is bad, or 0. */
+struct PageIndexNames {
+  uint8_t state;
+  uint32_t *pairs;
+  uint32_t mask, firstBad;
 };
 
 struct PageIndexObject {
   uint32_t key; /* the object's offset + 1; 0 in a free slot */
-  void *note;
+  PageIndexNames names;
+  void *notes[PAGE_NOTE_KINDS];
 };
 
+/* The objects' tables come from chunks freed with the index: a page of a
+** few hundred widgets makes a few hundred small tables per load. */
+struct PageIndexChunk {
+  PageIndexChunk *next;
+  uint8_t bytes[1];
+};
+
+enum : size_t { PAGE_INDEX_CHUNK = 8192, PAGE_INDEX_OWN_CHUNK = 1024 };
+
 struct PageIndex {
-  PageIndexClass classes[PAGE_INDEX_CLASSES];
+  PageIndexRecords classes[PAGE_INDEX_CLASSES];
+  PageIndexChunk *chunks;
+  uint8_t *free; /* in the first chunk */
+  size_t freeBytes;
   PageIndexObject *slots; /* open addressing, never more than half full */
   uint32_t slotBits, used;
+  /* Records read for objects, and the bound past which objects are left
+  ** to their classes: the records the page can hold. */
+  uint64_t objectReads, objectBound;
+  /* The object last looked up in: a widget asks its names in a run. */
+  PageIndexObject *last;
+  uint64_t seed; /* of the name hashes */
 };
+
+/* A seed that differs from run to run and from page to page. */
+static uint64_t PageIndexSeed() {
+  static uint64_t seed = std::random_device()() * 0x9E3779B97F4A7C15u ^ (uint64_t)(uintptr_t)&seed;
+  seed = (seed ^ (seed >> 31)) * 0xBF58476D1CE4E5B9u + 0x94D049BB133111EBu;
+  return seed;
+}
 
 bool PageIndexOpen(Page *page) {
   PageIndexClose(page);
   PageIndex *x = (PageIndex *)PekAllocZero(sizeof(PageIndex));
   if (!x) return false;
+  x->objectBound = page->size / PAGE_ATTRIBUTE_SIZE;
+  x->seed = PageIndexSeed();
   page->index = x;
   return true;
+}
+
+void PageIndexByClass(Page *page) {
+  if (page->index) page->index->objectBound = 0;
 }
 
 void PageIndexClose(Page *page) {
   PageIndex *x = page->index;
   if (!x) return;
-  for (PageIndexClass &c : x->classes) PekFree(c.named);
+  for (PageIndexRecords &c : x->classes) PekFree(c.named);
+  while (PageIndexChunk *c = x->chunks) {
+    x->chunks = c->next;
+    PekFree(c);
+  }
   PekFree(x->slots);
   PekFree(x);
   page->index = nullptr;
 }
 
-/* ---- names by position ---- */
+/* ---- sorted records ---- */
 
 static const char *PageIndexName(const Page *page, uint32_t position) {
   return (const char *)page->bytes + PageNameOffset(page->bytes + position);
 }
 
-/* Reads every position of the class that can hold a whole record after
-** an object's head, or leaves the class to the scan. */
-static void PageIndexReadClass(const Page *page, PageIndexClass *c, uint32_t cls) {
-  c->state = PAGE_CLASS_SCAN;
-  const uint32_t head = PAGE_OBJECT_HEAD, step = PAGE_ATTRIBUTE_SIZE;
-  uint32_t first = head + (cls + step - head % step) % step;
-  uint32_t count = (uint64_t)first + step <= page->size ? (page->size - first - step) / step + 1 : 0;
+/* Reads count records a step apart from first, or leaves them to the scan
+** when memory is short. */
+static void PageIndexRead(const Page *page, PageIndexRecords *r, uint32_t first, uint32_t count, uint32_t step) {
+  r->state = PAGE_INDEX_PASS;
   uint32_t *block = count ? (uint32_t *)PekAlloc((size_t)count * sizeof(uint32_t)) : nullptr;
   if (count && !block) return;
   PageCountReads(count);
@@ -94,48 +157,194 @@ static void PageIndexReadClass(const Page *page, PageIndexClass *c, uint32_t cls
   uint32_t named = 0, bad = 0;
   for (uint32_t k = 0; k < count; k++) {
     uint32_t p = first + k * step, offset = PageNameOffset(page->bytes + p);
-    if (!PageStringIn(page, offset))
+    if (!PageStringIn(page, offset)) {
       block[count - 1 - bad++] = p;
-    else if (std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset)))
+    } else if (std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset))) {
       block[named++] = p;
+    }
   }
   std::reverse(block + count - bad, block + count);
   std::sort(block, block + named, [&](uint32_t a, uint32_t b) {
     int d = std::strcmp(PageIndexName(page, a), PageIndexName(page, b));
     return d < 0 || (d == 0 && a < b);
   });
-  c->named = block;
-  c->namedCount = named;
-  c->bad = block + count - bad;
-  c->badCount = bad;
-  c->state = PAGE_CLASS_READ;
+  r->named = block;
+  r->namedCount = named;
+  r->bad = block + count - bad;
+  r->badCount = bad;
+  r->state = PAGE_INDEX_READ;
 }
 
-bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, const uint8_t **found) {
-  PageIndex *x = page->index;
-  if (!x || std::strlen(name) >= PAGE_INDEX_NAME_MAX) return false;
-  uint32_t s = (uint32_t)(object - page->bytes) + PAGE_OBJECT_HEAD;
-  uint64_t e = s + (uint64_t)PAGE_ATTRIBUTE_SIZE * bo_get_be32(object + 8);
-  PageIndexClass *c = &x->classes[s % PAGE_INDEX_CLASSES];
-  if (c->state == PAGE_CLASS_NEW) PageIndexReadClass(page, c, s % PAGE_INDEX_CLASSES);
-  if (c->state != PAGE_CLASS_READ) return false;
-  const uint32_t *named = c->named, *namedEnd = named + c->namedCount;
+/* The look-up in read records, for an object whose records run from s to
+** e: the found record or null, after the message a failed look-up gives. */
+static const uint8_t *PageIndexSearch(const Page *page, const PageIndexRecords *r, uint32_t s, uint64_t e,
+                                      const char *name) {
+  const uint32_t *named = r->named, *namedEnd = named + r->namedCount;
   const uint32_t *at = std::lower_bound(named, namedEnd, s, [&](uint32_t p, uint32_t from) {
     int d = std::strcmp(PageIndexName(page, p), name);
     return d < 0 || (d == 0 && p < from);
   });
-  if (at != namedEnd && *at < e && std::strcmp(PageIndexName(page, *at), name) == 0) {
-    *found = page->bytes + *at;
-    return true;
-  }
-  const uint32_t *bad = c->bad, *badEnd = bad + c->badCount;
+  if (at != namedEnd && *at < e && std::strcmp(PageIndexName(page, *at), name) == 0) return page->bytes + *at;
+  const uint32_t *bad = r->bad, *badEnd = bad + r->badCount;
   bad = std::lower_bound(bad, badEnd, s);
   if (bad != badEnd && *bad < e) PageBadOffset(PageNameOffset(page->bytes + *bad));
-  *found = nullptr;
+  return nullptr;
+}
+
+static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object);
+
+/* The class's records, read on first need; null when left to the scan. */
+static const PageIndexRecords *PageIndexClass(const Page *page, uint32_t s) {
+  PageIndexRecords *c = &page->index->classes[s % PAGE_INDEX_CLASSES];
+  if (c->state == PAGE_INDEX_NEW) {
+    /* Every position of the class that can hold a whole record after an
+    ** object's head. */
+    const uint32_t head = PAGE_OBJECT_HEAD, step = PAGE_ATTRIBUTE_SIZE, cls = s % step;
+    uint32_t first = head + (cls + step - head % step) % step;
+    uint32_t count = (uint64_t)first + step <= page->size ? (page->size - first - step) / step + 1 : 0;
+    PageIndexRead(page, c, first, count, step);
+  }
+  return c->state == PAGE_INDEX_READ ? c : nullptr;
+}
+
+/* ---- an object's names ---- */
+
+/* A hash of the name's bytes before its zero, eight at a time (the last
+** eight, or two overlapping fours, for the rest), under the index's own
+** seed (so that no page can choose names that fall together).  It reads
+** only the name's bytes. */
+static uint32_t PageIndexHash(uint64_t seed, const char *name, size_t length) {
+  auto load64 = [](const char *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load32 = [](const char *p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (uint64_t)v;
+  };
+  uint64_t h = seed ^ (length * 0x9E3779B97F4A7C15u), tail;
+  if (length >= 8) {
+    for (size_t i = 0; i + 8 < length; i += 8) {
+      h = (h ^ load64(name + i)) * 0xFF51AFD7ED558CCDu;
+      h ^= h >> 29;
+    }
+    tail = load64(name + length - 8);
+  } else if (length >= 4) {
+    tail = load32(name) << 32 | load32(name + length - 4);
+  } else {
+    tail = length ? (uint64_t)(uint8_t)name[0] << 16 | (uint64_t)(uint8_t)name[length / 2] << 8 | (uint8_t)name[length - 1] : 0;
+  }
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
+  return (uint32_t)(h ^ (h >> 32));
+}
+
+/* The length of a kept name (one that ends within PAGE_INDEX_NAME_MAX
+** bytes), or PAGE_INDEX_NAME_MAX for any other. */
+static size_t PageIndexNameLength(const Page *page, uint32_t offset) {
+  const void *zero = std::memchr(page->bytes + offset, 0, std::min<uint64_t>(PAGE_INDEX_NAME_MAX, page->size - offset));
+  return zero ? (size_t)((const uint8_t *)zero - page->bytes - offset) : (size_t)PAGE_INDEX_NAME_MAX;
+}
+
+/* The pair holding the name hashed h, or the free pair where it goes. */
+static uint32_t *PageIndexPair(const Page *page, const PageIndexNames *n, uint32_t h, const char *name) {
+  for (uint32_t i = h & n->mask;; i = (i + 1) & n->mask) {
+    uint32_t *pair = n->pairs + 2 * i;
+    if (pair[1] == 0 || (pair[0] == h && std::strcmp(PageIndexName(page, pair[1]), name) == 0)) return pair;
+  }
+}
+
+/* size zeroed bytes, word-aligned, from the index's chunks; null when
+** memory is short. */
+static void *PageIndexTake(PageIndex *x, size_t size) {
+  size = (size + 7) & ~(size_t)7;
+  if (size > x->freeBytes) {
+    size_t room = size > PAGE_INDEX_OWN_CHUNK ? size : PAGE_INDEX_CHUNK;
+    PageIndexChunk *c = (PageIndexChunk *)PekAllocZero(offsetof(PageIndexChunk, bytes) + room);
+    if (!c) return nullptr;
+    if (room == PAGE_INDEX_CHUNK || !x->chunks) {
+      c->next = x->chunks;
+      x->chunks = c;
+      x->free = c->bytes;
+      x->freeBytes = room;
+    } else {
+      /* A large table takes a chunk of its own, behind the one in use. */
+      c->next = x->chunks->next;
+      x->chunks->next = c;
+      return c->bytes;
+    }
+  }
+  void *p = x->free;
+  x->free += size;
+  x->freeBytes -= size;
+  return p;
+}
+
+/* Reads an object's count records from s once, or leaves it to its class
+** when memory is short. */
+static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s, uint32_t count) {
+  n->state = PAGE_INDEX_PASS;
+  uint32_t size = 4;
+  while (size < 2 * (uint64_t)count) size *= 2;
+  n->pairs = (uint32_t *)PageIndexTake(page->index, (size_t)size * 2 * sizeof(uint32_t));
+  if (!n->pairs) return;
+  n->mask = size - 1;
+  PageCountReads(count);
+  for (uint32_t k = 0; k < count; k++) {
+    uint32_t p = s + k * PAGE_ATTRIBUTE_SIZE, offset = PageNameOffset(page->bytes + p);
+    if (!PageStringIn(page, offset)) {
+      if (!n->firstBad) n->firstBad = p;
+      continue;
+    }
+    size_t length = PageIndexNameLength(page, offset);
+    if (length >= PAGE_INDEX_NAME_MAX) continue;
+    const char *name = (const char *)page->bytes + offset;
+    uint32_t h = PageIndexHash(page->index->seed, name, length);
+    uint32_t *pair = PageIndexPair(page, n, h, name);
+    if (pair[1]) continue; /* the first of the name answers */
+    pair[0] = h;
+    pair[1] = p;
+  }
+  n->state = PAGE_INDEX_READ;
+}
+
+static const uint8_t *PageIndexSearchObject(const Page *page, const PageIndexNames *n, const char *name,
+                                            size_t length) {
+  uint32_t *pair = PageIndexPair(page, n, PageIndexHash(page->index->seed, name, length), name);
+  if (pair[1]) return page->bytes + pair[1];
+  if (n->firstBad) PageBadOffset(PageNameOffset(page->bytes + n->firstBad));
+  return nullptr;
+}
+
+bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, const uint8_t **found) {
+  PageIndex *x = page->index;
+  size_t length = x ? std::strlen(name) : (size_t)PAGE_INDEX_NAME_MAX;
+  if (length >= PAGE_INDEX_NAME_MAX) return false;
+  uint32_t s = (uint32_t)(object - page->bytes) + PAGE_OBJECT_HEAD, count = bo_get_be32(object + 8);
+  PageIndexObject *o = x->last && x->last->key == s - PAGE_OBJECT_HEAD + 1 ? x->last : PageIndexSlot(page, object);
+  if (o) {
+    x->last = o;
+    if (o->names.state == PAGE_INDEX_NEW) {
+      if (x->objectReads + count <= x->objectBound) {
+        x->objectReads += count;
+        PageIndexReadObject(page, &o->names, s, count);
+      } else {
+        o->names.state = PAGE_INDEX_PASS;
+      }
+    }
+    if (o->names.state == PAGE_INDEX_READ) {
+      *found = PageIndexSearchObject(page, &o->names, name, length);
+      return true;
+    }
+  }
+  const PageIndexRecords *r = PageIndexClass(page, s);
+  if (!r) return false;
+  *found = PageIndexSearch(page, r, s, s + (uint64_t)PAGE_ATTRIBUTE_SIZE * count, name);
   return true;
 }
 
-/* ---- notes, by object offset ---- */
+/* ---- objects, by offset ---- */
 
 static uint32_t PageIndexHome(const PageIndex *x, uint32_t key) {
   /* The product's high bits: objects often sit at offsets of one spacing. */
@@ -160,6 +369,7 @@ static bool PageIndexGrow(PageIndex *x) {
     return false;
   }
   x->slotBits = bits;
+  x->last = nullptr;
   for (uint32_t i = 0; i < oldCount; i++)
     if (old[i].key) *PageIndexProbe(x, old[i].key) = old[i];
   PekFree(old);
@@ -189,15 +399,15 @@ static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object) {
   return o;
 }
 
-void *PageObjectNote(const Page *page, const uint8_t *object) {
+void *PageObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind) {
   PageIndex *x = page->index;
   uint32_t key = PageIndexKey(page, object);
   if (!x || !x->slots || !key) return nullptr;
   PageIndexObject *o = PageIndexProbe(x, key);
-  return o->key ? o->note : nullptr;
+  return o->key ? o->notes[kind] : nullptr;
 }
 
-void PageSetObjectNote(const Page *page, const uint8_t *object, void *note) {
+void PageSetObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind, void *note) {
   PageIndexObject *o = PageIndexSlot(page, object);
-  if (o) o->note = note;
+  if (o) o->notes[kind] = note;
 }

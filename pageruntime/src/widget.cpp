@@ -136,10 +136,12 @@ static void WidgetJoinMaster(Widget *w) {
   if (!m) return;
   Widget *master = FrameFindWidget(w->frame, m);
   if (!master) {
-    LogPrintf("Widget '%s' not found\n", m);
+    if (FrameFirstReport(w->frame, m)) LogPrintf("Widget '%s' not found\n", m);
     return;
   }
+  w->master = master;
   w->nextSlave = master->slaves;
+  if (master->slaves) master->slaves->prevSlave = w;
   master->slaves = w;
 }
 
@@ -202,17 +204,17 @@ bool WidgetCreateChildren(Widget *owner, const uint8_t *table) {
   return true;
 }
 
-/* Only a widget that names a master can be a slave: the others skip the
-** walk, which keeps releasing a page linear in its widgets.  The page is
-** still held while its widgets are destroyed. */
+/* A slave knows its master and its neighbours in the master's list, so
+** leaving it takes no walk: releasing a page of one master and thousands
+** of slaves stays linear in its widgets. */
 static void WidgetLeaveMaster(Widget *w) {
-  if (!w->frame || !WidgetGetString(w, "master")) return;
-  for (Widget *m = w->frame->widgets; m; m = m->listNext)
-    for (Widget **link = &m->slaves; *link; link = &(*link)->nextSlave)
-      if (*link == w) {
-        *link = w->nextSlave;
-        return;
-      }
+  if (!w->master) return;
+  if (w->prevSlave)
+    w->prevSlave->nextSlave = w->nextSlave;
+  else
+    w->master->slaves = w->nextSlave;
+  if (w->nextSlave) w->nextSlave->prevSlave = w->prevSlave;
+  w->master = w->nextSlave = w->prevSlave = nullptr;
 }
 
 void WidgetDestroy(Widget *w) {
@@ -229,7 +231,7 @@ void WidgetDestroy(Widget *w) {
   /* Its slaves follow no master any more. */
   for (Widget *s = w->slaves, *next; s; s = next) {
     next = s->nextSlave;
-    s->nextSlave = nullptr;
+    s->master = s->nextSlave = s->prevSlave = nullptr;
   }
   w->slaves = nullptr;
   if (w->flags & WIDGET_BG_OWNED) PekDeferFree((void *)w->background);

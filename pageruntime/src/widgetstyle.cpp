@@ -9,11 +9,8 @@
 bool WidgetReadTextStyle(Widget *w, const char *attribute, TextStyle *out) {
   const char *name = WidgetGetString(w, attribute);
   if (!name) return false;
-  const TextStyle *style = FrameFindTextStyle(w->frame, name);
-  if (!style) {
-    LogPrintf("Unknown text style '%s'\n", name);
-    return false;
-  }
+  const TextStyle *style = FrameUseTextStyle(w->frame, name);
+  if (!style) return false;
   *out = *style;
   return true;
 }

@@ -2,18 +2,33 @@
 ** The text container: a block of positioned text lines that scrolls, with
 ** an optional selected line drawn in the select style.
 **
-** Invariants: the record holds exactly lineCount lines; selectedLine stays
+** Invariants: lines holds exactly lineCount lines; selectedLine stays
 ** within 0..lineCount (a page's value is clamped, a move outside the lines
 ** is ignored), so no access reaches past the line array.  Styles and
 ** contents belong to the frame and its page.
+**
+** Lines are made once per "children" table and shared by every container
+** that lists it, however often the page lists those: a container of
+** 65536 lines listed 32767 times made two billion line records.  Tables
+** that overlap are distinct tables; the lines they make together are
+** counted against the elements the page can hold.
 */
 #include <cstring>
 
 #include "pageruntime/frame.h"
+#include "pageruntime/pekalloc.h"
 #include "pageruntime/widgettypes.h"
 #include "winhost/log.h"
 
-TextContainerLine *TextContainerLines(TextContainer *tc) { return (TextContainerLine *)(tc + 1); }
+const TextContainerLine *TextContainerLines(const TextContainer *tc) { return tc->lines; }
+
+void TextLineBlocksFree(Frame *frame) {
+  while (TextLineBlock *b = frame->lineBlocks) {
+    frame->lineBlocks = b->next;
+    PekDeferFree(b);
+  }
+  frame->linesMade = 0;
+}
 
 /* Ascent is taken as the style's size and descent as a quarter of it; a
 ** line without a style has neither. */
@@ -30,8 +45,8 @@ static const TextStyle *LineStyle(const TextContainer *tc, const TextContainerLi
   return line->style;
 }
 
-static void ReadLine(TextContainer *tc, const uint8_t *object, TextContainerLine *line) {
-  const Page *page = &tc->widget.frame->page;
+static void ReadLine(Widget *w, const uint8_t *object, TextContainerLine *line) {
+  const Page *page = &w->frame->page;
   PageObjectBox box;
   if (!object || !PageObjectBounds(page, object, &box)) return;
   line->x = box.x;
@@ -39,18 +54,42 @@ static void ReadLine(TextContainer *tc, const uint8_t *object, TextContainerLine
   const char *name = nullptr;
   if (!PageGetString(page, object, "style", &name))
     LogPrintf("Missing 'style' attribute\n");
-  else if (!(line->style = FrameFindTextStyle(tc->widget.frame, name)))
-    LogPrintf("Unknown text style '%s'\n", name);
+  else
+    line->style = FrameUseTextStyle(w->frame, name);
   if (!PageGetString(page, object, "content", &line->content)) LogPrintf("Missing 'content' attribute\n");
+}
+
+/* The table's lines: made and noted at the first container listing it,
+** shared after; null (after the message) past the page's bound or when
+** memory is short. */
+static const TextContainerLine *TableLines(Frame *frame, const uint8_t *table, Widget *w) {
+  const Page *page = &frame->page;
+  if (const TextLineBlock *seen = (const TextLineBlock *)PageObjectNote(page, table, PAGE_NOTE_LINES))
+    return seen->lines;
+  uint32_t count = PageTableCount(table);
+  const uint64_t bound = page->size / 4;
+  if (frame->linesMade + count > bound) {
+    LogPrintf("Too many text lines in page: more than %llu\n", (unsigned long long)bound);
+    return nullptr;
+  }
+  /* The table lies inside the page, so count is far below any overflow. */
+  size_t size = sizeof(TextLineBlock) + (size_t)count * sizeof(TextContainerLine);
+  TextLineBlock *b = (TextLineBlock *)PekAllocZero(size);
+  if (!b) return nullptr;
+  frame->linesMade += count;
+  b->count = count;
+  b->next = frame->lineBlocks;
+  frame->lineBlocks = b;
+  for (uint32_t i = 0; i < count; i++) ReadLine(w, PageTableObject(page, table, i), &b->lines[i]);
+  PageSetObjectNote(page, table, PAGE_NOTE_LINES, b);
+  return b->lines;
 }
 
 Widget *TextContainerCreate(Frame *frame, Widget *owner, const uint8_t *object) {
   const uint8_t *table = nullptr;
   uint32_t count = 0;
   if (PageGetTable(&frame->page, object, "children", &table)) count = PageTableCount(table);
-  /* The table lies inside the page, so count is far below any overflow. */
-  size_t size = sizeof(TextContainer) + (size_t)count * sizeof(TextContainerLine);
-  TextContainer *tc = (TextContainer *)WidgetCreateCommon(frame, owner, object, size);
+  TextContainer *tc = (TextContainer *)WidgetCreateCommon(frame, owner, object, sizeof(TextContainer));
   if (!tc) return nullptr;
   Widget *w = &tc->widget;
   w->target.handler = TextContainerHandler;
@@ -60,15 +99,17 @@ Widget *TextContainerCreate(Frame *frame, Widget *owner, const uint8_t *object) 
   WidgetGetInteger(w, "selectedLine", &selected);
   tc->selectedLine = selected < 0 ? 0 : selected > tc->lineCount ? tc->lineCount : selected;
   if (!WidgetGetInteger(w, "scrollDelta", &tc->scrollStep)) tc->scrollStep = tc->selectStyle ? tc->selectStyle->size : 1;
-  TextContainerLine *lines = TextContainerLines(tc);
-  for (uint32_t i = 0; i < count; i++) ReadLine(tc, PageTableObject(&frame->page, table, i), &lines[i]);
+  if (count && !(tc->lines = TableLines(frame, table, w))) {
+    WidgetDestroy(w);
+    return nullptr;
+  }
   return w;
 }
 
 void TextContainerDraw(TextContainer *tc) {
   Widget *w = &tc->widget;
   WidgetPaintBackground(w, false);
-  TextContainerLine *lines = TextContainerLines(tc);
+  const TextContainerLine *lines = tc->lines;
   for (int32_t i = 1; i <= tc->lineCount; i++) {
     const TextContainerLine *line = &lines[i - 1];
     /* Whether a line shows depends on its own style, even when the
@@ -85,7 +126,7 @@ void TextContainerDraw(TextContainer *tc) {
 void TextContainerSelectLine(TextContainer *tc, int32_t delta) {
   int64_t target = (int64_t)tc->selectedLine + delta;
   if (tc->selectedLine < 1 || target < 1 || target > tc->lineCount) return;
-  TextContainerLine *lines = TextContainerLines(tc);
+  const TextContainerLine *lines = tc->lines;
   const TextContainerLine *cur = &lines[tc->selectedLine - 1], *next = &lines[target - 1];
   const TextStyle *drawn = tc->selectStyle ? tc->selectStyle : next->style;
   if (!LineVisible(tc, next, drawn)) {

@@ -15,6 +15,8 @@
 #include "framefixture.h"
 #include "imagebuilder.h"
 #include "pagebuilder.h"
+#include "pageruntime/nametable.h"
+#include "pageruntime/widgettypes.h"
 
 namespace hostilepage_test {
 namespace {
@@ -275,6 +277,227 @@ TEST_F(HostilePage, TextStylesAreCapped) {
       EXPECT_EQ(log.find(noFont, at + 1), std::string::npos) << "reported once";
     }
   }
+}
+
+// Distinct style objects whose attribute arrays overlap, each starting a
+// record after the other (each record's value is the next object's count):
+// read one after the other they would pass K x N records.  Together they
+// read no more records than the page holds, and a page whose styles would
+// read more does not load; each unknown attribute read is reported once,
+// so the log too stays within the page's records.  A few such styles load.
+TEST_F(HostilePage, OverlappingStyleObjectsReadNoMoreThanThePage) {
+  struct Case {
+    const char *what, *name;
+    uint32_t styles, attrs;
+    bool loads;
+  } cases[] = {
+      {"8192 styles of sizes", "size", 8192, 20000, false},
+      {"2048 styles of unknown attributes", "zz", 2048, 3000, false},
+      {"4 styles of unknown attributes", "zz", 4, 6, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    uint32_t name = b.String(c.name), records = b.Here();
+    for (uint32_t i = 0; i < c.styles + c.attrs + 1; i++)
+      b.Set32(records + 8 * i, (uint32_t)pagebuilder::kInteger << 24 | name).Set32(records + 8 * i + 4, c.attrs);
+    std::vector<Value> styles;
+    for (uint32_t k = 0; k < c.styles; k++) styles.push_back(Value(records - 4 + 8 * k));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", Value(b.Table(styles)));
+    b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
+    std::string log;
+    uint64_t reads = PageAttributesRead();
+    EXPECT_EQ(Load(Write("styles.tvk", page), &log), c.loads);
+    EXPECT_LE(PageAttributesRead() - reads, page.size());
+    size_t unknown = 0;
+    for (size_t at = log.find("Unknown style attribute"); at != std::string::npos;
+         at = log.find("Unknown style attribute", at + 1))
+      unknown++;
+    EXPECT_LE(unknown, page.size() / 8);
+    const std::string over = "Too many text style attributes in page: more than " + std::to_string(page.size() / 8) + "\n";
+    EXPECT_EQ(log.find(over) != std::string::npos, !c.loads) << log.substr(0, 300);
+    if (c.loads) {
+      uint32_t n = 0;
+      for (TextStyleEntry *e = Top()->textStyles; e; e = e->next) n++;
+      EXPECT_EQ(n, c.styles);
+      EXPECT_EQ(unknown, (size_t)c.styles * c.attrs);
+    }
+  }
+}
+
+// A text container listed again and again shares the lines of its table,
+// made once (they lie below the container's window: drawing is not what is
+// measured); containers whose tables overlap (each starting an element
+// after the other, each element the offset of the one line object, which
+// is also each table's count) make no more lines together than the page
+// holds elements, or the page does not load.
+TEST_F(HostilePage, AContainerListedAgainMakesItsLinesOnce) {
+  struct Case {
+    const char *what;
+    uint32_t lines, listings;
+    bool overlapping, loads;
+  } cases[] = {
+      {"65536 lines listed 512 times", 65536, 512, false, true},
+      {"4096 lines listed to the widget bound", 4096, WIDGET_MAX_PER_PAGE - 1, false, true},
+      {"overlapping tables", 0, 400, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    uint32_t style = b.Put(pagebuilder::TextStyleObject("s", kFont, 10, 1));
+    std::vector<Value> kids;
+    if (!c.overlapping) {
+      PageBuilder::Object line(1, 60000, 0, 0);
+      line.Str("style", "s").Str("content", "x");
+      std::vector<Value> lines(c.lines, Value(b.Put(line)));
+      auto tc = Obj("textContainer", "tc", 0, 0, 100, 100);
+      tc.Table("children", Value(b.Table(lines)));
+      kids.assign(c.listings, Value(b.Put(tc)));
+    } else {
+      // The line object sits past 40000, so each table counts as many lines.
+      b.PadTo(40000);
+      PageBuilder::Object line(1, 60000, 0, 0);
+      line.Str("style", "s").Str("content", "x");
+      uint32_t at = b.Put(line), tables = b.Here();
+      for (uint32_t i = 0; i < at + c.listings + 1; i++) b.Set32(tables + 4 * i, at);
+      for (uint32_t k = 0; k < c.listings; k++) {
+        auto tc = Obj("textContainer", "tc", 0, 0, 100, 100);
+        tc.Table("children", Value(tables + 4 * k));
+        kids.push_back(Value(b.Put(tc)));
+      }
+    }
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", Value(b.Table({Value(style)}))).Table("children", Value(b.Table(kids)));
+    b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
+    ASSERT_LT(page.size(), 400000u);
+    std::string log;
+    uint64_t reads = PageAttributesRead();
+    EXPECT_EQ(Load(Write("lines.tvk", page), &log), c.loads) << log.substr(0, 300);
+    EXPECT_LE(PageAttributesRead() - reads, page.size());
+    const std::string over = "Too many text lines in page: more than " + std::to_string(page.size() / 4) + "\n";
+    EXPECT_EQ(log.find(over) != std::string::npos, !c.loads);
+    if (!c.loads) continue;
+    EXPECT_EQ(Top()->linesMade, c.lines);
+    uint32_t containers = 0;
+    const TextContainerLine *shared = nullptr;
+    for (Widget *w = Top()->widgets; w; w = w->listNext) {
+      if (w->target.handler != TextContainerHandler) continue;
+      const TextContainer *tc = (const TextContainer *)w;
+      EXPECT_EQ(tc->lineCount, (int32_t)c.lines);
+      if (!shared) shared = TextContainerLines(tc);
+      EXPECT_EQ(TextContainerLines(tc), shared);
+      containers++;
+    }
+    EXPECT_EQ(containers, c.listings);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared[c.lines - 1].content, std::string("x"));
+    EXPECT_NE(shared[c.lines - 1].style, nullptr);
+  }
+}
+
+// One style object with a 1000-byte name listed to the style bound, and
+// one text widget listed to the widget bound whose textStyle and
+// highlightTextStyle differ from that name in the last byte (and, in the
+// second case, one whose names are the style's).  Each look-up used to
+// compare with every listed copy; the name bytes read now stay within the
+// page's size, and an unknown name is reported once.
+TEST_F(HostilePage, StylesAreLookedUpByNameOncePerName) {
+  for (bool found : {false, true}) {
+    SCOPED_TRACE(found ? "found" : "unknown");
+    const std::string name(1000, 's');
+    std::string other = name;
+    other.back() = 't';
+    PageBuilder b;
+    uint32_t style = b.Put(pagebuilder::TextStyleObject(name, kFont, 10, 1));
+    auto text = Obj("text", "t", 0, 0, 100, 20);
+    text.Str("value", "x").Str("textStyle", found ? name : other).Str("highlightTextStyle", found ? name : other + "u");
+    std::vector<Value> kids(WIDGET_MAX_PER_PAGE - 1, Value(b.Put(text)));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", Value(b.Table(std::vector<Value>(TEXTSTYLE_MAX_PER_PAGE, Value(style)))));
+    root.Table("children", Value(b.Table(kids)));
+    b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
+    ASSERT_LT(page.size(), 300000u);
+    std::string log;
+    uint64_t bytes = NameTableBytesRead();
+    ASSERT_TRUE(Load(Write("names.tvk", page), &log));
+    EXPECT_LE(NameTableBytesRead() - bytes, page.size());
+    size_t unknown = 0;
+    for (size_t at = log.find("Unknown text style"); at != std::string::npos; at = log.find("Unknown text style", at + 1))
+      unknown++;
+    EXPECT_EQ(unknown, found ? 0u : 2u);
+    const TextWidget *t = (const TextWidget *)FrameFindWidget(Top(), "t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ((t->textFlags & TEXT_HAS_STYLE) != 0, found);
+    EXPECT_EQ(FrameFindTextStyle(Top(), name.c_str()) != nullptr, true);
+    EXPECT_EQ(FrameFindTextStyle(Top(), other.c_str()), nullptr);
+  }
+}
+
+// Widgets found by name: one widget with a 1000-byte name and as many as
+// the widget bound allows naming as their master a name that differs in
+// the last byte, or the widget's own; each look-up reads the name's bytes
+// a bounded number of times, the unknown master is reported once, and
+// releasing the page (each slave leaving its master) stays linear too.
+TEST_F(HostilePage, WidgetsAreFoundByNameOncePerLookUp) {
+  for (bool found : {false, true}) {
+    SCOPED_TRACE(found ? "found" : "unknown");
+    const std::string name(1000, 'm');
+    std::string other = name;
+    other.back() = 'n';
+    PageBuilder b;
+    uint32_t master = b.Put(Obj("", name, 0, 0, 10, 10));
+    auto slave = Obj("", "s", 0, 0, 10, 10);
+    slave.Str("master", found ? name : other);
+    std::vector<Value> kids = {Value(master)};
+    kids.insert(kids.end(), WIDGET_MAX_PER_PAGE - 2, Value(b.Put(slave)));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("children", Value(b.Table(kids)));
+    b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
+    std::string log;
+    uint64_t bytes = NameTableBytesRead();
+    ASSERT_TRUE(Load(Write("masters.tvk", page), &log));
+    EXPECT_LE(NameTableBytesRead() - bytes, page.size() + 1000u * (WIDGET_MAX_PER_PAGE - 1) * 3);
+    const std::string missing = "Widget '" + other + "' not found\n";
+    size_t at = log.find(missing);
+    EXPECT_EQ(at != std::string::npos, !found);
+    if (at != std::string::npos) {
+      EXPECT_EQ(log.find(missing, at + 1), std::string::npos) << "reported once";
+    }
+    Widget *m = FrameFindWidget(Top(), name.c_str());
+    ASSERT_NE(m, nullptr);
+    uint32_t slaves = 0;
+    for (Widget *s = m->slaves; s; s = s->nextSlave) slaves++;
+    EXPECT_EQ(slaves, found ? WIDGET_MAX_PER_PAGE - 2 : 0u);
+    PekUnloadPage(Top());
+    Tick();
+  }
+}
+
+// The root's "scripts" listing one object file over and over, at one
+// offset and at many: each name is loaded once.
+TEST_F(HostilePage, ScriptFilesListedAgainAreLoadedOnce) {
+  Write("count.vo", pagebuilder::CompileVelaFile("TAVO.loads = TAVO.loads + 1;"));
+  PageBuilder b;
+  std::vector<Value> files(20000, Value(b.String(Path("count.vo"))));
+  for (int i = 0; i < 100; i++) files.push_back(Value(b.String(Path("count.vo"))));
+  files.push_back(Value(b.String(Path("none.vo"))));
+  files.push_back(Value(b.String(Path("none.vo"))));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("scripts", Value(b.Table(files)));
+  b.Root(Value(b.Put(root)));
+  Type("TAVO.loads = 0;");
+  std::string log;
+  ASSERT_TRUE(Load(Write("scripts.tvk", b.Build()), &log));
+  EXPECT_EQ(Type("TAVO.loads"), "--> 1\n");
+  const std::string error = "Error loading '" + Path("none.vo") + "'\n";
+  size_t at = log.find(error);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(error, at + 1), std::string::npos) << "reported once";
 }
 
 // Scripts may put a widget anywhere in the 32-bit range; its highlight

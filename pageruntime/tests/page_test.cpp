@@ -310,6 +310,45 @@ TEST(PageReader, ALookUpStaysInItsObject) {
   PageIndexClose(&l.page);
 }
 
+// Object A has only the attribute "a"; object B comes right after it, at
+// x 256 and y the offset of the name "b", so that B's head reads as an
+// integer record named "b" just past A's last record.  A look-up of "b" in
+// A answers absent, without a message, with the index (by object and by
+// class) and without it; in B it is B's own record.
+TEST(PageReader, ALookUpNeverReadsTheRecordPastItsObject) {
+  PageBuilder b;
+  uint32_t nameB = b.Name("b");
+  b.Name("a");
+  PageBuilder::Object a;
+  a.Int("a", 1);
+  uint32_t at = b.Put(a);
+  PageBuilder::Object next(256, (uint16_t)nameB, 7, 7);
+  next.Int("b", 2);
+  uint32_t after = b.Put(next);
+  ASSERT_EQ(after, at + PAGE_OBJECT_HEAD + PAGE_ATTRIBUTE_SIZE);
+  ASSERT_LT(nameB, 0x10000u);
+  b.Root(Value(at));
+  Loaded l(b.Build());
+  const uint8_t *objA = l.page.bytes + at, *objB = l.page.bytes + after;
+  for (int mode = 0; mode < 3; mode++) {
+    SCOPED_TRACE(mode == 0 ? "scan" : mode == 1 ? "index by object" : "index by class");
+    if (mode > 0) {
+      ASSERT_TRUE(PageIndexOpen(&l.page));
+    }
+    if (mode == 2) PageIndexByClass(&l.page);
+    int32_t v = -1;
+    bool ok = true;
+    EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, objA, "b", &v); }), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(v, -1);
+    EXPECT_TRUE(PageGetInteger(&l.page, objA, "a", &v));
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(PageGetInteger(&l.page, objB, "b", &v));
+    EXPECT_EQ(v, 2);
+    PageIndexClose(&l.page);
+  }
+}
+
 TEST(PageReader, TablesOfObjectsAndStrings) {
   PageBuilder b;
   uint32_t s = b.StringTable({"a.vo", "b.vo"});

@@ -301,9 +301,9 @@ inline std::vector<uint8_t> StringTableFile(const std::vector<std::string> &stri
   return out;
 }
 
-/* Vela source compiled by the kit's compiler into the object code a page
-** holds (the items of an object file without its 8-byte header). */
-inline std::vector<uint8_t> CompileVela(const std::string &source) {
+/* Vela source compiled by the kit's compiler into an object file, as a
+** page's "scripts" name them. */
+inline std::vector<uint8_t> CompileVelaFile(const std::string &source) {
   ts::TempDir dir;
   std::string src = (dir / "s.vs").string(), obj = (dir / "s.vo").string();
   ts::WriteFile(src, source);
@@ -320,6 +320,13 @@ inline std::vector<uint8_t> CompileVela(const std::string &source) {
   if (status != 0 || !ok) throw std::runtime_error("pagebuilder: cannot compile: " + source);
   std::vector<uint8_t> bytes = ts::ReadFile(obj);
   if (bytes.size() < 8) throw std::runtime_error("pagebuilder: short object file");
+  return bytes;
+}
+
+/* Vela source compiled into the object code a page holds (the items of an
+** object file without its 8-byte header). */
+inline std::vector<uint8_t> CompileVela(const std::string &source) {
+  std::vector<uint8_t> bytes = CompileVelaFile(source);
   return std::vector<uint8_t>(bytes.begin() + 8, bytes.end());
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "pageruntime/nametable.h"
 #include "pageruntime/page.h"
 #include "pageruntime/widget.h"
 
@@ -44,6 +45,18 @@ enum { WIDGET_MAX_DEPTH = 64, WIDGET_MAX_PER_PAGE = 32768 };
 ** object may be listed any number of times). */
 enum { TEXTSTYLE_MAX_PER_PAGE = 32768 };
 
+/* A page's loading makes what its objects describe once per object (or
+** table) and shares it where the page lists it again; what distinct
+** objects make is counted against what the page's bytes can hold, so a
+** page whose objects or tables overlap cannot make more:
+** - style attributes read: at most the records the page can hold
+**   (size / 8), or the page fails to load ("Too many text style
+**   attributes in page: more than N");
+** - text container lines made: at most the table elements the page can
+**   hold (size / 4), or it fails ("Too many text lines in page: more
+**   than N"). */
+struct TextLineBlock;
+
 struct Frame {
   Widget widget;
   bool pageOwned;
@@ -57,6 +70,14 @@ struct Frame {
   VelaScope *scope;
   uint32_t frameState;
   uint32_t widgetCount; /* widgets created for the current page */
+  /* The page's widgets and styles by name (first in list order), while
+  ** widgetsNamed and stylesNamed say the tables follow the lists. */
+  NameTable widgetNames, styleNames;
+  bool widgetsNamed, stylesNamed;
+  /* Text container lines, made once per table and shared by every
+  ** container listing it; freed with the page. */
+  TextLineBlock *lineBlocks;
+  uint64_t styleRecordsRead, linesMade;
 };
 
 bool PekCreateTopFrame(int32_t width, int32_t height);
@@ -74,6 +95,14 @@ bool PageReadTextStyles(Frame *frame, const uint8_t *table);
 bool FrameInvokeScript(Frame *frame, const char *name);
 Widget *FrameFindWidget(Frame *frame, const char *name);
 TextStyle *FrameFindTextStyle(Frame *frame, const char *name);
+/* FrameFindTextStyle for a widget or a line that uses the style: "Unknown
+** text style 'NAME'" when there is none, once per load for a name in the
+** page (while its tree is built, a name in the page is looked up once). */
+TextStyle *FrameUseTextStyle(Frame *frame, const char *name);
+/* True the first time it is asked about a string of the frame's page (and
+** always for another string): a message naming a page string is printed
+** once per load however often the page lists the object holding it. */
+bool FrameFirstReport(Frame *frame, const char *text);
 Widget *FrameGetFocus(Frame *frame);
 void FrameSetFocus(Frame *frame, Widget *w);
 void WidgetTakeFocus(Widget *w);

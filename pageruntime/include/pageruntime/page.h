@@ -87,12 +87,19 @@ const char *PageAttributeName(const Page *page, const uint8_t *attribute);
 ** page without one). */
 bool PageIndexOpen(Page *page);
 void PageIndexClose(Page *page);
-/* A pointer kept beside the object in the page's index, for a reader that
-** makes one record from an object's attributes to make it once however
-** often the object is listed.  Null before the first note, and always
-** without an index (a note that finds no memory is not kept). */
-void *PageObjectNote(const Page *page, const uint8_t *object);
-void PageSetObjectNote(const Page *page, const uint8_t *object, void *note);
+/* Test hook: the index answers every later look-up by class, as it does
+** for objects past the records the page can hold. */
+void PageIndexByClass(Page *page);
+/* Pointers kept beside the object in the page's index, one of each kind,
+** for a reader that makes one record from an object (or from a table) to
+** make it once however often the page lists it.  Null before the first
+** note, and always without an index (a note that finds no memory is not
+** kept).  A page may list one object as a style and as a widget: each
+** reader keeps its own kind.  Any offset of the page may carry notes (a
+** table's, a string's). */
+enum PageNoteKind { PAGE_NOTE_STYLE, PAGE_NOTE_LINES, PAGE_NOTE_STYLE_NAME, PAGE_NOTE_REPORTED, PAGE_NOTE_KINDS };
+void *PageObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind);
+void PageSetObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind, void *note);
 /* Test hook: the attribute records read so far, by look-ups passing an
 ** object's attributes, by indexing them and by PageAttributeAt. */
 uint64_t PageAttributesRead();

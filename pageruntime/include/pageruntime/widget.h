@@ -68,7 +68,8 @@ struct Widget {
   const char *background; /* in the page, or owned (WIDGET_BG_OWNED) */
   uint32_t flags;
   Widget *slaves;     /* widgets whose "master" is this one */
-  Widget *nextSlave;
+  Widget *nextSlave, *prevSlave;
+  Widget *master;     /* the widget whose slaves list holds this one, or null */
   Widget *redrawNext;
   Widget *listNext;   /* the frame's widget list */
   uint32_t state;     /* WIDGET_DEAD */

@@ -32,10 +32,21 @@ struct TextContainer {
   int32_t lineCount;    /* fixed at creation */
   int32_t selectedLine; /* 1-based; 0 none; always within 0..lineCount */
   const TextStyle *selectStyle;
-  /* lineCount TextContainerLine records follow (TextContainerLines). */
+  /* lineCount records, shared with every container listing the same
+  ** table (read only; the frame frees them with the page). */
+  const TextContainerLine *lines;
 };
 
-TextContainerLine *TextContainerLines(TextContainer *tc);
+/* The lines of one "children" table, made once per page. */
+struct TextLineBlock {
+  TextLineBlock *next; /* the frame's list */
+  uint32_t count;
+  TextContainerLine lines[1]; /* count of them */
+};
+
+const TextContainerLine *TextContainerLines(const TextContainer *tc);
+/* Frees the frame's line blocks (its page's containers are gone). */
+void TextLineBlocksFree(Frame *frame);
 Widget *TextContainerCreate(Frame *frame, Widget *owner, const uint8_t *object);
 bool TextContainerHandler(EventTarget *target, const Event *event);
 void TextContainerDraw(TextContainer *tc);
