@@ -302,11 +302,15 @@ int PeekHeadless(int argc, char **argv) {
     running = run_until_idle(b, &status);
   }
   for (size_t i = 0; running && ok && i < steps.size(); i++) ok = run_step(b, steps[i], &status, &running);
+  /* The files a page loads are inputs only once it has loaded: a log that
+  ** is one of them is refused before the PNG is written. */
+  bool log_refused = !log.empty() && of_IsInput(log.c_str()) && of_SayRefused(log_given.c_str(), OF_EINPUT);
+  if (log_refused) ok = false;
   if (ok && !png.empty()) ok = write_png(b, png, png_given);
   std::string text = log_text(b);
   if (log.empty())
     std::fwrite(text.data(), 1, text.size(), stdout);
-  else if (!write_log(log, log_given, text))
+  else if (log_refused || !write_log(log, log_given, text))
     ok = false;
   /* The run ends as a user ends it: File > Exit, whose status the loop
   ** gives back. */

@@ -284,6 +284,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
        "output file " + image + " is one of the inputs; nothing written\n"},
       {"log over the page's colour table", "", {Page(), "--log", table},
        "output file " + table + " is one of the inputs; nothing written\n"},
+      {"log over the page's colour table, with a PNG", "", {Page(), "--png", (dir / "x.png").string(), "--log", table},
+       "output file " + table + " is one of the inputs; nothing written\n"},
       {"steps line past the bound", "key Right\n#" + std::string(65536, 'x') + "\n", {},
        "steps.txt:2: line longer than 65536 bytes"},
       {"endless steps device", "", {Page(), "--steps", "/dev/zero"}, "'/dev/zero': it is not a regular file"},
