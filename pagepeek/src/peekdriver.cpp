@@ -40,7 +40,8 @@ struct Step {
   wnd::Key key = wnd::Key::Left;
   uint8_t ch = 0;
   uint32_t ms = 0;
-  std::string text; /* the typed line, or an absolute path */
+  std::string text;  /* the typed line, or an absolute path */
+  std::string given; /* a path as the steps file gives it */
 };
 
 bool fail(const std::string &msg) {
@@ -119,6 +120,7 @@ bool parse_step(const std::string &line, const fs::path &base, Step *s, std::str
     s->kind = verb == "load" ? Step::Load : Step::Png;
     if (arg.empty()) return *why = verb + " needs a file name", false;
     s->text = (base / arg).string();
+    s->given = arg;
     if (s->kind == Step::Load && !fs::is_regular_file(s->text))
       return *why = "cannot find page '" + arg + "'", false;
   } else {
@@ -185,15 +187,17 @@ bool run_until_idle(wnd::HeadlessBackend &b, int32_t *status) {
   return HostTurn(status);
 }
 
-bool write_png(wnd::HeadlessBackend &b, const std::string &path) {
-  if (!b.WritePng(path)) return fail("cannot write '" + path + "'");
+/* `given` is the name as the user gave it, for the refusal's message. */
+bool write_png(wnd::HeadlessBackend &b, const std::string &path, const std::string &given) {
+  int err = 0;
+  if (!b.WritePng(path, &err)) return !of_SayRefused(given.c_str(), err) && fail("cannot write '" + path + "'");
   return true;
 }
 
-bool write_log(const std::string &path, const std::string &text) {
+bool write_log(const std::string &path, const std::string &given, const std::string &text) {
   int err = 0;
   if (of_WriteFile(path.c_str(), text.data(), text.size(), &err) != OF_WRITTEN)
-    return fail("cannot write '" + path + "'");
+    return !of_SayRefused(given.c_str(), err) && fail("cannot write '" + path + "'");
   return true;
 }
 
@@ -214,7 +218,7 @@ bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status, bool *run
     case Step::Char: b.TypeChar(wnd::WindowId::Screen, s.ch); break;
     case Step::Type: b.TypeLine(s.text); break;
     case Step::Load: b.ChooseMenu(MENU_LOAD_PAGE, s.text); break;
-    case Step::Png: return write_png(b, s.text);
+    case Step::Png: return write_png(b, s.text, s.given);
     case Step::Wait:
       /* A millisecond at a time: every timer fires at its own time. */
       for (uint32_t i = 0; i < s.ms; i++) {
@@ -277,6 +281,7 @@ int PeekHeadless(int argc, char **argv) {
   if (!fs::is_regular_file(page)) return fail("cannot find page '" + page + "'"), 1;
   std::vector<Step> steps;
   if (!steps_file.empty() && !read_steps(steps_file, base, &steps)) return 1;
+  const std::string png_given = png, log_given = log;
   if (!png.empty()) png = (base / png).string();
   if (!log.empty()) log = (base / log).string();
   if (!check_outputs(page, steps_file, steps, png, log)) return 1;
@@ -297,11 +302,15 @@ int PeekHeadless(int argc, char **argv) {
     running = run_until_idle(b, &status);
   }
   for (size_t i = 0; running && ok && i < steps.size(); i++) ok = run_step(b, steps[i], &status, &running);
-  if (ok && !png.empty()) ok = write_png(b, png);
+  /* The files a page loads are inputs only once it has loaded: a log that
+  ** is one of them is refused before the PNG is written. */
+  bool log_refused = !log.empty() && of_IsInput(log.c_str()) && of_SayRefused(log_given.c_str(), OF_EINPUT);
+  if (log_refused) ok = false;
+  if (ok && !png.empty()) ok = write_png(b, png, png_given);
   std::string text = log_text(b);
   if (log.empty())
     std::fwrite(text.data(), 1, text.size(), stdout);
-  else if (!write_log(log, text))
+  else if (log_refused || !write_log(log, log_given, text))
     ok = false;
   /* The run ends as a user ends it: File > Exit, whose status the loop
   ** gives back. */

@@ -250,9 +250,10 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
     const char *what;
     std::string steps;
     std::vector<std::string> args;
-    const char *message;
+    std::string message;
   };
   std::string missing = (dir / "nowhere.tvk").string(), fifo = (dir / "steps.fifo").string();
+  std::string image = (Demo() / "stripes.tvx").string(), table = (Demo() / "demo.clt").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   /* y.txt leads to x.png, which does not exist yet. */
   fs::create_symlink("x.png", dir / "y.txt");
@@ -277,6 +278,14 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
       {"PNG step over the steps file", "png " + (dir / "steps.txt").string() + "\n", {}, "is an input"},
       {"PNG step over a loaded page", "load " + Second() + "\npng " + Second() + "\n", {}, "is an input"},
       {"PNG step over the log", "png " + (dir / "out.txt").string() + "\n", {}, "cannot be one file"},
+      // files the page loads are inputs too, refused by the output helper
+      // in the kit's one wording
+      {"PNG over the page's image", "", {Page(), "--png", image},
+       "output file " + image + " is one of the inputs; nothing written\n"},
+      {"log over the page's colour table", "", {Page(), "--log", table},
+       "output file " + table + " is one of the inputs; nothing written\n"},
+      {"log over the page's colour table, with a PNG", "", {Page(), "--png", (dir / "x.png").string(), "--log", table},
+       "output file " + table + " is one of the inputs; nothing written\n"},
       {"steps line past the bound", "key Right\n#" + std::string(65536, 'x') + "\n", {},
        "steps.txt:2: line longer than 65536 bytes"},
       {"endless steps device", "", {Page(), "--steps", "/dev/zero"}, "'/dev/zero': it is not a regular file"},
@@ -295,7 +304,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
       {"empty steps name", "", {Page(), "--steps", "", "--log", (dir / "out.txt").string()},
        "--steps needs a file name"},
   };
-  std::vector<uint8_t> second = ts::ReadFile(Second());
+  std::vector<uint8_t> second = ts::ReadFile(Second()), imageBytes = ts::ReadFile(image),
+                       tableBytes = ts::ReadFile(table);
   /* Names the system's own files: only a /dev of the test's own may be
   ** at stake if the writer regresses. */
   bool isolated = ts::WithPrivateDev([&] {
@@ -309,6 +319,8 @@ TEST_F(Pagepeek, MissingFilesAndBadStepsEndWithStatusOne) {
   if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
   EXPECT_EQ(ts::ReadFile(Page()), MainPage());
   EXPECT_EQ(ts::ReadFile(Second()), second);
+  EXPECT_EQ(ts::ReadFile(image), imageBytes);
+  EXPECT_EQ(ts::ReadFile(table), tableBytes);
   EXPECT_FALSE(fs::exists(dir / "o"));
   EXPECT_FALSE(fs::exists(dir / "x.png"));
   EXPECT_TRUE(fs::is_symlink(dir / "y.txt"));

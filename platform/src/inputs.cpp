@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -129,9 +130,17 @@ std::string rf_RefusedOutput() {
   return r.refused;
 }
 
+std::string rf_IsInputText(const char *output) {
+  return std::string("output file ") + output + " is one of the inputs; nothing written";
+}
+
 void rf_SayIsInput(const char *output) {
   fflush(stdout);
-  fprintf(stderr, "output file %s is one of the inputs; nothing written\n", output);
+  fprintf(stderr, "%s\n", rf_IsInputText(output).c_str());
+}
+
+const char *rf_ErrorText(int err) {
+  return err == RF_EINPUT ? "the file is both an input and an output of the run" : strerror(err);
 }
 
 void rf_ForgetInputs() {

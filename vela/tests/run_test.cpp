@@ -169,6 +169,9 @@ TEST(VelaRun, CompileMessagesGoToStandardError) {
        "vela_run: cannot open nosuch.vs: No such file or directory\n"},
       {"-c ok.vs no/such/x.vo", "", "vela_run: cannot write no/such/x.vo: No such file or directory\n"},
       {"-c ok.vs ok.vs", "", "vela_run: the object file ok.vs is the source itself; nothing written\n"},
+      // an earlier -c's source is one of the run's inputs: the output
+      // helper refuses it, in the kit's one wording
+      {"-c ok.vs x.vo -c bad.vs ok.vs", "", "output file ok.vs is one of the inputs; nothing written\n"},
       {"-c bad.vs bad.vo", "Error: Syntax error - Expecting a primary expression\n  in line 1\n\n", ""},
   };
   for (const Case &c : cases) {

@@ -36,6 +36,7 @@
 
 #include "platform/regularfile.h"
 #include "outfile/ofident.h"
+#include "outfile/outfile.h"
 #include "vela.h"
 #include "velacompile.h"
 #include "velaexec.h"
@@ -78,7 +79,7 @@ static void DriverMessage(const char *fmt, ...) {
 static void CompileToObject(VelaInterpreter *in, const char *src, const char *obj, bool *failed) {
   FILE *probe = rf_fopen(src);
   if (!probe) {
-    DriverMessage("cannot open %s: %s", src, strerror(errno));
+    DriverMessage("cannot open %s: %s", src, rf_ErrorText(errno));
     *failed = true;
     return;
   }
@@ -99,10 +100,11 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
     *failed = true;
     /* A compile error was reported by the interpreter; otherwise the
     ** object file could not be written. */
-    if (err)
-      DriverMessage("cannot write %s: %s", obj, strerror(err));
-    else if (hookReports == reportsBefore)
+    if (err) {
+      if (!of_SayRefused(obj, err)) DriverMessage("cannot write %s: %s", obj, rf_ErrorText(err));
+    } else if (hookReports == reportsBefore) {
       DriverMessage("cannot write %s", obj);
+    }
   }
 }
 

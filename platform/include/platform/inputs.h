@@ -68,6 +68,14 @@ std::string rf_RefusedOutput();
 ** the error stream (after what the tool printed before it). */
 void rf_SayIsInput(const char *output);
 
+/* That message without its line end, for a tool that shows its errors
+** elsewhere (a box, a host's log). */
+std::string rf_IsInputText(const char *output);
+
+/* strerror's text for err, and a readable one for RF_EINPUT, which no
+** errno is: never "Unknown error" for a refused input or output. */
+const char *rf_ErrorText(int err);
+
 /* Forgets the inputs, for a process that makes one run after another
 ** (the tests run a tool's main many times). */
 void rf_ForgetInputs();

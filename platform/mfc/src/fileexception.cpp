@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mfc/fileexception.h"
+#include "platform/inputs.h"
 
 namespace mfc {
 
@@ -42,7 +43,7 @@ int32_t FileCauseFromErrno(int err) {
 }
 
 FileException::FileException(int32_t cause, const std::string &path, int os_error)
-    : std::runtime_error(path + ": " + (os_error ? std::strerror(os_error) : "file error")),
+    : std::runtime_error(path + ": " + (os_error ? rf_ErrorText(os_error) : "file error")),
       cause_(cause),
       path_(path),
       os_error_(os_error) {}

@@ -92,6 +92,9 @@ TEST_F(Inputs, AnInputIsRefusedAsAnOutputByEveryName) {
   EXPECT_TRUE(of_SayRefused("files.lst", OF_EINPUT));
   EXPECT_FALSE(of_SayRefused("files.lst", EACCES));
   EXPECT_EQ(cap.Stop(), "output file files.lst is one of the inputs; nothing written\n");
+  /* Where a tool words an error by its code, this one reads as what it is. */
+  EXPECT_STREQ(rf_ErrorText(OF_EINPUT), "the file is both an input and an output of the run");
+  EXPECT_STREQ(rf_ErrorText(EACCES), strerror(EACCES));
 }
 
 /* A file only looked at, a file the opener writes without reading, a

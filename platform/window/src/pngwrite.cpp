@@ -46,18 +46,20 @@ static bool png_write_rows(FILE *f, const Surface &s, std::vector<png_byte> &row
   return ok;
 }
 
-bool HeadlessBackend::WritePng(const std::string &path) const {
+bool HeadlessBackend::WritePng(const std::string &path, int *sysErr) const {
+  int err = 0;
+  if (!sysErr) sysErr = &err;
+  *sysErr = 0;
   const Surface &s = surface_;
   if (!s.pixels || s.width <= 0 || s.height <= 0) return false;
   std::vector<png_byte> row((size_t)s.width * 3);
   of_File out;
-  int err = 0;
-  if (!of_Open(&out, path.c_str(), &err)) return false;
+  if (!of_Open(&out, path.c_str(), sysErr)) return false;
   if (!png_write_rows(out.fp, s, row)) {
     of_Abandon(&out);
     return false;
   }
-  return of_Commit(&out, &err);
+  return of_Commit(&out, sysErr);
 }
 
 }  // namespace wnd

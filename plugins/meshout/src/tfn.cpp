@@ -45,7 +45,7 @@ void WriteTfnFile(MeshExporter &ex, const std::string &exportPath) {
   of_File out;
   int err;
   if (!of_Open(&out, (base + ".TFN").c_str(), &err)) {
-    ShowExportError(ex, "Material output file could not be created");
+    ShowExportError(ex, err == OF_EINPUT ? rf_IsInputText((base + ".TFN").c_str()) : "Material output file could not be created");
     return;
   }
   FILE *f = out.fp;
@@ -84,7 +84,7 @@ void WriteTfnFile(MeshExporter &ex, const std::string &exportPath) {
   /* A failed write has left the stream's error set: the commit reports
   ** it, and the list is not left half written. */
   if (!of_Commit(&out, &err))
-    ShowExportError(ex, std::string("Material output file could not be written: ") + std::strerror(err));
+    ShowExportError(ex, std::string("Material output file could not be written: ") + rf_ErrorText(err));
 }
 
 }  // namespace meshout

@@ -16,6 +16,7 @@
 #include "assetcommon/paths.h"
 #include "assetcommon/runfiles.h"
 #include "outfile/ofident.h"
+#include "outfile/outfile.h"
 #include "ztx/mergereport.h"
 #include "ztx/ztxsummary.h"
 #include "platform/stdoutcheck.h"
@@ -67,8 +68,9 @@ static int merge_run(const std::vector<std::string> &patterns, const std::string
   uint16_t bitmaps, cluts;
   if (!mergeLoadInputs(paths, paths, kMergeOpenFailure, &inputs, &bitmaps, &cluts)) return 1;
   MergeOutput out;
-  if (mergeCreate(output, &out) != MERGE_OK) {
-    printf("-Error: File %s can not be created!\n", output.c_str());
+  int err = 0;
+  if (mergeCreate(output, &out, &err) != MERGE_OK) {
+    if (!of_SayRefused(output.c_str(), err)) printf("-Error: File %s can not be created!\n", output.c_str());
     return 1;
   }
   ztx_print_file_line(output.c_str());

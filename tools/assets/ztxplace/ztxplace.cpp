@@ -165,6 +165,7 @@ static int place_file(const PlaceArgs &a, const std::string &name) {
   of_File out;
   int err;
   bool ok = of_OpenUpdate(&out, path.c_str(), &err);
+  if (!ok && of_SayRefused(name.c_str(), err)) return fclose(f), 1;
   if (ok && !place_copy(f, a, bitmaps, cluts, &out)) {
     of_Abandon(&out);
     ok = false;

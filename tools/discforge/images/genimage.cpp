@@ -74,7 +74,7 @@ int main(int argc, char **argv) {
   of_File out;
   int err;
   if (!of_Open(&out, argv[5], &err)) {
-    fprintf(stderr, "genimage: can't write %s\n", argv[5]);
+    if (!of_SayRefused(argv[5], err)) fprintf(stderr, "genimage: can't write %s\n", argv[5]);
     return 1;
   }
   FILE *fp = out.fp;

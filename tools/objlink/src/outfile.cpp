@@ -73,7 +73,7 @@ bool writeReplacing(const char *path, F write) {
   } else if (of_Commit(&f, &err)) {
     return true;
   }
-  fprintf(stderr, "Can't write output file %s: %s\n", path, strerror(err));
+  fprintf(stderr, "Can't write output file %s: %s\n", path, rf_ErrorText(err));
   return false;
 }
 

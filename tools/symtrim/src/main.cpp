@@ -94,12 +94,12 @@ struct Run {
     of_File f;
     int err;
     if (!of_Open(&f, o.output.c_str(), &err)) {
-      if (!of_SayRefused(o.output.c_str(), err)) fprintf(stderr, "%s: %s\n", o.output.c_str(), strerror(err));
+      if (!of_SayRefused(o.output.c_str(), err)) fprintf(stderr, "%s: %s\n", o.output.c_str(), rf_ErrorText(err));
       return 1;
     }
     fwrite(bytes.data(), 1, bytes.size(), f.fp);
     if (!of_Commit(&f, &err)) {
-      fprintf(stderr, "%s: %s\n", o.output.c_str(), strerror(err));
+      fprintf(stderr, "%s: %s\n", o.output.c_str(), rf_ErrorText(err));
       return 1;
     }
     return 0;

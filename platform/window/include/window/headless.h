@@ -228,8 +228,10 @@ class HeadlessBackend : public Backend {
   ** (0x00RRGGBB, rows top-down); empty for a size beyond 16384 square. */
   static std::vector<uint32_t> PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size);
 
-  /* Writes the frame buffer as an 8-bit RGB PNG; false on any failure. */
-  bool WritePng(const std::string &path) const;
+  /* Writes the frame buffer as an 8-bit RGB PNG; false on any failure,
+  ** with *sysErr (when given) errno's value, or OF_EINPUT for an output
+  ** that is one of the run's inputs (outfile.h); 0 for an empty frame. */
+  bool WritePng(const std::string &path, int *sysErr = nullptr) const;
 
  private:
   bool fail_message_window_ = false;

@@ -24,6 +24,7 @@
 #include "bmp2ztx/bmp2ztx.h"
 #include "bmp2ztx/bmpread.h"
 #include "outfile/ofident.h"
+#include "outfile/outfile.h"
 #include "texenc/texenc.h"
 #include "ztx/ztx.h"
 
@@ -277,7 +278,9 @@ FileOutcome b2zFile(const B2zJob &job, B2zSettings *s) {
     case TEX_ERR_QUANTIZE:
       std::printf("%s", r.quant == QUANT_OK ? "-Error: no colours to quantize\n" : quantMessage(r.quant));
       return FILE_SKIPPED;
-    case TEX_ERR_CREATE: std::printf("File %s could not be created\n", output.c_str()); return FILE_FATAL;
+    case TEX_ERR_CREATE:
+      if (!of_SayRefused(output.c_str(), r.sysErr)) std::printf("File %s could not be created\n", output.c_str());
+      return FILE_FATAL;
     case TEX_ERR_WRITE: std::printf("-Error: File %s could not be written\n", output.c_str()); return FILE_FATAL;
     case TEX_ERR_MEMORY: std::printf("%s", b2zTexMemoryMessage(r.buffer, pic.depth)); return FILE_FATAL;
     case TEX_ERR_DEPTH: std::printf("Bitmapmode %d not supported\n", (int)pic.depth); return FILE_SKIPPED;

@@ -22,6 +22,7 @@
 #include "assetcommon/paths.h"
 #include "assetcommon/runfiles.h"
 #include "outfile/ofident.h"
+#include "outfile/outfile.h"
 #include "pixconv/pcoutput.h"
 
 namespace {
@@ -169,8 +170,10 @@ bool pcConvertFile(const std::string &path, const std::string &shown, const Sett
   int err = 0;
   switch (asset_write_file(s.output, out, &err)) {
     case OF_WRITTEN: return true;
-    case OF_NOT_OPENED: std::fprintf(stderr, "Error creating %s for output\n", s.output.c_str()); break;
-    case OF_NOT_WRITTEN: std::fprintf(stderr, "Error writing %s: %s\n", s.output.c_str(), std::strerror(err)); break;
+    case OF_NOT_OPENED:
+      if (!of_SayRefused(s.output.c_str(), err)) std::fprintf(stderr, "Error creating %s for output\n", s.output.c_str());
+      break;
+    case OF_NOT_WRITTEN: std::fprintf(stderr, "Error writing %s: %s\n", s.output.c_str(), rf_ErrorText(err)); break;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "outfile/outfile.h"
 #include "platform/byteorder.h"
 #include "smfflat/smf.h"
 #include "smfflat/smfflat.h"
@@ -188,8 +189,12 @@ int smfflat_main(int argc, char **argv) {
     status = SMF_EXIT_ERROR;
   }
   if (status != SMF_EXIT_OK) {
-    fputs(err.c_str(), stderr);
-    if (sysErr != 0) fprintf(stderr, "smfflat error: %s\n", strerror(sysErr));
+    /* The input is read by a plain open, so only the output's open can be
+    ** refused as one of the run's inputs. */
+    if (!of_SayRefused(a.output, sysErr)) {
+      fputs(err.c_str(), stderr);
+      if (sysErr != 0) fprintf(stderr, "smfflat error: %s\n", rf_ErrorText(sysErr));
+    }
     smf_output_abandon();
   }
   return status;

@@ -232,7 +232,7 @@ TexResult texEncode(const uint8_t *image, int32_t width, int32_t height, Texture
     else if (!texIndexedLevel(img, w, h, o, plan, hooks, &level, &res))
       return res;
   }
-  ZtxStatus s = ztx_write_texture(path, m);
+  ZtxStatus s = ztx_write_texture(path, m, &res.sysErr);
   if (s == ZTX_ERR_CREATE)
     res.status = TEX_ERR_CREATE;
   else if (s != ZTX_OK)

@@ -171,9 +171,10 @@ static int tfn_merge(const std::string &output, const std::vector<std::string> &
   if (!mergeLoadInputs(paths, names, kTfnOpenFailure, &inputs, &bitmaps, &cluts)) return 1;
   MergeOutput out;
   /* The list is an input too: an output that is the list (by a link)
-  ** is refused here, by the kit's output files, with errno saying so. */
-  if (mergeCreate(output, &out) != MERGE_OK) {
-    if (!of_SayRefused(output.c_str(), errno)) printf("-Error: File %s not found!\n", output.c_str());
+  ** is refused here, by the kit's output files. */
+  int err = 0;
+  if (mergeCreate(output, &out, &err) != MERGE_OK) {
+    if (!of_SayRefused(output.c_str(), err)) printf("-Error: File %s not found!\n", output.c_str());
     return 1;
   }
   int failed = -1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assetcommon/beio.h"
+#include "outfile/outfile.h"
 #include "zqd/zqd.h"
 
 const char *const kZqdNotCreatedMessage = "ZQD output file could not be created";
@@ -163,9 +164,11 @@ ZqdWriteStatus zqd_write_file(const std::string &path, const ZqdObject &obj, con
   int err = 0;
   switch (asset_write_file(path, bytes, &err)) {
     case OF_WRITTEN: break;
-    case OF_NOT_OPENED: *message = kZqdNotCreatedMessage; return ZQD_WRITE_NOT_CREATED;
+    case OF_NOT_OPENED:
+      *message = err == OF_EINPUT ? rf_IsInputText(path.c_str()) : kZqdNotCreatedMessage;
+      return ZQD_WRITE_NOT_CREATED;
     case OF_NOT_WRITTEN:
-      *message = std::string("ZQD output file could not be written: ") + strerror(err);
+      *message = std::string("ZQD output file could not be written: ") + rf_ErrorText(err);
       return ZQD_WRITE_FAILED;
   }
   return ZQD_WRITE_OK;

@@ -9,6 +9,8 @@
 #include "testsupport/outputs.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
+#include "platform/inputs.h"
+#include "platform/regularfile.h"
 #include "zqd/zqdwriter.h"
 
 namespace writer_test {
@@ -285,6 +287,18 @@ TEST(ZqdWriter, FileErrorsAreReported) {
   EXPECT_EQ(zqd_write_file((dir / "no" / "m.ZQD").string(), Object(polys, kPoints), ZqdWriteOptions(), &message),
             ZQD_WRITE_NOT_CREATED);
   EXPECT_EQ(message, "ZQD output file could not be created");
+  /* A file the run has read is one of its inputs: refused in the kit's
+  ** one wording, the file as it was. */
+  std::string input = (dir / "in.ZQD").string();
+  ts::WriteFile(input, std::string("model"));
+  FILE *in = rf_fopen(input.c_str());
+  ASSERT_NE(in, nullptr);
+  fclose(in);
+  EXPECT_EQ(zqd_write_file(input, Object(polys, kPoints), ZqdWriteOptions(), &message), ZQD_WRITE_NOT_CREATED);
+  EXPECT_EQ(message, "output file " + input + " is one of the inputs; nothing written");
+  EXPECT_EQ(ts::ReadFile(input), (Bytes{'m', 'o', 'd', 'e', 'l'}));
+  rf_ForgetInputs();
+  std::filesystem::remove(input);
   /* A device of the system's own: only a /dev of the test's own may be at
   ** stake if the writer regresses; the rest goes on either way. */
   bool isolated = ts::WithPrivateDev([&] {

@@ -118,11 +118,11 @@ ZtxStatus ztx_build(const std::vector<ZtxMaterialData> &materials, std::vector<u
   return ZTX_OK;
 }
 
-ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialData> &materials) {
+ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialData> &materials, int *sysErr) {
   std::vector<uint8_t> bytes;
   ZtxStatus s = ztx_build(materials, &bytes);
   if (s != ZTX_OK) return s;
-  switch (asset_write_file(path, bytes)) {
+  switch (asset_write_file(path, bytes, sysErr)) {
     case OF_WRITTEN: return ZTX_OK;
     case OF_NOT_OPENED: return ZTX_ERR_CREATE;
     case OF_NOT_WRITTEN: break;
@@ -130,8 +130,8 @@ ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialD
   return ZTX_ERR_WRITE;
 }
 
-ZtxStatus ztx_write_texture(const std::string &path, const ZtxMaterialData &material) {
-  return ztx_write_file(path, std::vector<ZtxMaterialData>{material});
+ZtxStatus ztx_write_texture(const std::string &path, const ZtxMaterialData &material, int *sysErr) {
+  return ztx_write_file(path, std::vector<ZtxMaterialData>{material}, sysErr);
 }
 
 /* True when [offset, offset + n) lies inside the file. */

@@ -85,11 +85,12 @@ MergeStatus mergeTotals(const std::vector<MergeInput> &inputs, uint16_t *bitmaps
   return MERGE_OK;
 }
 
-MergeStatus mergeCreate(const std::string &output, MergeOutput *out) {
+MergeStatus mergeCreate(const std::string &output, MergeOutput *out, int *sysErr) {
   mergeAbandon(out);
   int err;
+  if (!sysErr) sysErr = &err;
   /* An update stream: the level entries are written again at the end. */
-  return of_OpenUpdate(&out->file, output.c_str(), &err) ? MERGE_OK : MERGE_ERR_CREATE;
+  return of_OpenUpdate(&out->file, output.c_str(), sysErr) ? MERGE_OK : MERGE_ERR_CREATE;
 }
 
 /* Copies `n` bytes from `src` at `from` to the output at `to`. */

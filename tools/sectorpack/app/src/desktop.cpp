@@ -131,7 +131,7 @@ bool WriteIfChanged(const fs::path &path, const std::string &text, bool *wrote, 
   if (!MakeFolders(path.parent_path(), error)) return false;
   int err = 0;
   if (of_WriteFile(path.c_str(), text.data(), text.size(), &err) != OF_WRITTEN) {
-    *error = "cannot write " + path.string() + ": " + std::strerror(err);
+    *error = "cannot write " + path.string() + ": " + rf_ErrorText(err);
     return false;
   }
   *wrote = true;

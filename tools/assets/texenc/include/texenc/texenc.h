@@ -86,6 +86,7 @@ struct TexResult {
   int64_t pixelCount = 0;
   QuantStatus quant = QUANT_OK;
   TexPlan plan;
+  int sysErr = 0; /* with TEX_ERR_CREATE and TEX_ERR_WRITE: errno's value, or OF_EINPUT */
 };
 
 /* Caller-specific steps.  All optional. */

@@ -62,10 +62,13 @@ ZtxStatus ztx_check_material(const ZtxMaterialData &m, int32_t *badSide = nullpt
 ZtxStatus ztx_build(const std::vector<ZtxMaterialData> &materials, std::vector<uint8_t> *out);
 
 /* ztx_build, then the file is written whole through asset_write_file: a
-** failed write leaves no partial file and an earlier output as it was. */
-ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialData> &materials);
+** failed write leaves no partial file and an earlier output as it was.
+** With ZTX_ERR_CREATE or ZTX_ERR_WRITE, *sysErr (when given) holds the
+** errno-like code: OF_EINPUT for an output that is one of the inputs. */
+ZtxStatus ztx_write_file(const std::string &path, const std::vector<ZtxMaterialData> &materials,
+                         int *sysErr = nullptr);
 /* The single-material case of the encoders. */
-ZtxStatus ztx_write_texture(const std::string &path, const ZtxMaterialData &material);
+ZtxStatus ztx_write_texture(const std::string &path, const ZtxMaterialData &material, int *sysErr = nullptr);
 
 /* Reads a file's materials with every count, offset and record length
 ** checked against the file's size.  Records are taken from the level

@@ -62,8 +62,9 @@ struct MergeOutput {
   ~MergeOutput();
 };
 
-/* Opens `output` for writing (see outfile.h). */
-MergeStatus mergeCreate(const std::string &output, MergeOutput *out);
+/* Opens `output` for writing (see outfile.h); on failure *sysErr (when
+** given) holds the errno-like code, OF_EINPUT for one of the inputs. */
+MergeStatus mergeCreate(const std::string &output, MergeOutput *out, int *sysErr = nullptr);
 
 /* Steps 4 to 8: header, material table, padding, records, level entries.
 ** Before copying input i's bitmaps, onInput (when given) is called with
