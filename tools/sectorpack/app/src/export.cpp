@@ -3,12 +3,17 @@
 ** the export and preferences dialogs.
 */
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
+#include "mfc/hostpath.h"
+#include "outfile/outfile.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/gensource.h"
+#include "sectorpack/gentext.h"
 #include "sectorpack/settings.h"
 #include "sectorpack/view.h"
 
@@ -21,6 +26,24 @@ std::string ElapsedLine(int64_t s) {
   std::snprintf(buf, sizeof buf, "Time Elapsed: %02d:%02d:%02d seconds", (int)((s / 3600) % 24),
                 (int)((s / 60) % 60), (int)(s % 60));
   return buf;
+}
+
+/* The list is read into memory when it is opened and saved over itself, so
+** the run does not count it among its inputs; a data file, its log or a
+** generated source named like the list would replace it all the same.
+** The first such output, or "" when none is. */
+static std::string ListAmongOutputs(const std::string &list_path, const CExportOptionsDlg &dlg) {
+  if (list_path.empty()) return "";
+  std::vector<std::string> names;
+  if (dlg.write_data) names = {dlg.output, dlg.output + ".log"};
+  if (dlg.write_c) names.push_back(OutputName(dlg.output, "-dat.c"));
+  if (dlg.write_s) names.push_back(OutputName(dlg.output, "-dat.s"));
+  if (dlg.write_h) names.push_back(OutputName(dlg.output, "-dat.h"));
+  if (dlg.write_i) names.push_back(OutputName(dlg.output, "-dat.i"));
+  std::string list = mfc::HostPath(list_path);
+  for (const std::string &n : names)
+    if (of_SameOutput(mfc::HostPath(n).c_str(), list.c_str())) return n;
+  return "";
 }
 
 void CSectorpackView::OnCreateDataFile() {
@@ -38,6 +61,13 @@ void CSectorpackView::OnCreateDataFile() {
   dlg.write_data = 0;
   dlg.with_directory = 0;
   if (dlg.DoModal() != mfc::IDOK) return;
+  std::string clash = ListAmongOutputs(doc->GetPathName(), dlg);
+  if (!clash.empty()) {
+    mfc::AfxMessageBox("The file would replace the list itself:\n\n" + clash +
+                           "\n\nChoose another name for the data file.",
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return;
+  }
 
   int32_t bs = BlockSizeBytes(dlg.bs_index);
   prof.WriteInt(kPrefsSection, "StopOnErrors", dlg.stop_on_errors);

@@ -187,6 +187,38 @@ TEST_F(SpDialogs, AScriptedExportWritesDataFileHeaderAndLogTogether) {
   EXPECT_EQ(backend_.Boxes().back().text.rfind("Data file successfully created!", 0), 0u);
 }
 
+// The list is saved over itself, so the run does not count it among its
+// inputs: a data file, its log or a generated source named like the list
+// is refused before anything is written, and the list stays as it was.
+TEST_F(SpDialogs, AnOutputNamedLikeTheListIsRefused) {
+  const struct {
+    const char *list;
+    bool data;
+  } cases[] = {{"GAME.DAT", true}, {"GAME.DAT.log", true}, {"GAME-dat.h", false}};
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.list);
+    ASSERT_TRUE(Doc()->OnSaveDocument(Path(c.list)));
+    Doc()->SetPathName(Path(c.list));
+    std::vector<uint8_t> saved = ts::ReadFile(tmp_ / c.list);
+    Doc()->output_path = Path("GAME.DAT");
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      if (c.data) d.Click(sp::CExportOptionsDlg::kWriteData);
+      d.Click(mfc::IDOK);
+    });
+    backend_.ClearBoxes();
+    View()->OnCreateDataFile();
+    ASSERT_EQ(backend_.Boxes().size(), 1u);
+    EXPECT_EQ(backend_.Boxes()[0].text.rfind("The file would replace the list itself:", 0), 0u)
+        << backend_.Boxes()[0].text;
+    EXPECT_EQ(ts::ReadFile(tmp_ / c.list), saved);
+    if (std::string(c.list) != "GAME.DAT") EXPECT_FALSE(fs::exists(tmp_ / "GAME.DAT"));
+    fs::remove(tmp_ / c.list);
+  }
+}
+
 TEST_F(SpDialogs, AFailedBuildNamesTheLog) {
   Doc()->List().AddEntry("C:\\missing.bin", 0, 0, 100);
   mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
