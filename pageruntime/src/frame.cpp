@@ -393,7 +393,8 @@ static bool PekLoadPageIn(Frame *frame, const char *name) {
   FrameForgetNames(frame);
   frame->widgetsNamed = frame->stylesNamed = true;
   frame->lineBlocks = nullptr;
-  frame->styleRecordsRead = frame->linesMade = 0;
+  frame->choiceLists = nullptr;
+  frame->styleRecordsRead = frame->linesMade = frame->choiceBytesMade = 0;
   /* Until this page names its language, none of the old one's runs for it. */
   frame->language = nullptr;
   if (frame->root && PekLoadPageSteps(frame, bytes)) return true;
@@ -448,6 +449,7 @@ void FrameReleasePage(Frame *frame) {
   }
   frame->focus = nullptr;
   TextLineBlocksFree(frame);
+  ChoiceListsFree(frame);
   while (TextStyleEntry *e = frame->textStyles) {
     frame->textStyles = e->next;
     ScriptForgetRecord(&e->style);

@@ -4,9 +4,13 @@
 ** navigate attribute (wrapping at both ends).
 **
 ** Choices form a doubly linked list in order of addition; each is one
-** block holding its text, owned by the select and freed on unload.  A
-** choice is measured once, in the style of its first drawing, and keeps
-** those measurements in either style.
+** block holding its text.  The page's choices are made once per object and
+** shared by every select listing it (the frame frees them with the page):
+** one object of 250 KB of choices listed 32767 times made gigabytes of
+** copies.  A select that a script adds a choice to first copies the shared
+** ones; its own are freed on unload.  A choice is measured once, in the
+** style of its first drawing, and keeps those measurements in either
+** style.
 */
 #include <cstring>
 
@@ -17,44 +21,123 @@
 
 static const char kSeparator[] = " / ";
 
-bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length) {
+/* Appends a choice block to the list first..last of count. */
+static bool ChoiceAppend(Choice **first, Choice **last, int32_t *count, const char *text, int32_t length) {
   if (length < 0 || (size_t)length > SIZE_MAX - sizeof(Choice) - 1) return false;
   Choice *c = (Choice *)PekAllocZero(sizeof(Choice) + (size_t)length + 1);
   if (!c) return false;
   std::memcpy(c + 1, text, (size_t)length);
   c->length = length;
-  c->index = s->count;
-  c->previous = s->last;
-  (s->last ? s->last->next : s->first) = c;
-  s->last = c;
-  if (!s->current) s->current = c;
-  s->count++;
+  c->index = *count;
+  c->previous = *last;
+  (*last ? (*last)->next : *first) = c;
+  *last = c;
+  (*count)++;
+  return true;
+}
+
+static void ChoicesFree(Choice *first) {
+  for (Choice *c = first, *next; c; c = next) {
+    next = c->next;
+    PekFree(c);
+  }
+}
+
+/* Shared choices become the widget's own copies (measures kept), the
+** current one the copy of the same index; false, the shared ones kept,
+** when memory is short. */
+static bool SelectOwnChoices(SelectWidget *s) {
+  if (!s->shared) return true;
+  Choice *first = nullptr, *last = nullptr, *current = nullptr;
+  int32_t count = 0;
+  for (const Choice *c = s->first; c; c = c->next) {
+    if (!ChoiceAppend(&first, &last, &count, ChoiceText(c), c->length)) {
+      ChoicesFree(first);
+      return false;
+    }
+    last->width = c->width;
+    last->height = c->height;
+    last->ascent = c->ascent;
+    last->measured = c->measured;
+    if (c == s->current) current = last;
+  }
+  s->first = first;
+  s->last = last;
+  s->current = current;
+  s->shared = nullptr;
+  return true;
+}
+
+bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length) {
+  if (!SelectOwnChoices(s) || !ChoiceAppend(&s->first, &s->last, &s->count, text, length)) return false;
+  if (!s->current) s->current = s->first;
   return true;
 }
 
 static void SelectFreeChoices(SelectWidget *s) {
-  for (Choice *c = s->first, *next; c; c = next) {
-    next = c->next;
-    PekFree(c);
-  }
+  if (!s->shared) ChoicesFree(s->first);
   s->first = s->last = s->current = nullptr;
+  s->shared = nullptr;
   s->count = 0;
 }
 
+void ChoiceListsFree(Frame *frame) {
+  while (ChoiceList *l = frame->choiceLists) {
+    frame->choiceLists = l->next;
+    ChoicesFree(l->first);
+    PekFree(l);
+  }
+  frame->choiceBytesMade = 0;
+}
+
 /* "choices": the first character separates the rest; empty pieces are
-** skipped. */
-static bool SelectReadChoices(SelectWidget *s) {
-  const char *list = WidgetGetString(&s->widget, "choices");
-  if (!list || !list[0]) return true;
+** skipped.  Made once per object, noted and shared after; null (after the
+** message) past the page's bound or when memory is short.  Distinct
+** objects may name one string, or overlap, so the text their choices copy
+** together is counted against the page's size: up to 16 times it, room
+** for many selects of a page sharing one list. */
+static const ChoiceList *ObjectChoices(Frame *frame, const uint8_t *object, const char *list) {
+  const Page *page = &frame->page;
+  if (const ChoiceList *seen = (const ChoiceList *)PageObjectNote(page, object, PAGE_NOTE_CHOICES)) return seen;
+  /* A page string lies inside the page, far below any overflow. */
+  uint64_t bytes = std::strlen(list);
+  const uint64_t bound = 16 * page->size;
+  if (frame->choiceBytesMade + bytes > bound) {
+    LogPrintf("Too many select choices in page: more than %llu bytes\n", (unsigned long long)bound);
+    return nullptr;
+  }
+  ChoiceList *l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
+  if (!l) return nullptr;
   char sep = list[0];
   const char *p = list + 1;
   while (*p) {
     const char *end = std::strchr(p, sep);
     size_t n = end ? (size_t)(end - p) : std::strlen(p);
-    if (n && !SelectAddChoice(s, p, (int32_t)n)) return false;
+    if (n && !ChoiceAppend(&l->first, &l->last, &l->count, p, (int32_t)n)) {
+      ChoicesFree(l->first);
+      PekFree(l);
+      return nullptr;
+    }
     p += n;
     if (*p) p++;
   }
+  frame->choiceBytesMade += bytes;
+  l->next = frame->choiceLists;
+  frame->choiceLists = l;
+  PageSetObjectNote(page, object, PAGE_NOTE_CHOICES, l);
+  return l;
+}
+
+static bool SelectReadChoices(SelectWidget *s, const uint8_t *object) {
+  const char *list = WidgetGetString(&s->widget, "choices");
+  if (!list || !list[0]) return true;
+  const ChoiceList *l = ObjectChoices(s->widget.frame, object, list);
+  if (!l) return false;
+  s->shared = l;
+  s->first = l->first;
+  s->last = l->last;
+  s->count = l->count;
+  s->current = s->first;
   return true;
 }
 
@@ -77,7 +160,7 @@ Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object) {
   }
   w->flags |= WidgetGetNavigateFlags(w);
   s->align = WidgetGetAlignFlags(w);
-  if (!SelectReadChoices(s)) {
+  if (!SelectReadChoices(s, object)) {
     SelectFreeChoices(s);
     WidgetDestroy(w);
     return nullptr;

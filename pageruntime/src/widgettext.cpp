@@ -4,9 +4,12 @@
 ** may echo a character in place of each digit.
 **
 ** Buffers: an editable widget owns a value buffer (and, with an echo
-** character, a display buffer) of capacity bytes, allocated zero-filled,
-** so every byte a getter can expose (fromRight reads the buffer's tail) is
-** defined.  A non-editable widget points at the page's string until a
+** character, a display buffer) that grows with the text, doubling up to
+** capacity (maxLength is a limit, not a size: a widget of maxLength 65535
+** listed 32768 times reserved 2 GB, mostly never typed into).  New bytes
+** are zero-filled, so every byte a getter can expose is defined; the
+** fromRight getter, which reads the tail of a capacity-byte buffer, grows
+** the buffer to capacity first.  A non-editable widget points at the page's string until a
 ** value is set, and then owns a copy of exactly the value's length.
 */
 #include <cstring>
@@ -17,9 +20,35 @@
 #include "pageruntime/widgettypes.h"
 #include "winhost/log.h"
 
+/* Makes the owned buffers hold at least n bytes (n <= capacity), the new
+** bytes zero; false, both buffers as they were, when memory is short. */
+static bool TextGrow(TextWidget *tw, int32_t n) {
+  if (n <= tw->allocated) return true;
+  int64_t size = tw->allocated > 0 ? (int64_t)tw->allocated * 2 : 16;
+  if (size < n) size = n;
+  if (size > tw->capacity) size = tw->capacity;
+  char *value = (char *)PekAllocZero((size_t)size);
+  char *display = tw->echo ? (char *)PekAllocZero((size_t)size) : nullptr;
+  if (!value || (tw->echo && !display)) {
+    PekFree(value);
+    PekFree(display);
+    return false;
+  }
+  std::memcpy(value, tw->value, (size_t)tw->allocated);
+  if (display && tw->display) std::memcpy(display, tw->display, (size_t)tw->allocated);
+  PekFree((void *)tw->value);
+  PekFree(tw->display);
+  tw->value = value;
+  tw->display = display;
+  tw->allocated = (int32_t)size;
+  return true;
+}
+
 /* Copies n bytes of src, stopping at a zero byte; the rest of n is zeroed.
-** With an echo character the display gets it at each of the n positions. */
+** With an echo character the display gets it at each of the n positions.
+** When the buffers cannot grow to n the text stays as it was. */
 static void TextCopyIn(TextWidget *tw, const char *src, int32_t n) {
+  if (!TextGrow(tw, n)) return;
   char *value = (char *)tw->value;
   int32_t i = 0;
   for (; i < n && src[i]; i++) value[i] = src[i];
@@ -29,12 +58,15 @@ static void TextCopyIn(TextWidget *tw, const char *src, int32_t n) {
   tw->length = n;
 }
 
-static bool TextMakeBuffers(TextWidget *tw) {
-  size_t n = tw->capacity > 0 ? (size_t)tw->capacity : 1;
-  tw->value = (const char *)PekAllocZero(n);
+/* The first buffers, of the page's value's n bytes (at least one, so value
+** is never null). */
+static bool TextMakeBuffers(TextWidget *tw, int32_t n) {
+  if (n < 1) n = 1;
+  tw->value = (const char *)PekAllocZero((size_t)n);
   if (!tw->value) return false;
   tw->textFlags |= TEXT_OWNED;
-  if (tw->echo && !(tw->display = (char *)PekAllocZero(n))) return false;
+  if (tw->echo && !(tw->display = (char *)PekAllocZero((size_t)n))) return false;
+  tw->allocated = n;
   return true;
 }
 
@@ -45,6 +77,7 @@ static void TextFreeBuffers(TextWidget *tw) {
   tw->display = nullptr;
   tw->textFlags &= ~TEXT_OWNED;
   tw->length = 0;
+  tw->allocated = 0;
 }
 
 Widget *TextWidgetCreate(Frame *frame, Widget *owner, const uint8_t *object) {
@@ -71,15 +104,14 @@ Widget *TextWidgetCreate(Frame *frame, Widget *owner, const uint8_t *object) {
   if (echo) tw->echo = (int8_t)echo[0];
   const char *value = WidgetGetString(w, "value");
   if (tw->textFlags & TEXT_EDITABLE) {
-    if (!TextMakeBuffers(tw)) {
+    size_t n = value ? std::strlen(value) : 0;
+    int32_t kept = n < (size_t)tw->capacity ? (int32_t)n : tw->capacity;
+    if (!TextMakeBuffers(tw, kept)) {
       TextFreeBuffers(tw);
       WidgetDestroy(w);
       return nullptr;
     }
-    if (value) {
-      size_t n = std::strlen(value);
-      TextCopyIn(tw, value, n < (size_t)tw->capacity ? (int32_t)n : tw->capacity);
-    }
+    if (value) TextCopyIn(tw, value, kept);
   } else if (value) {
     tw->value = value;
     /* A page string lies inside the page, far below 2 GiB. */
@@ -139,7 +171,7 @@ void TextWidgetDraw(TextWidget *tw) {
 }
 
 static void TextAppendDigit(TextWidget *tw, intptr_t param) {
-  if (tw->length >= tw->capacity) return;
+  if (tw->length >= tw->capacity || !TextGrow(tw, tw->length + 1)) return;
   char c = (char)('0' + (param & 0xFFFF));
   if (tw->display) tw->display[tw->length] = (char)tw->echo;
   ((char *)tw->value)[tw->length] = c;
@@ -168,7 +200,10 @@ bool TextWidgetHandler(EventTarget *t, const Event *e) {
   switch (e->id) {
     case EVENT_GET_VALUE: {
       const char *data = tw->value;
-      if (data && (tw->textFlags & TEXT_FROM_RIGHT)) data += tw->capacity - tw->length;
+      if (data && (tw->textFlags & TEXT_FROM_RIGHT)) {
+        if ((tw->textFlags & TEXT_EDITABLE) && !TextGrow(tw, tw->capacity)) return false;
+        data = tw->value + (tw->capacity - tw->length);
+      }
       PekValueSetString((PekValue *)e->param0, data, (uint32_t)tw->length);
       return true;
     }

@@ -397,6 +397,118 @@ TEST_F(HostilePage, AContainerListedAgainMakesItsLinesOnce) {
     EXPECT_NE(shared[c.lines - 1].style, nullptr);
   }
 }
+// A select object's choices listed again and again are made once and
+// shared (one object of 240 KB of choices listed to the widget bound made
+// gigabytes of copies); a script's new choice copies them for its own
+// select only.  Distinct select objects naming one list each make it: the
+// text they copy together may not pass 16 times the page's size, or the
+// page does not load.
+TEST_F(HostilePage, ASelectListedAgainMakesItsChoicesOnce) {
+  struct Case {
+    const char *what;
+    uint32_t choices, length, listings;
+    bool overlapping, loads;
+  } cases[] = {
+      {"240 KB of choices listed to the widget bound", 60000, 3, WIDGET_MAX_PER_PAGE - 1, false, true},
+      {"8 selects naming one list", 1, 20000, 8, true, true},
+      {"40 selects naming one list", 1, 20000, 40, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    std::vector<Value> kids;
+    std::string list;
+    if (!c.overlapping) {
+      for (uint32_t i = 0; i < c.choices; i++) list += "|" + std::to_string(i % 1000).substr(0, c.length);
+      auto sel = Obj("select", "sel", 0, 0, 100, 20);
+      sel.Str("choices", list);
+      kids.assign(c.listings, Value(b.Put(sel)));
+    } else {
+      // Distinct objects, each naming the same strings.
+      list = "|" + std::string(c.length - 1, 'c');
+      uint32_t type = b.String("select"), name = b.String("sel"), choices = b.String(list);
+      for (uint32_t k = 0; k < c.listings; k++) {
+        PageBuilder::Object sel(0, 0, 100, 20);
+        sel.StrAt("type", Value(type)).StrAt("name", Value(name)).StrAt("choices", Value(choices));
+        kids.push_back(Value(b.Put(sel)));
+      }
+    }
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("children", Value(b.Table(kids)));
+    b.Root(Value(b.Put(root)));
+    std::vector<uint8_t> page = b.Build();
+    ASSERT_LT(page.size(), 400000u);
+    std::string log;
+    EXPECT_EQ(Load(Write("choices.tvk", page), &log), c.loads) << log.substr(0, 300);
+    const std::string over = "Too many select choices in page: more than " + std::to_string(16 * page.size()) + " bytes\n";
+    EXPECT_EQ(log.find(over) != std::string::npos, !c.loads) << log.substr(0, 300);
+    if (!c.loads) continue;
+    EXPECT_EQ(Top()->choiceBytesMade, list.size() * (c.overlapping ? c.listings : 1));
+    EXPECT_LE(Top()->choiceBytesMade, 16 * page.size());
+    if (c.overlapping) continue;
+    std::vector<SelectWidget *> selects;
+    for (Widget *w = Top()->widgets; w; w = w->listNext)
+      if (w->target.handler == SelectHandler) selects.push_back((SelectWidget *)w);
+    ASSERT_EQ(selects.size(), c.listings);
+    for (SelectWidget *s : selects) {
+      EXPECT_EQ(s->count, (int32_t)c.choices);
+      ASSERT_EQ(s->first, selects[0]->first);
+    }
+    SelectWidget *own = selects[1];
+    ASSERT_TRUE(SelectAddChoice(own, "new", 3));
+    EXPECT_NE(own->first, selects[0]->first);
+    EXPECT_EQ(own->count, (int32_t)c.choices + 1);
+    EXPECT_EQ(std::string(ChoiceText(own->last)), "new");
+    EXPECT_EQ(own->last->index, (int32_t)c.choices);
+    EXPECT_EQ(std::string(ChoiceText(own->first)), "0");
+    EXPECT_EQ(own->current, own->first);
+    EXPECT_EQ(selects[0]->count, (int32_t)c.choices);
+    EXPECT_EQ(std::string(ChoiceText(selects[0]->last)), std::to_string((c.choices - 1) % 1000));
+  }
+}
+
+// An editable text of the largest maxLength listed to the widget bound
+// holds buffers for what it holds, not for maxLength: reserving it reserved
+// 2 GB.  Typing grows one listing's buffers alone, up to maxLength.
+TEST_F(HostilePage, EditableTextsListedAgainHoldOnlyTheirText) {
+  PageBuilder b;
+  auto t = Obj("text", "t", 0, 0, 100, 20);
+  t.Int("maxLength", TEXT_MAX_LENGTH).Str("echoChar", "*").Str("value", "12");
+  std::vector<Value> kids(WIDGET_MAX_PER_PAGE - 1, Value(b.Put(t)));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  std::vector<uint8_t> page = b.Build();
+  ASSERT_LT(page.size(), 200000u);
+  std::string log;
+  ASSERT_TRUE(Load(Write("texts.tvk", page), &log)) << log.substr(0, 300);
+  std::vector<TextWidget *> texts;
+  uint64_t bytes = 0;
+  for (Widget *w = Top()->widgets; w; w = w->listNext)
+    if (w->target.handler == TextWidgetHandler) {
+      TextWidget *tw = (TextWidget *)w;
+      texts.push_back(tw);
+      bytes += 2 * (uint64_t)tw->allocated; /* value and display */
+      EXPECT_EQ(tw->capacity, TEXT_MAX_LENGTH);
+    }
+  ASSERT_EQ(texts.size(), (size_t)WIDGET_MAX_PER_PAGE - 1);
+  EXPECT_LE(bytes, page.size());
+  TextWidget *typed = texts[5];
+  std::string want = "12";
+  for (int i = 0; i < 70000; i++) {
+    WidgetSendMessage(&typed->widget, EVENT_DIGIT, (intptr_t)(0x80000000u | (uint32_t)(i % 10)));
+    if (want.size() < TEXT_MAX_LENGTH) want += (char)('0' + i % 10);
+  }
+  PekValue v{};
+  ASSERT_TRUE(WidgetSendMessage(&typed->widget, EVENT_GET_VALUE, (intptr_t)&v));
+  EXPECT_EQ(std::string(PekValueString(&v), v.length), want);
+  EXPECT_EQ(typed->allocated, TEXT_MAX_LENGTH);
+  EXPECT_EQ(std::string(typed->display, typed->length), std::string(TEXT_MAX_LENGTH, '*'));
+  EXPECT_EQ(texts[6]->allocated, 2);
+  ASSERT_TRUE(WidgetSendMessage(&texts[6]->widget, EVENT_GET_VALUE, (intptr_t)&v));
+  EXPECT_EQ(std::string(PekValueString(&v), v.length), "12");
+}
+
 
 // One style object with a 1000-byte name listed to the style bound, and
 // one text widget listed to the widget bound whose textStyle and

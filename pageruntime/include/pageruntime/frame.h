@@ -56,6 +56,7 @@ enum { TEXTSTYLE_MAX_PER_PAGE = 32768 };
 **   hold (size / 4), or it fails ("Too many text lines in page: more
 **   than N"). */
 struct TextLineBlock;
+struct ChoiceList;
 
 struct Frame {
   Widget widget;
@@ -77,7 +78,10 @@ struct Frame {
   /* Text container lines, made once per table and shared by every
   ** container listing it; freed with the page. */
   TextLineBlock *lineBlocks;
-  uint64_t styleRecordsRead, linesMade;
+  /* Select choices, made once per object and shared likewise; their text
+  ** bytes are counted against the page's size. */
+  ChoiceList *choiceLists;
+  uint64_t styleRecordsRead, linesMade, choiceBytesMade;
 };
 
 bool PekCreateTopFrame(int32_t width, int32_t height);

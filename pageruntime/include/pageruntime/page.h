@@ -97,7 +97,7 @@ void PageIndexByClass(Page *page);
 ** kept).  A page may list one object as a style and as a widget: each
 ** reader keeps its own kind.  Any offset of the page may carry notes (a
 ** table's, a string's). */
-enum PageNoteKind { PAGE_NOTE_STYLE, PAGE_NOTE_LINES, PAGE_NOTE_STYLE_NAME, PAGE_NOTE_REPORTED, PAGE_NOTE_KINDS };
+enum PageNoteKind { PAGE_NOTE_STYLE, PAGE_NOTE_LINES, PAGE_NOTE_STYLE_NAME, PAGE_NOTE_REPORTED, PAGE_NOTE_CHOICES, PAGE_NOTE_KINDS };
 void *PageObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind);
 void PageSetObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind, void *note);
 /* Test hook: the attribute records read so far, by look-ups passing an

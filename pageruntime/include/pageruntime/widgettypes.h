@@ -78,8 +78,11 @@ struct TextWidget {
   int32_t length;       /* bytes of the value */
   int32_t capacity;     /* maxLength when editable, else the length */
   int32_t echo;         /* echo character, 0 none */
+  /* Bytes of the owned buffers, grown as the text grows up to capacity;
+  ** bytes from here to capacity read as zero. */
+  int32_t allocated;
   const char *value;    /* not NUL-terminated; owned with TEXT_OWNED */
-  char *display;        /* echo characters, capacity bytes, or null */
+  char *display;        /* echo characters, allocated bytes, or null */
 };
 
 Widget *TextWidgetCreate(Frame *frame, Widget *owner, const uint8_t *object);
@@ -129,6 +132,14 @@ struct Choice {
 
 inline const char *ChoiceText(const Choice *c) { return (const char *)(c + 1); }
 
+/* The choices a select object's "choices" make, once per object and
+** shared by every select listing it; the frame frees them with the page. */
+struct ChoiceList {
+  ChoiceList *next; /* the frame's list */
+  Choice *first, *last;
+  int32_t count;
+};
+
 struct SelectWidget {
   Widget widget;
   uint32_t selectFlags;
@@ -136,12 +147,19 @@ struct SelectWidget {
   int32_t count;
   uint32_t align;
   Choice *first, *last, *current; /* current null only without choices */
+  /* The object's list that first..last are, read only (a choice keeps the
+  ** measures of its first drawing, alike for every listing of one object);
+  ** null when the choices are the widget's own. */
+  const ChoiceList *shared;
 };
 
 Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object);
 bool SelectHandler(EventTarget *target, const Event *event);
-/* Appends a choice of length bytes; false when memory is short. */
+/* Appends a choice of length bytes, first making shared choices the
+** widget's own; false when memory is short (the choices as they were). */
 bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length);
+/* Frees the frame's choice lists (its page's selects are gone). */
+void ChoiceListsFree(Frame *frame);
 
 /* ---- image ---- */
 
