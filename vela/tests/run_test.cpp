@@ -31,6 +31,25 @@ std::string Text(const fs::path &p) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A run of vela_run in its own process: its arguments, and the standard
+// output and standard error it must print.
+struct ApartCase {
+  const char *args, *out, *err;
+};
+
+// Runs each case in dir; each must print its out and err and end with status.
+template <size_t N>
+void ExpectRunsApart(const fs::path &dir, const ApartCase (&cases)[N], int status) {
+  for (const ApartCase &c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err;
+    int got = -1;
+    EXPECT_EQ(velarun::RunVelaApart(dir, c.args, &err, &got), c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(got, status);
+  }
+}
+
 TEST(VelaRun, GoldenScripts) {
   int count = 0;
   for (const auto &e : fs::directory_iterator(ScriptDir())) {
@@ -136,23 +155,14 @@ TEST(VelaRun, ObjectFileErrors) {
 TEST(VelaRun, SourceOrObjectThatCannotBeOpened) {
   ts::TempDir dir;
   fs::create_directory(dir / "folder");
-  struct Case {
-    const char *args, *out, *err;
-  } cases[] = {
+  const ApartCase cases[] = {
       {"nosuch.vs", "", "vela_run: cannot open nosuch.vs\n"},
       {"-l nosuch.vo", "Error: File not found - nosuch.vo\n", ""},
       {"folder", "", "vela_run: cannot open folder\n"},
       {"-l folder", "Error: File not found - folder\n", ""},
       {"-e 1 folder -e 2", "--> 1\n", "vela_run: cannot open folder\n"},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.args);
-    std::string err;
-    int status = -1;
-    EXPECT_EQ(velarun::RunVelaApart(dir.path(), c.args, &err, &status), c.out);
-    EXPECT_EQ(err, c.err);
-    EXPECT_EQ(status, 2);
-  }
+  ExpectRunsApart(dir.path(), cases, 2);
 }
 
 // -c's messages about its files are vela_run's own, on standard error as
@@ -162,9 +172,7 @@ TEST(VelaRun, CompileMessagesGoToStandardError) {
   ts::TempDir dir;
   ts::WriteFile(dir / "ok.vs", std::string("x = 1;\n"));
   ts::WriteFile(dir / "bad.vs", std::string("x = ;\n"));
-  struct Case {
-    const char *args, *out, *err;
-  } cases[] = {
+  const ApartCase cases[] = {
       {"-e 1 -c nosuch.vs x.vo -e 2", "--> 1\n--> 2\n",
        "vela_run: cannot open nosuch.vs: No such file or directory\n"},
       {"-c ok.vs no/such/x.vo", "", "vela_run: cannot write no/such/x.vo: No such file or directory\n"},
@@ -174,14 +182,7 @@ TEST(VelaRun, CompileMessagesGoToStandardError) {
       {"-c ok.vs x.vo -c bad.vs ok.vs", "", "output file ok.vs is one of the inputs; nothing written\n"},
       {"-c bad.vs bad.vo", "Error: Syntax error - Expecting a primary expression\n  in line 1\n\n", ""},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.args);
-    std::string err;
-    int status = -1;
-    EXPECT_EQ(velarun::RunVelaApart(dir.path(), c.args, &err, &status), c.out);
-    EXPECT_EQ(err, c.err);
-    EXPECT_EQ(status, 1);
-  }
+  ExpectRunsApart(dir.path(), cases, 1);
 }
 
 // The damage the guide tells apart.  Inside an item it is reported and

@@ -6,12 +6,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 namespace ts {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status) {
+  int p[2];
+  if (pipe(p) != 0) return false;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(p[0]);
+    close(p[1]);
+    return false;
+  }
+  if (pid == 0) {
+    close(p[0]);
+    in_child(p[1]);
+    _exit(1); /* in_child should not come back */
+  }
+  close(p[1]);
+  said->clear();
+  char buf[512];
+  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    said->append(buf, (size_t)n);
+  }
+  close(p[0]);
+  *status = 0;
+  while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
 
 Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env_set,
              int extra_fd_to_3) {

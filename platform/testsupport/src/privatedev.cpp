@@ -14,6 +14,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "testsupport/child.h"
+
 namespace ts {
 
 namespace {
@@ -90,33 +92,17 @@ bool MakePrivateDev() {
 }  // namespace
 
 bool InPrivateMounts(const std::function<void()> &body) {
-  int ready[2];
-  if (pipe(ready) != 0) return false;
-  fflush(stdout);
-  fflush(stderr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(ready[0]);
-    close(ready[1]);
-    return false;
-  }
-  if (pid == 0) {
-    close(ready[0]);
-    if (!MakePrivateDev()) _exit(1);
-    if (write(ready[1], "y", 1) != 1) _exit(1);
-    close(ready[1]);
-    RunChild(body);
-  }
-  close(ready[1]);
-  char c;
-  ssize_t got;
-  while ((got = read(ready[0], &c, 1)) < 0 && errno == EINTR) {
-  }
-  close(ready[0]);
+  std::string ready;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got != 1) return false;
+  bool forked = ForkAndRead(
+      [&](int fd) {
+        if (!MakePrivateDev()) _exit(1);
+        if (write(fd, "y", 1) != 1) _exit(1);
+        close(fd);
+        RunChild(body);
+      },
+      &ready, &status);
+  if (!forked || ready != "y") return false;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the part run with a private /dev failed (its messages are above); wait status " << status;
   return true;

@@ -50,6 +50,14 @@ Object textObject(std::vector<Sym> syms) {
   return o;
 }
 
+/* An object whose _main (four bytes of text) refers at .text + 0 to
+** `callee`, which it does not define. */
+Object callerObject(const std::string &callee) {
+  Object o = textObject({func("_main", 1, 0), undef(callee)});
+  o.sects[0].relocs = {{0, 1, 0x0002, 0}};
+  return o;
+}
+
 /* An object of four bytes of data that defines `_d`. */
 Object dataObject() {
   Object d;
@@ -180,11 +188,7 @@ TEST(Driver, MissingLibraryIsReportedAndTheLinkGoesOn) {
   Prog p;
   Object o = textObject({func("_main", 1, 0)});
   p.put("a.o", o.build());
-  Section t{".text", 0x20, Bytes(4, 0)};
-  t.relocs = {{0, 1, 0x0002, 0}};
-  Object needs;
-  needs.sects = {t};
-  needs.syms = {func("_main", 1, 0), undef("_fromlib")};
+  Object needs = callerObject("_fromlib");
   p.put("b.o", needs.build());
   struct {
     const char *args;
@@ -575,11 +579,7 @@ TEST(Driver, EntryFromAnInputExecutable) {
 ** undefined at that moment, through the -L folders given before it. */
 TEST(Driver, TheGuidesLibraryOrder) {
   Prog p;
-  Section t{".text", 0x20, Bytes(4, 0)};
-  t.relocs = {{0, 1, 0x0002, 0}};
-  Object user;
-  user.sects = {t};
-  user.syms = {func("_main", 1, 0), undef("_libfn")};
+  Object user = callerObject("_libfn");
   p.put("user.o", user.build());
   Archive foo;
   foo.members = {{"libfn.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
@@ -611,11 +611,7 @@ TEST(Driver, TheGuidesLibraryOrder) {
 ** taken. */
 TEST(Driver, TheGuidesLibrarySearchOrder) {
   Prog p;
-  Section t{".text", 0x20, Bytes(4, 0)};
-  t.relocs = {{0, 1, 0x0002, 0}};
-  Object user;
-  user.sects = {t};
-  user.syms = {func("_main", 1, 0), undef("_libfn")};
+  Object user = callerObject("_libfn");
   p.put("user.o", user.build());
   Archive here, there;
   here.members = {{"here.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};

@@ -189,13 +189,19 @@ TEST(Place, DefaultRegionLimit) {
   }
 }
 
-TEST(Place, ConflictingInputOriginsWarn) {
-  Link l;
+/* Adds to l two .text inputs whose address `field` is 0x100 and 0x200,
+** the second with its messages caught in l.err. */
+void AddConflicting(Link &l, uint32_t Section::*field) {
   Section a = sect(".text", 4, 0), b = sect(".text", 4, 0);
-  a.paddr = 0x100;
-  b.paddr = 0x200;
+  a.*field = 0x100;
+  b.*field = 0x200;
   l.add({a});
   l.quiet([&] { l.add({b}); });
+}
+
+TEST(Place, ConflictingInputOriginsWarn) {
+  Link l;
+  AddConflicting(l, &Section::paddr);
   EXPECT_EQ(l.err, "origin for section .text redefined in t.o\n");
   EXPECT_EQ(l.sect(".text")->addr, 0x100u);
 }
@@ -203,11 +209,7 @@ TEST(Place, ConflictingInputOriginsWarn) {
 /* The same for the runtime address, under its own name; the first stays. */
 TEST(Place, ConflictingInputRuntimeAddressesWarn) {
   Link l;
-  Section a = sect(".text", 4, 0), b = sect(".text", 4, 0);
-  a.vaddr = 0x100;
-  b.vaddr = 0x200;
-  l.add({a});
-  l.quiet([&] { l.add({b}); });
+  AddConflicting(l, &Section::vaddr);
   EXPECT_EQ(l.err, "runtime address for section .text redefined in t.o\n");
   EXPECT_EQ(l.sect(".text")->rta, 0x100u);
   EXPECT_EQ(l.ldd->errcnt, 0);

@@ -8,23 +8,24 @@
 
 namespace sole_output_test {
 
-TEST(ObjlinkSoleOutput, StandardOutputCarriesTheLinkedFileAlone) {
-  std::string prog = "'" + ts::BuiltProgram("tools/objlink/objlink").string() + "'";
+/* The built objlink, quoted for the shell. */
+std::string Objlink() { return "'" + ts::BuiltProgram("tools/objlink/objlink").string() + "'"; }
+
+/* Writes a.o, an object of eight bytes of text that defines _start. */
+void WriteStartObject(const std::filesystem::path &d) {
   cb::Object o;
   o.sects = {{".text", 0x20, cb::Bytes(8, 7)}};
   o.syms = {cb::ext("_start", 1, 0)};
-  ts::CheckSoleOutput({"objlink -v", [&](const std::filesystem::path &d) { ts::WriteFile(d / "a.o", o.build()); },
-                       prog + " -v -i -o {OUT} a.o", "objlink - KX linker version"});
+  ts::WriteFile(d / "a.o", o.build());
+}
+
+TEST(ObjlinkSoleOutput, StandardOutputCarriesTheLinkedFileAlone) {
+  ts::CheckSoleOutput({"objlink -v", WriteStartObject, Objlink() + " -v -i -o {OUT} a.o", "objlink - KX linker version"});
 }
 
 /* The -v banner on a standard output that cannot be written: status 1. */
 TEST(ObjlinkSoleOutput, StandardOutputThatCannotBeWrittenFailsTheRun) {
-  std::string prog = "'" + ts::BuiltProgram("tools/objlink/objlink").string() + "'";
-  cb::Object o;
-  o.sects = {{".text", 0x20, cb::Bytes(8, 7)}};
-  o.syms = {cb::ext("_start", 1, 0)};
-  ts::CheckStdoutFailure({"objlink -v", [&](const std::filesystem::path &d) { ts::WriteFile(d / "a.o", o.build()); },
-                          prog + " -v -i -o out.o a.o", "out.o"});
+  ts::CheckStdoutFailure({"objlink -v", WriteStartObject, Objlink() + " -v -i -o out.o a.o", "out.o"});
 }
 
 }  // namespace sole_output_test

@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+#include "testsupport/child.h"
+
 namespace ts {
 
 inline constexpr uid_t kUnprivilegedId = 65534;
@@ -28,42 +30,23 @@ inline constexpr uid_t kUnprivilegedId = 65534;
 ** what failed (a child's assertions would not reach the test). */
 inline bool AsUnprivileged(const std::function<std::string()> &body, std::string *failure) {
   if (geteuid() != 0) return false;
-  int p[2];
-  if (pipe(p) != 0) return false;
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(p[0]);
-    close(p[1]);
-    return false;
-  }
-  if (pid == 0) {
-    close(p[0]);
-    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0 ||
-        geteuid() == 0)
-      _exit(77);
-    std::string said = body();
-    for (size_t at = 0; at < said.size();) {
-      ssize_t n = write(p[1], said.data() + at, said.size() - at);
-      if (n <= 0) break;
-      at += (size_t)n;
-    }
-    _exit(0);
-  }
-  close(p[1]);
   std::string said;
-  char buf[512];
-  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    said.append(buf, (size_t)n);
-  }
-  close(p[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  bool forked = ForkAndRead(
+      [&](int fd) {
+        if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0 ||
+            geteuid() == 0)
+          _exit(77);
+        std::string answer = body();
+        for (size_t at = 0; at < answer.size();) {
+          ssize_t n = write(fd, answer.data() + at, answer.size() - at);
+          if (n <= 0) break;
+          at += (size_t)n;
+        }
+        _exit(0);
+      },
+      &said, &status);
+  if (!forked) return false;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child did not end normally)";
   *failure = said;

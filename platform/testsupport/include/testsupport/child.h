@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ class Child {
   bool reaped_ = false;
   std::string text_;
 };
+
+/* Runs `in_child` in a forked copy of this process (its streams flushed
+** first), given the write end of a pipe; it must end the copy with _exit.
+** Reads all the copy writes there into *said (the pipe's last writer
+** closing it ends the reading), then waits for the copy: *status is its
+** wait status.  False when no pipe or process could be had. */
+bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status);
 
 /* Xvfb on a display it chooses; display() is empty when it did not start. */
 class VirtualDisplay {

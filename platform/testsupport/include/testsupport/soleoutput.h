@@ -47,6 +47,14 @@ inline std::string SoleOutputCommand(std::string cmd, const std::string &out) {
   return cmd;
 }
 
+/* Runs `command` through the shell in `dir` with its standard output sent
+** by `redirect` (">.said", ">/dev/full", ">&-"), its standard error to
+** dir/.err and its exit status written to dir/.rc. */
+inline void RunRedirected(const std::filesystem::path &dir, const std::string &command, const std::string &redirect) {
+  int status = -1;
+  RunCommand("cd '" + dir.string() + "' && { " + command + "; } " + redirect + " 2>.err; echo $? >.rc", &status);
+}
+
 /* The output named, then standard output by each of its names, redirected
 ** to a file and piped. */
 inline void CheckSoleOutput(const SoleOutputCase &c) {
@@ -55,10 +63,7 @@ inline void CheckSoleOutput(const SoleOutputCase &c) {
   {
     TempDir d;
     c.setup(d.path());
-    int status = -1;
-    RunCommand("cd '" + d.path().string() + "' && { " + SoleOutputCommand(c.command, "named.out") +
-                   "; } >.said 2>.err; echo $? >.rc",
-               &status);
+    RunRedirected(d.path(), SoleOutputCommand(c.command, "named.out"), ">.said");
     ASSERT_EQ(SoleOutputText(d / ".rc"), "0\n") << SoleOutputText(d / ".err");
     want = SoleOutputText(d / c.named);
     ASSERT_FALSE(want.empty());

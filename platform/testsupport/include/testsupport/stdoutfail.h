@@ -66,8 +66,7 @@ inline void CheckStdoutFailure(const StdoutFailCase &c) {
   {
     TempDir d;
     c.setup(d.path());
-    int status = -1;
-    RunCommand("cd '" + d.path().string() + "' && { " + c.command + "; } >.said 2>.err; echo $? >.rc", &status);
+    RunRedirected(d.path(), c.command, ">.said");
     ASSERT_EQ(SoleOutputText(d / ".rc"), std::to_string(c.status) + "\n") << SoleOutputText(d / ".err");
     ASSERT_NE(SoleOutputText(d / ".said"), "") << "the run prints nothing on standard output";
     ASSERT_EQ(SoleOutputText(d / ".err").find("standard output"), std::string::npos) << SoleOutputText(d / ".err");
@@ -86,8 +85,7 @@ inline void CheckStdoutFailure(const StdoutFailCase &c) {
     c.setup(d.path());
     int status = -1;
     if (w.redirect) {
-      RunCommand("cd '" + d.path().string() + "' && { " + c.command + "; } " + w.redirect + " 2>.err; echo $? >.rc",
-                 &status);
+      RunRedirected(d.path(), c.command, w.redirect);
       status = std::stoi("0" + SoleOutputText(d / ".rc"));
     } else {
       status = RunIntoClosedPipe(d.path(), c.command);

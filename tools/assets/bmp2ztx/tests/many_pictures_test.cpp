@@ -18,16 +18,26 @@
 
 namespace many_pictures_test {
 
-TEST(Bmp2ztxManyPictures, EachNameIsResolvedAFewTimesAtMost) {
-  constexpr int kPictures = 200;
-  ts::TempDir dir;
+constexpr int kPictures = 200;
+
+/* Writes kPictures small pictures p0.bmp, p1.bmp, ... into dir, each of
+** its own colour; returns their names. */
+std::vector<std::string> WritePictures(const std::filesystem::path &dir) {
   fx::BmpSpec s;
   s.width = s.height = 8;
   s.depth = 24;
+  std::vector<std::string> names;
   for (int i = 0; i < kPictures; i++) {
     s.rgba.assign(64, fx::Rgba{(uint8_t)i, 20, 30, 0});
-    ts::WriteFile(dir / ("p" + std::to_string(i) + ".bmp"), fx::bmpFile(s));
+    names.push_back("p" + std::to_string(i) + ".bmp");
+    ts::WriteFile(dir / names.back(), fx::bmpFile(s));
   }
+  return names;
+}
+
+TEST(Bmp2ztxManyPictures, EachNameIsResolvedAFewTimesAtMost) {
+  ts::TempDir dir;
+  WritePictures(dir.path());
   ts::InDir in(dir.path());
   unsigned long before = of_KeyWalks();
   ts::MainResult r = ts::CallMain("bmp2ztx", {"*.bmp", "p1.bmp", "./p2.bmp"}, b2zMain);
@@ -46,17 +56,8 @@ TEST(Bmp2ztxManyPictures, EachNameIsResolvedAFewTimesAtMost) {
 ** which is no file, so the folder is searched without regard to case; it
 ** is read a few times for the run, not once for each name. */
 TEST(Bmp2ztxManyPictures, NamesExpandedByTheShellReadTheFolderAFewTimes) {
-  constexpr int kPictures = 200;
   ts::TempDir dir;
-  fx::BmpSpec s;
-  s.width = s.height = 8;
-  s.depth = 24;
-  s.rgba.assign(64, fx::Rgba{1, 20, 30, 0});
-  std::vector<std::string> args;
-  for (int i = 0; i < kPictures; i++) {
-    args.push_back("p" + std::to_string(i) + ".bmp");
-    ts::WriteFile(dir / args.back(), fx::bmpFile(s));
-  }
+  std::vector<std::string> args = WritePictures(dir.path());
   ts::InDir in(dir.path());
   unsigned long before = asset_folder_reads();
   ts::MainResult r = ts::CallMain("bmp2ztx", args, b2zMain);

@@ -13,6 +13,18 @@
 
 namespace bmp2ztx_outputs_test {
 
+/* Writes PIC.BMP, a 16 by 16 picture of 24 bits. */
+void WritePicture(const std::filesystem::path &d) {
+  fx::BmpSpec s;
+  s.width = s.height = 16;
+  s.depth = 24;
+  for (int i = 0; i < 16 * 16; i++) s.rgba.push_back(fx::Rgba{(uint8_t)(i * 3), 9, (uint8_t)i, 0});
+  ts::WriteFile(d / "PIC.BMP", fx::bmpFile(s));
+}
+
+/* The built bmp2ztx, quoted for the shell. */
+std::string Bmp2ztx() { return "'" + ts::BuiltProgram("tools/assets/bmp2ztx/bmp2ztx").string() + "'"; }
+
 TEST(Bmp2ZtxOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
   fx::BmpSpec s;
   s.width = s.height = 16;
@@ -30,25 +42,13 @@ TEST(Bmp2ZtxOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
 /* The output is named after the picture: a link of that name to standard
 ** output makes it the output, and every line goes to standard error. */
 TEST(Bmp2ZtxOutputs, StandardOutputCarriesTheTextureAlone) {
-  fx::BmpSpec s;
-  s.width = s.height = 16;
-  s.depth = 24;
-  for (int i = 0; i < 16 * 16; i++) s.rgba.push_back(fx::Rgba{(uint8_t)(i * 3), 9, (uint8_t)i, 0});
-  std::string prog = "'" + ts::BuiltProgram("tools/assets/bmp2ztx/bmp2ztx").string() + "'";
-  ts::CheckSoleOutput({"bmp2ztx", [&](const std::filesystem::path &d) { ts::WriteFile(d / "PIC.BMP", fx::bmpFile(s)); },
-                       "ln -s {OUT} PIC.ZTX && " + prog + " -8 PIC", " BMP2ZTX v2.0", "PIC.ZTX"});
+  ts::CheckSoleOutput({"bmp2ztx", WritePicture, "ln -s {OUT} PIC.ZTX && " + Bmp2ztx() + " -8 PIC", " BMP2ZTX v2.0", "PIC.ZTX"});
 }
 
 /* The banner and the modes on a standard output that cannot be written:
 ** status 1, the texture written as ever. */
 TEST(Bmp2ZtxOutputs, StandardOutputThatCannotBeWrittenFailsTheRun) {
-  fx::BmpSpec s;
-  s.width = s.height = 16;
-  s.depth = 24;
-  for (int i = 0; i < 16 * 16; i++) s.rgba.push_back(fx::Rgba{(uint8_t)(i * 3), 9, (uint8_t)i, 0});
-  std::string prog = "'" + ts::BuiltProgram("tools/assets/bmp2ztx/bmp2ztx").string() + "'";
-  ts::CheckStdoutFailure({"bmp2ztx", [&](const std::filesystem::path &d) { ts::WriteFile(d / "PIC.BMP", fx::bmpFile(s)); },
-                          prog + " -8 PIC", "PIC.ZTX"});
+  ts::CheckStdoutFailure({"bmp2ztx", WritePicture, Bmp2ztx() + " -8 PIC", "PIC.ZTX"});
 }
 
 }  // namespace bmp2ztx_outputs_test

@@ -34,18 +34,22 @@ struct Inputs {
   }
 };
 
+/* Writes the inputs and scene.TFN, a list of two of them. */
+void WriteScene(const fs::path &d) {
+  Inputs().Write(d);
+  ts::WriteFile(d / "scene.TFN", Head("scene", 2, "\n") + "1,wall0.ZTX\n2,sky.ZTX\n");
+}
+
+/* The built tfn2ztx, quoted for the shell. */
+std::string Tfn2ztx() { return "'" + ts::BuiltProgram("tools/assets/tfn2ztx/tfn2ztx").string() + "'"; }
+
 }  // namespace
 
 /* The list names the output: a link of that name to standard output
 ** makes it the output, and every line goes to standard error. */
 TEST(Tfn2Ztx, StandardOutputCarriesTheMergeAlone) {
-  std::string prog = "'" + ts::BuiltProgram("tools/assets/tfn2ztx/tfn2ztx").string() + "'";
-  ts::CheckSoleOutput({"tfn2ztx",
-                       [](const fs::path &d) {
-                         Inputs().Write(d);
-                         ts::WriteFile(d / "scene.TFN", Head("scene", 2, "\n") + "1,wall0.ZTX\n2,sky.ZTX\n");
-                       },
-                       "ln -s {OUT} scene.ZTX && " + prog + " scene", " File      : scene.ZTX", "scene.ZTX"});
+  ts::CheckSoleOutput(
+      {"tfn2ztx", WriteScene, "ln -s {OUT} scene.ZTX && " + Tfn2ztx() + " scene", " File      : scene.ZTX", "scene.ZTX"});
 }
 
 /* The list itself a FIFO: refused as a missing list, without waiting. */
@@ -280,13 +284,7 @@ TEST(FuzzSeeds, tfn2ztx) {
 /* The banner and the list on a standard output that cannot be written:
 ** status 1. */
 TEST(Tfn2Ztx, StandardOutputThatCannotBeWrittenFailsTheRun) {
-  std::string prog = "'" + ts::BuiltProgram("tools/assets/tfn2ztx/tfn2ztx").string() + "'";
-  ts::CheckStdoutFailure({"tfn2ztx",
-                          [](const fs::path &d) {
-                            Inputs().Write(d);
-                            ts::WriteFile(d / "scene.TFN", Head("scene", 2, "\n") + "1,wall0.ZTX\n2,sky.ZTX\n");
-                          },
-                          prog + " scene", "scene.ZTX"});
+  ts::CheckStdoutFailure({"tfn2ztx", WriteScene, Tfn2ztx() + " scene", "scene.ZTX"});
 }
 
 }  // namespace tfn2ztx_test

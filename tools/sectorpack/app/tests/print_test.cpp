@@ -130,6 +130,21 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
+/* How many pixels of `shown` differ from `whole` in some channel by more
+** than 0x40 (ink cut away, not a shade of smoothing); *first is the
+** first of them.  The two are pictures of one size. */
+size_t InkCut(const std::vector<uint32_t> &shown, const std::vector<uint32_t> &whole, size_t *first) {
+  size_t cut = 0;
+  for (size_t i = 0; i < shown.size(); i++) {
+    if (shown[i] == whole[i]) continue;
+    int most = 0;
+    for (int bits = 0; bits < 24; bits += 8)
+      most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((whole[i] >> bits) & 255)));
+    if (most > 0x40 && cut++ == 0) *first = i;
+  }
+  return cut;
+}
+
 /* Every zoom the preview's buttons reach, each step a factor of 1.25
 ** between a quarter and four times full size: in from full size to the
 ** most, and from full size out to the least, in from there to the most
@@ -174,14 +189,7 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
     std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, zoom, &same);
     ASSERT_FALSE(shown.empty());
     ASSERT_EQ(shown.size(), whole.size());
-    size_t cut = 0, first = 0;
-    for (size_t i = 0; i < shown.size(); i++) {
-      if (shown[i] == whole[i]) continue;
-      int most = 0;
-      for (int bits = 0; bits < 24; bits += 8)
-        most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((whole[i] >> bits) & 255)));
-      if (most > 0x40 && cut++ == 0) first = i;
-    }
+    size_t first = 0, cut = InkCut(shown, whole, &first);
     EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
                        << ", " << (first / (size_t)size.cx) << ")";
   }
@@ -241,14 +249,7 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
     ASSERT_FALSE(shown.empty());
     ASSERT_EQ(w, w2);
     ASSERT_EQ(h, h2);
-    size_t cut = 0, first = 0;
-    for (size_t i = 0; i < shown.size(); i++) {
-      if (shown[i] == all[i]) continue;
-      int most = 0;
-      for (int bits = 0; bits < 24; bits += 8)
-        most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((all[i] >> bits) & 255)));
-      if (most > 0x40 && cut++ == 0) first = i;
-    }
+    size_t first = 0, cut = InkCut(shown, all, &first);
     EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)w) << ", "
                        << (first / (size_t)w) << ")";
   }

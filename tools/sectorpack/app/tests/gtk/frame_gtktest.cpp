@@ -149,17 +149,22 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-/* The shown popup menu, or null. */
-GtkWidget *ShownMenu() {
+/* The shown popup menu (the last if several), or null; *open, if given,
+** counts the shown windows that hold one. */
+GtkWidget *ShownMenu(int *open = nullptr) {
   GtkWidget *found = nullptr;
+  int count = 0;
   GList *all = gtk_window_list_toplevels();
   for (GList *l = all; l; l = l->next) {
     GtkWidget *w = GTK_WIDGET(l->data);
     if (!gtk_widget_get_mapped(w)) continue;
-    if (GtkWidget *m = FindWidget(w, GTK_TYPE_MENU, [](GtkWidget *m) { return gtk_widget_get_mapped(m) != 0; }))
+    if (GtkWidget *m = FindWidget(w, GTK_TYPE_MENU, [](GtkWidget *m) { return gtk_widget_get_mapped(m) != 0; })) {
+      count++;
       found = m;
+    }
   }
   g_list_free(all);
+  if (open) *open = count;
   return found;
 }
 
@@ -652,17 +657,7 @@ class MenuWatch {
   static gboolean Tick(gpointer data) {
     auto *w = static_cast<MenuWatch *>(data);
     int open = 0;
-    GtkWidget *menu = nullptr;
-    GList *all = gtk_window_list_toplevels();
-    for (GList *l = all; l; l = l->next) {
-      GtkWidget *top = GTK_WIDGET(l->data);
-      if (!gtk_widget_get_mapped(top)) continue;
-      if (GtkWidget *m = FindWidget(top, GTK_TYPE_MENU, [](GtkWidget *m) { return gtk_widget_get_mapped(m) != 0; })) {
-        open++;
-        menu = m;
-      }
-    }
-    g_list_free(all);
+    GtkWidget *menu = ShownMenu(&open);
     w->most_ = std::max(w->most_, open);
     if (menu) {
       w->rows_.push_back(w->row_());
@@ -803,17 +798,7 @@ TEST_F(SpOnGtk, NoSecondContextMenuOpensWhileOneIsUp) {
       [](gpointer data) -> gboolean {
         auto *a = static_cast<Ask *>(data);
         int open = 0;
-        GtkWidget *menu = nullptr;
-        GList *all = gtk_window_list_toplevels();
-        for (GList *l = all; l; l = l->next) {
-          GtkWidget *top = GTK_WIDGET(l->data);
-          if (!gtk_widget_get_mapped(top)) continue;
-          if (GtkWidget *m = FindWidget(top, GTK_TYPE_MENU, [](GtkWidget *m) { return gtk_widget_get_mapped(m) != 0; })) {
-            open++;
-            menu = m;
-          }
-        }
-        g_list_free(all);
+        GtkWidget *menu = ShownMenu(&open);
         a->most = std::max(a->most, open);
         if (menu && a->asked) gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
         return G_SOURCE_CONTINUE;
