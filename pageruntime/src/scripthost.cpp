@@ -152,9 +152,13 @@ bool ScriptLoadFile(Frame *frame, const char *name) {
   return status == 0 && ok;
 }
 
+static ScriptRunGuard scriptRunGuard;
+
+void ScriptSetRunGuard(ScriptRunGuard guard) { scriptRunGuard = guard; }
+
 bool ScriptRunCode(Frame *frame, const uint8_t *code, uint32_t length) {
   VelaScope *scope = frame->scope;
-  if (!scope) return false;
+  if (!scope || (scriptRunGuard && !scriptRunGuard(code, length))) return false;
   ScriptRun run(scope->interp);
   if (run.Refused()) return false;
   VelaStringStream s;

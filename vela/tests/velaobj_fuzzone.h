@@ -15,7 +15,10 @@
 namespace velaobjfuzz {
 
 // Only forward branches and no CALL or SEND: the code runs to an end.
-inline bool SurelyEnds(VelaValue code) {
+// With `calls` true, CALL and SEND are allowed, and every function among
+// the code's literals must branch only forward too: a call then ends, or
+// nests until the interpreter's stack bound stops it.
+inline bool SurelyEnds(VelaValue code, bool calls = false) {
   const uint8_t *b = VelaCodeBytes(code);
   size_t len = VelaStringLength(VelaCodeElement(code, 0));
   for (size_t pos = 0; pos < len;) {
@@ -24,7 +27,7 @@ inline bool SurelyEnds(VelaValue code) {
       pos++;
       continue;
     }
-    if (b[pos] == VOP_CALL || b[pos] == VOP_SEND) return false;
+    if (!calls && (b[pos] == VOP_CALL || b[pos] == VOP_SEND)) return false;
     size_t n = op->format == 0 ? 1 : op->format == 1 ? 2 : 3;
     if (op->format == 3 && b[pos] != VOP_LINE && bo_get_le16(b + pos + 1) <= pos) return false;
     if (op->format == 5) {
@@ -37,6 +40,11 @@ inline bool SurelyEnds(VelaValue code) {
     }
     pos += n;
   }
+  if (calls)
+    for (uint32_t i = 2; i < VelaCodeCount(code); i++) {
+      VelaValue e = VelaCodeElement(code, i);
+      if (VelaIsExactly(e, &VelaCompiledCodeDispatch) && !SurelyEnds(e, true)) return false;
+    }
   return true;
 }
 
@@ -48,19 +56,25 @@ inline VelaInterpreter *MakeInterpreter() {
   return in;
 }
 
-// True when the bytes were run.
-inline bool LoadBytes(VelaInterpreter *in, const uint8_t *data, size_t size) {
+// Whether every code item the bytes hold surely ends, by SurelyEnds's rule
+// (the items are read as the loader reads them; what it would refuse is
+// harmless to run).
+inline bool AllSurelyEnd(VelaInterpreter *in, const uint8_t *data, size_t size, bool calls = false) {
   VelaStringStream s;
   VelaInitStringStream(&s, data, (int32_t)size);
-  bool runnable = true;
   for (;;) {
     VelaValue v = 0;
     bool ok = false;
-    if (VelaTry(in, [&] { ok = VelaReadValue(in, &v, &s); }) != 0 || !ok) break;
-    if (VelaIsExactly(v, &VelaCompiledCodeDispatch) && !SurelyEnds(v)) runnable = false;
-    if (!VelaIsExactly(v, &VelaCompiledCodeDispatch)) break;
+    if (VelaTry(in, [&] { ok = VelaReadValue(in, &v, &s); }) != 0 || !ok) return true;
+    if (!VelaIsExactly(v, &VelaCompiledCodeDispatch)) return true;
+    if (!SurelyEnds(v, calls)) return false;
   }
-  if (!runnable) return false;
+}
+
+// True when the bytes were run.
+inline bool LoadBytes(VelaInterpreter *in, const uint8_t *data, size_t size) {
+  if (!AllSurelyEnd(in, data, size)) return false;
+  VelaStringStream s;
   VelaInitStringStream(&s, data, (int32_t)size);
   VelaTry(in, [&] { VelaLoadObjectStream(in, &s); });
   /* Nothing may be left on the stack or in the registers. */

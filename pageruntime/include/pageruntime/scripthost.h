@@ -37,6 +37,12 @@ const ScriptLanguageOps *ScriptLanguageFind(const char *name);
 /* Forgets every language but "script" (tests). */
 void ScriptLanguagesResetForTests();
 
+/* A check every page script's code passes before it runs, or null (the
+** default): the page fuzz target runs only code that surely ends, since a
+** page's script may loop for ever as any program may. */
+typedef bool (*ScriptRunGuard)(const uint8_t *code, uint32_t length);
+void ScriptSetRunGuard(ScriptRunGuard guard);
+
 /* Made once; later calls answer true at once. */
 bool ScriptHostInit();
 void ScriptEnableCompiler();
