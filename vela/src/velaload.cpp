@@ -150,8 +150,9 @@ namespace {
 ** handed to the output helper only once every statement compiled.  An
 ** object written in place (a device, a pipe, standard output redirected
 ** to a file) then receives nothing from a compile that fails, as a file
-** replaced under a temporary name does.  The bytes grow with the source
-** that compiled, a few times its size at most. */
+** replaced under a temporary name does.  The bytes grow linearly with
+** the source that compiled (about 8 times its size for a file of
+** statements "1;"). */
 struct ObjectStream : VelaStream {
   std::string bytes;
 };
