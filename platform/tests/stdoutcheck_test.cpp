@@ -29,9 +29,9 @@ struct Ended {
 };
 
 /* Runs `body` in a child with standard output as `out` (File: dir/out)
-** and standard error in dir/err; the child installs the check first and
-** ends with exit(body()). */
-Ended RunChild(const ts::TempDir &dir, Out out, const std::function<int()> &body) {
+** and standard error in dir/err, or closed when `errClosed`; the child
+** installs the check first and ends with exit(body()). */
+Ended RunChild(const ts::TempDir &dir, Out out, const std::function<int()> &body, bool errClosed = false) {
   std::string errName = (dir / "err").string(), outName = (dir / "out").string();
   int p[2] = {-1, -1};
   if (out == Out::DeadPipe && pipe(p) != 0) return {};
@@ -41,6 +41,7 @@ Ended RunChild(const ts::TempDir &dir, Out out, const std::function<int()> &body
     int e = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(e, 2);
     close(e);
+    if (errClosed) close(2);
     if (out == Out::Closed) {
       close(1);
     } else if (out == Out::DeadPipe) {
@@ -146,6 +147,26 @@ TEST(StdoutCheck, AClosedStandardOutputIsNeverAFileTheProgramOpens) {
   std::vector<uint8_t> b = ts::ReadFile(name);
   EXPECT_EQ(std::string(b.begin(), b.end()), "data\n");
   EXPECT_NE(r.err.find("standard output could not be written: Bad file descriptor\n"), std::string::npos) << r.err;
+}
+
+// With descriptor 2 closed, the first file the program opens would get
+// it, and the program's messages would land in that file; the messages
+// are lost instead, and the run's status is its own.
+TEST(StdoutCheck, AClosedStandardErrorIsNeverAFileTheProgramOpens) {
+  ts::TempDir dir;
+  std::string name = (dir / "data").string();
+  Ended r = RunChild(
+      dir, Out::File,
+      [name] {
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        fprintf(stderr, "a message\n");
+        bool wrote = fd != 2 && write(fd, "data\n", 5) == 5 && close(fd) == 0;
+        return wrote ? 0 : 7;
+      },
+      true);
+  EXPECT_EQ(r.status, 0);
+  std::vector<uint8_t> b = ts::ReadFile(name);
+  EXPECT_EQ(std::string(b.begin(), b.end()), "data\n");
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ extern int32_t VelaRandSeed;
 #define VELA_READ_DEPTH_MAX 64
 
 bool VelaLoadObjectFile(VelaScope *scope, const char *name);
+/* The same over a stream the caller opened on the file `name` (a host
+** that opens it its own way): null is a file not found.  The stream is
+** closed. */
+bool VelaLoadObjectFileFrom(VelaScope *scope, VelaStream *s, const char *name);
 bool VelaLoadObjectStream(VelaScope *scope, VelaStream *s);
 /* Reads one encoded value; false at the end of input, on an unknown tag,
 ** on a cut-off body or on a code object that fails VelaCheckCode. */
@@ -90,9 +94,11 @@ void VelaEnterCompiler(VelaInterpreter *in);
 VelaValue VelaCompileAndRun(VelaScope *scope, VelaStream *s);
 bool VelaLoadSource(VelaScope *scope, const char *name, VelaStream *out);
 VelaValue VelaEvalString(VelaScope *scope, const char *text);
-/* Compiles a source to an object file, running nothing.  The object file
-** is put in place only when every statement compiled and was written: a
-** failure leaves no object file and an earlier one of that name as it was.
+/* Compiles a source to an object file, running nothing.  The object is
+** compiled into memory and written only when every statement compiled: a
+** failure leaves no object file and an earlier one of that name as it
+** was, and an object file written in place (a device, a pipe, standard
+** output) receives nothing from it.
 ** An object file that is the source itself (by any name) is refused.  When
 ** the object file cannot be opened, written or put in place, *sysErr (if
 ** given) gets the system's error number; else it is 0. */

@@ -51,6 +51,10 @@ VelaStream *VelaOpenFileStream(const char *name, const char *mode);
 ** only a regular file opens, without waiting; a FIFO, a device or a
 ** folder gives null as a missing file does. */
 VelaStream *VelaOpenRegularFileStream(const char *name);
+/* As above, for a file the host itself names as one of the run's inputs
+** (vela_run's command line): it is entered among them (platform/inputs.h),
+** so the run's outputs never replace it. */
+VelaStream *VelaOpenInputFileStream(const char *name);
 /* For a file a script's File names, with a valid fopen mode: a mode that
 ** reads ("r", or any with "+") opens only a regular file, as above; "w"
 ** and "a" open without waiting, so a FIFO that nobody reads gives null at

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "outfile/outfile.h"
@@ -145,15 +146,37 @@ VelaValue VelaEvalString(VelaScope *scope, const char *text) {
 
 namespace {
 
-/* The object file: its bytes go to the output helper's stream, which the
-** commit or the abandon closes. */
+/* The object file as it is compiled: its bytes are kept in memory and
+** handed to the output helper only once every statement compiled.  An
+** object written in place (a device, a pipe, standard output redirected
+** to a file) then receives nothing from a compile that fails, as a file
+** replaced under a temporary name does.  The bytes grow linearly with
+** the source that compiled (about 8 times its size for a file of
+** statements "1;"). */
 struct ObjectStream : VelaStream {
-  FILE *fp;
+  std::string bytes;
 };
 int ObjectClose(VelaStream *) { return 0; }
 int ObjectGetc(VelaStream *) { return -1; }
-int ObjectPutc(int c, VelaStream *s) { return fputc(c, static_cast<ObjectStream *>(s)->fp) == EOF ? -1 : (c & 0xFF); }
+int ObjectPutc(int c, VelaStream *s) {
+  try {
+    static_cast<ObjectStream *>(s)->bytes.push_back((char)c);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  return c & 0xFF;
+}
 const VelaStreamOps objectOps = {ObjectClose, ObjectGetc, ObjectPutc};
+
+/* The compiled bytes as the whole of the open object file, then put in
+** place; false with the system's error in *sysErr. */
+bool WriteObject(of_File *f, const std::string &bytes, int *sysErr) {
+  if (fwrite(bytes.data(), 1, bytes.size(), f->fp) != bytes.size()) {
+    *sysErr = errno ? errno : EIO;
+    return false;
+  }
+  return of_Commit(f, sysErr);
+}
 
 /* An output abandoned on every path out but a commit (a zeroed, failed to
 ** open or committed of_File abandons nothing). */
@@ -221,9 +244,8 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
   }
   ObjectStream out;
   out.ops = &objectOps;
-  out.fp = obj.f.fp;
   if (!VelaWriteObjectHeader(&out)) {
-    *sysErr = errno;
+    *sysErr = ENOMEM;
     return false;
   }
   {
@@ -241,5 +263,5 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
       return false;
     }
   }
-  return of_Commit(&obj.f, sysErr);
+  return WriteObject(&obj.f, out.bytes, sysErr);
 }

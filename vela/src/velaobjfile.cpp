@@ -281,8 +281,11 @@ bool VelaReadValue(VelaScope *scope, VelaValue *value, VelaStream *s) {
 bool VelaLoadObjectStream(VelaScope *scope, VelaStream *s) { return LoadItems(scope, s, "object code"); }
 
 bool VelaLoadObjectFile(VelaScope *scope, const char *name) {
+  return VelaLoadObjectFileFrom(scope, VelaOpenRegularFileStream(name), name);
+}
+
+bool VelaLoadObjectFileFrom(VelaScope *scope, VelaStream *s, const char *name) {
   VelaInterpreter *in = scope->interp;
-  VelaStream *s = VelaOpenRegularFileStream(name);
   if (!s) VelaRaiseText(in, VELA_ERR_FILE_NOT_FOUND, name);
   for (int i = 0; i < 4; i++) {
     if (VelaStreamGetc(s) != kMagic[i]) {

@@ -150,6 +150,8 @@ VelaStream *VelaOpenRegularFileStream(const char *name) {
   return FileStreamOver(rf_fdopen(rf_open_unentered(name, O_RDONLY), "rb"));
 }
 
+VelaStream *VelaOpenInputFileStream(const char *name) { return FileStreamOver(rf_fopen(name)); }
+
 /* The open(2) flags of a valid fopen mode: "r", "w" or "a", then "+" and
 ** "b" in either order. */
 static int ModeFlags(const char *mode) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/outputs.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 #include "velarun_testutil.h"
@@ -356,6 +357,62 @@ TEST(VelaRun, CompileRefusesToWriteOverItsSource) {
               "vela_run: the object file " + obj + " is the source itself; nothing written\n");
     EXPECT_EQ(status, 1) << obj;
     EXPECT_EQ(Text(src), text) << obj;
+  }
+}
+
+// A SOURCE the run ran and an OBJECT it loaded (-l) are inputs of the
+// run: a later -c over one, by any name, is refused in the kit's wording
+// and leaves the file as it was, nothing beside it; the arguments after
+// it still run.  A file named before it is read, and one a script read,
+// may still be written.
+TEST(VelaRun, CompileNeverWritesOverAFileTheRunRanOrLoaded) {
+  struct Case {
+    const char *args, *out, *err, *kept;
+    int status;
+  } cases[] = {
+      {"main.vs -c util.vs main.vs -e 3", "main\n--> 3\n",
+       "output file main.vs is one of the inputs; nothing written\n", "main.vs", 1},
+      {"main.vs -c util.vs ./main.vs", "main\n", "output file ./main.vs is one of the inputs; nothing written\n",
+       "main.vs", 1},
+      {"main.vs -c util.vs link.vs", "main\n", "output file link.vs is one of the inputs; nothing written\n",
+       "main.vs", 1},
+      {"main.vs -c util.vs hard.vs", "main\n", "output file hard.vs is one of the inputs; nothing written\n",
+       "main.vs", 1},
+      {"link.vs -c util.vs main.vs", "main\n", "output file main.vs is one of the inputs; nothing written\n",
+       "main.vs", 1},
+      {"-l lib.vo -c util.vs lib.vo", "lib\n", "output file lib.vo is one of the inputs; nothing written\n",
+       "lib.vo", 1},
+      {"-l lib.vo -c util.vs hard.vo", "lib\n", "output file hard.vo is one of the inputs; nothing written\n",
+       "lib.vo", 1},
+      {"-l link.vo -c util.vs lib.vo", "lib\n", "output file lib.vo is one of the inputs; nothing written\n",
+       "lib.vo", 1},
+      // written before it is loaded, and loaded by a script: no input
+      {"-c util.vs lib.vo -l lib.vo", "util\n", "", nullptr, 0},
+      {"-e 'LoadObjectFile(\"lib.vo\")' -c util.vs lib.vo -l lib.vo", "lib\n--> true\nutil\n", "", nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    ts::TempDir dir;
+    ts::WriteFile(dir / "main.vs", std::string("stdout.Display(\"main\\n\");\n"));
+    ts::WriteFile(dir / "util.vs", std::string("stdout.Display(\"util\\n\");\n"));
+    ts::WriteFile(dir / "lib.vs", std::string("stdout.Display(\"lib\\n\");\n"));
+    int status = -1;
+    ASSERT_EQ(velarun::RunVelaIn(dir.path(), "-c lib.vs lib.vo", &status), "");
+    ASSERT_EQ(status, 0);
+    fs::remove(dir / "lib.vs");
+    fs::create_symlink("main.vs", dir / "link.vs");
+    fs::create_hard_link(dir / "main.vs", dir / "hard.vs");
+    fs::create_symlink("lib.vo", dir / "link.vo");
+    fs::create_hard_link(dir / "lib.vo", dir / "hard.vo");
+    const std::vector<std::string> names = ts::EntryNames(dir.path());
+    auto mainBefore = ts::ReadFile(dir / "main.vs"), libBefore = ts::ReadFile(dir / "lib.vo");
+    std::string err;
+    EXPECT_EQ(velarun::RunVelaApart(dir.path(), c.args, &err, &status), c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(ts::EntryNames(dir.path()), names);
+    EXPECT_TRUE(ts::ReadFile(dir / "main.vs") == mainBefore);
+    if (c.kept) EXPECT_TRUE(ts::ReadFile(dir / "lib.vo") == libBefore);
   }
 }
 

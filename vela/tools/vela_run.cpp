@@ -16,6 +16,11 @@
 **                     one of that name stays as it was)
 **   -l OBJECT         load and run an object file (LoadObjectFile)
 **
+** The files a SOURCE and a -l OBJECT name are the run's inputs, once run
+** or loaded: a later -c is refused over one of them ("output file NAME is
+** one of the inputs; nothing written"), by whatever name.  What scripts
+** read is theirs, as in the page runtime's console, and not counted.
+**
 ** The interpreter has the page runtime's sizes, the built-ins and the
 ** compiler, and an error hook that reports, traces and unwinds.  Standard
 ** output and standard error of scripts both go to stdout, so their order is
@@ -114,10 +119,22 @@ static int Usage() {
 }
 
 /* A SOURCE may be a pipe or a device (/dev/stdin), so any file that opens
-** is read, a folder excepted: it opens, and then reads as nothing at all. */
-static bool RunSource(VelaInterpreter *in, const char *name, bool *failed) {
+** is read, a folder excepted: it opens, and then reads as nothing at all.
+** A regular file run is one of the run's inputs: a later -c never writes
+** over it (what the script itself reads is not, see velastream.cpp). */
+static VelaStream *OpenSource(const char *name) {
   struct stat st;
-  VelaStream *s = stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? nullptr : VelaOpenFileStream(name, "r");
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  VelaStream *s = VelaOpenFileStream(name, "r");
+  if (s && !rf_EnterInput(fileno(static_cast<VelaFileStream *>(s)->file))) {
+    VelaStreamClose(s);
+    return nullptr;
+  }
+  return s;
+}
+
+static bool RunSource(VelaInterpreter *in, const char *name, bool *failed) {
+  VelaStream *s = OpenSource(name);
   if (!s) {
     DriverMessage("cannot open %s", name);
     return false;
@@ -219,7 +236,8 @@ int main(int argc, char **argv) {
       if (++i >= argc) return Usage();
       const char *obj = argv[i];
       bool ok = false;
-      int code = VelaTry(in, [&] { ok = VelaLoadObjectFile(in, obj); });
+      /* The object file is one of the run's inputs, as a SOURCE is. */
+      int code = VelaTry(in, [&] { ok = VelaLoadObjectFileFrom(in, VelaOpenInputFileStream(obj), obj); });
       if (code != 0 || !ok) failed = true;
       /* An object file that cannot be opened is a file error, as a source
       ** that cannot be.  Only the checks of the file itself escape the

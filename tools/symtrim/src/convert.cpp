@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/hashbytes.h"
 #include "platform/wrap32.h"
 #include "symtrim/strip.h"
 
@@ -65,8 +66,9 @@ bool checkInput(const coff *obj, const char *input) {
   ** the first: in an executable that moves code and symbols from where
   ** they were linked. */
   if (obj->magic != COFF_MAGIC_EXEC) return true;
-  /* Each name with the first section that bears it. */
-  std::unordered_map<std::string_view, size_t> first;
+  /* Each name with the first section that bears it (the names are the
+  ** file's, so the table is seeded: hashbytes.h). */
+  std::unordered_map<std::string_view, size_t, hb_TextHash> first;
   for (size_t j = 0; j < obj->sect.size(); j++) {
     auto [at, fresh] = first.emplace(obj->sect[j].name, j);
     if (!fresh) {
@@ -80,8 +82,9 @@ bool checkInput(const coff *obj, const char *input) {
 
 bool checkKeptDefinitions(const coff *obj, const char *input) {
   /* Two kept external definitions of one name would become one in the
-  ** link, and records against the second would move to the first. */
-  std::unordered_set<std::string_view> seen;
+  ** link, and records against the second would move to the first.  The
+  ** names are the file's: a seeded table (hashbytes.h). */
+  std::unordered_set<std::string_view, hb_TextHash> seen;
   for (const symbol &s : obj->symptr)
     if (!s.isaux && s.sclass == C_EXT && (s.flags & SYM_SECT) && !seen.insert(s.name).second) {
       fprintf(stderr, "%s: external symbol %s is defined twice\n", input, s.name);

@@ -56,7 +56,10 @@ inline void RunRedirected(const std::filesystem::path &dir, const std::string &c
 }
 
 /* The output named, then standard output by each of its names, redirected
-** to a file and piped. */
+** to a file and piped; and /dev/stdout redirected to a file with standard
+** error closed (`2>&-`): the first file the program opens must not take
+** descriptor 2, where its messages go, so the output is the same bytes
+** and the status that of the run with standard error open. */
 inline void CheckSoleOutput(const SoleOutputCase &c) {
   SCOPED_TRACE(c.what);
   std::string want;
@@ -72,14 +75,19 @@ inline void CheckSoleOutput(const SoleOutputCase &c) {
   /* Named as the system's own files: a regressed writer could rename over
   ** them, so only a /dev of the test's own may be at stake. */
   bool isolated = WithPrivateDev([&] {
+    enum Way { kFile, kPipe, kErrorsClosed };
     for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-      for (bool piped : {false, true}) {
-        SCOPED_TRACE(std::string(name) + (piped ? " through a pipe" : " redirected to a file"));
+      for (Way way : {kFile, kPipe, kErrorsClosed}) {
+        if (way == kErrorsClosed && std::string(name) != "/dev/stdout") continue;
+        SCOPED_TRACE(std::string(name) + (way == kPipe   ? " through a pipe"
+                                          : way == kFile ? " redirected to a file"
+                                                         : " redirected to a file, standard error closed"));
         TempDir d;
         c.setup(d.path());
         std::string run = "{ " + SoleOutputCommand(c.command, name) + "; }";
-        std::string cmd = piped ? "{ " + run + " 2>.err; echo $? >.rc; } | cat >got"
-                                : run + " >got 2>.err; echo $? >.rc";
+        std::string cmd = way == kPipe ? "{ " + run + " 2>.err; echo $? >.rc; } | cat >got"
+                          : way == kFile ? run + " >got 2>.err; echo $? >.rc"
+                                         : run + " >got 2>&-; echo $? >.rc";
         int status = -1;
         RunCommand("cd '" + d.path().string() + "' && " + cmd, &status);
         std::string said = SoleOutputText(d / ".err");
@@ -87,7 +95,7 @@ inline void CheckSoleOutput(const SoleOutputCase &c) {
         std::string got = SoleOutputText(d / "got");
         EXPECT_TRUE(got == want) << got.size() << " bytes, not the " << want.size()
                                  << " of the named output; they start " << got.substr(0, 40);
-        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        if (way != kErrorsClosed) EXPECT_NE(said.find(c.message), std::string::npos) << said;
       }
     }
   });

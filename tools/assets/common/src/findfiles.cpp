@@ -6,8 +6,11 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <unordered_map>
 #include <sys/stat.h>
+
+#include "platform/hashbytes.h"
 
 static int ff_fold(char c) { return tolower((unsigned char)c); }
 
@@ -80,8 +83,10 @@ std::vector<std::string> asset_find_files(const std::string &pattern) { return f
 std::vector<std::string> asset_find_strays(const std::string &pattern) { return ff_walk(pattern, ff_is_stray); }
 
 /* The folder's names by their folded form, each list in ff_less order;
-** false when the folder cannot be read. */
-typedef std::unordered_map<std::string, std::vector<std::string>> FfFolder;
+** false when the folder cannot be read.  The names are the folder's, and
+** the folder parts come from the command line: both tables are seeded
+** (hashbytes.h), and nothing is taken from them in their own order. */
+typedef std::unordered_map<std::string, std::vector<std::string>, hb_TextHash, std::equal_to<>> FfFolder;
 
 static std::string ff_folded(const std::string &name) {
   std::string f = name;
@@ -110,7 +115,7 @@ struct FfRead {
   FfFolder names;
 };
 static int ffScopes = 0;
-static std::unordered_map<std::string, FfRead> ffRead;
+static std::unordered_map<std::string, FfRead, hb_TextHash, std::equal_to<>> ffRead;
 
 AssetFolderScope::AssetFolderScope() { ffScopes++; }
 

@@ -12,10 +12,13 @@
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 #include <zlib.h>
+
+#include "platform/hashbytes.h"
 
 #define DP_SIZE_COMPRESSED 0x80000000u /* bit 31 of the size word */
 #define DP_MAX_LIST_LINE 99            /* characters of a list line */
@@ -42,7 +45,8 @@ struct dpPartition {
 
 struct dpState {
   std::vector<dpPartition> parts; /* creation order; "main" first */
-  std::unordered_map<std::string, size_t> partIndex; /* name -> index in parts */
+  /* name -> index in parts; the names come from lists (hashbytes.h) */
+  std::unordered_map<std::string, size_t, hb_TextHash, std::equal_to<>> partIndex;
   size_t current = 0;
   bool compress = false;
   bool quiet = false;
