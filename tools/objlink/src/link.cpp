@@ -295,7 +295,10 @@ int liblink(lddata *ldd, FILE *ar, const char *arname) {
     /* A library is searched through its index alone: without one, not a
     ** member could be found, and passing it over unsaid would leave only
     ** the undefined symbols to tell. */
-    fprintf(stderr, "%s has no symbol index and is not searched: a library needs the index the target's archiver writes\n", arname);
+    fprintf(stderr,
+            "%s has no symbol index and is not searched: "
+            "a library needs the index the target's archiver writes\n",
+            arname);
     return 0;
   }
   fseek(ar, 0, SEEK_END);
