@@ -99,6 +99,16 @@ AR_TOC *arTocLoad(FILE *fp) {
 
 void arTocFree(AR_TOC *toc) { delete toc; }
 
+bool arLacksIndex(FILE *fp) {
+  char magic[8], hdr[60];
+  if (fseek(fp, 0, SEEK_SET) != 0 || fread(magic, 1, 8, fp) != 8 || memcmp(magic, ARMAG, 8) != 0) return false;
+  size_t got = fread(hdr, 1, 60, fp);
+  /* An archive of no members lacks nothing a search could find; a first
+  ** header too short to hold a name holds no index. */
+  if (got == 0) return false;
+  return got < 16 || !nameIs(hdr, "/");
+}
+
 bool arMemberName(const AR_TOC *toc, const char field[16], std::string *name) {
   if (field[0] == '/' && field[1] >= '0' && field[1] <= '9') {
     uint64_t off = 0;

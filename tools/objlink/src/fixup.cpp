@@ -155,7 +155,11 @@ int memJxxBase(int32_t value) {
 int fixupFieldSize(int rtype) { return rtype >= 0 && rtype < nreltypes ? reltype[rtype].size : 0; }
 
 int doFixup(int rtype, uint8_t *where, size_t room, int32_t value) {
-  if (rtype < 0 || rtype >= nreltypes) return -1;
+  /* The kind is the high byte of the type: 15 to 255 have no action. */
+  if (rtype < 0 || rtype >= nreltypes) {
+    fprintf(stderr, "Unknown relocation kind %d\n", rtype);
+    return -1;
+  }
   const RELOCATION &r = reltype[rtype];
   if (r.size > 0 && (size_t)r.size > room) {
     fprintf(stderr, "Relocation %s runs past the end of its section\n", r.name);

@@ -133,10 +133,13 @@ struct Driver {
     return true;
   }
 
+  /* A library found through -lname is named libname.a in messages, as
+  ** the lookup names it; an archive named as an input file keeps the
+  ** name it was given. */
   void library(const char *name) {
     FILE *fp = openInput(name, true);
     if (!fp) return;
-    liblink(ldd, fp, name);
+    liblink(ldd, fp, (std::string("lib") + name + ".a").c_str());
     fclose(fp);
   }
 

@@ -91,11 +91,13 @@ void sectFixFlags(lddata *ldd) {
 namespace {
 
 /* Offsets are computed in 64 bits; a symbol that would take "comm" past
-** the largest section size is refused and keeps no room. */
-void commWalk(lddata *ldd, struct list *l, secthdr *comm) {
+** the largest section size is refused and keeps no room.  *maxlog grows
+** to the largest alignment (log2) of the commons walked. */
+void commWalk(lddata *ldd, struct list *l, secthdr *comm, uint32_t *maxlog) {
   for (list_item *it = l->first; it; it = it->right) {
     symbol *s = static_cast<symbol *>(it);
     if (!(s->flags & SYM_COMMON)) continue;
+    if (s->alignment > *maxlog) *maxlog = s->alignment;
     uint64_t mask = s->alignment >= 31 ? 0x7FFFFFFFu : (1u << s->alignment) - 1;
     uint64_t off = ((uint64_t)(uint32_t)comm->size + mask) & ~mask;
     uint64_t end = off + s->value;
@@ -121,9 +123,17 @@ void symCommNormalize(lddata *ldd) {
   ldd->extraSects.push_back(comm);
   strcpy(comm->sname, "comm");
   comm->name = comm->sname;
-  comm->flags = STYP_NOLOAD;
-  commWalk(ldd, &ldd->symList, comm);
-  commWalk(ldd, &ldd->symXdefList, comm);
+  uint32_t maxlog = 0;
+  commWalk(ldd, &ldd->symList, comm, &maxlog);
+  commWalk(ldd, &ldd->symXdefList, comm, &maxlog);
+  /* A common's offset is a multiple of its alignment, so its address is
+  ** one when "comm" starts on the largest of them: the section carries
+  ** it, and placement and joining honour it as any section's.  Commons
+  ** give at most 2^15, which the 16 bits of the field hold; byte
+  ** alignment is written as none (0), as before any common asked more. */
+  if (maxlog > 15) maxlog = 15;
+  uint32_t bytes = maxlog ? (uint32_t)1 << maxlog : 0;
+  comm->flags = STYP_NOLOAD | (int32_t)(bytes << 16);
   linkSectHdr(comm, ldd, 0);
 }
 

@@ -39,15 +39,14 @@ uint32_t hash(const char *name) {
   return h & 0xFFF;
 }
 
-uint32_t nameHash(const char *name) {
-  uint32_t h = 2166136261u;
-  for (const unsigned char *p = (const unsigned char *)name; *p; p++) h = (h ^ *p) * 16777619u;
-  return h;
+uint32_t nameHash(const lddata *ldd, const char *name) {
+  return (uint32_t)hb_Hash(ldd->hashSeed, name, strlen(name));
 }
 
 namespace {
 
-uint32_t bucket(uint32_t namehash) { return (namehash ^ (namehash >> HASH_BITS)) & (HASH_SIZE - 1); }
+/* XXH3's bits are mixed throughout: the low ones pick the bucket. */
+uint32_t bucket(uint32_t namehash) { return namehash & (HASH_SIZE - 1); }
 
 }  // namespace
 
@@ -77,7 +76,7 @@ symbol *lookup(lddata *ldd, const char *name, uint32_t nh) {
 
 }  // namespace
 
-symbol *symHashFind(lddata *ldd, const char *name) { return lookup(ldd, name, nameHash(name)); }
+symbol *symHashFind(lddata *ldd, const char *name) { return lookup(ldd, name, nameHash(ldd, name)); }
 
 symbol *symHashLkup(lddata *ldd, symbol *sym) { return lookup(ldd, sym->name, sym->namehash); }
 
@@ -150,7 +149,7 @@ void linkSym(coff *obj, lddata *ldd) {
       continue;
     }
     sym->hash = hash(sym->name);
-    sym->namehash = nameHash(sym->name);
+    sym->namehash = nameHash(ldd, sym->name);
     symbol *found = symHashLkup(ldd, sym);
     if (isFunctionType(sym->type) || strcmp(sym->name, ".text") == 0)
       symLinkUniq(ldd, &ldd->symList, sym, found);
@@ -178,7 +177,7 @@ namespace {
 
 /* Loads and links one member; false when nothing was linked. */
 bool linkMember(lddata *ldd, FILE *ar, const AR_TOC *toc, uint32_t offset, const char *symname,
-                const char *libname, long total) {
+                const char *arname, long total) {
   char hdr[60];
   if (offset > (uint64_t)total || fseek(ar, (long)offset, SEEK_SET) != 0 || fread(hdr, 1, 60, ar) != 60)
     return false; /* no member there: the entry is skipped */
@@ -189,14 +188,14 @@ bool linkMember(lddata *ldd, FILE *ar, const AR_TOC *toc, uint32_t offset, const
   for (; i < 58 && hdr[i] >= '0' && hdr[i] <= '9'; i++) size = size * 10 + (uint64_t)(hdr[i] - '0');
   long at = (long)offset + 60;
   if (!arMemberName(toc, hdr, &mname) || size > (uint64_t)(total - at)) {
-    fprintf(stderr, "bad member header at offset %lu in lib%s.a\n", (unsigned long)offset, libname);
+    fprintf(stderr, "bad member header at offset %lu in %s\n", (unsigned long)offset, arname);
     ldd->errcnt++;
     return false;
   }
   coff *obj = nullptr;
-  int rc = load(mname.c_str(), libname, ar, at, (long)size, &obj);
+  int rc = load(mname.c_str(), arname, ar, at, (long)size, &obj);
   if (rc != LOAD_OK) {
-    fprintf(stderr, "Failed to load %s(lib%s.a)\n", mname.c_str(), libname);
+    fprintf(stderr, "Failed to load %s(%s)\n", mname.c_str(), arname);
     if (rc == LOAD_BAD) ldd->errcnt++;
     return false;
   }
@@ -208,6 +207,12 @@ bool linkMember(lddata *ldd, FILE *ar, const AR_TOC *toc, uint32_t offset, const
 }  // namespace
 
 namespace {
+
+/* Seeded hashing of the member offsets an archive's index gives. */
+struct OffsetHash {
+  uint64_t seed = hb_Seed();
+  size_t operator()(uint32_t off) const { return (size_t)hb_Hash(seed, &off, sizeof off); }
+};
 
 /* The archive search.  Passes walk the symbol table in order and link the
 ** member of every entry whose name is an undefined reference at that
@@ -222,12 +227,14 @@ struct ArSearch {
   lddata *ldd = nullptr;
   FILE *ar = nullptr;
   const AR_TOC *toc = nullptr;
-  const char *libname = nullptr;
+  const char *arname = nullptr;
   long total = 0;
-  std::unordered_map<std::string_view, std::vector<uint32_t>> byName; /* entries of each name */
+  /* Both tables are keyed by what the archive holds, so both hash under
+  ** seeds of their own; neither's order reaches the output. */
+  std::unordered_map<std::string_view, std::vector<uint32_t>, hb_TextHash> byName; /* entries of each name */
   std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> thisPass;
   std::vector<uint32_t> nextPass;
-  std::unordered_set<uint32_t> done; /* member offsets linked or failed */
+  std::unordered_set<uint32_t, OffsetHash> done; /* member offsets linked or failed */
   int64_t cursor = -1;               /* entry the pass stands at */
 
   bool undefinedRef(const char *name) {
@@ -268,7 +275,7 @@ struct ArSearch {
         if (done.count(sd.file_offset) || !undefinedRef(sd.name)) continue;
         done.insert(sd.file_offset);
         size_t before = ldd->objs.size();
-        if (linkMember(ldd, ar, toc, sd.file_offset, sd.name, libname, total) && ldd->objs.size() > before)
+        if (linkMember(ldd, ar, toc, sd.file_offset, sd.name, arname, total) && ldd->objs.size() > before)
           queueNewRefs(ldd->objs.back());
       }
       /* A pass that linked nothing queued nothing for the next one. */
@@ -281,9 +288,19 @@ struct ArSearch {
 
 }  // namespace
 
-int liblink(lddata *ldd, FILE *ar, const char *libname) {
+int liblink(lddata *ldd, FILE *ar, const char *arname) {
   AR_TOC *toc = arTocLoad(ar);
-  if (!toc) return -1;
+  if (!toc) {
+    if (!arLacksIndex(ar)) return -1;
+    /* A library is searched through its index alone: without one, not a
+    ** member could be found, and passing it over unsaid would leave only
+    ** the undefined symbols to tell. */
+    fprintf(stderr,
+            "%s has no symbol index and is not searched: "
+            "a library needs the index the target's archiver writes\n",
+            arname);
+    return 0;
+  }
   fseek(ar, 0, SEEK_END);
   long total = ftell(ar);
   {
@@ -291,7 +308,7 @@ int liblink(lddata *ldd, FILE *ar, const char *libname) {
     search.ldd = ldd;
     search.ar = ar;
     search.toc = toc;
-    search.libname = libname;
+    search.arname = arname;
     search.total = total;
     search.run();
   }

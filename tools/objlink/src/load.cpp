@@ -247,7 +247,11 @@ int connectLines(Reader &r, coff *obj) {
       symbol &fn = obj->symptr[ln.symx];
       ln.sym = &fn;
       if (fn.sclass == C_FILE) continue;
-      if (fn.naux < 1) return bad(r, "line record opens a function without an auxiliary entry");
+      /* Any symbol but a file entry gets the record in its first
+      ** auxiliary entry, so it must have one. */
+      if (fn.naux < 1)
+        return bad(r, isFunctionType(fn.type) ? "line record opens a function without an auxiliary entry"
+                                              : "line record opens a symbol without an auxiliary entry");
       obj->symptr[ln.symx + 1].aux.lnnrec = &ln;
     }
   }
@@ -296,7 +300,7 @@ bool isLocalLabel(const char *name) {
 
 std::string coffDisplayName(const char *filename, const char *libname) {
   std::string s = filename;
-  if (libname && *libname) s += std::string(":lib") + libname + ".a";
+  if (libname && *libname) s += std::string(":") + libname;
   return s;
 }
 

@@ -3,6 +3,7 @@
 */
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 
 #include "testsupport/privatedev.h"
@@ -670,6 +671,150 @@ TEST(Driver, TheGuidesRelinkOfAnExecutable) {
   /* Either way the anchors are exe1's own, and so is the rest. */
   EXPECT_EQ(p.get("exe2"), withAnchors);
   EXPECT_EQ(p.get("exe2"), p.get("exe1"));
+}
+
+/* An archive is named in messages as the run names it: as it was given
+** when it is an input file, libNAME.a when -lNAME found it. */
+TEST(Driver, ArchiveMessagesNameTheArchiveAsGiven) {
+  Prog p;
+  p.put("user.o", callerObject("_libfn").build());
+  Archive noobj;
+  noobj.members = {{"text.o", Bytes{'t', 'e', 'x', 't'}, {"_libfn"}}};
+  p.put("sub/libnoobj.a", noobj.build());
+  Object damaged = textObject({func("_libfn", 1, 0)});
+  damaged.strsizeFix = 2;
+  Archive badobj;
+  badobj.members = {{"text.o", damaged.build(), {"_libfn"}}};
+  p.put("sub/libbadobj.a", badobj.build());
+  Archive badname;
+  badname.members = {{"m.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
+  Bytes b = badname.build();
+  uint32_t member = get32(b, 8 + 60 + 4); /* the index's one offset */
+  memcpy(&b[member + 48], "99999999  ", 10);
+  p.put("sub/libbadname.a", b);
+  const std::string undefined = "Undefined symbol `_libfn' referred from    .text + 0 (user.o)\nerrors found\n";
+  for (const char *lib : {"noobj", "badobj", "badname"}) {
+    const std::string asFile = std::string("sub/lib") + lib + ".a", asLib = std::string("lib") + lib + ".a";
+    for (const std::string &args : {"-M -e _main -o prog.cof user.o " + asFile,
+                                     "-M -e _main -Lsub -o prog.cof user.o -l" + std::string(lib)}) {
+      const std::string &name = args.find(" -l") != std::string::npos ? asLib : asFile;
+      std::string want;
+      if (!strcmp(lib, "noobj")) want = "Failed to load text.o(" + name + ")\n";
+      if (!strcmp(lib, "badobj"))
+        want = "text.o:" + name + ": malformed object: bad string-table size\nFailed to load text.o(" + name + ")\n";
+      if (!strcmp(lib, "badname")) want = "bad member header at offset " + std::to_string(member) + " in " + name + "\n";
+      Result r = p.run(args);
+      EXPECT_EQ(r.status, 1) << args;
+      EXPECT_EQ(r.err, want + undefined) << args;
+      EXPECT_FALSE(p.exists("prog.cof")) << args;
+    }
+  }
+}
+
+/* An archive whose first member is not the symbol index "/" (an archiver
+** that does not know the objects writes none) cannot be searched: it is
+** reported, found by -l or named as a file, and the link goes on. */
+TEST(Driver, ALibraryWithoutSymbolIndexIsReported) {
+  Prog p;
+  p.put("user.o", callerObject("_libfn").build());
+  Archive plain;
+  plain.symtab = false;
+  plain.members = {{"libfn.o", textObject({func("_libfn", 1, 0)}).build(), {"_libfn"}}};
+  p.put("libdir/libplain.a", plain.build());
+  Archive names = plain; /* a names member "//" comes first instead */
+  names.extended = true;
+  p.put("libdir/libnames.a", names.build());
+  Archive indexed = plain;
+  indexed.symtab = true;
+  p.put("libdir/libindexed.a", indexed.build());
+  const std::string why = " has no symbol index and is not searched: a library needs the index the target's archiver writes\n";
+  const std::string undefined = "Undefined symbol `_libfn' referred from    .text + 0 (user.o)\nerrors found\n";
+  const struct {
+    std::string args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"-e _main -Llibdir -o prog.cof user.o -lplain", 1, "libplain.a" + why + undefined},
+      {"-e _main -o prog.cof user.o libdir/libplain.a", 1, "libdir/libplain.a" + why + undefined},
+      {"-e _main -Llibdir -o prog.cof user.o -lnames", 1, "libnames.a" + why + undefined},
+      {"-e _main -o prog.cof user.o libdir/libnames.a", 1, "libdir/libnames.a" + why + undefined},
+      /* reported even where nothing is needed from it; the link stands */
+      {"-e _main -Llibdir -o prog.cof user.o -lindexed -lplain", 0, "libplain.a" + why},
+      {"-e _main -Llibdir -o prog.cof user.o -lindexed", 0, ""},
+      {"-e _main -o prog.cof user.o libdir/libindexed.a", 0, ""},
+  };
+  for (const auto &c : cases) {
+    std::filesystem::remove(p.d / "prog.cof");
+    Result r = p.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(p.exists("prog.cof"), c.status == 0) << c.args;
+  }
+}
+
+/* Values of an output's symbols by name, read from its bytes. */
+std::map<std::string, uint32_t> symbolValues(const Bytes &b) {
+  std::map<std::string, uint32_t> v;
+  uint32_t symptr = get32(b, 8), nsyms = get32(b, 12);
+  size_t strings = symptr + 18 * (size_t)nsyms;
+  for (uint32_t i = 0; i < nsyms; i++) {
+    size_t e = symptr + 18 * (size_t)i;
+    v[std::string((const char *)&b.at(strings + get32(b, e + 4)))] = get32(b, e + 8);
+    i += b.at(e + 17);
+  }
+  return v;
+}
+
+/* Section headers of an output by name: the flags word. */
+std::map<std::string, uint32_t> sectionFlags(const Bytes &b) {
+  std::map<std::string, uint32_t> f;
+  size_t at = 20 + get16(b, 16);
+  for (int i = 0; i < get16(b, 2); i++, at += 44)
+    f[std::string((const char *)&b.at(at), strnlen((const char *)&b.at(at), 8))] = get32(b, at + 40);
+  return f;
+}
+
+/* Commons of alignments 1 to 16 bytes after sections of odd sizes: each
+** lands on an address that is a multiple of its alignment, at the offset
+** inside "comm" that rounding the running size up to it gives.  A
+** relocatable output has no "comm" and keeps them common. */
+TEST(Driver, CommonsLandOnTheirAlignment) {
+  const uint32_t log2s[] = {0, 4, 1, 3, 2}; /* in input order */
+  for (uint32_t textSize : {1u, 3u, 7u, 9u, 13u}) {
+    Prog p;
+    Object main;
+    main.sects = {{".text", 0x20, Bytes(textSize, 0)}, {".data", 0x40, Bytes(5, 1)}, {".sdata", 0x40, Bytes(3, 2)}};
+    main.syms = {func("_main", 1, 0)};
+    std::vector<uint32_t> offsets;
+    uint32_t size = 0;
+    for (int k = 0; k < 5; k++) {
+      uint32_t a = 1u << log2s[k];
+      main.syms.push_back(common("_c" + std::to_string(a), 2 * k + 1, log2s[k]));
+      size = (size + a - 1) & ~(a - 1);
+      offsets.push_back(size);
+      size += 2 * k + 1;
+    }
+    p.put("main.o", main.build());
+    Result r = p.run("-e _main -o prog.cof main.o");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes out = p.get("prog.cof");
+    std::map<std::string, uint32_t> v = symbolValues(out);
+    EXPECT_EQ(v.at("_.sdata_start") + 3, 0x80000000u + textSize + 8) << "the sections before are packed";
+    uint32_t comm = v.at("_comm_start");
+    for (int k = 0; k < 5; k++) {
+      uint32_t a = 1u << log2s[k];
+      uint32_t addr = v.at("_c" + std::to_string(a));
+      EXPECT_EQ(addr % a, 0u) << "alignment " << a << " after .text of " << textSize << ": 0x" << std::hex << addr;
+      EXPECT_EQ(addr - comm, offsets[k]) << "alignment " << a;
+    }
+    EXPECT_EQ(sectionFlags(out).at("comm"), 0x80u | 16u << 16);
+    r = p.run("-i -o rel.o main.o");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes rel = p.get("rel.o");
+    EXPECT_EQ(sectionFlags(rel).count("comm"), 0u);
+    v = symbolValues(rel);
+    for (int k = 0; k < 5; k++) EXPECT_EQ(v.at("_c" + std::to_string(1u << log2s[k])), (2u * k + 1) | log2s[k] << 28);
+  }
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(Fixup, Messages) {
       {3, 0x80000000, "Data address 0x80000000 out of range\n"},
       {1, 0x20400000, "Jump address 0x20400000 out of range\n"},
       {10, 0, "Unknown relocation mvr48\n"},
-      {15, 0, ""},
+      {15, 0, "Unknown relocation kind 15\n"},
+      {255, 0, "Unknown relocation kind 255\n"},
   };
   for (auto &c : cases) {
     uint8_t f[8] = {};
@@ -185,6 +186,42 @@ TEST(Fixup, SectionAndSymbolBasesWithAddends) {
   EXPECT_EQ(std::vector<uint8_t>(d.begin() + 8, d.end()), (std::vector<uint8_t>{0x02, 0x20, 0x00, 0x00}));
 }
 
+/* Every relocation kind in a link, against an address outside every data
+** and jump window, with exactly what it prints: nothing for the kinds
+** that check no window, else the fault, then the location line. */
+TEST(Fixup, EveryKindInALinkWithItsExactMessages) {
+  const std::string at = "\t.text + 0x0 (o0.o)\n";
+  const std::string data = "Data address 0x80000000 out of range\n" + at;
+  const struct {
+    int kind;
+    std::string err;
+  } cases[] = {
+      {0, ""},     {1, "Jump address 0x80000000 out of range\n" + at},
+      {2, ""},     {3, data},
+      {4, data},   {5, data},
+      {6, data},   {7, data},
+      {8, ""},     {9, ""},
+      {10, "Unknown relocation mvr48\n" + at},
+      {11, ""},    {12, ""},
+      {13, ""},    {14, ""},
+      {15, "Unknown relocation kind 15\n" + at},
+      {16, "Unknown relocation kind 16\n" + at},
+      {127, "Unknown relocation kind 127\n" + at},
+      {255, "Unknown relocation kind 255\n" + at},
+  };
+  for (const auto &c : cases) {
+    Object o;
+    Section t{".text", 0x20, Bytes(8, 0)};
+    t.relocs = {{0, 1, (uint16_t)(c.kind << 8 | 2), 0}};
+    o.sects = {t};
+    o.syms = {func("_f", 1, 0), ext("_far", -1, 0x80000000u)};
+    Fixed f;
+    f.run({o});
+    EXPECT_EQ(f.err, c.err) << "kind " << c.kind;
+    EXPECT_EQ(f.ldd->errcnt, c.err.empty() ? 0 : 1) << "kind " << c.kind;
+  }
+}
+
 TEST(Fixup, BadRecordsAreCountedAndReported) {
   Object o;
   Section t{".text", 0x20, Bytes(6, 0)};
@@ -197,7 +234,7 @@ TEST(Fixup, BadRecordsAreCountedAndReported) {
             "Relocation dc32 runs past the end of its section\n\t.text + 0x4 (o0.o)\n"
             "Unknown relocation in .text: 1 (o0.o)\n"
             "Unknown relocation mvr48\n\t.text + 0x0 (o0.o)\n"
-            "\t.text + 0x0 (o0.o)\n");
+            "Unknown relocation kind 16\n\t.text + 0x0 (o0.o)\n");
   EXPECT_EQ(f.ldd->errcnt, 4);
 }
 

@@ -178,6 +178,45 @@ TEST(Load, MalformedVariantsAreRejected) {
   }
 }
 
+/* A line record of line number 0 names the symbol its lines belong to;
+** every such symbol but a file entry must have an auxiliary entry, and
+** the message says whether a function or another symbol lacked it. */
+TEST(Load, LineRecordOpeningASymbolNeedsAnAuxiliaryEntry) {
+  Sym fileNoAux = file("a.c");
+  fileNoAux.aux.clear();
+  Sym dataWithAux = ext("_d", 1, 4);
+  dataWithAux.aux = {auxSection(4, 0, 0)};
+  const std::string fnMsg = "t.o: malformed object: line record opens a function without an auxiliary entry\n";
+  const std::string symMsg = "t.o: malformed object: line record opens a symbol without an auxiliary entry\n";
+  const struct {
+    const char *what;
+    Sym sym;
+    int rc;
+    std::string err;
+  } cases[] = {
+      {"external function", func("_f", 1, 0), LOAD_BAD, fnMsg},
+      {"static function", Sym{"_sf", 0, 1, 0x20, 3}, LOAD_BAD, fnMsg},
+      {"external data", ext("_d", 1, 4), LOAD_BAD, symMsg},
+      {"static data", stat("_s", 1, 4), LOAD_BAD, symMsg},
+      {"undefined", undef("_u"), LOAD_BAD, symMsg},
+      {"absolute", ext("_a", -1, 8), LOAD_BAD, symMsg},
+      {"file entry without one", fileNoAux, LOAD_OK, ""},
+      {"data with one", dataWithAux, LOAD_OK, ""},
+  };
+  for (const auto &c : cases) {
+    Object o;
+    Section t{".text", 0x20, Bytes(8, 0)};
+    t.lines = {{0, 0, 0}, {4, 12, 1}};
+    o.sects = {t};
+    o.syms = {c.sym};
+    coff *obj = nullptr;
+    std::string err;
+    EXPECT_EQ(tu::parse(o.build(), &obj, &err), c.rc) << c.what;
+    EXPECT_EQ(err, c.err) << c.what;
+    coffFree(obj);
+  }
+}
+
 /* End of file inside any piece: every prefix of a valid object. */
 TEST(Load, EveryTruncationIsRejected) {
   Bytes full = sample(true).build();

@@ -40,6 +40,44 @@ TEST(Resolve, HashFunction) {
   EXPECT_LT(hash("\xff\xfe long name with high bytes"), 4096u);
 }
 
+/* The name space hashes every byte of a name under the link's own seed,
+** so no input can choose names that share a bucket; lookups compare whole
+** names, so the seed changes nothing that is linked or written. */
+TEST(Resolve, NameSpaceHashesEveryByteUnderTheLinksSeed) {
+  Link a, b;
+  a.ldd->hashSeed = 1;
+  b.ldd->hashSeed = 2;
+  const std::string base(40, 'x');
+  int seedDiffers = 0;
+  for (size_t at : {(size_t)0, (size_t)20, (size_t)39}) {
+    std::string other = base;
+    other[at] = 'y';
+    EXPECT_NE(nameHash(a.ldd, base.c_str()), nameHash(a.ldd, other.c_str())) << "byte " << at;
+    seedDiffers += nameHash(a.ldd, other.c_str()) != nameHash(b.ldd, other.c_str());
+  }
+  EXPECT_EQ(seedDiffers, 3);
+  EXPECT_EQ(nameHash(a.ldd, "_f"), nameHash(a.ldd, "_f"));
+  /* The same inputs link to the same lists under either seed. */
+  std::vector<Sym> syms;
+  for (int i = 0; i < 300; i++) {
+    syms.push_back(i % 3 ? undef("_u" + std::to_string(i)) : func("_f" + std::to_string(i), 1, 0));
+    syms.push_back(ext("_d" + std::to_string(i % 7), 2, 0));
+  }
+  for (Link *l : {&a, &b}) {
+    l->add(obj(syms), "a.o");
+    l->add(obj({func("_u1", 1, 0), func("_u2", 1, 4)}), "b.o");
+  }
+  EXPECT_EQ(names(a.ldd->symList), names(b.ldd->symList));
+  EXPECT_EQ(names(a.ldd->symXdefList), names(b.ldd->symXdefList));
+  EXPECT_EQ(names(a.ldd->symXrefList), names(b.ldd->symXrefList));
+  EXPECT_EQ(a.err, b.err);
+  for (int i = 0; i < 300; i++) {
+    std::string n = (i % 3 ? "_u" : "_f") + std::to_string(i);
+    ASSERT_TRUE(symHashFind(a.ldd, n.c_str())) << n;
+    EXPECT_STREQ(symHashFind(a.ldd, n.c_str())->name, n.c_str());
+  }
+}
+
 TEST(Resolve, DuplicateFunctionKeepsTheFirst) {
   Link l;
   coff *a = l.add(obj({func("_f", 1, 0)}), "a.o");

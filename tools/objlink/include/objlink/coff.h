@@ -136,7 +136,9 @@ struct secthdr : list_item {
 
 struct coff {
   std::string filename;
-  std::string libname;      /* empty unless taken from an archive */
+  std::string libname;      /* the archive it was taken from, as named in
+                            ** messages ("libfoo.a" for -lfoo); empty for
+                            ** an object read from a file of its own */
   int16_t magic = 0;
   int32_t nsect = 0;
   int32_t nsyms = 0;
@@ -170,7 +172,7 @@ coff *binLoad(const char *filename, FILE *fp, uint32_t alignment);
 
 void coffFree(coff *obj);
 
-/* "(%s" [":lib%s.a"] ")\n" to stderr. */
+/* "(%s" [":%s" with libname] ")\n" to stderr. */
 void printCoffFilename(const coff *obj);
 /* The same text without the line end, for messages that go on. */
 std::string coffDisplayName(const char *filename, const char *libname);
@@ -200,6 +202,11 @@ struct AR_TOC {
 ** an archive or its symbol-table member is bad. */
 AR_TOC *arTocLoad(FILE *fp);
 void arTocFree(AR_TOC *toc);
+
+/* True when fp is an "!<arch>" archive with members, the first of which
+** is not the symbol index "/": written by an archiver that made no index
+** for its members.  An archive of no members at all is not one. */
+bool arLacksIndex(FILE *fp);
 
 /* Name of a member from its 16-byte header field: the extended form "/n"
 ** looks up the names member; false when that offset is outside it. */

@@ -12,10 +12,14 @@
 
 #include "objlink/coff.h"
 #include "objlink/list.h"
+#include "platform/hashbytes.h"
 
 /* Buckets of the name space.  `hash` (the classic 12-bit bucket number
-** stored in each symbol) folds most names into a few hundred buckets, so
-** the table is indexed by a well-mixed 32-bit hash of the name instead. */
+** stored in each symbol, and written to no file) folds most names into a
+** few hundred buckets and lets an input choose names that share one, so
+** the table is indexed by nameHash instead: every byte of the name under
+** the link's own seed.  Lookups compare whole names, so no output
+** depends on which names share a bucket. */
 #define HASH_BITS 16
 #define HASH_SIZE (1u << HASH_BITS)
 
@@ -65,6 +69,7 @@ struct lddata {
   int warning = 0;            /* -W */
   int buildMap = 0;           /* -M */
   std::vector<symbol *> hashTab = std::vector<symbol *>(HASH_SIZE);
+  uint64_t hashSeed = hb_Seed(); /* of nameHash, drawn for each link */
   /* Everything the link owns, freed by lddFree. */
   std::vector<coff *> objs;
   std::vector<secthdr *> extraSects;
@@ -76,8 +81,9 @@ void lddFree(lddata *ldd);
 
 /* Symbol name space (link.cpp). */
 uint32_t hash(const char *name);
-/* 32-bit FNV-1a of the name: the index of the name space. */
-uint32_t nameHash(const char *name);
+/* Seeded XXH3 of the name's bytes under the link's seed (low 32 bits):
+** the index of the name space. */
+uint32_t nameHash(const lddata *ldd, const char *name);
 void symHashAdd(lddata *ldd, symbol *sym);
 symbol *symHashLkup(lddata *ldd, symbol *sym);
 symbol *symHashFind(lddata *ldd, const char *name);
@@ -85,8 +91,11 @@ symbol *symFinal(symbol *sym);
 bool symIsUndef(symbol *sym);
 void link(lddata *ldd, coff *obj, int prepend);
 void linkSym(coff *obj, lddata *ldd);
-/* 0, or -1 when the stream is not an archive. */
-int liblink(lddata *ldd, FILE *ar, const char *libname);
+/* Searches the archive `ar`; `arname` is its name in messages: "libfoo.a"
+** for -lfoo, the name as given for an archive named as an input file.
+** 0, or -1 when the stream is not an archive; an archive without a symbol
+** index is reported (nothing of it can be searched) and gives 0. */
+int liblink(lddata *ldd, FILE *ar, const char *arname);
 void lddEntry(lddata *ldd, const char *name);
 
 /* Output sections, commons, anchors, placement (lddsect.cpp). */
