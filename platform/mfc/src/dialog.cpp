@@ -85,6 +85,12 @@ bool Dialog::IsItemEnabled(int32_t id) const {
   return c && c->enabled;
 }
 
+void Dialog::GotoDlgCtrl(int32_t id) {
+  if (!GetDlgItem(id)) return;
+  focus_ = id;
+  focus_asked_ = true;
+}
+
 bool Dialog::UpdateData(bool save_and_validate) {
   CDataExchange dx{this, save_and_validate};
   DoDataExchange(&dx);
@@ -129,6 +135,8 @@ bool Dialog::RunOnBackend() {
   if (!b) return false;
   wnd::DialogSpec spec;
   spec.title = title_;
+  spec.focus = focus_;
+  focus_asked_ = false;
   for (int32_t id : order_) {
     const Control &c = controls_.at(id);
     spec.items.push_back({id, (int32_t)c.kind, c.text, c.enabled, c.check, c.group, c.lines, c.pixels,
@@ -145,6 +153,10 @@ bool Dialog::RunOnBackend() {
     }
   };
   auto sync_out = [this](wnd::DialogSpec &s) {
+    /* A focus asked for during this press only: the next press leaves
+    ** the focus where the user put it. */
+    s.focus = focus_asked_ ? focus_ : 0;
+    focus_asked_ = false;
     for (wnd::DialogItem &it : s.items) {
       const Control *c = GetDlgItem(it.id);
       if (!c) continue;
@@ -167,6 +179,8 @@ bool Dialog::RunOnBackend() {
 int32_t Dialog::DoModal() {
   ended_ = false;
   result_ = IDCANCEL;
+  focus_ = 0;
+  focus_asked_ = false;
   OnInitDialog();
   if (ModalRunner()) ModalRunner()(*this);
   else RunOnBackend();

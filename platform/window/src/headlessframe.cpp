@@ -84,7 +84,9 @@ std::optional<std::string> HeadlessBackend::FolderDialog(const std::string &titl
   return a;
 }
 
-std::optional<FontSpec> HeadlessBackend::FontDialog(const FontSpec &) {
+std::optional<FontSpec> HeadlessBackend::FontDialog(const FontSpec &font) {
+  last_font_dialog_ = font;
+  font_dialogs_++;
   if (fonts_.empty()) return std::nullopt;
   std::optional<FontSpec> a = fonts_.front();
   fonts_.pop_front();

@@ -83,6 +83,10 @@ class Dialog {
   int32_t IsDlgButtonChecked(int32_t id) const;
   void EnableItem(int32_t id, bool enable);
   bool IsItemEnabled(int32_t id) const;
+  /* Gives the control the keyboard focus (an edit's text selected, so
+  ** typing replaces it); 0 when no control was given it. */
+  void GotoDlgCtrl(int32_t id);
+  int32_t GetFocusId() const { return focus_; }
 
   /* Runs DoDataExchange in the given direction. */
   bool UpdateData(bool save_and_validate = true);
@@ -131,6 +135,8 @@ class Dialog {
   std::vector<int32_t> order_; /* ids as added: the layout order of a shown dialog */
   bool ended_ = false;
   int32_t result_ = 0;
+  int32_t focus_ = 0;
+  bool focus_asked_ = false; /* since the backend last showed the dialog */
   bool created_ = false;
   uint64_t repaints_ = 0;
 };

@@ -602,13 +602,39 @@ std::optional<std::string> GtkBackend::FolderDialog(const std::string &title) {
   return result;
 }
 
+namespace gtkframe {
+namespace {
+
+/* The chooser lists the faces the system has under their own family
+** names, and selects one only for a description of exactly such a face:
+** a face name like "Arial" is an alias there, and a weight between two
+** faces' matches none.  So it opens on the face that draws the font (the
+** family, weight, slant and width the font map gives it), at the font's
+** size in whole points. */
+PangoFontDescription *ChooserStart(const FontSpec &font, int32_t dpi) {
+  PangoFontDescription *want = DescribeFont(font);
+  PangoFontMap *map = pango_cairo_font_map_get_default();
+  PangoContext *ctx = pango_font_map_create_context(map);
+  PangoFont *loaded = pango_font_map_load_font(map, ctx, want);
+  PangoFontDescription *start = loaded ? pango_font_describe(loaded) : pango_font_description_copy(want);
+  if (loaded) g_object_unref(loaded);
+  g_object_unref(ctx);
+  pango_font_description_free(want);
+  double points = (double)(font.height == 0 ? 16 : std::abs(font.height)) * 72.0 / dpi;
+  pango_font_description_set_size(start, (int)std::lround(points) * PANGO_SCALE);
+  return start;
+}
+
+}  // namespace
+}  // namespace gtkframe
+
 std::optional<FontSpec> GtkBackend::FontDialog(const FontSpec &font) {
   if (!gtkframe::EnsureGtk()) return std::nullopt;
   GtkWidget *dlg = gtk_font_chooser_dialog_new("Font", fr_->win ? GTK_WINDOW(fr_->win) : nullptr);
   int32_t dpi = ScreenDpiY();
-  double points = (double)(font.height == 0 ? 16 : std::abs(font.height)) * 72.0 / dpi;
-  std::string start = font.face + " " + std::to_string((int)std::lround(points));
-  gtk_font_chooser_set_font(GTK_FONT_CHOOSER(dlg), start.c_str());
+  PangoFontDescription *start = gtkframe::ChooserStart(font, dpi > 0 ? dpi : 96);
+  gtk_font_chooser_set_font_desc(GTK_FONT_CHOOSER(dlg), start);
+  pango_font_description_free(start);
   std::optional<FontSpec> result;
   if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
     if (PangoFontDescription *d = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(dlg))) {
@@ -670,6 +696,8 @@ struct DialogRun {
         else gtk_list_box_unselect_all(GTK_LIST_BOX(w));
       }
     }
+    /* An entry given the focus has its text selected: typing replaces it. */
+    if (spec->focus && widgets.count(spec->focus)) gtk_widget_grab_focus(widgets[spec->focus]);
     syncing = false;
   }
   void Clicked(int32_t id) {

@@ -249,6 +249,9 @@ struct DialogItem {
 struct DialogSpec {
   std::string title;
   std::vector<DialogItem> items;
+  /* The item to give the keyboard focus when the dialog is shown, or
+  ** shown again after a press (0: the focus stays where it is). */
+  int32_t focus = 0;
 };
 /* Called when a button is pressed in a shown dialog, with the items as
 ** the user left them; answers true when the dialog has ended. */

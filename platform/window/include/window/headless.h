@@ -161,6 +161,9 @@ class HeadlessBackend : public Backend {
   uint64_t UntriggeredPopups() const { return untriggered_popups_; }
   uint64_t Popups() const { return popups_shown_; }
   const FileDialogSpec &LastFileDialog() const { return last_file_dialog_; }
+  /* The font the last font chooser was opened on, and how many opened. */
+  const FontSpec &LastFontDialog() const { return last_font_dialog_; }
+  uint64_t FontDialogs() const { return font_dialogs_; }
   const std::vector<std::string> &FolderTitles() const { return folder_titles_; }
   uint64_t FrameBeeps() const { return beeps_; }
   uint64_t WaitCursors() const { return waits_shown_; }
@@ -267,6 +270,8 @@ class HeadlessBackend : public Backend {
   uint64_t popups_shown_ = 0;
   uint32_t right_clicks_ = 0;      /* triggers handed out */
   uint32_t delivered_click_ = 0;   /* trigger of the last right click taken */
+  FontSpec last_font_dialog_;
+  uint64_t font_dialogs_ = 0;
   FileDialogSpec last_file_dialog_;
   std::vector<std::string> folder_titles_;
   uint64_t beeps_ = 0;

@@ -4,12 +4,17 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
+#include "mfc/hostpath.h"
+#include "outfile/outfile.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/document.h"
 #include "sectorpack/gensource.h"
+#include "sectorpack/gentext.h"
 #include "sectorpack/resources.h"
 #include "sectorpack/settings.h"
 
@@ -87,6 +92,38 @@ void CExportOptionsDlg::OnBrowseDataFile() {
   if (std::optional<std::string> f = mfc::FileOpenDialog(
           "Data File (*.dat) | *.dat |All Files (*.*) | *.* ||", "*.dat", "dat"))
     dialogs::PutPath(this, &output, *f);
+}
+
+/* The list is read into memory when it is opened and saved over itself, so
+** the run does not count it among its inputs; a data file, its log or a
+** generated source named like the list would replace it all the same. */
+std::string CExportOptionsDlg::ListAmongOutputs() const {
+  if (list_path.empty()) return "";
+  std::vector<std::string> names;
+  if (write_data) names = {output, output + ".log"};
+  if (write_c) names.push_back(OutputName(output, "-dat.c"));
+  if (write_s) names.push_back(OutputName(output, "-dat.s"));
+  if (write_h) names.push_back(OutputName(output, "-dat.h"));
+  if (write_i) names.push_back(OutputName(output, "-dat.i"));
+  std::string list = mfc::HostPath(list_path);
+  for (const std::string &n : names)
+    if (of_SameOutput(mfc::HostPath(n).c_str(), list.c_str())) return n;
+  return "";
+}
+
+/* Every output's name comes from the output edit: that is the field to
+** change. */
+void CExportOptionsDlg::OnOK() {
+  if (!UpdateData(true)) return;
+  std::string clash = ListAmongOutputs();
+  if (clash.empty()) {
+    EndDialog(mfc::IDOK);
+    return;
+  }
+  mfc::AfxMessageBox("The file would replace the list itself:\n\n" + clash +
+                         "\n\nChoose another name for the data file.",
+                     mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+  GotoDlgCtrl(kOutput);
 }
 
 void CExportOptionsDlg::OnCommand(int32_t id) {

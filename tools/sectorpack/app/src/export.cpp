@@ -4,12 +4,9 @@
 */
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
-#include "mfc/hostpath.h"
-#include "outfile/outfile.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/gensource.h"
@@ -28,24 +25,6 @@ std::string ElapsedLine(int64_t s) {
   return buf;
 }
 
-/* The list is read into memory when it is opened and saved over itself, so
-** the run does not count it among its inputs; a data file, its log or a
-** generated source named like the list would replace it all the same.
-** The first such output, or "" when none is. */
-static std::string ListAmongOutputs(const std::string &list_path, const CExportOptionsDlg &dlg) {
-  if (list_path.empty()) return "";
-  std::vector<std::string> names;
-  if (dlg.write_data) names = {dlg.output, dlg.output + ".log"};
-  if (dlg.write_c) names.push_back(OutputName(dlg.output, "-dat.c"));
-  if (dlg.write_s) names.push_back(OutputName(dlg.output, "-dat.s"));
-  if (dlg.write_h) names.push_back(OutputName(dlg.output, "-dat.h"));
-  if (dlg.write_i) names.push_back(OutputName(dlg.output, "-dat.i"));
-  std::string list = mfc::HostPath(list_path);
-  for (const std::string &n : names)
-    if (of_SameOutput(mfc::HostPath(n).c_str(), list.c_str())) return n;
-  return "";
-}
-
 void CSectorpackView::OnCreateDataFile() {
   CSectorpackDoc *doc = GetDocument();
   mfc::Profile &prof = mfc::GetProfile();
@@ -60,14 +39,9 @@ void CSectorpackView::OnCreateDataFile() {
   dlg.write_i = prof.GetInt(kPrefsSection, "Create I Include File", 0);
   dlg.write_data = 0;
   dlg.with_directory = 0;
+  dlg.list_path = doc->GetPathName();
+  /* OK returns only when no output would replace the list. */
   if (dlg.DoModal() != mfc::IDOK) return;
-  std::string clash = ListAmongOutputs(doc->GetPathName(), dlg);
-  if (!clash.empty()) {
-    mfc::AfxMessageBox("The file would replace the list itself:\n\n" + clash +
-                           "\n\nChoose another name for the data file.",
-                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
-    return;
-  }
 
   int32_t bs = BlockSizeBytes(dlg.bs_index);
   prof.WriteInt(kPrefsSection, "StopOnErrors", dlg.stop_on_errors);

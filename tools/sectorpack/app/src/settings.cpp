@@ -14,6 +14,7 @@ mfc::LOGFONT ReadDisplayFont(const mfc::Profile &p) {
   if (lf.lfHeight < -100 || lf.lfHeight > 100) lf.lfHeight = 12;
   lf.lfWeight = p.GetInt(kPrefsSection, "Font-Weight", 400);
   if (lf.lfWeight < 0 || lf.lfWeight > 1000) lf.lfWeight = 400;
+  lf.lfItalic = (uint8_t)(p.GetInt(kPrefsSection, "Font-Italic", 0) != 0);
   lf.lfCharSet = (uint8_t)p.GetInt(kPrefsSection, "Font-CharSet", 0);
   lf.lfPitchAndFamily = (uint8_t)p.GetInt(kPrefsSection, "Font-PitchFamily", 0);
   lf.lfQuality = (uint8_t)p.GetInt(kPrefsSection, "Font-Quality", 2);
@@ -24,6 +25,7 @@ void WriteDisplayFont(mfc::Profile &p, const mfc::LOGFONT &lf) {
   p.WriteString(kPrefsSection, "Font-Name", lf.lfFaceName);
   p.WriteInt(kPrefsSection, "Font-Height", lf.lfHeight);
   p.WriteInt(kPrefsSection, "Font-Weight", lf.lfWeight);
+  p.WriteInt(kPrefsSection, "Font-Italic", lf.lfItalic ? 1 : 0);
   p.WriteInt(kPrefsSection, "Font-CharSet", lf.lfCharSet);
   p.WriteInt(kPrefsSection, "Font-PitchFamily", lf.lfPitchAndFamily);
   p.WriteInt(kPrefsSection, "Font-Quality", lf.lfQuality);

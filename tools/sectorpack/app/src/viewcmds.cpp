@@ -11,6 +11,7 @@
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
 #include "mfc/file.h"
+#include "sectorpack/datafile.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/resources.h"
 #include "sectorpack/settings.h"
@@ -40,6 +41,23 @@ bool SameEntries(const std::vector<CFileEntry> &a, const std::vector<CFileEntry>
                     });
 }
 
+/* A file chosen in the open dialog gives its entry its size and date, so
+** one whose status cannot be read (a typed name of no file, a name under
+** a file) or a folder is refused with a box naming it and the reason;
+** false then, and the caller changes nothing. */
+bool ChosenFileReadable(const std::string &path) {
+  mfc::FileStatus st;
+  int32_t cause = mfc::kFileNone;
+  std::string reason;
+  if (!mfc::GetFileStatus(path, &st, &cause)) reason = FileErrorText(cause);
+  else if (st.directory) reason = "It is a folder, not a file.";
+  else return true;
+  mfc::AfxMessageBox("The file's size and date could not be read:\n\n" + path + "\n\n" + reason +
+                         "\n\nThe list is unchanged.",
+                     mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+  return false;
+}
+
 }  // namespace
 }  // namespace viewcmds
 
@@ -50,8 +68,8 @@ bool CSectorpackView::MakeEntry(const std::string &path, CFileEntry *out) const 
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
-  /* A file whose status cannot be read gets size 0, as a failed refresh
-  ** leaves it. */
+  /* A dropped file whose status cannot be read gets size 0, as a failed
+  ** refresh leaves it; a chosen one was refused before. */
   mfc::FileStatus st;
   bool ok = mfc::GetFileStatus(path, &st) && !st.directory && st.size <= INT32_MAX;
   out->Set(path, DefaultAlignment(mfc::GetProfile()), ok ? viewcmds::Clamp32(st.mtime) : 0,
@@ -68,7 +86,7 @@ void CSectorpackView::Changed(bool modified) {
 
 void CSectorpackView::OnAddNewFile() {
   std::optional<std::string> path = mfc::FileOpenDialog(viewcmds::kAnyFileFilter, "*.*", "");
-  if (!path) return;
+  if (!path || !viewcmds::ChosenFileReadable(*path)) return;
   CFileEntry e;
   if (!MakeEntry(*path, &e)) return;
   CFileList &list = GetDocument()->List();
@@ -84,7 +102,7 @@ void CSectorpackView::OnSelectDifferentFile() {
   CFileEntry *e = GetDocument()->List().At(context_row);
   if (!e) return;
   std::optional<std::string> path = mfc::FileOpenDialog(viewcmds::kAnyFileFilter, "*.*", "");
-  if (!path) return;
+  if (!path || !viewcmds::ChosenFileReadable(*path)) return;
   CFileEntry fresh;
   if (!MakeEntry(*path, &fresh)) return;
   *e = fresh;

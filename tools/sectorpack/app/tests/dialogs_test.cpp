@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,8 +57,8 @@ TEST_F(SpDialogs, PreferencesCancelWritesNothingAndOkWritesTheFontKeys) {
   profile_.WriteInt(sp::kPrefsSection, "Font-CharSet", 3);
   profile_.WriteInt(sp::kPrefsSection, "Blocksize", 1024);
   const char *const keys[] = {"Font-Name",    "Font-Height",      "Font-Weight",
-                              "Font-CharSet", "Font-PitchFamily", "Font-Quality",
-                              "Padding",      "Blocksize"};
+                              "Font-Italic",  "Font-CharSet",     "Font-PitchFamily",
+                              "Font-Quality", "Padding",          "Blocksize"};
   auto settings = [&] {
     std::vector<std::pair<bool, std::string>> out;
     for (const char *k : keys)
@@ -102,6 +103,43 @@ TEST_F(SpDialogs, PreferencesCancelWritesNothingAndOkWritesTheFontKeys) {
   EXPECT_EQ(Doc()->block_size, 2048);
   EXPECT_EQ(View()->DisplayFont().lfWeight, 700);
   EXPECT_TRUE(Doc()->IsModified());
+}
+
+// Select Font opens the chooser on the list's font: its face, weight,
+// slant and size as the settings hold them, a chosen italic face too.
+TEST_F(SpDialogs, SelectFontOpensOnTheListsFont) {
+  auto open_chooser = [&] {
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      d.Click(sp::CUserPrefsDlg::kSelectFont);
+      d.Click(mfc::IDOK);
+    });
+    View()->OnUserPreferences();
+  };
+  /* The defaults: Arial 9 points (height 12 at 96 dots per inch). */
+  open_chooser();
+  ASSERT_EQ(backend_.FontDialogs(), 1u);
+  wnd::FontSpec arial = backend_.LastFontDialog();
+  EXPECT_EQ(arial.face, "Arial");
+  EXPECT_EQ(arial.height, 12);
+  EXPECT_EQ(arial.weight, 400);
+  EXPECT_EQ(arial.italic, 0);
+
+  wnd::FontSpec bold_italic;
+  bold_italic.face = "DejaVu Sans";
+  bold_italic.height = -19;
+  bold_italic.weight = 700;
+  bold_italic.italic = 1;
+  bold_italic.point_tenths = 140;
+  backend_.AnswerFont(bold_italic);
+  open_chooser();
+  EXPECT_EQ(View()->DisplayFont().lfItalic, 1);
+  open_chooser();
+  ASSERT_EQ(backend_.FontDialogs(), 3u);
+  wnd::FontSpec last = backend_.LastFontDialog();
+  EXPECT_EQ(last.face, "DejaVu Sans");
+  EXPECT_EQ(last.height, -19);
+  EXPECT_EQ(last.weight, 700);
+  EXPECT_EQ(last.italic, 1);
 }
 
 TEST_F(SpDialogs, ExportDialogDefaultsAndTheBlockSizeChange) {
@@ -190,33 +228,129 @@ TEST_F(SpDialogs, AScriptedExportWritesDataFileHeaderAndLogTogether) {
 // The list is saved over itself, so the run does not count it among its
 // inputs: a data file, its log or a generated source named like the list
 // is refused before anything is written, and the list stays as it was.
-TEST_F(SpDialogs, AnOutputNamedLikeTheListIsRefused) {
+// After the box the dialog is still open with everything the user chose
+// and the output name focused; a new name then builds.
+TEST_F(SpDialogs, AnOutputNamedLikeTheListIsRefusedAndTheDialogStaysOpen) {
   const struct {
     const char *list;
     bool data;
   } cases[] = {{"GAME.DAT", true}, {"GAME.DAT.log", true}, {"GAME-dat.h", false}};
+  using D = sp::CExportOptionsDlg;
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
   Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  fs::create_directories(tmp_ / "HOME");
   for (const auto &c : cases) {
     SCOPED_TRACE(c.list);
     ASSERT_TRUE(Doc()->OnSaveDocument(Path(c.list)));
     Doc()->SetPathName(Path(c.list));
     std::vector<uint8_t> saved = ts::ReadFile(tmp_ / c.list);
     Doc()->output_path = Path("GAME.DAT");
+    Doc()->home_dir = "C:\\";
+    Doc()->block_size = 2048;
+    profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+    profile_.WriteInt(sp::kPrefsSection, "Create I Include File", 0);
+    backend_.ClearBoxes();
+    int runs = 0;
     mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
       if (d.ResourceId() != 135) return;
-      if (c.data) d.Click(sp::CExportOptionsDlg::kWriteData);
+      runs++;
+      d.SetDlgItemText(D::kHome, Path("HOME"));
+      d.Click(D::kBs1024);
+      if (c.data) d.Click(D::kWriteData);
+      if (c.data) d.Click(D::kWithDirectory);
+      d.Click(D::kStopOnErrors); /* off */
+      d.Click(D::kWriteI);       /* on */
       d.Click(mfc::IDOK);
+      ASSERT_EQ(backend_.Boxes().size(), 1u);
+      EXPECT_EQ(backend_.Boxes()[0].text.rfind("The file would replace the list itself:", 0), 0u)
+          << backend_.Boxes()[0].text;
+      EXPECT_EQ(ts::ReadFile(tmp_ / c.list), saved);
+      for (const char *n : {"GAME.DAT", "GAME.DAT.log", "GAME-dat.h", "GAME-dat.i"})
+        if (n != std::string(c.list)) {
+          EXPECT_FALSE(fs::exists(tmp_ / n)) << n;
+        }
+      ASSERT_FALSE(d.Ended());
+      EXPECT_EQ(d.GetFocusId(), D::kOutput);
+      EXPECT_EQ(d.GetDlgItemText(D::kHome), Path("HOME"));
+      EXPECT_EQ(d.GetDlgItemText(D::kOutput), Path("GAME.DAT"));
+      EXPECT_EQ(d.IsDlgButtonChecked(D::kBs1024), 1);
+      EXPECT_EQ(d.IsDlgButtonChecked(D::kWriteData), c.data ? 1 : 0);
+      EXPECT_EQ(d.IsDlgButtonChecked(D::kWithDirectory), c.data ? 1 : 0);
+      EXPECT_EQ(d.IsDlgButtonChecked(D::kStopOnErrors), 0);
+      EXPECT_EQ(d.IsDlgButtonChecked(D::kWriteH), 1);
+      EXPECT_EQ(d.IsDlgButtonChecked(D::kWriteI), 1);
+      d.SetDlgItemText(D::kOutput, Path("OTHER.DAT"));
+      d.Click(mfc::IDOK);
+      EXPECT_TRUE(d.Ended());
     });
-    backend_.ClearBoxes();
     View()->OnCreateDataFile();
-    ASSERT_EQ(backend_.Boxes().size(), 1u);
-    EXPECT_EQ(backend_.Boxes()[0].text.rfind("The file would replace the list itself:", 0), 0u)
-        << backend_.Boxes()[0].text;
+    EXPECT_EQ(runs, 1);
     EXPECT_EQ(ts::ReadFile(tmp_ / c.list), saved);
-    if (std::string(c.list) != "GAME.DAT") EXPECT_FALSE(fs::exists(tmp_ / "GAME.DAT"));
+    EXPECT_EQ(Doc()->output_path, Path("OTHER.DAT"));
+    EXPECT_EQ(Doc()->home_dir, Path("HOME"));
+    EXPECT_EQ(Doc()->block_size, 1024);
+    EXPECT_EQ(fs::exists(tmp_ / "OTHER.DAT"), c.data);
+    EXPECT_TRUE(fs::exists(tmp_ / "OTHER-dat.i"));
+    ASSERT_EQ(backend_.Boxes().size(), 2u);
+    EXPECT_EQ(backend_.Boxes()[1].text.rfind("Data file successfully created!", 0), 0u);
+    for (const char *n : {"GAME.DAT", "GAME.DAT.log", "GAME-dat.h", "GAME-dat.i", "OTHER.DAT",
+                          "OTHER.DAT.log", "OTHER-dat.h", "OTHER-dat.i"})
+      if (n != std::string(c.list)) fs::remove(tmp_ / n);
     fs::remove(tmp_ / c.list);
   }
+}
+
+// Add New File and Select Different File take a chosen file's size and
+// date from its status: a typed name whose status cannot be read (no such
+// file, a name under a file) or a folder is refused with a box naming it
+// and the reason; the list and its modified flag stay as they were.
+TEST_F(SpDialogs, AChosenFileWhoseStatusCannotBeReadIsRefused) {
+  FillList(2);
+  fs::create_directories(tmp_ / "folder");
+  const std::string located = "The file could not be located.";
+  const std::string bad_path = "All or part of the path is invalid.";
+  const std::string folder = "It is a folder, not a file.";
+  const struct {
+    uint32_t command;
+    std::string path;
+    const std::string &reason;
+  } cases[] = {
+      {sp::ID_ADD_NEW_FILE, Path("missing.bin"), located},
+      {sp::ID_ADD_NEW_FILE, Path("f0.bin/inner.bin"), bad_path},
+      {sp::ID_ADD_NEW_FILE, Path("folder"), folder},
+      {sp::ID_SELECT_DIFFERENT_FILE, Path("missing.bin"), located},
+      {sp::ID_SELECT_DIFFERENT_FILE, Path("f0.bin/inner.bin"), bad_path},
+      {sp::ID_SELECT_DIFFERENT_FILE, Path("folder"), folder},
+  };
+  auto entries = [&] {
+    std::vector<std::tuple<std::string, int32_t, int32_t, int32_t>> out;
+    for (const sp::CFileEntry *e : Doc()->List().InUse())
+      out.emplace_back(e->name, e->align, e->time, e->size);
+    return out;
+  };
+  const auto before = entries();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    Doc()->SetModifiedFlag(false);
+    View()->context_row = 1;
+    backend_.ClearBoxes();
+    backend_.AnswerFileDialog(c.path);
+    app_->m_pMainWnd->SendCommand(c.command);
+    ASSERT_EQ(backend_.Boxes().size(), 1u);
+    EXPECT_EQ(backend_.Boxes()[0].text, "The file's size and date could not be read:\n\n" + c.path +
+                                            "\n\n" + c.reason + "\n\nThe list is unchanged.");
+    EXPECT_EQ(entries(), before);
+    EXPECT_FALSE(Doc()->IsModified());
+  }
+  /* A file that is there goes in, with its size. */
+  ts::WriteFile(tmp_ / "there.bin", std::string(5, 't'));
+  backend_.ClearBoxes();
+  backend_.AnswerFileDialog(Path("there.bin"));
+  app_->m_pMainWnd->SendCommand(sp::ID_SELECT_DIFFERENT_FILE);
+  EXPECT_TRUE(backend_.Boxes().empty());
+  EXPECT_EQ(Names()[1], Path("there.bin"));
+  EXPECT_EQ(Doc()->List().Slot(1).size, 5);
+  EXPECT_TRUE(Doc()->IsModified());
 }
 
 TEST_F(SpDialogs, AFailedBuildNamesTheLog) {

@@ -31,13 +31,22 @@ class CExportOptionsDlg : public mfc::Dialog {
   int32_t write_data = 0, with_directory = 0, stop_on_errors = 1;
   int32_t write_h = 1, write_i = 0, write_c = 0, write_s = 0;
   int32_t c_word = 14, asm_word = 14;
+  /* The open list's path ("" for a list never saved): no output may be
+  ** named like it. */
+  std::string list_path;
 
   void OnBrowseHome();
   void OnBrowseDataFile();
+  /* The first output the ticked boxes would write under the list's own
+  ** name, or "" when there is none. */
+  std::string ListAmongOutputs() const;
 
  protected:
   void DoDataExchange(mfc::CDataExchange *dx) override;
   void OnCommand(int32_t id) override;
+  /* An output named like the list is refused with a box; the dialog stays
+  ** open with the user's choices and the output name focused. */
+  void OnOK() override;
 };
 
 class CUserPrefsDlg : public mfc::Dialog {

@@ -5,7 +5,9 @@
 **
 ** The font's weight has a value of its own, "Font-Weight" (default 400):
 ** keeping it under the character set's key would overwrite the character
-** set with the weight.
+** set with the weight.  So has the slant, "Font-Italic" (0 or 1, default
+** 0): a chosen italic face stays italic in the next window and the next
+** run.
 */
 #ifndef SECTORPACK_SETTINGS_H
 #define SECTORPACK_SETTINGS_H
@@ -19,7 +21,7 @@ namespace sp {
 
 /* The display font of the settings; a height outside -100..100 is 12. */
 mfc::LOGFONT ReadDisplayFont(const mfc::Profile &p);
-/* Writes the six font values. */
+/* Writes the seven font values. */
 void WriteDisplayFont(mfc::Profile &p, const mfc::LOGFONT &lf);
 
 /* "Padding", the align flag of added files (default 1). */

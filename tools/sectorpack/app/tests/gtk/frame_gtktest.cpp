@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +33,10 @@
 #include "mfc/app.h"
 #include "mfc/winapp.h"
 #include "sectorpack/app.h"
+#include "sectorpack/dialogs.h"
 #include "sectorpack/document.h"
 #include "sectorpack/resources.h"
+#include "sectorpack/settings.h"
 #include "sectorpack/view.h"
 #include "testsupport/child.h"
 #include "testsupport/testsupport.h"
@@ -871,6 +874,199 @@ TEST_F(SpOnGtk, ALongListScrollsSidewaysByWheelAndBar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ts::MaybeScreenshot(dpy_);
+}
+
+/* The control of a shown dialog made for item id, or null. */
+GtkWidget *DialogItem(GtkWidget *dlg, int32_t id) {
+  return FindWidget(dlg, GTK_TYPE_WIDGET, [id](GtkWidget *w) {
+    return g_object_get_data(G_OBJECT(w), "wnd-item") == GINT_TO_POINTER(id);
+  });
+}
+
+/* A data file named like the open list is refused with a box; after OK
+** on the box the export dialog is still shown with what the user chose,
+** the output name focused and selected, and the list is as it was.  A
+** new name and OK then build with those choices. */
+TEST_F(SpOnGtk, TheRefusalBoxLeavesTheExportDialogOpenWithTheOutputFocused) {
+  const std::string list = WriteList("T.LST");
+  const std::vector<uint8_t> saved = ts::ReadFile(list);
+  Start({list}, "Sectorpack - T.LST");
+  using D = sp::CExportOptionsDlg;
+  std::string box;
+  struct {
+    bool shown_after = false, data_ticked = false, dir_ticked = false, focused = false, selected = false,
+         stop_ticked = true;
+    std::string output, home;
+  } seen;
+  DialogAction answer{"Sectorpack", [&](GtkWidget *dlg) {
+                        if (!GTK_IS_MESSAGE_DIALOG(dlg)) return false;
+                        GtkWidget *label = FindWidget(dlg, GTK_TYPE_LABEL, [](GtkWidget *l) {
+                          return std::string(gtk_label_get_text(GTK_LABEL(l))).find("list itself") != std::string::npos;
+                        });
+                        if (label) box = gtk_label_get_text(GTK_LABEL(label));
+                        gtk_dialog_response(GTK_DIALOG(dlg), (gint)wnd::BoxAnswer::Ok);
+                        return true;
+                      }};
+  std::string completion;
+  DialogAction completed{"Sectorpack", [&](GtkWidget *dlg) {
+                           if (!GTK_IS_MESSAGE_DIALOG(dlg)) return false;
+                           GtkWidget *label = FindWidget(dlg, GTK_TYPE_LABEL, [](GtkWidget *l) {
+                             return std::string(gtk_label_get_text(GTK_LABEL(l))).find("Time Elapsed") != std::string::npos;
+                           });
+                           if (label) completion = gtk_label_get_text(GTK_LABEL(label));
+                           gtk_dialog_response(GTK_DIALOG(dlg), (gint)wnd::BoxAnswer::Ok);
+                           return true;
+                         }};
+  DialogAction exporting{"Options For Exporting TAVO Data File", [&](GtkWidget *dlg) {
+                           GtkWidget *output = DialogItem(dlg, D::kOutput), *home = DialogItem(dlg, D::kHome);
+                           GtkWidget *data = DialogItem(dlg, D::kWriteData), *dir = DialogItem(dlg, D::kWithDirectory);
+                           GtkWidget *stop = DialogItem(dlg, D::kStopOnErrors);
+                           GtkWidget *ok = ButtonLabelled(dlg, "OK"), *cancel = ButtonLabelled(dlg, "Cancel");
+                           if (!output || !home || !data || !dir || !stop || !ok || !cancel || !gtk_widget_get_mapped(ok))
+                             return false;
+                           gtk_entry_set_text(GTK_ENTRY(home), tmp_.path().c_str());
+                           gtk_entry_set_text(GTK_ENTRY(output), list.c_str());
+                           gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(data), TRUE);
+                           gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(dir), TRUE);
+                           gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(stop), FALSE);
+                           gtk_widget_grab_focus(home);
+                           ActOnDialog(&answer);
+                           gtk_button_clicked(GTK_BUTTON(ok));
+                           seen.shown_after = gtk_widget_get_mapped(dlg);
+                           seen.output = gtk_entry_get_text(GTK_ENTRY(output));
+                           seen.home = gtk_entry_get_text(GTK_ENTRY(home));
+                           seen.data_ticked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(data));
+                           seen.dir_ticked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(dir));
+                           seen.stop_ticked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(stop));
+                           seen.focused = gtk_window_get_focus(GTK_WINDOW(dlg)) == output;
+                           int from = -1, to = -1;
+                           gtk_editable_get_selection_bounds(GTK_EDITABLE(output), &from, &to);
+                           seen.selected = from == 0 && to == (int)g_utf8_strlen(list.c_str(), -1);
+                           gtk_entry_set_text(GTK_ENTRY(output), (tmp_ / "OUT.DAT").c_str());
+                           ActOnDialog(&completed);
+                           gtk_button_clicked(GTK_BUTTON(ok));
+                           return true;
+                         }};
+  ActOnDialog(&exporting);
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  EXPECT_TRUE(exporting.done);
+  EXPECT_TRUE(answer.done);
+  EXPECT_EQ(box.rfind("The file would replace the list itself:", 0), 0u) << box;
+  EXPECT_TRUE(seen.shown_after);
+  EXPECT_EQ(seen.output, list);
+  EXPECT_EQ(seen.home, tmp_.path().string());
+  EXPECT_TRUE(seen.data_ticked);
+  EXPECT_TRUE(seen.dir_ticked);
+  EXPECT_FALSE(seen.stop_ticked);
+  EXPECT_TRUE(seen.focused);
+  EXPECT_TRUE(seen.selected);
+  EXPECT_EQ(ts::ReadFile(list), saved);
+  EXPECT_FALSE(fs::exists(list + ".log"));
+  /* The listed file is missing: the build logs it and goes on, as
+  ** "Stop on errors" was left off. */
+  EXPECT_TRUE(completed.done);
+  EXPECT_NE(completion.find("Time Elapsed"), std::string::npos);
+  EXPECT_EQ(View()->GetDocument()->output_path, (tmp_ / "OUT.DAT").string());
+  EXPECT_TRUE(fs::exists(tmp_ / "OUT.DAT.log"));
+}
+
+/* The tests' own font set: DejaVu Sans and DejaVu Sans Bold of
+** fonts-dejavu-core, linked into a folder of their own, and "Arial" taken
+** as DejaVu Sans, as a machine without Arial takes it as a face of another
+** name.  FONTCONFIG_FILE is set before anything in the process reads the
+** font configuration (ctest runs a suite per process). */
+class SpFontsOnGtk : public SpOnGtk {
+ protected:
+  static void SetUpTestSuite() {
+    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    for (const char *f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+      if (!fs::exists(dejavu / f)) return;
+    fonts_ = new ts::TempDir;
+    fs::create_directories(*fonts_ / "fonts");
+    for (const char *f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+      fs::create_symlink(dejavu / f, *fonts_ / "fonts" / f);
+    const std::string conf =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        "  <dir>" + (*fonts_ / "fonts").string() + "</dir>\n"
+        "  <cachedir>" + (*fonts_ / "cache").string() + "</cachedir>\n"
+        "  <alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+        "</fontconfig>\n";
+    ts::WriteFile(*fonts_ / "fonts.conf", conf);
+    setenv("FONTCONFIG_FILE", (*fonts_ / "fonts.conf").c_str(), 1);
+    SpOnGtk::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    SpOnGtk::TearDownTestSuite();
+    delete fonts_;
+    fonts_ = nullptr;
+  }
+  void SetUp() override {
+    if (!fonts_) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    SpOnGtk::SetUp();
+  }
+
+  static ts::TempDir *fonts_;
+};
+
+ts::TempDir *SpFontsOnGtk::fonts_ = nullptr;
+
+/* Select Font opens the chooser on the list's font: "Arial" is no family
+** the chooser lists, so it opens on the face that draws it, of the
+** list's weight, at the list's size, with that face selected and Select
+** enabled. */
+TEST_F(SpFontsOnGtk, SelectFontOpensOnTheListsFaceStyleAndSize) {
+  Start({}, "Sectorpack - File List1");
+  const struct {
+    int32_t height, weight;
+    PangoWeight face;
+  } cases[] = {{12, 400, PANGO_WEIGHT_NORMAL}, {-19, 700, PANGO_WEIGHT_BOLD}, {-16, 0, PANGO_WEIGHT_NORMAL}};
+  const int32_t dpi = backend_->ScreenDpiY();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.height) + " " + std::to_string(c.weight));
+    profile_.WriteString(sp::kPrefsSection, "Font-Name", "Arial");
+    profile_.WriteInt(sp::kPrefsSection, "Font-Height", c.height);
+    profile_.WriteInt(sp::kPrefsSection, "Font-Weight", c.weight);
+    struct {
+      bool selected = false, select_enabled = false;
+      std::string family;
+      int weight = 0, size = 0;
+      bool italic = true;
+    } seen;
+    DialogAction chooser{"Font", [&](GtkWidget *dlg) {
+                           if (!GTK_IS_FONT_CHOOSER(dlg) || !gtk_widget_get_mapped(dlg)) return false;
+                           if (PangoFontDescription *d = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(dlg))) {
+                             seen.selected = true;
+                             seen.family = pango_font_description_get_family(d);
+                             seen.weight = pango_font_description_get_weight(d);
+                             seen.italic = pango_font_description_get_style(d) != PANGO_STYLE_NORMAL;
+                             seen.size = pango_font_description_get_size(d);
+                             pango_font_description_free(d);
+                           }
+                           GtkWidget *select = gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
+                           seen.select_enabled = select && gtk_widget_is_sensitive(select);
+                           gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
+                           return true;
+                         }};
+    DialogAction prefs{"User Preferences & Global Options", [&](GtkWidget *dlg) {
+                         GtkWidget *select = ButtonLabelled(dlg, "Select Font");
+                         GtkWidget *cancel = ButtonLabelled(dlg, "Cancel");
+                         if (!select || !cancel || !gtk_widget_get_mapped(select)) return false;
+                         ActOnDialog(&chooser);
+                         gtk_button_clicked(GTK_BUTTON(select));
+                         gtk_button_clicked(GTK_BUTTON(cancel));
+                         return true;
+                       }};
+    ActOnDialog(&prefs);
+    app_->m_pMainWnd->SendCommand(sp::ID_USER_PREFERENCES);
+    EXPECT_TRUE(prefs.done);
+    EXPECT_TRUE(chooser.done);
+    EXPECT_TRUE(seen.selected);
+    EXPECT_TRUE(seen.select_enabled);
+    EXPECT_EQ(seen.family, "DejaVu Sans");
+    EXPECT_EQ(seen.weight, c.face);
+    EXPECT_FALSE(seen.italic);
+    EXPECT_EQ(seen.size, (int)std::lround(std::abs(c.height) * 72.0 / dpi) * PANGO_SCALE) << dpi;
+  }
 }
 
 }  // namespace
