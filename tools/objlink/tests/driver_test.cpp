@@ -727,6 +727,7 @@ TEST(Driver, ALibraryWithoutSymbolIndexIsReported) {
   Archive indexed = plain;
   indexed.symtab = true;
   p.put("libdir/libindexed.a", indexed.build());
+  p.put("libdir/libempty.a", Bytes{'!', '<', 'a', 'r', 'c', 'h', '>', '\n'}); /* no member lacks an index */
   const std::string why = " has no symbol index and is not searched: a library needs the index the target's archiver writes\n";
   const std::string undefined = "Undefined symbol `_libfn' referred from    .text + 0 (user.o)\nerrors found\n";
   const struct {
@@ -742,6 +743,9 @@ TEST(Driver, ALibraryWithoutSymbolIndexIsReported) {
       {"-e _main -Llibdir -o prog.cof user.o -lindexed -lplain", 0, "libplain.a" + why},
       {"-e _main -Llibdir -o prog.cof user.o -lindexed", 0, ""},
       {"-e _main -o prog.cof user.o libdir/libindexed.a", 0, ""},
+      {"-e _main -Llibdir -o prog.cof user.o -lindexed -lempty", 0, ""},
+      {"-e _main -o prog.cof user.o libdir/libindexed.a libdir/libempty.a", 0,
+       "libdir/libempty.a - unknown file format\n"},
   };
   for (const auto &c : cases) {
     std::filesystem::remove(p.d / "prog.cof");
@@ -808,6 +812,13 @@ TEST(Driver, CommonsLandOnTheirAlignment) {
       EXPECT_EQ(addr - comm, offsets[k]) << "alignment " << a;
     }
     EXPECT_EQ(sectionFlags(out).at("comm"), 0x80u | 16u << 16);
+    /* byte-aligned commons alone ask no alignment of "comm" */
+    Object bytes = main;
+    bytes.syms = {func("_main", 1, 0), common("_b1", 3, 0), common("_b2", 1, 0)};
+    p.put("bytes.o", bytes.build());
+    r = p.run("-e _main -o bytes.cof bytes.o");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sectionFlags(p.get("bytes.cof")).at("comm"), 0x80u);
     r = p.run("-i -o rel.o main.o");
     ASSERT_EQ(r.status, 0) << r.err;
     Bytes rel = p.get("rel.o");

@@ -116,6 +116,16 @@ TEST(Emit, FileSymbolsChain) {
   r = d.get("rb");
   EXPECT_EQ(get32(r, get32(r, 8) + 8), 2u);
   EXPECT_EQ(get32(r, get32(r, 8) + 2 * 18 + 8), 0u);
+  /* An external named .text, kept with the functions, is passed over:
+  ** the file entry names the data symbol after it (.file 0, .text 2,
+  ** _y 3). */
+  Object q;
+  q.sects = {{".text", 0x20, Bytes(8, 0)}};
+  q.syms = {file("d.c"), ext(".text", 1, 0), ext("_y", 1, 4)};
+  d.put("d.o", q);
+  ASSERT_EQ(tu::runLd({"-r", "d.o", "-o", "rd"}, &err), 0) << err;
+  r = d.get("rd");
+  EXPECT_EQ(get32(r, get32(r, 8) + 8), 3u);
 }
 
 TEST(Emit, StripLinesPutsSymbolsAfterRelocations) {
