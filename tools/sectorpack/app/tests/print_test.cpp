@@ -351,7 +351,7 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
   auto name = [](int32_t i) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%03d", (int)i);
-    return std::string("C:\\TAVO\\SAMPLES\\DATA\\GRAPHICS\\BACKGROUNDS\\LEVEL01\\BACKGROUND") + buf + ".bin";
+    return std::string("C:\\TAVO\\DATA\\LEVEL01\\BACKGROUND") + buf + ".bin";
   };
   for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().AddEntry(name(i), i & 1, 0, 1440 + 1111 * i);
   const wnd::PageSetup a4;
@@ -367,17 +367,19 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
     int names = 0;
     for (const wnd::DisplayList &page : job.pages) {
       ASSERT_FALSE(page.empty());
-      ASSERT_EQ(page[0].kind, wnd::DrawOp::Kind::Scale);
-      double s = page[0].scale;
-      EXPECT_LT(s, 1.0);
+      double s = page[0].kind == wnd::DrawOp::Kind::Scale ? page[0].scale : 1.0;
+      EXPECT_LT(s, 1.0) << "the page is not drawn smaller";
+      int32_t right = 0, bottom = 0;
       for (const wnd::DrawOp &op : page) {
         if (op.kind == wnd::DrawOp::Kind::Scale) continue;
-        EXPECT_LE(std::max(op.rect.left, op.rect.right) * s, a4.PageWidth() + 0.01) << op.text;
-        EXPECT_LE(std::max(op.rect.top, op.rect.bottom) * s, a4.PageHeight() + 0.01) << op.text;
+        right = std::max({right, op.rect.left, op.rect.right});
+        bottom = std::max({bottom, op.rect.top, op.rect.bottom});
         if (op.kind == wnd::DrawOp::Kind::Text && op.text.rfind("C:", 0) == 0) {
           EXPECT_EQ(op.text, name(names++));
         }
       }
+      EXPECT_LE(right * s, a4.PageWidth() + 0.01) << "drawn past the page's right edge";
+      EXPECT_LE(bottom * s, a4.PageHeight() + 0.01) << "drawn past the page's bottom";
     }
     EXPECT_EQ(names, 60);
 
