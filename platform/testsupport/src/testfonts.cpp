@@ -46,7 +46,8 @@ constexpr FontFile kFiles[] = {
 ** default), each to one face of the set; any other family not in the set
 ** falls back to DejaVu Sans (the last edit).  Hinting as Debian's default
 ** configuration sets it: outlines hinted slightly (vertically only),
-** grey smoothing. */
+** grey smoothing; and as there, an italic asked of a face that has none
+** (DejaVu Sans here) is its upright face slanted. */
 std::string ConfigText(const std::string &fonts, const std::string &cache) {
   std::string t =
       "<?xml version=\"1.0\"?>\n"
@@ -70,6 +71,13 @@ std::string ConfigText(const std::string &fonts, const std::string &cache) {
       "    <edit name=\"autohint\" mode=\"assign\"><bool>false</bool></edit>\n"
       "    <edit name=\"rgba\" mode=\"assign\"><const>none</const></edit>\n"
       "    <edit name=\"embeddedbitmap\" mode=\"assign\"><bool>false</bool></edit>\n"
+      "  </match>\n"
+      "  <match target=\"font\">\n"
+      "    <test name=\"slant\" compare=\"eq\"><const>roman</const></test>\n"
+      "    <test target=\"pattern\" name=\"slant\" compare=\"not_eq\"><const>roman</const></test>\n"
+      "    <edit name=\"matrix\" mode=\"assign\"><times><name>matrix</name>"
+      "<matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix></times></edit>\n"
+      "    <edit name=\"slant\" mode=\"assign\"><const>oblique</const></edit>\n"
       "  </match>\n"
       "</fontconfig>\n";
   return t;
