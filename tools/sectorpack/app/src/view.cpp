@@ -81,17 +81,6 @@ int32_t CSectorpackView::RowsThatFit(int32_t client_h) const {
 
 namespace view {
 
-/* name as it fits in width: whole, else its end after "..." (the end of a
-** path tells files apart better than its start). */
-std::string FitName(mfc::CDC &dc, const std::string &name, int32_t width) {
-  if (dc.GetTextExtent(name).cx <= width) return name;
-  for (size_t cut = 1; cut < name.size(); cut++) {
-    std::string s = "..." + name.substr(cut);
-    if (dc.GetTextExtent(s).cx <= width) return s;
-  }
-  return "...";
-}
-
 /* Column k's text at (x, ty), kept between the column lines: text
 ** measured on one device may be drawn wider on another, and paper never
 ** lets a cell's text cross a line.  The clip is the column over the
@@ -117,7 +106,7 @@ void CSectorpackView::DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e
   const int32_t *x = L.x;
   char buf[32];
   int32_t ty = y + 2;
-  view::CellText(dc, L, 0, 4, ty, L.x[1] - 4 >= widest_ ? e.name : view::FitName(dc, e.name, L.x[1] - 8));
+  view::CellText(dc, L, 0, 4, ty, e.name);
   view::CellText(dc, L, 1, x[1], ty, FormatDate(e.time));
   view::CellText(dc, L, 2, x[2], ty, FormatTime(e.time));
   std::snprintf(buf, sizeof buf, "%12d", (int)e.size);
