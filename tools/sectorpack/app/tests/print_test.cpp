@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,13 +154,21 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
 ** than 0x40 (ink cut away, not a shade of smoothing); *first is the
 ** first of them.  The two are pictures of one size. */
 size_t InkCut(const std::vector<uint32_t> &shown, const std::vector<uint32_t> &whole, size_t *first) {
+  /* Most of a page is the same in both: whole runs compare at once (the
+  ** pictures are millions of pixels, and tests build unoptimised). */
+  const size_t kRun = 4096;
+  const uint32_t *a = shown.data(), *b = whole.data();
   size_t cut = 0;
-  for (size_t i = 0; i < shown.size(); i++) {
-    if (shown[i] == whole[i]) continue;
-    int most = 0;
-    for (int bits = 0; bits < 24; bits += 8)
-      most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((whole[i] >> bits) & 255)));
-    if (most > 0x40 && cut++ == 0) *first = i;
+  for (size_t at = 0; at < shown.size(); at += kRun) {
+    size_t end = std::min(shown.size(), at + kRun);
+    if (std::memcmp(a + at, b + at, (end - at) * sizeof *a) == 0) continue;
+    for (size_t i = at; i < end; i++) {
+      if (a[i] == b[i]) continue;
+      int most = 0;
+      for (int bits = 0; bits < 24; bits += 8)
+        most = std::max(most, std::abs((int)((a[i] >> bits) & 255) - (int)((b[i] >> bits) & 255)));
+      if (most > 0x40 && cut++ == 0) *first = i;
+    }
   }
   return cut;
 }
@@ -239,8 +248,9 @@ std::vector<uint32_t> PdfPicture(const std::string &pdf, int dpi, int *w, int *h
   size_t at = (size_t)used + 1, n = (size_t)*w * (size_t)*h;
   if (ppm.size() < at + 3 * n) return {};
   std::vector<uint32_t> px(n);
-  for (size_t i = 0; i < n; i++)
-    px[i] = (uint32_t)ppm[at + 3 * i] << 16 | (uint32_t)ppm[at + 3 * i + 1] << 8 | ppm[at + 3 * i + 2];
+  const uint8_t *in = ppm.data() + at;
+  uint32_t *to = px.data();
+  for (size_t i = 0; i < n; i++, in += 3) to[i] = (uint32_t)in[0] << 16 | (uint32_t)in[1] << 8 | in[2];
   return px;
 }
 
