@@ -85,7 +85,7 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# kit_add_tests(<lib> [DEPS extra...] [TIMEOUTS Suite seconds...])
+# kit_add_tests(<lib> [FONTS] [DEPS extra...] [TIMEOUTS Suite seconds...])
 # All tests/*_test.cpp of the calling module become ONE GoogleTest program,
 # linked with <lib>, the shared test support and gtest_main: linking a
 # program (above all under the sanitizers) costs far more than compiling a
@@ -97,9 +97,11 @@ endfunction()
 # tools_assets_ztx_tests, ...); the name is left in KIT_TESTS in the
 # caller's scope, e.g. for add_dependencies() on a program the tests run.
 # Fixtures under tests/data are reachable through KIT_TEST_DATA.  TIMEOUTS
-# gives slow suites their time limits (see kit_discover_tests).
+# gives slow suites their time limits (see kit_discover_tests).  FONTS: the
+# program measures or draws real text, and does so with the tests' own
+# font set whatever fonts the machine has (testsupport/testfonts.h).
 function(kit_add_tests lib)
-  cmake_parse_arguments(KT "" "" "DEPS;TIMEOUTS" ${ARGN})
+  cmake_parse_arguments(KT "FONTS" "" "DEPS;TIMEOUTS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   list(SORT tests)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -111,6 +113,9 @@ function(kit_add_tests lib)
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${lib} testsupport ${KT_DEPS}
                         GTest::gtest GTest::gtest_main)
+  if(KT_FONTS)
+    target_link_libraries(${target} PRIVATE testsupport_fonts)
+  endif()
   target_precompile_headers(${target} REUSE_FROM kit_gtest_pch)
   target_compile_options(${target} PRIVATE ${KIT_TEST_OPTIONS})
   # In a unity batch a test file is an included file, for which GCC warns

@@ -90,6 +90,13 @@ void CDC::LineTo(int32_t x, int32_t y) {
   cur_y_ = y;
 }
 
+void CDC::ScaleDrawing(double factor) {
+  wnd::DrawOp op;
+  op.kind = wnd::DrawOp::Kind::Scale;
+  op.scale = factor;
+  list_.push_back(std::move(op));
+}
+
 void CDC::TextOut(int32_t x, int32_t y, const std::string &text) {
   CSize ext = GetTextExtent(text);
   wnd::DrawOp op;

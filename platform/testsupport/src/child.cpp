@@ -1,5 +1,7 @@
 #include "testsupport/child.h"
 
+#include "testsupport/testfonts.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -152,8 +154,11 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::vector<std::string> VirtualDisplay::GtkEnv() const {
-  return {"DISPLAY=" + display_, "WAYLAND_DISPLAY",          "GDK_BACKEND=x11",
-          "NO_AT_BRIDGE=1",       "GSETTINGS_BACKEND=memory", "GTK_A11Y=none"};
+  std::vector<std::string> env = {"DISPLAY=" + display_, "WAYLAND_DISPLAY",          "GDK_BACKEND=x11",
+                                  "NO_AT_BRIDGE=1",       "GSETTINGS_BACKEND=memory", "GTK_A11Y=none"};
+  const std::string &fonts = TestFontConfig();
+  if (!fonts.empty()) env.push_back("FONTCONFIG_FILE=" + fonts);
+  return env;
 }
 
 bool VirtualDisplay::Installed() {

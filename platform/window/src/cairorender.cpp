@@ -62,6 +62,19 @@ int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text) {
   return w;
 }
 
+std::string FontFamilyAsDrawn(const FontSpec &font) {
+  PangoFontDescription *d = DescribeFont(font);
+  PangoFont *f = pango_font_map_load_font(pango_cairo_font_map_get_default(), cairorender::MeasureContext(), d);
+  pango_font_description_free(d);
+  if (!f) return "";
+  PangoFontDescription *got = pango_font_describe(f);
+  const char *family = pango_font_description_get_family(got);
+  std::string out = family ? family : "";
+  pango_font_description_free(got);
+  g_object_unref(f);
+  return out;
+}
+
 FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
   PangoFontDescription *d = DescribeFont(font);
   PangoFontMetrics *m = pango_context_get_metrics(cairorender::MeasureContext(), d, nullptr);
@@ -82,6 +95,8 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
   ** list's drawing leaves as it is. */
   PangoContext *text = pango_cairo_create_context(cr);
   SetTextLayoutOptions(text);
+  cairo_matrix_t base;
+  cairo_get_matrix(cr, &base);
   for (const DrawOp &op : list) {
     const Rect &r = op.rect;
     cairorender::SetSource(cr, op.color);
@@ -116,6 +131,13 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         if (op.clipped) cairo_restore(cr);
         break;
       }
+      case DrawOp::Kind::Scale:
+        /* Glyphs keep their outlines' shapes at any scale: the text
+        ** context follows the new transformation. */
+        cairo_set_matrix(cr, &base);
+        if (op.scale > 0) cairo_scale(cr, op.scale, op.scale);
+        pango_cairo_update_context(cr, text);
+        break;
     }
   }
   g_object_unref(text);

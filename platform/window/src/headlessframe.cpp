@@ -265,6 +265,8 @@ int32_t HeadlessBackend::MeasureText(const FontSpec &font, const std::string &te
   return font_metrics_ ? TextWidthAsDrawn(font, text) : FixedTextWidth(font, text);
 }
 
+std::string HeadlessBackend::FontFamily(const FontSpec &font) { return FontFamilyAsDrawn(font); }
+
 std::vector<uint32_t> HeadlessBackend::PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size) {
   *size = PreviewPictureSize(job.setup, zoom);
   if (size->cx <= 0 || size->cy <= 0 || size->cx > 16384 || size->cy > 16384) return {};

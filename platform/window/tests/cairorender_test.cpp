@@ -1,13 +1,20 @@
 /*
 ** The display-list renderer on an image surface: a clipped text shows
 ** nothing outside its clip at any scale, though glyphs drawn small are
-** wider than their measure (hinting rounds their advances).
+** wider than their measure (hinting rounds their advances); a scale draws
+** what follows it smaller.  The program is linked with the tests' own
+** font set: which face a family is drawn with is the set's answer, not
+** the machine's.
 */
 #include "window/cairorender.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "testsupport/testfonts.h"
 
 namespace cairorender_test {
 namespace {
@@ -61,6 +68,74 @@ TEST(CairoRender, AClippedTextStaysInItsClipAtEveryZoom) {
     }
     EXPECT_TRUE(beyond_whole) << "zoom " << zoom << ": the text is wider than its clip";
     EXPECT_TRUE(inside) << "zoom " << zoom << ": the text inside its clip shows";
+  }
+}
+
+/* The pixels of list drawn on a white 100 x 100 surface that are not
+** white, as (x, y) pairs in row order. */
+std::vector<std::pair<int, int>> Inked(const DisplayList &list) {
+  const int w = 100, h = 100;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  RenderDisplayList(cr, list);
+  cairo_surface_flush(s);
+  std::vector<std::pair<int, int>> inked;
+  const unsigned char *px = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if ((*(const uint32_t *)(px + y * stride + x * 4) & 0xFFFFFF) != 0xFFFFFF) inked.emplace_back(x, y);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return inked;
+}
+
+/* A fill of 20 x 20 at (40, 40) after a scale of a half covers 10 x 10 at
+** (20, 20); a scale replaces the one before it rather than adding to it. */
+TEST(CairoRender, AScaleDrawsWhatFollowsItSmallerAboutTheOrigin) {
+  DrawOp fill;
+  fill.kind = DrawOp::Kind::Fill;
+  fill.rect = {40, 40, 60, 60};
+  DrawOp half;
+  half.kind = DrawOp::Kind::Scale;
+  half.scale = 0.5;
+  for (const DisplayList &list : {DisplayList{half, fill}, DisplayList{half, half, fill}}) {
+    std::vector<std::pair<int, int>> inked = Inked(list);
+    ASSERT_EQ(inked.size(), 100u);
+    EXPECT_EQ(inked.front(), std::make_pair(20, 20));
+    EXPECT_EQ(inked.back(), std::make_pair(29, 29));
+  }
+  EXPECT_EQ(Inked({fill}).size(), 400u);
+}
+
+/* Each face of the set is drawn with itself; every other family, a
+** common one the set lacks or a generic one, with the set's own choice,
+** whatever fonts the machine has and however its configuration maps
+** "Arial" or "Sans". */
+TEST(TestFonts, EveryFamilyIsDrawnWithAFaceOfTheTestSet) {
+  ASSERT_EQ(ts::MissingTestFonts(), "") << "./scripts/install installs them";
+  struct Case {
+    const char *asked, *drawn;
+  };
+  const Case cases[] = {{"DejaVu Sans", "DejaVu Sans"},
+                        {"Liberation Sans", "Liberation Sans"},
+                        {"Nimbus Sans", "Nimbus Sans"},
+                        {"Arial", "DejaVu Sans"},
+                        {"Helvetica", "DejaVu Sans"},
+                        {"Sans", "DejaVu Sans"},
+                        {"", "DejaVu Sans"},
+                        {"Monospace", "DejaVu Sans Mono"},
+                        {"serif", "DejaVu Serif"}};
+  for (const Case &c : cases) {
+    for (int weight : {400, 700}) {
+      FontSpec f;
+      f.face = c.asked;
+      f.weight = weight;
+      f.italic = weight == 700;
+      EXPECT_EQ(FontFamilyAsDrawn(f), c.drawn) << "\"" << c.asked << "\" weight " << weight;
+    }
   }
 }
 

@@ -105,6 +105,12 @@ class CDC {
   /* TextOut; with ETO_CLIPPED nothing of the text shows outside r. */
   void ExtTextOut(int32_t x, int32_t y, uint32_t options, const CRect &r, const std::string &text);
 
+  /* What is drawn after this shows `factor` times its size about the
+  ** device's origin (a page wider than its paper drawn smaller, as a
+  ** mapping mode would); coordinates and measurements stay as they are.
+  ** The drawing starts at 1. */
+  void ScaleDrawing(double factor);
+
   /* A printer DC: what is drawn is one page, in points. */
   void SetPrinting(CPrintInfo *info) { print_ = info; }
   bool IsPrinting() const { return print_ != nullptr; }

@@ -75,7 +75,8 @@ class VirtualDisplay {
   static bool Installed();
   const std::string &display() const { return display_; }
   /* The environment settings (for Child) that run a GTK program on this
-  ** display alone: X11 only, no accessibility bus, settings in memory. */
+  ** display alone: X11 only, no accessibility bus, settings in memory,
+  ** and the tests' own font set (testfonts.h). */
   std::vector<std::string> GtkEnv() const;
   /* What the server wrote so far. */
   std::string log() { return server_ ? server_->Output() : ""; }

@@ -124,9 +124,11 @@ int32_t FixedTextWidth(const FontSpec &font, const std::string &text);
 ** Text draws text with its cell's top left at (rect.left, rect.top),
 ** rect.right/bottom being the extent; a clipped text shows nothing
 ** outside clip, at whatever scale it is drawn (glyphs need not scale
-** exactly with it).  Colours are 0x00RRGGBB. */
+** exactly with it).  Scale draws the operations after it `scale` times
+** their size about the list's origin (a page too wide for its paper drawn
+** smaller); the list starts at 1.  Colours are 0x00RRGGBB. */
 struct DrawOp {
-  enum class Kind : uint32_t { Fill, Frame, Line, Text };
+  enum class Kind : uint32_t { Fill, Frame, Line, Text, Scale };
   Kind kind = Kind::Fill;
   Rect rect;
   uint32_t color = 0;
@@ -134,6 +136,7 @@ struct DrawOp {
   FontSpec font;
   bool clipped = false;
   Rect clip;
+  double scale = 1.0;
 };
 using DisplayList = std::vector<DrawOp>;
 

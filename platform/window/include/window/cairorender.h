@@ -34,6 +34,9 @@ void SetTextLayoutOptions(PangoContext *ctx);
 ** character taken as a capital W's width). */
 int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text);
 FontMetrics FontMetricsAsDrawn(const FontSpec &font);
+/* The family of the face font is drawn with: the face asked for, or the
+** one the font configuration chose in its place. */
+std::string FontFamilyAsDrawn(const FontSpec &font);
 
 /* Replays list onto cr in its current coordinates (no background). */
 void RenderDisplayList(cairo_t *cr, const DisplayList &list);

@@ -226,6 +226,8 @@ class HeadlessBackend : public Backend {
   void MeasureWithFonts(bool on) { font_metrics_ = on; }
   FontMetrics MeasureFont(const FontSpec &font) override;
   int32_t MeasureText(const FontSpec &font, const std::string &text) override;
+  /* The family of the face real fonts draw font with (FontFamilyAsDrawn). */
+  static std::string FontFamily(const FontSpec &font);
   /* The picture a print preview shows of page `page` of job at zoom, as
   ** the GTK preview draws it: *size gets its size, the result its pixels
   ** (0x00RRGGBB, rows top-down); empty for a size beyond 16384 square. */

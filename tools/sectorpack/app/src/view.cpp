@@ -81,30 +81,23 @@ int32_t CSectorpackView::RowsThatFit(int32_t client_h) const {
 
 namespace view {
 
-/* name as it fits in width: whole, else its end after "..." (the end of a
-** path tells files apart better than its start). */
-std::string FitName(mfc::CDC &dc, const std::string &name, int32_t width) {
-  if (dc.GetTextExtent(name).cx <= width) return name;
-  for (size_t cut = 1; cut < name.size(); cut++) {
-    std::string s = "..." + name.substr(cut);
-    if (dc.GetTextExtent(s).cx <= width) return s;
-  }
-  return "...";
-}
-
-/* Column k's text at (x, ty), kept to its cell between the column lines
-** and the band from top to bottom: text measured on one device may be
-** drawn wider on another (a zoomed-out preview's hinted glyphs), and
-** paper never lets a cell's text cross a line. */
-void CellText(mfc::CDC &dc, const CSectorpackView::Layout &L, int k, int32_t x, int32_t ty, int32_t top,
-              int32_t bottom, const std::string &text) {
-  mfc::CRect cell{k == 0 ? 0 : L.x[k] - 3, top, L.x[k + 1] - 4, bottom};
+/* Column k's text at (x, ty), kept between the column lines: text
+** measured on one device may be drawn wider on another, and paper never
+** lets a cell's text cross a line.  The clip is the column over the
+** whole band of rows, not the text's own row: a row holds its text's
+** height, but hinting snaps the outlines of small glyphs to whole device
+** pixels, up to a pixel above or below that height (a zoomed-out preview
+** of a face whose capitals reach its ascent lost their tops to a clip one
+** unit above the text). */
+void CellText(mfc::CDC &dc, const CSectorpackView::Layout &L, int k, int32_t x, int32_t ty,
+              const std::string &text) {
+  mfc::CRect cell{k == 0 ? 0 : L.x[k] - 3, L.band_top, L.x[k + 1] - 4, L.band_bottom};
   dc.ExtTextOut(x, ty, mfc::ETO_CLIPPED, cell, text);
 }
 
 /* The header row's titles, each in its column. */
 void DrawTitles(mfc::CDC &dc, const CSectorpackView::Layout &L, int32_t top) {
-  for (int k = 0; k < 6; k++) CellText(dc, L, k, L.x[k], top + 1, top, top + L.h + 2, kTitles[k]);
+  for (int k = 0; k < 6; k++) CellText(dc, L, k, L.x[k], top + 1, kTitles[k]);
 }
 
 }  // namespace view
@@ -112,18 +105,28 @@ void DrawTitles(mfc::CDC &dc, const CSectorpackView::Layout &L, int32_t top) {
 void CSectorpackView::DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y) {
   const int32_t *x = L.x;
   char buf[32];
-  int32_t ty = y + 2, top = y + 1, bottom = y + L.h;
-  view::CellText(dc, L, 0, 4, ty, top, bottom,
-                 L.x[1] - 4 >= widest_ ? e.name : view::FitName(dc, e.name, L.x[1] - 8));
-  view::CellText(dc, L, 1, x[1], ty, top, bottom, FormatDate(e.time));
-  view::CellText(dc, L, 2, x[2], ty, top, bottom, FormatTime(e.time));
+  int32_t ty = y + 2;
+  view::CellText(dc, L, 0, 4, ty, e.name);
+  view::CellText(dc, L, 1, x[1], ty, FormatDate(e.time));
+  view::CellText(dc, L, 2, x[2], ty, FormatTime(e.time));
   std::snprintf(buf, sizeof buf, "%12d", (int)e.size);
-  view::CellText(dc, L, 3, x[4] - 4 - dc.GetTextExtent(buf).cx, ty, top, bottom, buf);
-  view::CellText(dc, L, 4, x[4] + (x[5] - x[4]) / 2, ty, top, bottom, e.align ? "Yes" : "No");
+  view::CellText(dc, L, 3, x[4] - 4 - dc.GetTextExtent(buf).cx, ty, buf);
+  view::CellText(dc, L, 4, x[4] + (x[5] - x[4]) / 2, ty, e.align ? "Yes" : "No");
   std::snprintf(buf, sizeof buf, "%d", (int)pos + 1);
-  view::CellText(dc, L, 5, x[5], ty, top, bottom, buf);
+  view::CellText(dc, L, 5, x[5], ty, buf);
   dc.MoveTo(0, y + L.h);
   dc.LineTo(x[6] - 3, y + L.h);
+}
+
+void CSectorpackView::LayOutColumns(mfc::CDC &dc, Layout *L) const {
+  mfc::TEXTMETRIC tm = dc.GetTextMetrics();
+  L->h = tm.tmHeight + 4;
+  int32_t w[6];
+  w[0] = widest_ ? widest_ + tm.tmMaxCharWidth : dc.GetTextExtent(view::kSamplePath).cx;
+  for (int k = 1; k < 6; k++) w[k] = dc.GetTextExtent(view::kSamples[k]).cx;
+  L->x[0] = 4;
+  L->x[1] = w[0] + 4;
+  for (int k = 2; k <= 6; k++) L->x[k] = L->x[k - 1] + w[k - 1];
 }
 
 void CSectorpackView::UpdateWidest(mfc::CDC &dc) {
@@ -135,18 +138,10 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
   if (!doc) return;
   CFileList &list = doc->List();
   dc.SelectFont(font_);
-  mfc::TEXTMETRIC tm = dc.GetTextMetrics();
   Layout &L = layout_;
-  L.h = tm.tmHeight + 4;
   /* A print job measured every name once, before its first page. */
   if (!dc.IsPrinting()) UpdateWidest(dc);
-
-  int32_t w[6];
-  w[0] = widest_ ? widest_ + tm.tmMaxCharWidth : dc.GetTextExtent(view::kSamplePath).cx;
-  for (int k = 1; k < 6; k++) w[k] = dc.GetTextExtent(view::kSamples[k]).cx;
-  L.x[0] = 4;
-  L.x[1] = w[0] + 4;
-  for (int k = 2; k <= 6; k++) L.x[k] = L.x[k - 1] + w[k - 1];
+  LayOutColumns(dc, &L);
 
   if (dc.IsPrinting()) {
     DrawPage(dc, *dc.PrintInfo());
@@ -156,6 +151,8 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
   mfc::CPoint pos = GetScrollPosition();
   L.header_top = pos.y;
   L.header_bottom = pos.y + L.h + 2;
+  L.band_top = L.header_top;
+  L.band_bottom = L.header_top + std::max(client.Height(), L.h + 2);
   dc.FillSolidRect({0, L.header_top, L.x[6], L.header_bottom}, view::kHeaderBrush);
   dc.SelectPen(view::kRowPen);
   dc.SetBkMode(mfc::TRANSPARENT);
@@ -197,10 +194,18 @@ void CSectorpackView::OnDraw(mfc::CDC &dc) {
 }
 
 /* A printed page: the header row at the top, then the page's rows, as
-** many whole rows as fit below it (page breaks fall between rows).  The
+** many whole rows as fit below it (page breaks fall between rows).  A
+** table wider than the printable width is drawn smaller, scaled to fit
+** that width, so that rows are shorter too and more of them fit.  The
 ** screen's layout and scroll state are left alone. */
-int32_t CSectorpackView::RowsPerPage(const mfc::CPrintInfo &info, int32_t h) const {
-  int32_t fit = (info.page_rect.Height() - (h + 2)) / (h > 0 ? h : 1);
+double CSectorpackView::PrintScale(const mfc::CPrintInfo &info, const Layout &L) {
+  int32_t room = info.page_rect.Width();
+  return L.x[6] > room && room > 0 ? (double)room / L.x[6] : 1.0;
+}
+
+int32_t CSectorpackView::RowsPerPage(const mfc::CPrintInfo &info, int32_t h, double scale) const {
+  int32_t height = (int32_t)(info.page_rect.Height() / scale);
+  int32_t fit = (height - (h + 2)) / (h > 0 ? h : 1);
   return std::max(1, fit);
 }
 
@@ -211,29 +216,28 @@ void CSectorpackView::OnPreparePrinting(mfc::CPrintInfo &info) {
   mfc::CDC dc(mfc::GetBackend());
   dc.SelectFont(font_);
   if (GetDocument()) UpdateWidest(dc);
-  int32_t h = dc.GetTextMetrics().tmHeight + 4;
-  int32_t per = RowsPerPage(info, h);
+  Layout L;
+  LayOutColumns(dc, &L);
+  int32_t per = RowsPerPage(info, L.h, PrintScale(info, L));
   int32_t n = GetDocument() ? GetDocument()->List().Count() : 0;
   info.max_page = std::max(1, (n + per - 1) / per);
 }
 
-/* The screen's columns, but a page is only so wide: when the columns
-** overrun it, the name column gives up the excess (down to the width of
-** its title) and long names keep their ends (FitName). */
+/* The screen's columns, whole, each name whole: a page too narrow for
+** them draws them all smaller (PrintScale). */
 void CSectorpackView::DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info) {
   CFileList &list = GetDocument()->List();
   Layout L = layout_;
-  int32_t over = L.x[6] - info.page_rect.right;
-  int32_t room = L.x[1] - (dc.GetTextExtent(view::kTitles[0]).cx + 8);
-  int32_t cut = std::min(over, room);
-  if (cut > 0)
-    for (int k = 1; k <= 6; k++) L.x[k] -= cut;
+  double scale = PrintScale(info, L);
+  if (scale < 1) dc.ScaleDrawing(scale);
   int32_t top = info.page_rect.top;
+  L.band_top = top;
+  L.band_bottom = top + (int32_t)(info.page_rect.Height() / scale);
   dc.FillSolidRect({0, top, L.x[6], top + L.h + 2}, view::kHeaderBrush);
   dc.SelectPen(view::kRowPen);
   dc.SetBkMode(mfc::TRANSPARENT);
   view::DrawTitles(dc, L, top);
-  int32_t per = RowsPerPage(info, L.h);
+  int32_t per = RowsPerPage(info, L.h, scale);
   int32_t first = (info.cur_page - 1) * per;
   int32_t y = top + L.h + 2;
   for (int32_t i = first; i < list.Count() && i < first + per; i++) {

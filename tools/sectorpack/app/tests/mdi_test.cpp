@@ -249,11 +249,13 @@ TEST_F(SpMdi, PrintingGivesPagesOfTheListAndPreviewShowsThem) {
   EXPECT_EQ(backend_.Boxes().back().text.rfind("Cannot write", 0), 0u) << backend_.Boxes().back().text;
 }
 
-/* A page is narrower than the screen's columns for a long path: the name
-** column gives way so that every column's title and values stay on the
-** page, and the name keeps its end. */
+/* A page is narrower than the screen's columns for a long path: the
+** table is printed smaller, scaled to the page's width, so every column's
+** title and values and the whole name show on the page.  Measured with
+** real fonts (the tests' own set), as the PDF draws them. */
 TEST_F(SpMdi, LongNamesLeaveEveryColumnOnThePrintedPage) {
   ASSERT_TRUE(HavePdfTools()) << kNoPdfTools;
+  backend_.MeasureWithFonts(true);
   std::string name = "C:\\";
   while (name.size() < sp::kMaxNameBytes - 12) name += "FOLDER\\";
   name += "last.bin";
@@ -269,7 +271,8 @@ TEST_F(SpMdi, LongNamesLeaveEveryColumnOnThePrintedPage) {
   Pump();
   ASSERT_EQ(backend_.Printed().size(), 1u);
   std::string page = PdfText(pdf, 1);
-  for (const char *text : {"Filename", "Size", "Alignment", "File #", "123456", "Yes", "last.bin"})
+  for (const std::string &text : {std::string("Filename"), std::string("Size"), std::string("Alignment"),
+                                  std::string("File #"), std::string("123456"), std::string("Yes"), name})
     EXPECT_NE(page.find(text), std::string::npos) << text << " in " << page;
   /* The screen keeps the whole name. */
   EXPECT_TRUE(Shows(name));

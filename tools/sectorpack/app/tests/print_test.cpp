@@ -1,7 +1,10 @@
 /*
 ** Printing long lists: what a print job costs in text measurements
-** (counted by the backend, which does every measurement), and each
-** cell's text kept to its cell on paper, in the preview and on screen.
+** (counted by the backend, which does every measurement), each cell's
+** text kept to its cell on paper, in the preview and on screen, and a
+** table wider than the paper printed whole, scaled to fit.  The checks
+** that draw real text do so with the tests' own font set (the program is
+** linked with it), as the list's font each face of ts::kTestFaces.
 */
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "sectorpack/app.h"
 #include "sectorpack/document.h"
 #include "sectorpack/view.h"
+#include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 #include "window/headless.h"
 
@@ -45,6 +50,21 @@ class SpPrint : public ::testing::Test {
     view_ = static_cast<sp::CSectorpackView *>(child->GetActiveView());
     for (int32_t i = 0; i < n; i++)
       view_->GetDocument()->List().AddEntry("C:\\DATA\\F" + std::to_string(i) + ".BIN", i & 1, 0, i * 7);
+    view_->Invalidate();
+    app_->PumpMessages();
+  }
+  /* The list's font: face at height (pixels, negative for the character
+  ** height), weight and slant.  The face must be the one drawn: the
+  ** tests' font set has it. */
+  void UseFont(const char *face, int32_t height, int32_t weight = 400, bool italic = false) {
+    mfc::LOGFONT lf;
+    lf.lfFaceName = face;
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    ASSERT_EQ(wnd::HeadlessBackend::FontFamily(mfc::ToFontSpec(lf)), face)
+        << "missing fonts of the tests' set: " << ts::MissingTestFonts() << " (./scripts/install)";
+    view_->SetDisplayFont(lf);
     view_->Invalidate();
     app_->PumpMessages();
   }
@@ -134,13 +154,21 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
 ** than 0x40 (ink cut away, not a shade of smoothing); *first is the
 ** first of them.  The two are pictures of one size. */
 size_t InkCut(const std::vector<uint32_t> &shown, const std::vector<uint32_t> &whole, size_t *first) {
+  /* Most of a page is the same in both: whole runs compare at once (the
+  ** pictures are millions of pixels, and tests build unoptimised). */
+  const size_t kRun = 4096;
+  const uint32_t *a = shown.data(), *b = whole.data();
   size_t cut = 0;
-  for (size_t i = 0; i < shown.size(); i++) {
-    if (shown[i] == whole[i]) continue;
-    int most = 0;
-    for (int bits = 0; bits < 24; bits += 8)
-      most = std::max(most, std::abs((int)((shown[i] >> bits) & 255) - (int)((whole[i] >> bits) & 255)));
-    if (most > 0x40 && cut++ == 0) *first = i;
+  for (size_t at = 0; at < shown.size(); at += kRun) {
+    size_t end = std::min(shown.size(), at + kRun);
+    if (std::memcmp(a + at, b + at, (end - at) * sizeof *a) == 0) continue;
+    for (size_t i = at; i < end; i++) {
+      if (a[i] == b[i]) continue;
+      int most = 0;
+      for (int bits = 0; bits < 24; bits += 8)
+        most = std::max(most, std::abs((int)((a[i] >> bits) & 255) - (int)((b[i] >> bits) & 255)));
+      if (most > 0x40 && cut++ == 0) *first = i;
+    }
   }
   return cut;
 }
@@ -170,28 +198,35 @@ std::vector<double> PreviewZooms() {
 ** with every text's clip taken away is the same picture but for faint
 ** shades (cairo draws clipped glyphs through a mask, a shade or two off):
 ** no clip cut off any ink.  A number drawn wider than measured would
-** cross its cell's right edge and lose its last digits to the clip. */
+** cross its cell's right edge and lose its last digits to the clip; a
+** clip that started just above the text lost the top pixel row of
+** Nimbus Sans, whose capitals reach its ascent, where hinting snapped
+** them up a pixel (zooms 0.25 to 0.51). */
 TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
   backend_.MeasureWithFonts(true);
   StartWith(60);
   for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
   view_->GetDocument()->List().Slot(7).size = 2000000000;
-  MeasurementsOfAPreview();
-  ASSERT_EQ(backend_.Previewed().size(), 1u);
-  const wnd::PrintJob &job = backend_.Previewed()[0];
-  wnd::PrintJob unclipped = job;
-  for (wnd::DisplayList &page : unclipped.pages)
-    for (wnd::DrawOp &op : page) op.clipped = false;
-  for (double zoom : PreviewZooms()) {
-    SCOPED_TRACE("zoom " + std::to_string(zoom));
-    wnd::Size size, same;
-    std::vector<uint32_t> shown = wnd::HeadlessBackend::PreviewPicture(job, 0, zoom, &size);
-    std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, zoom, &same);
-    ASSERT_FALSE(shown.empty());
-    ASSERT_EQ(shown.size(), whole.size());
-    size_t first = 0, cut = InkCut(shown, whole, &first);
-    EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
-                       << ", " << (first / (size_t)size.cx) << ")";
+  for (const char *face : ts::kTestFaces) {
+    SCOPED_TRACE(face);
+    UseFont(face, 12);
+    MeasurementsOfAPreview();
+    ASSERT_FALSE(backend_.Previewed().empty());
+    const wnd::PrintJob &job = backend_.Previewed().back();
+    wnd::PrintJob unclipped = job;
+    for (wnd::DisplayList &page : unclipped.pages)
+      for (wnd::DrawOp &op : page) op.clipped = false;
+    for (double zoom : PreviewZooms()) {
+      SCOPED_TRACE("zoom " + std::to_string(zoom));
+      wnd::Size size, same;
+      std::vector<uint32_t> shown = wnd::HeadlessBackend::PreviewPicture(job, 0, zoom, &size);
+      std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, zoom, &same);
+      ASSERT_FALSE(shown.empty());
+      ASSERT_EQ(shown.size(), whole.size());
+      size_t first = 0, cut = InkCut(shown, whole, &first);
+      EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
+                         << ", " << (first / (size_t)size.cx) << ")";
+    }
   }
 }
 
@@ -213,45 +248,177 @@ std::vector<uint32_t> PdfPicture(const std::string &pdf, int dpi, int *w, int *h
   size_t at = (size_t)used + 1, n = (size_t)*w * (size_t)*h;
   if (ppm.size() < at + 3 * n) return {};
   std::vector<uint32_t> px(n);
-  for (size_t i = 0; i < n; i++)
-    px[i] = (uint32_t)ppm[at + 3 * i] << 16 | (uint32_t)ppm[at + 3 * i + 1] << 8 | ppm[at + 3 * i + 2];
+  const uint8_t *in = ppm.data() + at;
+  uint32_t *to = px.data();
+  for (size_t i = 0; i < n; i++, in += 3) to[i] = (uint32_t)in[0] << 16 | (uint32_t)in[1] << 8 | in[2];
   return px;
+}
+
+void ExpectPdfToolsInstalled() {
+  int status = 0;
+  ts::RunCommand("command -v pdftoppm >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1", &status);
+  ASSERT_EQ(status, 0) << "pdftoppm or pdftotext is missing: install the Debian package poppler-utils "
+                          "(./scripts/install)";
 }
 
 /* The printed page, printed to a PDF file by the program and drawn at
 ** a low and a high resolution: the same picture as the page printed
 ** with every text's clip taken away, as in the preview. */
 TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
-  int status = 0;
-  ts::RunCommand("command -v pdftoppm >/dev/null 2>&1", &status);
-  ASSERT_EQ(status, 0) << "pdftoppm is missing: install the Debian package poppler-utils (./scripts/install)";
+  ExpectPdfToolsInstalled();
   backend_.MeasureWithFonts(true);
   StartWith(60);
   for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
   view_->GetDocument()->List().Slot(7).size = 2000000000;
-  ts::TempDir tmp;
-  const std::string printed = (tmp / "printed.pdf").string(), whole = (tmp / "whole.pdf").string();
-  backend_.PrintTo(printed);
-  backend_.CommandFrame(mfc::ID_FILE_PRINT);
-  app_->PumpMessages();
-  ASSERT_EQ(backend_.Printed().size(), 1u);
-  wnd::PrintJob unclipped = backend_.Printed()[0];
-  for (wnd::DisplayList &page : unclipped.pages)
-    for (wnd::DrawOp &op : page) op.clipped = false;
-  std::string error;
-  backend_.PrintTo(whole);
-  ASSERT_TRUE(backend_.PrintPages(unclipped, &error)) << error;
-  for (int dpi : {50, 300}) {
-    SCOPED_TRACE(std::to_string(dpi) + " dpi");
-    int w = 0, h = 0, w2 = 0, h2 = 0;
-    std::vector<uint32_t> shown = PdfPicture(printed, dpi, &w, &h);
-    std::vector<uint32_t> all = PdfPicture(whole, dpi, &w2, &h2);
-    ASSERT_FALSE(shown.empty());
-    ASSERT_EQ(w, w2);
-    ASSERT_EQ(h, h2);
-    size_t first = 0, cut = InkCut(shown, all, &first);
-    EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)w) << ", "
-                       << (first / (size_t)w) << ")";
+  for (const char *face : ts::kTestFaces) {
+    SCOPED_TRACE(face);
+    UseFont(face, 12);
+    ts::TempDir tmp;
+    const std::string printed = (tmp / "printed.pdf").string(), whole = (tmp / "whole.pdf").string();
+    backend_.PrintTo(printed);
+    backend_.CommandFrame(mfc::ID_FILE_PRINT);
+    app_->PumpMessages();
+    ASSERT_FALSE(backend_.Printed().empty());
+    wnd::PrintJob unclipped = backend_.Printed().back();
+    for (wnd::DisplayList &page : unclipped.pages)
+      for (wnd::DrawOp &op : page) op.clipped = false;
+    std::string error;
+    backend_.PrintTo(whole);
+    ASSERT_TRUE(backend_.PrintPages(unclipped, &error)) << error;
+    for (int dpi : {50, 300}) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi");
+      int w = 0, h = 0, w2 = 0, h2 = 0;
+      std::vector<uint32_t> shown = PdfPicture(printed, dpi, &w, &h);
+      std::vector<uint32_t> all = PdfPicture(whole, dpi, &w2, &h2);
+      ASSERT_FALSE(shown.empty());
+      ASSERT_EQ(w, w2);
+      ASSERT_EQ(h, h2);
+      size_t first = 0, cut = InkCut(shown, all, &first);
+      EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)w)
+                         << ", " << (first / (size_t)w) << ")";
+    }
+  }
+}
+
+/* A word of page 1 of a PDF and its box, in points from the sheet's top
+** left corner, as pdftotext -bbox reads them. */
+struct PdfWord {
+  std::string text;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<PdfWord> PdfWords(const std::string &pdf) {
+  int status = 0;
+  std::string html = ts::RunCommand("pdftotext -f 1 -l 1 -bbox '" + pdf + "' - 2>/dev/null", &status);
+  std::vector<PdfWord> words;
+  for (size_t at = html.find("<word "); status == 0 && at != std::string::npos; at = html.find("<word ", at + 1)) {
+    PdfWord w;
+    int used = 0;
+    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%n", &w.x0,
+                    &w.y0, &w.x1, &w.y1, &used) != 4 || used == 0)
+      continue;
+    size_t end = html.find("</word>", at + (size_t)used);
+    if (end == std::string::npos) break;
+    w.text = html.substr(at + (size_t)used, end - at - (size_t)used);
+    words.push_back(std::move(w));
+  }
+  return words;
+}
+
+/* The x (in pixels) of each vertical line of the column pen's pink in a
+** picture *w pixels wide: runs of adjacent pixel columns at least `tall`
+** of whose pixels are pinkish (red well above green and blue, as the pen
+** drawn thin and smoothed still is), each given by its middle. */
+std::vector<int> PinkLines(const std::vector<uint32_t> &px, int w, int h, int tall) {
+  std::vector<int> lines;
+  int run = -1;
+  for (int x = 0; x <= w; x++) {
+    int pink = 0;
+    for (int y = 0; x < w && y < h; y++) {
+      uint32_t c = px[(size_t)y * (size_t)w + (size_t)x];
+      int r = (int)(c >> 16) & 255, g = (int)(c >> 8) & 255, b = (int)c & 255;
+      if (r > g + 24 && r > b + 24) pink++;
+    }
+    if (pink >= tall && run < 0) run = x;
+    if (pink < tall && run >= 0) {
+      lines.push_back((run + x - 1) / 2);
+      run = -1;
+    }
+  }
+  return lines;
+}
+
+/* The issue's list on A4 in a 14-point bold italic face: long names make
+** the table wider than the printable width.  Printed to a PDF file, the
+** page shows the table whole, scaled to fit that width: every name whole,
+** the last column's title "File #" and its right border inside the
+** printable area; the preview shows the same pages, every entry once, no
+** drawing past the page's edges. */
+TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
+  ExpectPdfToolsInstalled();
+  backend_.MeasureWithFonts(true);
+  StartWith(0);
+  auto name = [](int32_t i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%03d", (int)i);
+    return std::string("C:\\TAVO\\DATA\\LEVEL01\\BACKGROUND") + buf + ".bin";
+  };
+  for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().AddEntry(name(i), i & 1, 0, 1440 + 1111 * i);
+  const wnd::PageSetup a4;
+  for (const char *face : ts::kTestFaces) {
+    SCOPED_TRACE(face);
+    UseFont(face, -19, 700, true); /* 14 points at 96 pixels an inch */
+    ASSERT_GT(view_->LastLayout().x[6], (int32_t)a4.PageWidth()) << "the table fits the paper: no test";
+
+    /* The preview: a scale first, then nothing past the page. */
+    MeasurementsOfAPreview();
+    const wnd::PrintJob &job = backend_.Previewed().back();
+    ASSERT_EQ(job.setup.paper, "iso_a4");
+    int names = 0;
+    for (const wnd::DisplayList &page : job.pages) {
+      ASSERT_FALSE(page.empty());
+      double s = page[0].kind == wnd::DrawOp::Kind::Scale ? page[0].scale : 1.0;
+      EXPECT_LT(s, 1.0) << "the page is not drawn smaller";
+      int32_t right = 0, bottom = 0;
+      for (const wnd::DrawOp &op : page) {
+        if (op.kind == wnd::DrawOp::Kind::Scale) continue;
+        right = std::max({right, op.rect.left, op.rect.right});
+        bottom = std::max({bottom, op.rect.top, op.rect.bottom});
+        if (op.kind == wnd::DrawOp::Kind::Text && op.text.rfind("C:", 0) == 0) {
+          EXPECT_EQ(op.text, name(names++));
+        }
+      }
+      EXPECT_LE(right * s, a4.PageWidth() + 0.01) << "drawn past the page's right edge";
+      EXPECT_LE(bottom * s, a4.PageHeight() + 0.01) << "drawn past the page's bottom";
+    }
+    EXPECT_EQ(names, 60);
+
+    /* The paper. */
+    ts::TempDir tmp;
+    const std::string pdf = (tmp / "wide.pdf").string();
+    backend_.PrintTo(pdf);
+    backend_.CommandFrame(mfc::ID_FILE_PRINT);
+    app_->PumpMessages();
+    std::vector<PdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.empty()) << "pdftotext read no words from " << pdf;
+    const double right = a4.SheetWidth() - a4.margin;
+    const PdfWord *title = nullptr;
+    for (size_t i = 0; i + 1 < words.size(); i++)
+      if (words[i].text == "File" && words[i + 1].text == "#") title = &words[i + 1];
+    ASSERT_NE(title, nullptr) << "no title \"File #\" on the page";
+    EXPECT_LE(title->x1, right + 0.5);
+    std::string seen;
+    for (const PdfWord &w : words) seen += w.text + "\n";
+    for (int32_t i = 0; i < 3; i++) EXPECT_NE(seen.find(name(i) + "\n"), std::string::npos) << name(i);
+
+    const int dpi = 100;
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = PdfPicture(pdf, dpi, &w, &h);
+    ASSERT_FALSE(px.empty());
+    std::vector<int> lines = PinkLines(px, w, h, h / 2);
+    ASSERT_EQ(lines.size(), 6u) << "the column lines, border included";
+    EXPECT_GT(lines.back(), title->x1 * dpi / 72) << "the right border is left of the last title";
+    EXPECT_LT(lines.back(), right * dpi / 72) << "the right border is past the printable width";
   }
 }
 

@@ -108,6 +108,9 @@ class CSectorpackView : public mfc::CScrollView {
     int32_t first_row_top = 0;
     int32_t last_row_bottom = 0;
     int32_t first = 0; /* entry of the first row */
+    /* The rows' band, header included: a cell's text is clipped at its
+    ** column's sides only, from band_top to band_bottom. */
+    int32_t band_top = 0, band_bottom = 0;
   };
   const Layout &LastLayout() const { return layout_; }
   int32_t WidestName() const { return widest_; }
@@ -122,8 +125,13 @@ class CSectorpackView : public mfc::CScrollView {
   void DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y);
   /* Raises the widest name to the widest in-use name on dc. */
   void UpdateWidest(mfc::CDC &dc);
+  /* Row height and column edges of *L from the display font on dc. */
+  void LayOutColumns(mfc::CDC &dc, Layout *L) const;
   void DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info);
-  int32_t RowsPerPage(const mfc::CPrintInfo &info, int32_t h) const;
+  /* The scale a page draws the table at: 1, or less when its columns are
+  ** wider than the printable width. */
+  static double PrintScale(const mfc::CPrintInfo &info, const Layout &L);
+  int32_t RowsPerPage(const mfc::CPrintInfo &info, int32_t h, double scale) const;
 
   mfc::LOGFONT font_;
   bool dragging_ = false;

@@ -1,0 +1,141 @@
+/*
+** The tests' own font set: a folder of links to named font files and a
+** fontconfig file that names that folder alone.  Linking each file rather
+** than naming the system's font folders keeps out what other packages put
+** there (fonts-dejavu-extra adds obliques beside DejaVu Sans, which would
+** replace the slanted regular face a machine without it draws).
+*/
+#include "testsupport/testfonts.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "testsupport/testsupport.h"
+
+namespace ts {
+
+namespace testfonts {
+namespace {
+
+struct FontFile {
+  const char *path;
+  const char *package;
+};
+
+constexpr FontFile kFiles[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2"},
+    {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "fonts-liberation2"},
+    {"/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf", "fonts-liberation2"},
+    {"/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf", "fonts-liberation2"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Italic.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-BoldItalic.otf", "fonts-urw-base35"},
+};
+
+/* Generic names a program or toolkit asks for ("Sans 10" is GTK's own
+** default), each to one face of the set; any other family not in the set
+** falls back to DejaVu Sans (the last edit).  Hinting as Debian's default
+** configuration sets it: outlines hinted slightly (vertically only),
+** grey smoothing; and as there, an italic asked of a face that has none
+** (DejaVu Sans here) is its upright face slanted. */
+std::string ConfigText(const std::string &fonts, const std::string &cache) {
+  std::string t =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+      "<fontconfig>\n"
+      "  <dir>" + fonts + "</dir>\n"
+      "  <cachedir>" + cache + "</cachedir>\n";
+  const char *const generic[][2] = {{"sans-serif", "DejaVu Sans"}, {"sans", "DejaVu Sans"},
+                                    {"serif", "DejaVu Serif"},     {"monospace", "DejaVu Sans Mono"},
+                                    {"mono", "DejaVu Sans Mono"}};
+  for (const auto &g : generic)
+    t += std::string("  <alias binding=\"same\"><family>") + g[0] + "</family><prefer><family>" + g[1] +
+         "</family></prefer></alias>\n";
+  t +=
+      "  <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\" binding=\"weak\">"
+      "<string>DejaVu Sans</string></edit></match>\n"
+      "  <match target=\"font\">\n"
+      "    <edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>\n"
+      "    <edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>\n"
+      "    <edit name=\"hintstyle\" mode=\"assign\"><const>hintslight</const></edit>\n"
+      "    <edit name=\"autohint\" mode=\"assign\"><bool>false</bool></edit>\n"
+      "    <edit name=\"rgba\" mode=\"assign\"><const>none</const></edit>\n"
+      "    <edit name=\"embeddedbitmap\" mode=\"assign\"><bool>false</bool></edit>\n"
+      "  </match>\n"
+      "  <match target=\"font\">\n"
+      "    <test name=\"slant\" compare=\"eq\"><const>roman</const></test>\n"
+      "    <test target=\"pattern\" name=\"slant\" compare=\"not_eq\"><const>roman</const></test>\n"
+      "    <edit name=\"matrix\" mode=\"assign\"><times><name>matrix</name>"
+      "<matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix></times></edit>\n"
+      "    <edit name=\"slant\" mode=\"assign\"><const>oblique</const></edit>\n"
+      "  </match>\n"
+      "</fontconfig>\n";
+  return t;
+}
+
+/* The folder, removed by the process that made it (a forked copy ending
+** with exit() must not take it from its parent). */
+struct Folder {
+  std::filesystem::path path;
+  pid_t maker = 0;
+  ~Folder() {
+    std::error_code ec;
+    if (!path.empty() && getpid() == maker) std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::string MakeConfig(Folder *folder) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kitfontsXXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return "";
+  folder->path = tmpl;
+  folder->maker = getpid();
+  std::error_code ec;
+  std::filesystem::path fonts = folder->path / "fonts", cache = folder->path / "cache";
+  std::filesystem::create_directory(fonts, ec);
+  std::filesystem::create_directory(cache, ec);
+  if (ec) return "";
+  for (const FontFile &f : kFiles) {
+    std::filesystem::path from(f.path);
+    if (std::filesystem::is_regular_file(from, ec)) std::filesystem::create_symlink(from, fonts / from.filename(), ec);
+  }
+  std::filesystem::path conf = folder->path / "fonts.conf";
+  WriteFile(conf, ConfigText(fonts.string(), cache.string()));
+  return conf.string();
+}
+
+}  // namespace
+}  // namespace testfonts
+
+const std::string &TestFontConfig() {
+  static testfonts::Folder folder;
+  static const std::string conf = testfonts::MakeConfig(&folder);
+  return conf;
+}
+
+const std::string &UseTestFonts() {
+  const std::string &conf = TestFontConfig();
+  if (!conf.empty()) setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  return conf;
+}
+
+std::string MissingTestFonts() {
+  std::string missing;
+  std::error_code ec;
+  for (const testfonts::FontFile &f : testfonts::kFiles) {
+    if (std::filesystem::is_regular_file(f.path, ec)) continue;
+    missing += (missing.empty() ? "" : ", ") + std::string(f.path) + " (" + f.package + ")";
+  }
+  return missing;
+}
+
+}  // namespace ts
