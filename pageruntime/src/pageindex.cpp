@@ -40,12 +40,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <random>
 
 #include "pagelocal.h"
 #include "pageruntime/page.h"
 #include "pageruntime/pekalloc.h"
 #include "platform/byteorder.h"
+#include "platform/hashbytes.h"
 
 enum : uint32_t {
   PAGE_INDEX_NAME_MAX = 64, /* bytes of a kept name with its zero */
@@ -103,22 +103,15 @@ struct PageIndex {
   uint64_t objectReads, objectBound;
   /* The object last looked up in: a widget asks its names in a run. */
   PageIndexObject *last;
-  uint64_t seed; /* of the name hashes */
+  uint64_t seed; /* of the name and offset hashes (hb_Seed) */
 };
-
-/* A seed that differs from run to run and from page to page. */
-static uint64_t PageIndexSeed() {
-  static uint64_t seed = std::random_device()() * 0x9E3779B97F4A7C15u ^ (uint64_t)(uintptr_t)&seed;
-  seed = (seed ^ (seed >> 31)) * 0xBF58476D1CE4E5B9u + 0x94D049BB133111EBu;
-  return seed;
-}
 
 bool PageIndexOpen(Page *page) {
   PageIndexClose(page);
   PageIndex *x = (PageIndex *)PekAllocZero(sizeof(PageIndex));
   if (!x) return false;
   x->objectBound = page->size / PAGE_ATTRIBUTE_SIZE;
-  x->seed = PageIndexSeed();
+  x->seed = hb_Seed();
   page->index = x;
   return true;
 }
@@ -209,35 +202,11 @@ static const PageIndexRecords *PageIndexClass(const Page *page, uint32_t s) {
 
 /* ---- an object's names ---- */
 
-/* A hash of the name's bytes before its zero, eight at a time (the last
-** eight, or two overlapping fours, for the rest), under the index's own
-** seed (so that no page can choose names that fall together).  It reads
-** only the name's bytes. */
+/* Every byte of the name before its zero, under the index's own seed
+** (XXH3): no page can choose names that fall together, whatever their
+** length or which of their bytes differ.  It reads only the name's bytes. */
 static uint32_t PageIndexHash(uint64_t seed, const char *name, size_t length) {
-  auto load64 = [](const char *p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  };
-  auto load32 = [](const char *p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return (uint64_t)v;
-  };
-  uint64_t h = seed ^ (length * 0x9E3779B97F4A7C15u), tail;
-  if (length >= 8) {
-    for (size_t i = 0; i + 8 < length; i += 8) {
-      h = (h ^ load64(name + i)) * 0xFF51AFD7ED558CCDu;
-      h ^= h >> 29;
-    }
-    tail = load64(name + length - 8);
-  } else if (length >= 4) {
-    tail = load32(name) << 32 | load32(name + length - 4);
-  } else {
-    tail = length ? (uint64_t)(uint8_t)name[0] << 16 | (uint64_t)(uint8_t)name[length / 2] << 8 | (uint8_t)name[length - 1] : 0;
-  }
-  h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
-  return (uint32_t)(h ^ (h >> 32));
+  return (uint32_t)hb_Hash(seed, name, length);
 }
 
 /* The length of a kept name (one that ends within PAGE_INDEX_NAME_MAX
@@ -247,10 +216,16 @@ static size_t PageIndexNameLength(const Page *page, uint32_t offset) {
   return zero ? (size_t)((const uint8_t *)zero - page->bytes - offset) : (size_t)PAGE_INDEX_NAME_MAX;
 }
 
+/* Pairs visited by look-ups and adds in the objects' tables (a test hook). */
+static uint64_t pageNameProbes = 0;
+
+uint64_t PageNameProbes() { return pageNameProbes; }
+
 /* The pair holding the name hashed h, or the free pair where it goes. */
 static uint32_t *PageIndexPair(const Page *page, const PageIndexNames *n, uint32_t h, const char *name) {
   for (uint32_t i = h & n->mask;; i = (i + 1) & n->mask) {
     uint32_t *pair = n->pairs + 2 * i;
+    pageNameProbes++;
     if (pair[1] == 0 || (pair[0] == h && std::strcmp(PageIndexName(page, pair[1]), name) == 0)) return pair;
   }
 }
@@ -346,9 +321,10 @@ bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, co
 
 /* ---- objects, by offset ---- */
 
+/* The page chooses where its objects sit, so their offsets are hashed
+** under the seed too. */
 static uint32_t PageIndexHome(const PageIndex *x, uint32_t key) {
-  /* The product's high bits: objects often sit at offsets of one spacing. */
-  return (uint32_t)(key * 2654435761u) >> (32 - x->slotBits);
+  return (uint32_t)(hb_Hash(x->seed, &key, sizeof key) >> (64 - x->slotBits));
 }
 
 /* The slot holding key, or the free slot where it would go. */

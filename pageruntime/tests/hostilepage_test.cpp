@@ -510,6 +510,39 @@ TEST_F(HostilePage, EditableTextsListedAgainHoldOnlyTheirText) {
 }
 
 
+// One text object of thousands of attributes "echoCh??", listed again and
+// again: the names differ only in their last two bytes, which a hash that
+// mixed the last eight bytes with one multiply never let choose the slot,
+// so that every widget's look-up of "echoChar" (and of every name landing
+// in the run) walked them all.  The page costs, in slots visited by the
+// index's look-ups, about what its twin costs whose names differ in their
+// middle bytes ("echo??ar").
+TEST_F(HostilePage, AttributeNamesChosenToCollideCostWhatSpreadNamesCost) {
+  const uint32_t attrs = 4096, listings = 4096;
+  uint64_t probes[2];
+  for (int spread = 0; spread < 2; spread++) {
+    SCOPED_TRACE(spread ? "echo??ar" : "echoCh??");
+    PageBuilder b;
+    auto t = Obj("text", "t", 1, 1, 2, 2);
+    for (uint32_t i = 0; i < attrs; i++) {
+      const char x = (char)(0x20 + i / 224), y = (char)(0x20 + i % 224);
+      t.Int(spread ? std::string("echo") + x + y + "ar" : std::string("echoCh") + x + y, (int32_t)i);
+    }
+    std::vector<Value> kids(listings, Value(b.Put(t)));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("children", Value(b.Table(kids)));
+    b.Root(Value(b.Put(root)));
+    std::string log;
+    uint64_t before = PageNameProbes();
+    ASSERT_TRUE(Load(Write("names.tvk", b.Build()), &log)) << log.substr(0, 300);
+    probes[spread] = PageNameProbes() - before;
+    EXPECT_EQ(FrameFindWidget(Top(), "t")->target.handler, TextWidgetHandler);
+  }
+  EXPECT_LE(probes[0], 2 * probes[1]) << "colliding " << probes[0] << ", spread " << probes[1];
+  EXPECT_LE(probes[1], 100ull * listings) << "a few slots per look-up";
+}
+
+
 // One style object with a 1000-byte name listed to the style bound, and
 // one text widget listed to the widget bound whose textStyle and
 // highlightTextStyle differ from that name in the last byte (and, in the

@@ -103,6 +103,9 @@ void PageSetObjectNote(const Page *page, const uint8_t *object, PageNoteKind kin
 /* Test hook: the attribute records read so far, by look-ups passing an
 ** object's attributes, by indexing them and by PageAttributeAt. */
 uint64_t PageAttributesRead();
+/* Test hook: the slots of the objects' name tables visited so far by
+** look-ups through the index (each look-up visits at least one). */
+uint64_t PageNameProbes();
 
 /* By name: false, silently, when absent. */
 bool PageGetInteger(const Page *page, const uint8_t *object, const char *name, int32_t *out);
