@@ -648,6 +648,44 @@ TEST_F(HostilePage, StylesAreLookedUpByNameOncePerName) {
   }
 }
 
+// Counts the lines of the log that are exactly line.
+size_t Lines(const std::string &log, const std::string &line) {
+  size_t n = 0;
+  for (size_t at = 0; (at = log.find(line, at)) != std::string::npos; at += line.size())
+    if (at == 0 || log[at - 1] == '\n') n++;
+  return n;
+}
+
+// Short unknown style names in an object listed many times, as a text
+// widget's textStyle and highlightTextStyle and as the style of a
+// container's lines: each name is reported once per load, counted line by
+// line, and again (once) when the page loads again.
+TEST_F(HostilePage, AnUnknownTextStyleIsReportedOncePerLoad) {
+  PageBuilder b;
+  PageBuilder::Object line(1, 1, 0, 0);
+  line.Str("style", "gone").Str("content", "x");
+  auto tc = Obj("textContainer", "tc", 0, 0, 100, 100);
+  tc.Table("children", Value(b.Table(std::vector<Value>(300, Value(b.Put(line))))));
+  auto text = Obj("text", "t", 0, 0, 100, 20);
+  text.Str("value", "x").Str("textStyle", "nope").Str("highlightTextStyle", "nada");
+  std::vector<Value> kids(500, Value(b.Put(text)));
+  kids.insert(kids.end(), 20, Value(b.Put(tc)));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table({Value(b.Put(pagebuilder::TextStyleObject("s", kFont, 10, 1)))})));
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  std::string path = Write("styles.tvk", b.Build());
+  for (int load = 0; load < 2; load++) {
+    SCOPED_TRACE(load ? "loaded again" : "first load");
+    std::string log;
+    ASSERT_TRUE(Load(path, &log));
+    EXPECT_EQ(Lines(log, "Unknown text style 'nope'\n"), 1u) << log.substr(0, 300);
+    EXPECT_EQ(Lines(log, "Unknown text style 'nada'\n"), 1u) << log.substr(0, 300);
+    EXPECT_EQ(Lines(log, "Unknown text style 'gone'\n"), 1u) << log.substr(0, 300);
+    EXPECT_EQ(Lines(log, "Unknown text style"), 3u);
+  }
+}
+
 // Widgets found by name: one widget with a 1000-byte name and as many as
 // the widget bound allows naming as their master a name that differs in
 // the last byte, or the widget's own; each look-up reads the name's bytes

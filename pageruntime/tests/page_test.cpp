@@ -455,29 +455,40 @@ TEST(PageReader, BadOffsetsReadAsAbsent) {
   }
 }
 
-// Look-ups in an object with bad name offsets: a found name and an absent
-// name among good ones say nothing; a failed look-up past bad names says
-// so once, with the first bad offset.
+// Look-ups in an object with two different bad name offsets: a found name
+// and an absent name among good ones say nothing; a failed look-up past
+// bad names says so once, with the first bad offset, whether the records
+// are passed, kept by the index's object table or by its classes.
 TEST(PageReader, BadNameOffsetsReportOnlyAFailedLookUp) {
   PageBuilder b;
   PageBuilder::Object o;
   o.Forced(1, 0xFFFFF0, Value(1u)).Forced(1, 0xFFFFF1, Value(2u)).Int("a", 3);
   b.Root(Value(b.Put(o)));
   Loaded l(b.Build());
-  int32_t v = 0;
-  bool ok = false;
-  EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "a", &v); }), "");
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(v, 3);
-  EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "zz", &v); }),
-            "Bad offset 00fffff0 in page file\n");
-  EXPECT_FALSE(ok);
+  for (int mode = 0; mode < 3; mode++) {
+    SCOPED_TRACE(mode == 0 ? "scan" : mode == 1 ? "index by object" : "index by class");
+    if (mode > 0) {
+      ASSERT_TRUE(PageIndexOpen(&l.page));
+    }
+    if (mode == 2) PageIndexByClass(&l.page);
+    int32_t v = 0;
+    bool ok = false;
+    EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "a", &v); }), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "zz", &v); }),
+              "Bad offset 00fffff0 in page file\n");
+    EXPECT_FALSE(ok);
+    PageIndexClose(&l.page);
+  }
 
   PageBuilder g;
   PageBuilder::Object good;
   good.Int("a", 3).Int("b", 4);
   g.Root(Value(g.Put(good)));
   Loaded m(g.Build());
+  int32_t v = 0;
+  bool ok = true;
   EXPECT_EQ(Captured([&] { ok = PageGetInteger(&m.page, m.Root(), "zz", &v); }), "");
   EXPECT_FALSE(ok);
 }
