@@ -68,7 +68,9 @@ bool NameTableAdd(NameTable *t, const char *name, void *record) {
   if (!name) return true;
   size_t length = NameLength(name);
   if (length > NAME_TABLE_MAX) return true;
-  if (!t->slots) t->seed = hb_Seed();
+  /* A table draws its seed once (the system's random source is a system
+  ** call), and keeps it when cleared: a page cannot learn it either way. */
+  if (!t->seed) t->seed = hb_Seed();
   if (2 * ((uint64_t)t->used + 1) > (t->bits ? 1u << t->bits : 0) && !NameTableGrow(t)) {
     t->incomplete = true;
     return false;
@@ -98,5 +100,7 @@ bool NameTableSame(const char *a, const char *b) {
 
 void NameTableClear(NameTable *t) {
   PekFree(t->slots);
+  const uint64_t seed = t->seed;
   *t = NameTable{};
+  t->seed = seed;
 }

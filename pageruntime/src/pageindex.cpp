@@ -8,9 +8,12 @@
 ** Two levels, so that an ordinary page pays for what it looks up only:
 **
 ** - By object.  The first look-up in an object reads its records once and
-**   keeps, in a small hash table, the first record of each name that ends
-**   within PAGE_INDEX_NAME_MAX bytes, and the first record whose name
-**   offset is bad: each later look-up is one probe.  The records read
+**   keeps those whose names end within PAGE_INDEX_NAME_MAX bytes, and the
+**   first record whose name offset is bad.  A small object keeps them in
+**   file order, passed at each look-up (a few steps, no hash); a larger
+**   one keeps the first record of each name in a hash table under the
+**   index's seed (XXH3, hashbytes.h), so that each later look-up is about
+**   one probe whatever names the page chose.  The records read
 **   this way are counted against the records the page can hold: objects
 **   that do not overlap never pass that bound, however often they are
 **   listed (an object is read once, whatever lists it).
@@ -66,15 +69,23 @@ struct PageIndexRecords {
   uint32_t namedCount, badCount;
 };
 
-/* An object's records by name: an open-addressed table of (hash of the
-** name, position) pairs, position 0 in a free pair, never more than half
-** full; the first record of each name in file order only.  firstBad is
-** the position of the first record whose name offset is bad, or 0. */
+/* An object's records by name.  A small object (PAGE_INDEX_SMALL records
+** or fewer, as most widgets are) keeps its named records in file order,
+** each as the head of its name (PageIndexHead) and its position, and a
+** look-up passes them: no hash to compute, and never more than that many
+** steps.  A larger one keeps an open-addressed table of (hash of the name,
+** position) pairs, position 0 in a free pair, never more than half full;
+** the first record of each name in file order only.  firstBad is the
+** position of the first record whose name offset is bad, or 0. */
 struct PageIndexNames {
   uint8_t state;
-  uint32_t *pairs;
-  uint32_t mask, firstBad;
+  bool small;
+  uint32_t *pairs; /* small: three words a record, its head and position */
+  uint32_t mask;   /* small: the records kept */
+  uint32_t firstBad;
 };
+
+enum : uint32_t { PAGE_INDEX_SMALL = 12 };
 
 struct PageIndexObject {
   uint32_t key; /* the object's offset + 1; 0 in a free slot */
@@ -96,7 +107,12 @@ struct PageIndex {
   PageIndexChunk *chunks;
   uint8_t *free; /* in the first chunk */
   size_t freeBytes;
-  PageIndexObject *slots; /* open addressing, never more than half full */
+  /* The objects by offset: keys in open addressing, never more than half
+  ** full, and beside them (in the same block) their hashes and the
+  ** objects, which come from the chunks, so that a probe reads only keys
+  ** and a grown table moves only keys, hashes and pointers. */
+  uint32_t *keys, *hashes; /* hashes: each key's, kept for growing */
+  PageIndexObject **objects;
   uint32_t slotBits, used;
   /* Records read for objects, and the bound past which objects are left
   ** to their classes: the records the page can hold. */
@@ -128,7 +144,7 @@ void PageIndexClose(Page *page) {
     x->chunks = c->next;
     PekFree(c);
   }
-  PekFree(x->slots);
+  PekFree(x->keys);
   PekFree(x);
   page->index = nullptr;
 }
@@ -256,15 +272,30 @@ static void *PageIndexTake(PageIndex *x, size_t size) {
   return p;
 }
 
+/* A kept name's first seven bytes and its length in one word: names of
+** at most seven bytes are the same exactly when their heads are, longer
+** ones when their heads and the rest are.  It reads only the name's bytes
+** and its zero. */
+static uint64_t PageIndexHead(const char *name, size_t length) {
+  uint64_t head = 0;
+  if (length >= 7) {
+    head = ((uint64_t)bo_get_le32(name + 4) << 32 | bo_get_le32(name)) & 0x00FFFFFFFFFFFFFFu;
+  } else {
+    for (size_t i = 0; i < length; i++) head |= (uint64_t)(uint8_t)name[i] << (8 * i);
+  }
+  return head | (uint64_t)length << 56;
+}
+
 /* Reads an object's count records from s once, or leaves it to its class
 ** when memory is short. */
 static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s, uint32_t count) {
   n->state = PAGE_INDEX_PASS;
+  n->small = count <= PAGE_INDEX_SMALL;
   uint32_t size = 4;
   while (size < 2 * (uint64_t)count) size *= 2;
-  n->pairs = (uint32_t *)PageIndexTake(page->index, (size_t)size * 2 * sizeof(uint32_t));
-  if (!n->pairs) return;
-  n->mask = size - 1;
+  n->pairs = (uint32_t *)PageIndexTake(page->index, (n->small ? 3 * (size_t)count : (size_t)size * 2) * sizeof(uint32_t));
+  if (!n->pairs && count) return;
+  n->mask = n->small ? 0 : size - 1;
   PageCountReads(count);
   for (uint32_t k = 0; k < count; k++) {
     uint32_t p = s + k * PAGE_ATTRIBUTE_SIZE, offset = PageNameOffset(page->bytes + p);
@@ -275,6 +306,13 @@ static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s,
     size_t length = PageIndexNameLength(page, offset);
     if (length >= PAGE_INDEX_NAME_MAX) continue;
     const char *name = (const char *)page->bytes + offset;
+    if (n->small) {
+      uint64_t head = PageIndexHead(name, length);
+      uint32_t *entry = n->pairs + 3 * n->mask++;
+      std::memcpy(entry, &head, sizeof head);
+      entry[2] = p;
+      continue;
+    }
     uint32_t h = PageIndexHash(page->index->seed, name, length);
     uint32_t *pair = PageIndexPair(page, n, h, name);
     if (pair[1]) continue; /* the first of the name answers */
@@ -284,10 +322,24 @@ static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s,
   n->state = PAGE_INDEX_READ;
 }
 
+/* The first of a small object's kept records named name, or 0. */
+static uint32_t PageIndexPass(const Page *page, const PageIndexNames *n, const char *name, size_t length) {
+  const uint64_t head = PageIndexHead(name, length);
+  for (uint32_t i = 0; i < n->mask; i++) {
+    const uint32_t *entry = n->pairs + 3 * i;
+    uint64_t h;
+    std::memcpy(&h, entry, sizeof h);
+    pageNameProbes++;
+    if (h == head && (length <= 7 || std::strcmp(PageIndexName(page, entry[2]) + 7, name + 7) == 0)) return entry[2];
+  }
+  return 0;
+}
+
 static const uint8_t *PageIndexSearchObject(const Page *page, const PageIndexNames *n, const char *name,
                                             size_t length) {
-  uint32_t *pair = PageIndexPair(page, n, PageIndexHash(page->index->seed, name, length), name);
-  if (pair[1]) return page->bytes + pair[1];
+  uint32_t found = n->small ? PageIndexPass(page, n, name, length)
+                            : PageIndexPair(page, n, PageIndexHash(page->index->seed, name, length), name)[1];
+  if (found) return page->bytes + found;
   if (n->firstBad) PageBadOffset(PageNameOffset(page->bytes + n->firstBad));
   return nullptr;
 }
@@ -323,32 +375,37 @@ bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, co
 
 /* The page chooses where its objects sit, so their offsets are hashed
 ** under the seed too. */
-static uint32_t PageIndexHome(const PageIndex *x, uint32_t key) {
-  return (uint32_t)(hb_Hash(x->seed, &key, sizeof key) >> (64 - x->slotBits));
+static uint32_t PageIndexKeyHash(const PageIndex *x, uint32_t key) {
+  return (uint32_t)hb_Hash(x->seed, &key, sizeof key);
 }
 
-/* The slot holding key, or the free slot where it would go. */
-static PageIndexObject *PageIndexProbe(const PageIndex *x, uint32_t key) {
+/* The slot holding key (hashed h), or the free slot where it would go. */
+static uint32_t PageIndexProbe(const PageIndex *x, uint32_t key, uint32_t h) {
   uint32_t mask = (1u << x->slotBits) - 1;
-  for (uint32_t i = PageIndexHome(x, key);; i = (i + 1) & mask)
-    if (x->slots[i].key == key || x->slots[i].key == 0) return &x->slots[i];
+  for (uint32_t i = h >> (32 - x->slotBits);; i = (i + 1) & mask)
+    if (x->keys[i] == key || x->keys[i] == 0) return i;
 }
 
 static bool PageIndexGrow(PageIndex *x) {
   uint32_t bits = x->slotBits ? x->slotBits + 1 : 6;
   if (bits > 31) return false;
-  PageIndexObject *old = x->slots;
+  uint32_t *oldKeys = x->keys, *oldHashes = x->hashes;
+  PageIndexObject **oldObjects = x->objects;
   uint32_t oldCount = x->slotBits ? 1u << x->slotBits : 0;
-  x->slots = (PageIndexObject *)PekAllocZero(sizeof(PageIndexObject) << bits);
-  if (!x->slots) {
-    x->slots = old;
-    return false;
-  }
+  uint8_t *block = (uint8_t *)PekAllocZero((2 * sizeof(uint32_t) + sizeof(PageIndexObject *)) << bits);
+  if (!block) return false;
+  x->keys = (uint32_t *)block;
+  x->hashes = (uint32_t *)(block + (sizeof(uint32_t) << bits));
+  x->objects = (PageIndexObject **)(block + (2 * sizeof(uint32_t) << bits));
   x->slotBits = bits;
-  x->last = nullptr;
   for (uint32_t i = 0; i < oldCount; i++)
-    if (old[i].key) *PageIndexProbe(x, old[i].key) = old[i];
-  PekFree(old);
+    if (oldKeys[i]) {
+      uint32_t at = PageIndexProbe(x, oldKeys[i], oldHashes[i]);
+      x->keys[at] = oldKeys[i];
+      x->hashes[at] = oldHashes[i];
+      x->objects[at] = oldObjects[i];
+    }
+  PekFree(oldKeys);
   return true;
 }
 
@@ -364,13 +421,18 @@ static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object) {
   PageIndex *x = page->index;
   uint32_t key = PageIndexKey(page, object);
   if (!x || !key) return nullptr;
-  PageIndexObject *o = x->slots ? PageIndexProbe(x, key) : nullptr;
-  if (o && o->key == key) return o;
+  uint32_t h = PageIndexKeyHash(x, key), at = x->keys ? PageIndexProbe(x, key, h) : 0;
+  if (x->keys && x->keys[at] == key) return x->objects[at];
+  PageIndexObject *o = (PageIndexObject *)PageIndexTake(x, sizeof(PageIndexObject));
+  if (!o) return nullptr;
   if (2 * ((uint64_t)x->used + 1) > (x->slotBits ? 1u << x->slotBits : 0)) {
-    if (!PageIndexGrow(x)) return nullptr;
-    o = PageIndexProbe(x, key);
+    if (!PageIndexGrow(x)) return nullptr; /* o stays unused in its chunk */
+    at = PageIndexProbe(x, key, h);
   }
   o->key = key;
+  x->keys[at] = key;
+  x->hashes[at] = h;
+  x->objects[at] = o;
   x->used++;
   return o;
 }
@@ -378,9 +440,9 @@ static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object) {
 void *PageObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind) {
   PageIndex *x = page->index;
   uint32_t key = PageIndexKey(page, object);
-  if (!x || !x->slots || !key) return nullptr;
-  PageIndexObject *o = PageIndexProbe(x, key);
-  return o->key ? o->notes[kind] : nullptr;
+  if (!x || !x->keys || !key) return nullptr;
+  uint32_t at = PageIndexProbe(x, key, PageIndexKeyHash(x, key));
+  return x->keys[at] ? x->objects[at]->notes[kind] : nullptr;
 }
 
 void PageSetObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind, void *note) {

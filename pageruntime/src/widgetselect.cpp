@@ -34,8 +34,8 @@ static void ChoiceListFree(ChoiceList *l) {
 }
 
 /* Makes room for n choices and text bytes in total in an own list, the
-** held ones copied; false, the list as it was, when memory is short or
-** the sizes pass 32 bits. */
+** held ones copied; false when memory is short or the sizes pass 32 bits
+** (the choices held stay as they are). */
 static bool ChoiceListReserve(ChoiceList *l, uint64_t n, uint64_t text) {
   if (n > INT32_MAX || text > UINT32_MAX) return false;
   if (n > (uint64_t)l->room) {

@@ -235,19 +235,28 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
        {{"max", 6, ""}, {"min", 8, ""}, {"maxLength", 5, ""}, {"maxLengthX", -1, ""}, {"", -1, ""}},
        0},
       {"a repeated name", {{"a", 1}, {"b", 2}, {"a", 3}, {"b", 4}}, {{"a", 1, ""}, {"b", 2, ""}, {"c", -1, ""}}, 0},
+      {"long names alike but for their last byte",
+       {{"textStyleA", 1}, {"textStyleB", 2}, {"textStyl", 3}},
+       {{"textStyleB", 2, ""}, {"textStyleA", 1, ""}, {"textStyleC", -1, ""}, {"textStyl", 3, ""}, {"textSty", -1, ""}},
+       0},
       {"bad names", {{bad, 1}, {"value", 2}, {bad, 3}}, {{"value", 2, ""}, {"v", -1, "Bad offset 00fffff0 in page file\n"}}, 0},
       {"names past the index's bound",
        {{lng + "x", 1}, {lng, 2}, {"value", 3}},
        {{lng, 2, ""}, {lng + "x", 1, ""}, {lng.substr(1), -1, ""}, {"value", 3, ""}},
        2 + 1 + 3},
   };
-  for (bool indexed : {false, true})
+  // Without the index; with it, in an object of a few records (passed at
+  // each look-up) and in one of many (hashed): fillers after the case's
+  // records make it many.
+  for (int mode = 0; mode < 3; mode++)
     for (const Case &c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (indexed ? ", indexed" : ""));
+      const bool indexed = mode > 0;
+      SCOPED_TRACE(std::string(c.what) + (mode == 0 ? "" : mode == 1 ? ", indexed" : ", indexed, many records"));
       PageBuilder b;
       PageBuilder::Object o;
       for (const auto &[name, value] : c.attrs)
         name.empty() ? o.Forced(1, 0xFFFFF0, Value((uint32_t)value)) : o.Int(name, value);
+      for (int i = 0; mode == 2 && i < 20; i++) o.Int("zz" + std::to_string(i), 0);
       b.Root(Value(b.Put(o)));
       Loaded l(b.Build());
       if (indexed) {
@@ -267,7 +276,8 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
       }
       if (indexed) {
         EXPECT_LE(reads[1] - reads[0], l.page.size);
-        EXPECT_EQ(reads[2] - reads[1], c.repeatReads);
+        // an absent name past the bound passes the fillers too
+        EXPECT_EQ(reads[2] - reads[1], c.repeatReads + (mode == 2 && c.repeatReads ? 20 : 0));
       }
       PageIndexClose(&l.page);
     }
