@@ -1,9 +1,10 @@
 /*
 ** Name tables (nametable.h).  A name is hashed once per add or look-up,
 ** every byte of it, under the table's own seed (XXH3 through hashbytes.h:
-** a page cannot choose names that fall together), and compared byte for byte only with the
-** names of the same hash and length: a look-up reads at most NAME_TABLE_MAX
-** bytes of the wanted name and as many of the kept one it matches.
+** a page cannot choose names that fall together), and compared byte for
+** byte only with the names of the same hash and length: a look-up reads
+** at most NAME_TABLE_MAX bytes of the wanted name and as many of the kept
+** one it matches.
 */
 #include "pageruntime/nametable.h"
 

@@ -232,7 +232,8 @@ static size_t PageIndexNameLength(const Page *page, uint32_t offset) {
   return zero ? (size_t)((const uint8_t *)zero - page->bytes - offset) : (size_t)PAGE_INDEX_NAME_MAX;
 }
 
-/* Pairs visited by look-ups and adds in the objects' tables (a test hook). */
+/* Pairs of the objects' tables visited by look-ups and adds, and records
+** of small objects passed by look-ups (a test hook). */
 static uint64_t pageNameProbes = 0;
 
 uint64_t PageNameProbes() { return pageNameProbes; }
