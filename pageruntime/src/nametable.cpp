@@ -1,15 +1,17 @@
 /*
 ** Name tables (nametable.h).  A name is hashed once per add or look-up,
-** under the table's own seed, and compared byte for byte only with the
-** names of the same hash and length: a look-up reads at most NAME_TABLE_MAX
-** bytes of the wanted name and as many of the kept one it matches.
+** every byte of it, under the table's own seed (XXH3 through hashbytes.h:
+** a page cannot choose names that fall together), and compared byte for
+** byte only with the names of the same hash and length: a look-up reads
+** at most NAME_TABLE_MAX bytes of the wanted name and as many of the kept
+** one it matches.
 */
 #include "pageruntime/nametable.h"
 
 #include <cstring>
-#include <random>
 
 #include "pageruntime/pekalloc.h"
+#include "platform/hashbytes.h"
 
 struct NameTableEntry {
   const char *name; /* null in a free slot */
@@ -29,19 +31,8 @@ static size_t NameLength(const char *name) {
 }
 
 static uint32_t NameHash(uint64_t seed, const char *name, size_t length) {
-  uint64_t h = seed ^ (length * 0x9E3779B97F4A7C15u);
-  size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, name + i, 8);
-    h = (h ^ chunk) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 29;
-  }
-  uint64_t tail = 0;
-  for (size_t k = 0; i < length; i++, k += 8) tail |= (uint64_t)(uint8_t)name[i] << k;
-  h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
   nameTableBytes += length;
-  return (uint32_t)(h ^ (h >> 32));
+  return (uint32_t)hb_Hash(seed, name, length);
 }
 
 /* The slot holding the name, or the free slot where it would go. */
@@ -78,11 +69,9 @@ bool NameTableAdd(NameTable *t, const char *name, void *record) {
   if (!name) return true;
   size_t length = NameLength(name);
   if (length > NAME_TABLE_MAX) return true;
-  if (!t->slots) {
-    static uint64_t seed = std::random_device()() * 0x9E3779B97F4A7C15u ^ (uint64_t)(uintptr_t)&seed;
-    seed = (seed ^ (seed >> 31)) * 0xBF58476D1CE4E5B9u + 0x94D049BB133111EBu;
-    t->seed = seed;
-  }
+  /* A table draws its seed once (the system's random source is a system
+  ** call), and keeps it when cleared: a page cannot learn it either way. */
+  if (!t->seed) t->seed = hb_Seed();
   if (2 * ((uint64_t)t->used + 1) > (t->bits ? 1u << t->bits : 0) && !NameTableGrow(t)) {
     t->incomplete = true;
     return false;
@@ -112,5 +101,7 @@ bool NameTableSame(const char *a, const char *b) {
 
 void NameTableClear(NameTable *t) {
   PekFree(t->slots);
+  const uint64_t seed = t->seed;
   *t = NameTable{};
+  t->seed = seed;
 }

@@ -8,9 +8,12 @@
 ** Two levels, so that an ordinary page pays for what it looks up only:
 **
 ** - By object.  The first look-up in an object reads its records once and
-**   keeps, in a small hash table, the first record of each name that ends
-**   within PAGE_INDEX_NAME_MAX bytes, and the first record whose name
-**   offset is bad: each later look-up is one probe.  The records read
+**   keeps those whose names end within PAGE_INDEX_NAME_MAX bytes, and the
+**   first record whose name offset is bad.  A small object keeps them in
+**   file order, passed at each look-up (a few steps, no hash); a larger
+**   one keeps the first record of each name in a hash table under the
+**   index's seed (XXH3, hashbytes.h), so that each later look-up is about
+**   one probe whatever names the page chose.  The records read
 **   this way are counted against the records the page can hold: objects
 **   that do not overlap never pass that bound, however often they are
 **   listed (an object is read once, whatever lists it).
@@ -40,12 +43,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <random>
 
 #include "pagelocal.h"
 #include "pageruntime/page.h"
 #include "pageruntime/pekalloc.h"
 #include "platform/byteorder.h"
+#include "platform/hashbytes.h"
 
 enum : uint32_t {
   PAGE_INDEX_NAME_MAX = 64, /* bytes of a kept name with its zero */
@@ -66,15 +69,23 @@ struct PageIndexRecords {
   uint32_t namedCount, badCount;
 };
 
-/* An object's records by name: an open-addressed table of (hash of the
-** name, position) pairs, position 0 in a free pair, never more than half
-** full; the first record of each name in file order only.  firstBad is
-** the position of the first record whose name offset is bad, or 0. */
+/* An object's records by name.  A small object (PAGE_INDEX_SMALL records
+** or fewer, as most widgets are) keeps its named records in file order,
+** each as the head of its name (PageIndexHead) and its position, and a
+** look-up passes them: no hash to compute, and never more than that many
+** steps.  A larger one keeps an open-addressed table of (hash of the name,
+** position) pairs, position 0 in a free pair, never more than half full;
+** the first record of each name in file order only.  firstBad is the
+** position of the first record whose name offset is bad, or 0. */
 struct PageIndexNames {
   uint8_t state;
-  uint32_t *pairs;
-  uint32_t mask, firstBad;
+  bool small;
+  uint32_t *pairs; /* small: three words a record, its head and position */
+  uint32_t mask;   /* small: the records kept */
+  uint32_t firstBad;
 };
+
+enum : uint32_t { PAGE_INDEX_SMALL = 12 };
 
 struct PageIndexObject {
   uint32_t key; /* the object's offset + 1; 0 in a free slot */
@@ -96,29 +107,27 @@ struct PageIndex {
   PageIndexChunk *chunks;
   uint8_t *free; /* in the first chunk */
   size_t freeBytes;
-  PageIndexObject *slots; /* open addressing, never more than half full */
+  /* The objects by offset: keys in open addressing, never more than half
+  ** full, and beside them (in the same block) their hashes and the
+  ** objects, which come from the chunks, so that a probe reads only keys
+  ** and a grown table moves only keys, hashes and pointers. */
+  uint32_t *keys, *hashes; /* hashes: each key's, kept for growing */
+  PageIndexObject **objects;
   uint32_t slotBits, used;
   /* Records read for objects, and the bound past which objects are left
   ** to their classes: the records the page can hold. */
   uint64_t objectReads, objectBound;
   /* The object last looked up in: a widget asks its names in a run. */
   PageIndexObject *last;
-  uint64_t seed; /* of the name hashes */
+  uint64_t seed; /* of the name and offset hashes (hb_Seed) */
 };
-
-/* A seed that differs from run to run and from page to page. */
-static uint64_t PageIndexSeed() {
-  static uint64_t seed = std::random_device()() * 0x9E3779B97F4A7C15u ^ (uint64_t)(uintptr_t)&seed;
-  seed = (seed ^ (seed >> 31)) * 0xBF58476D1CE4E5B9u + 0x94D049BB133111EBu;
-  return seed;
-}
 
 bool PageIndexOpen(Page *page) {
   PageIndexClose(page);
   PageIndex *x = (PageIndex *)PekAllocZero(sizeof(PageIndex));
   if (!x) return false;
   x->objectBound = page->size / PAGE_ATTRIBUTE_SIZE;
-  x->seed = PageIndexSeed();
+  x->seed = hb_Seed();
   page->index = x;
   return true;
 }
@@ -135,7 +144,7 @@ void PageIndexClose(Page *page) {
     x->chunks = c->next;
     PekFree(c);
   }
-  PekFree(x->slots);
+  PekFree(x->keys);
   PekFree(x);
   page->index = nullptr;
 }
@@ -209,35 +218,11 @@ static const PageIndexRecords *PageIndexClass(const Page *page, uint32_t s) {
 
 /* ---- an object's names ---- */
 
-/* A hash of the name's bytes before its zero, eight at a time (the last
-** eight, or two overlapping fours, for the rest), under the index's own
-** seed (so that no page can choose names that fall together).  It reads
-** only the name's bytes. */
+/* Every byte of the name before its zero, under the index's own seed
+** (XXH3): no page can choose names that fall together, whatever their
+** length or which of their bytes differ.  It reads only the name's bytes. */
 static uint32_t PageIndexHash(uint64_t seed, const char *name, size_t length) {
-  auto load64 = [](const char *p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  };
-  auto load32 = [](const char *p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return (uint64_t)v;
-  };
-  uint64_t h = seed ^ (length * 0x9E3779B97F4A7C15u), tail;
-  if (length >= 8) {
-    for (size_t i = 0; i + 8 < length; i += 8) {
-      h = (h ^ load64(name + i)) * 0xFF51AFD7ED558CCDu;
-      h ^= h >> 29;
-    }
-    tail = load64(name + length - 8);
-  } else if (length >= 4) {
-    tail = load32(name) << 32 | load32(name + length - 4);
-  } else {
-    tail = length ? (uint64_t)(uint8_t)name[0] << 16 | (uint64_t)(uint8_t)name[length / 2] << 8 | (uint8_t)name[length - 1] : 0;
-  }
-  h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
-  return (uint32_t)(h ^ (h >> 32));
+  return (uint32_t)hb_Hash(seed, name, length);
 }
 
 /* The length of a kept name (one that ends within PAGE_INDEX_NAME_MAX
@@ -247,10 +232,17 @@ static size_t PageIndexNameLength(const Page *page, uint32_t offset) {
   return zero ? (size_t)((const uint8_t *)zero - page->bytes - offset) : (size_t)PAGE_INDEX_NAME_MAX;
 }
 
+/* Pairs of the objects' tables visited by look-ups and adds, and records
+** of small objects passed by look-ups (a test hook). */
+static uint64_t pageNameProbes = 0;
+
+uint64_t PageNameProbes() { return pageNameProbes; }
+
 /* The pair holding the name hashed h, or the free pair where it goes. */
 static uint32_t *PageIndexPair(const Page *page, const PageIndexNames *n, uint32_t h, const char *name) {
   for (uint32_t i = h & n->mask;; i = (i + 1) & n->mask) {
     uint32_t *pair = n->pairs + 2 * i;
+    pageNameProbes++;
     if (pair[1] == 0 || (pair[0] == h && std::strcmp(PageIndexName(page, pair[1]), name) == 0)) return pair;
   }
 }
@@ -281,15 +273,30 @@ static void *PageIndexTake(PageIndex *x, size_t size) {
   return p;
 }
 
+/* A kept name's first seven bytes and its length in one word: names of
+** at most seven bytes are the same exactly when their heads are, longer
+** ones when their heads and the rest are.  It reads only the name's bytes
+** and its zero. */
+static uint64_t PageIndexHead(const char *name, size_t length) {
+  uint64_t head = 0;
+  if (length >= 7) {
+    head = ((uint64_t)bo_get_le32(name + 4) << 32 | bo_get_le32(name)) & 0x00FFFFFFFFFFFFFFu;
+  } else {
+    for (size_t i = 0; i < length; i++) head |= (uint64_t)(uint8_t)name[i] << (8 * i);
+  }
+  return head | (uint64_t)length << 56;
+}
+
 /* Reads an object's count records from s once, or leaves it to its class
 ** when memory is short. */
 static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s, uint32_t count) {
   n->state = PAGE_INDEX_PASS;
+  n->small = count <= PAGE_INDEX_SMALL;
   uint32_t size = 4;
   while (size < 2 * (uint64_t)count) size *= 2;
-  n->pairs = (uint32_t *)PageIndexTake(page->index, (size_t)size * 2 * sizeof(uint32_t));
-  if (!n->pairs) return;
-  n->mask = size - 1;
+  n->pairs = (uint32_t *)PageIndexTake(page->index, (n->small ? 3 * (size_t)count : (size_t)size * 2) * sizeof(uint32_t));
+  if (!n->pairs && count) return;
+  n->mask = n->small ? 0 : size - 1;
   PageCountReads(count);
   for (uint32_t k = 0; k < count; k++) {
     uint32_t p = s + k * PAGE_ATTRIBUTE_SIZE, offset = PageNameOffset(page->bytes + p);
@@ -300,6 +307,13 @@ static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s,
     size_t length = PageIndexNameLength(page, offset);
     if (length >= PAGE_INDEX_NAME_MAX) continue;
     const char *name = (const char *)page->bytes + offset;
+    if (n->small) {
+      uint64_t head = PageIndexHead(name, length);
+      uint32_t *entry = n->pairs + 3 * n->mask++;
+      std::memcpy(entry, &head, sizeof head);
+      entry[2] = p;
+      continue;
+    }
     uint32_t h = PageIndexHash(page->index->seed, name, length);
     uint32_t *pair = PageIndexPair(page, n, h, name);
     if (pair[1]) continue; /* the first of the name answers */
@@ -309,10 +323,24 @@ static void PageIndexReadObject(const Page *page, PageIndexNames *n, uint32_t s,
   n->state = PAGE_INDEX_READ;
 }
 
+/* The first of a small object's kept records named name, or 0. */
+static uint32_t PageIndexPass(const Page *page, const PageIndexNames *n, const char *name, size_t length) {
+  const uint64_t head = PageIndexHead(name, length);
+  for (uint32_t i = 0; i < n->mask; i++) {
+    const uint32_t *entry = n->pairs + 3 * i;
+    uint64_t h;
+    std::memcpy(&h, entry, sizeof h);
+    pageNameProbes++;
+    if (h == head && (length <= 7 || std::strcmp(PageIndexName(page, entry[2]) + 7, name + 7) == 0)) return entry[2];
+  }
+  return 0;
+}
+
 static const uint8_t *PageIndexSearchObject(const Page *page, const PageIndexNames *n, const char *name,
                                             size_t length) {
-  uint32_t *pair = PageIndexPair(page, n, PageIndexHash(page->index->seed, name, length), name);
-  if (pair[1]) return page->bytes + pair[1];
+  uint32_t found = n->small ? PageIndexPass(page, n, name, length)
+                            : PageIndexPair(page, n, PageIndexHash(page->index->seed, name, length), name)[1];
+  if (found) return page->bytes + found;
   if (n->firstBad) PageBadOffset(PageNameOffset(page->bytes + n->firstBad));
   return nullptr;
 }
@@ -346,33 +374,39 @@ bool PageIndexFind(const Page *page, const uint8_t *object, const char *name, co
 
 /* ---- objects, by offset ---- */
 
-static uint32_t PageIndexHome(const PageIndex *x, uint32_t key) {
-  /* The product's high bits: objects often sit at offsets of one spacing. */
-  return (uint32_t)(key * 2654435761u) >> (32 - x->slotBits);
+/* The page chooses where its objects sit, so their offsets are hashed
+** under the seed too. */
+static uint32_t PageIndexKeyHash(const PageIndex *x, uint32_t key) {
+  return (uint32_t)hb_Hash(x->seed, &key, sizeof key);
 }
 
-/* The slot holding key, or the free slot where it would go. */
-static PageIndexObject *PageIndexProbe(const PageIndex *x, uint32_t key) {
+/* The slot holding key (hashed h), or the free slot where it would go. */
+static uint32_t PageIndexProbe(const PageIndex *x, uint32_t key, uint32_t h) {
   uint32_t mask = (1u << x->slotBits) - 1;
-  for (uint32_t i = PageIndexHome(x, key);; i = (i + 1) & mask)
-    if (x->slots[i].key == key || x->slots[i].key == 0) return &x->slots[i];
+  for (uint32_t i = h >> (32 - x->slotBits);; i = (i + 1) & mask)
+    if (x->keys[i] == key || x->keys[i] == 0) return i;
 }
 
 static bool PageIndexGrow(PageIndex *x) {
   uint32_t bits = x->slotBits ? x->slotBits + 1 : 6;
   if (bits > 31) return false;
-  PageIndexObject *old = x->slots;
+  uint32_t *oldKeys = x->keys, *oldHashes = x->hashes;
+  PageIndexObject **oldObjects = x->objects;
   uint32_t oldCount = x->slotBits ? 1u << x->slotBits : 0;
-  x->slots = (PageIndexObject *)PekAllocZero(sizeof(PageIndexObject) << bits);
-  if (!x->slots) {
-    x->slots = old;
-    return false;
-  }
+  uint8_t *block = (uint8_t *)PekAllocZero((2 * sizeof(uint32_t) + sizeof(PageIndexObject *)) << bits);
+  if (!block) return false;
+  x->keys = (uint32_t *)block;
+  x->hashes = (uint32_t *)(block + (sizeof(uint32_t) << bits));
+  x->objects = (PageIndexObject **)(block + (2 * sizeof(uint32_t) << bits));
   x->slotBits = bits;
-  x->last = nullptr;
   for (uint32_t i = 0; i < oldCount; i++)
-    if (old[i].key) *PageIndexProbe(x, old[i].key) = old[i];
-  PekFree(old);
+    if (oldKeys[i]) {
+      uint32_t at = PageIndexProbe(x, oldKeys[i], oldHashes[i]);
+      x->keys[at] = oldKeys[i];
+      x->hashes[at] = oldHashes[i];
+      x->objects[at] = oldObjects[i];
+    }
+  PekFree(oldKeys);
   return true;
 }
 
@@ -388,13 +422,18 @@ static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object) {
   PageIndex *x = page->index;
   uint32_t key = PageIndexKey(page, object);
   if (!x || !key) return nullptr;
-  PageIndexObject *o = x->slots ? PageIndexProbe(x, key) : nullptr;
-  if (o && o->key == key) return o;
+  uint32_t h = PageIndexKeyHash(x, key), at = x->keys ? PageIndexProbe(x, key, h) : 0;
+  if (x->keys && x->keys[at] == key) return x->objects[at];
+  PageIndexObject *o = (PageIndexObject *)PageIndexTake(x, sizeof(PageIndexObject));
+  if (!o) return nullptr;
   if (2 * ((uint64_t)x->used + 1) > (x->slotBits ? 1u << x->slotBits : 0)) {
-    if (!PageIndexGrow(x)) return nullptr;
-    o = PageIndexProbe(x, key);
+    if (!PageIndexGrow(x)) return nullptr; /* o stays unused in its chunk */
+    at = PageIndexProbe(x, key, h);
   }
   o->key = key;
+  x->keys[at] = key;
+  x->hashes[at] = h;
+  x->objects[at] = o;
   x->used++;
   return o;
 }
@@ -402,9 +441,9 @@ static PageIndexObject *PageIndexSlot(const Page *page, const uint8_t *object) {
 void *PageObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind) {
   PageIndex *x = page->index;
   uint32_t key = PageIndexKey(page, object);
-  if (!x || !x->slots || !key) return nullptr;
-  PageIndexObject *o = PageIndexProbe(x, key);
-  return o->key ? o->notes[kind] : nullptr;
+  if (!x || !x->keys || !key) return nullptr;
+  uint32_t at = PageIndexProbe(x, key, PageIndexKeyHash(x, key));
+  return x->keys[at] ? x->objects[at]->notes[kind] : nullptr;
 }
 
 void PageSetObjectNote(const Page *page, const uint8_t *object, PageNoteKind kind, void *note) {

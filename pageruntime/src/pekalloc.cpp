@@ -9,8 +9,8 @@
 
 /* Allocations still allowed before they start failing; -1 = unlimited. */
 static int32_t pekAllocBudget = -1;
-/* Blocks handed out and not yet given back. */
-static uint64_t pekAllocLive = 0;
+/* Blocks handed out and not yet given back; bytes handed out ever. */
+static uint64_t pekAllocLive = 0, pekAllocBytes = 0;
 
 void PekAllocFailAfter(int32_t n) { pekAllocBudget = n < 0 ? -1 : n; }
 
@@ -19,7 +19,10 @@ void *PekAlloc(size_t size) {
   if (pekAllocBudget == 0) return nullptr;
   void *p = std::malloc(size);
   if (p && pekAllocBudget > 0) pekAllocBudget--;
-  if (p) pekAllocLive++;
+  if (p) {
+    pekAllocLive++;
+    pekAllocBytes += size;
+  }
   return p;
 }
 
@@ -35,3 +38,5 @@ void PekFree(void *block) {
 }
 
 uint64_t PekAllocLive() { return pekAllocLive; }
+
+uint64_t PekAllocBytes() { return pekAllocBytes; }

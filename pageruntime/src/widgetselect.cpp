@@ -3,14 +3,16 @@
 ** or all in a row or a column, moved through by the direction keys of its
 ** navigate attribute (wrapping at both ends).
 **
-** Choices form a doubly linked list in order of addition; each is one
-** block holding its text.  The page's choices are made once per object and
-** shared by every select listing it (the frame frees them with the page):
-** one object of 250 KB of choices listed 32767 times made gigabytes of
-** copies.  A select that a script adds a choice to first copies the shared
-** ones; its own are freed on unload.  A choice is measured once, in the
-** style of its first drawing, and keeps those measurements in either
-** style.
+** A list of choices is one array of (offset, length, measures) over one
+** text: a choice costs its 20 bytes, not a block of its own (a page of 15
+** selects naming one 1 MB string "|a|a|..." made 7.5 million blocks and
+** half a gigabyte).  The list a "choices" string makes lies over the
+** page's own bytes, is made once per string and is shared by every select
+** naming it, whichever object names it (the frame frees it with the
+** page).  A select that a script adds a choice to first copies its list,
+** text and measures, into buffers of its own (freed on unload) that then
+** grow by doubling.  A choice is measured once, in the style of its first
+** drawing, and keeps those measurements in either style.
 */
 #include <cstring>
 
@@ -21,123 +23,179 @@
 
 static const char kSeparator[] = " / ";
 
-/* Appends a choice block to the list first..last of count. */
-static bool ChoiceAppend(Choice **first, Choice **last, int32_t *count, const char *text, int32_t length) {
-  if (length < 0 || (size_t)length > SIZE_MAX - sizeof(Choice) - 1) return false;
-  Choice *c = (Choice *)PekAllocZero(sizeof(Choice) + (size_t)length + 1);
-  if (!c) return false;
-  std::memcpy(c + 1, text, (size_t)length);
-  c->length = length;
-  c->index = *count;
-  c->previous = *last;
-  (*last ? (*last)->next : *first) = c;
-  *last = c;
-  (*count)++;
+/* What a choice costs, as docs/pageruntime.md says. */
+static_assert(sizeof(Choice) == 20, "a choice is 20 bytes");
+
+static void ChoiceListFree(ChoiceList *l) {
+  if (!l) return;
+  PekFree(l->at);
+  PekFree(l->own);
+  PekFree(l);
+}
+
+/* Makes room for n choices and text bytes in total in an own list, the
+** held ones copied; false when memory is short or the sizes pass 32 bits
+** (the choices held stay as they are). */
+static bool ChoiceListReserve(ChoiceList *l, uint64_t n, uint64_t text) {
+  if (n > INT32_MAX || text > UINT32_MAX) return false;
+  if (n > (uint64_t)l->room) {
+    uint64_t room = l->room ? 2 * (uint64_t)l->room : 8;
+    if (room < n) room = n;
+    if (room > INT32_MAX) room = INT32_MAX;
+    Choice *at = (Choice *)PekAlloc((size_t)room * sizeof(Choice));
+    if (!at) return false;
+    if (l->count) std::memcpy(at, l->at, (size_t)l->count * sizeof(Choice));
+    PekFree(l->at);
+    l->at = at;
+    l->room = (int32_t)room;
+  }
+  if (text > l->ownRoom) {
+    uint64_t room = l->ownRoom ? 2 * (uint64_t)l->ownRoom : 64;
+    if (room < text) room = text;
+    if (room > UINT32_MAX) room = UINT32_MAX;
+    char *own = (char *)PekAlloc((size_t)room);
+    if (!own) return false;
+    if (l->used) std::memcpy(own, l->own, l->used);
+    PekFree(l->own);
+    l->own = own;
+    l->text = own;
+    l->ownRoom = (uint32_t)room;
+  }
   return true;
 }
 
-static void ChoicesFree(Choice *first) {
-  for (Choice *c = first, *next; c; c = next) {
-    next = c->next;
-    PekFree(c);
-  }
-}
-
-/* Shared choices become the widget's own copies (measures kept), the
-** current one the copy of the same index; false, the shared ones kept,
-** when memory is short. */
+/* The select's own copy of its shared choices, measures kept (the current
+** choice keeps its index); false, the shared ones kept, when memory is
+** short. */
 static bool SelectOwnChoices(SelectWidget *s) {
-  if (!s->shared) return true;
-  Choice *first = nullptr, *last = nullptr, *current = nullptr;
-  int32_t count = 0;
-  for (const Choice *c = s->first; c; c = c->next) {
-    if (!ChoiceAppend(&first, &last, &count, ChoiceText(c), c->length)) {
-      ChoicesFree(first);
-      return false;
-    }
-    last->width = c->width;
-    last->height = c->height;
-    last->ascent = c->ascent;
-    last->measured = c->measured;
-    if (c == s->current) current = last;
+  if (s->ownChoices) return true;
+  ChoiceList *own = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
+  if (!own) return false;
+  const ChoiceList *from = s->choices;
+  const int32_t count = SelectChoiceCount(s);
+  uint64_t text = 0;
+  for (int32_t i = 0; i < count; i++) text += from->at[i].length;
+  /* Room for one more, and a text buffer even when it holds nothing. */
+  if (!ChoiceListReserve(own, (uint64_t)count + 1, text + 1)) {
+    ChoiceListFree(own);
+    return false;
   }
-  s->first = first;
-  s->last = last;
-  s->current = current;
-  s->shared = nullptr;
+  for (int32_t i = 0; i < count; i++) {
+    Choice c = from->at[i];
+    std::memcpy(own->own + own->used, ChoiceText(from, &c), c.length);
+    c.at = own->used;
+    own->used += c.length;
+    own->at[own->count++] = c;
+  }
+  s->choices = own;
+  s->ownChoices = true;
   return true;
 }
 
 bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length) {
-  if (!SelectOwnChoices(s) || !ChoiceAppend(&s->first, &s->last, &s->count, text, length)) return false;
-  if (!s->current) s->current = s->first;
+  if (length < 0 || !SelectOwnChoices(s)) return false;
+  ChoiceList *l = s->choices;
+  if (!ChoiceListReserve(l, (uint64_t)l->count + 1, (uint64_t)l->used + (uint32_t)length)) return false;
+  if (length) std::memcpy(l->own + l->used, text, (size_t)length);
+  Choice c{};
+  c.at = l->used;
+  c.length = (uint32_t)length;
+  l->at[l->count++] = c;
+  l->used += (uint32_t)length;
+  if (s->current < 0) s->current = 0;
   return true;
 }
 
 static void SelectFreeChoices(SelectWidget *s) {
-  if (!s->shared) ChoicesFree(s->first);
-  s->first = s->last = s->current = nullptr;
-  s->shared = nullptr;
-  s->count = 0;
+  if (s->ownChoices) ChoiceListFree(s->choices);
+  s->choices = nullptr;
+  s->ownChoices = false;
+  s->current = -1;
 }
 
 void ChoiceListsFree(Frame *frame) {
   while (ChoiceList *l = frame->choiceLists) {
     frame->choiceLists = l->next;
-    ChoicesFree(l->first);
-    PekFree(l);
+    ChoiceListFree(l);
   }
   frame->choiceBytesMade = 0;
 }
 
-/* "choices": the first character separates the rest; empty pieces are
-** skipped.  Made once per object, noted and shared after; null (after the
-** message) past the page's bound or when memory is short.  Distinct
-** objects may name one string, or overlap, so the text their choices copy
-** together is counted against the page's size: up to 16 times it, room
-** for many selects of a page sharing one list. */
-static const ChoiceList *ObjectChoices(Frame *frame, const uint8_t *object, const char *list) {
+/* The pieces of a "choices" string (its first character separates the
+** rest; empty pieces are skipped) into at, when given; answers their
+** count and the string's length. */
+static uint32_t ChoicePieces(const char *list, Choice *at, uint64_t *bytes) {
+  const char sep = list[0];
+  const char *p = list + 1;
+  uint32_t n = 0;
+  while (*p) {
+    const char *start = p;
+    while (*p && *p != sep) p++;
+    if (p > start) {
+      if (at) {
+        Choice c{};
+        c.at = (uint32_t)(start - list);
+        c.length = (uint32_t)(p - start);
+        at[n] = c;
+      }
+      n++;
+    }
+    if (*p) p++;
+  }
+  *bytes = (uint64_t)(p - list);
+  return n;
+}
+
+/* The list of a page's "choices" string: made once per string, noted
+** beside it and shared after; null (after the message) past the page's
+** bound or when memory is short.  Distinct strings may overlap, so what
+** the lists cost together, each string's bytes read and its array, is
+** counted against the page's size: up to 16 times it, room for a list of
+** one-letter choices as long as the page. */
+static ChoiceList *PageChoices(Frame *frame, const char *list) {
   const Page *page = &frame->page;
-  if (const ChoiceList *seen = (const ChoiceList *)PageObjectNote(page, object, PAGE_NOTE_CHOICES)) return seen;
-  /* A page string lies inside the page, far below any overflow. */
-  uint64_t bytes = std::strlen(list);
-  const uint64_t bound = 16 * page->size;
-  if (frame->choiceBytesMade + bytes > bound) {
+  const uint8_t *key = (const uint8_t *)list;
+  if (ChoiceList *seen = (ChoiceList *)PageObjectNote(page, key, PAGE_NOTE_CHOICES)) return seen;
+  /* A page string lies inside the page, so its pieces and offsets are
+  ** far below any overflow. */
+  uint64_t bytes = 0;
+  uint32_t count = ChoicePieces(list, nullptr, &bytes);
+  const uint64_t cost = bytes + sizeof(ChoiceList) + (uint64_t)count * sizeof(Choice);
+  const uint64_t bound = 16 * (uint64_t)page->size;
+  if (frame->choiceBytesMade + cost > bound) {
     LogPrintf("Too many select choices in page: more than %llu bytes\n", (unsigned long long)bound);
     return nullptr;
   }
   ChoiceList *l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
-  if (!l) return nullptr;
-  char sep = list[0];
-  const char *p = list + 1;
-  while (*p) {
-    const char *end = std::strchr(p, sep);
-    size_t n = end ? (size_t)(end - p) : std::strlen(p);
-    if (n && !ChoiceAppend(&l->first, &l->last, &l->count, p, (int32_t)n)) {
-      ChoicesFree(l->first);
-      PekFree(l);
-      return nullptr;
-    }
-    p += n;
-    if (*p) p++;
+  Choice *at = count ? (Choice *)PekAlloc((size_t)count * sizeof(Choice)) : nullptr;
+  if (!l || (count && !at)) {
+    PekFree(l);
+    PekFree(at);
+    return nullptr;
   }
-  frame->choiceBytesMade += bytes;
+  ChoicePieces(list, at, &bytes);
+  const uint32_t base = (uint32_t)(key - page->bytes);
+  for (uint32_t i = 0; i < count; i++) at[i].at += base;
+  l->text = (const char *)page->bytes;
+  l->at = at;
+  l->count = l->room = (int32_t)count;
+  frame->choiceBytesMade += cost;
   l->next = frame->choiceLists;
   frame->choiceLists = l;
-  PageSetObjectNote(page, object, PAGE_NOTE_CHOICES, l);
+  PageSetObjectNote(page, key, PAGE_NOTE_CHOICES, l);
   return l;
 }
 
-static bool SelectReadChoices(SelectWidget *s, const uint8_t *object) {
+static bool SelectReadChoices(SelectWidget *s) {
+  s->current = -1;
   const char *list = WidgetGetString(&s->widget, "choices");
   if (!list || !list[0]) return true;
-  const ChoiceList *l = ObjectChoices(s->widget.frame, object, list);
+  ChoiceList *l = PageChoices(s->widget.frame, list);
   if (!l) return false;
-  s->shared = l;
-  s->first = l->first;
-  s->last = l->last;
-  s->count = l->count;
-  s->current = s->first;
+  if (l->count) {
+    s->choices = l;
+    s->current = 0;
+  }
   return true;
 }
 
@@ -160,7 +218,7 @@ Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object) {
   }
   w->flags |= WidgetGetNavigateFlags(w);
   s->align = WidgetGetAlignFlags(w);
-  if (!SelectReadChoices(s, object)) {
+  if (!SelectReadChoices(s)) {
     SelectFreeChoices(s);
     WidgetDestroy(w);
     return nullptr;
@@ -168,14 +226,14 @@ Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object) {
   return w;
 }
 
-static void ChoiceMeasure(Choice *c, const TextStyle *style) {
+static void ChoiceMeasure(const ChoiceList *l, Choice *c, const TextStyle *style) {
   if (c->measured) return;
-  GfxMeasureText(style, ChoiceText(c), c->length, &c->width, &c->height, &c->ascent);
+  GfxMeasureText(style, ChoiceText(l, c), (int32_t)c->length, &c->width, &c->height, &c->ascent);
   c->measured = 1;
 }
 
-static const TextStyle *ChoiceStyle(SelectWidget *s, const Choice *c) {
-  return c == s->current ? &s->highlightStyle : &s->style;
+static const TextStyle *ChoiceStyle(SelectWidget *s, int32_t i) {
+  return i == s->current ? &s->highlightStyle : &s->style;
 }
 
 static void DrawAt(const TextStyle *style, const char *text, int32_t length, int64_t x, int64_t y) {
@@ -194,45 +252,53 @@ static void SelectDrawCurrent(SelectWidget *s) {
   } else if (s->selectFlags & SELECT_HAS_STYLE) {
     style = &s->style;
   }
-  Choice *c = s->current;
-  if (!style || !c) return;
-  ChoiceMeasure(c, style);
+  if (!style || s->current < 0) return;
+  const ChoiceList *l = s->choices;
+  Choice *c = &l->at[s->current];
+  ChoiceMeasure(l, c, style);
   int64_t x = (int64_t)w->x + AlignShift(s->align & 3, w->width, c->width);
   int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, c->height);
-  DrawAt(style, ChoiceText(c), c->length, x, y + c->ascent);
+  DrawAt(style, ChoiceText(l, c), (int32_t)c->length, x, y + c->ascent);
 }
 
 static void SelectDrawColumn(SelectWidget *s) {
   Widget *w = &s->widget;
-  if (!s->first) return;
-  ChoiceMeasure(s->first, ChoiceStyle(s, s->first));
-  int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, Clamp32((int64_t)s->count * s->first->height));
-  for (Choice *c = s->first; c; c = c->next) {
-    const TextStyle *style = ChoiceStyle(s, c);
-    ChoiceMeasure(c, style);
+  const int32_t count = SelectChoiceCount(s);
+  if (!count) return;
+  const ChoiceList *l = s->choices;
+  ChoiceMeasure(l, &l->at[0], ChoiceStyle(s, 0));
+  int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, Clamp32((int64_t)count * l->at[0].height));
+  for (int32_t i = 0; i < count; i++) {
+    Choice *c = &l->at[i];
+    const TextStyle *style = ChoiceStyle(s, i);
+    ChoiceMeasure(l, c, style);
     int64_t x = (int64_t)w->x + AlignShift(s->align & 3, w->width, c->width);
-    DrawAt(style, ChoiceText(c), c->length, x, y + c->ascent);
+    DrawAt(style, ChoiceText(l, c), (int32_t)c->length, x, y + c->ascent);
     y += c->height;
   }
 }
 
 static void SelectDrawRow(SelectWidget *s) {
   Widget *w = &s->widget;
+  const int32_t count = SelectChoiceCount(s);
+  const ChoiceList *l = s->choices;
   int32_t sepWidth = 0;
   GfxMeasureText(&s->style, kSeparator, 3, &sepWidth, nullptr, nullptr);
   int64_t total = 0;
   int32_t rowHeight = 0;
-  for (Choice *c = s->first; c; c = c->next) {
-    ChoiceMeasure(c, ChoiceStyle(s, c));
-    total += c->width + (c->next ? sepWidth : 0);
+  for (int32_t i = 0; i < count; i++) {
+    Choice *c = &l->at[i];
+    ChoiceMeasure(l, c, ChoiceStyle(s, i));
+    total += c->width + (i + 1 < count ? sepWidth : 0);
     if (c->height > rowHeight) rowHeight = c->height;
   }
   int64_t x = (int64_t)w->x + AlignShift(s->align & 3, w->width, Clamp32(total));
   int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, rowHeight);
-  for (Choice *c = s->first; c; c = c->next) {
-    DrawAt(ChoiceStyle(s, c), ChoiceText(c), c->length, x, y + c->ascent);
+  for (int32_t i = 0; i < count; i++) {
+    const Choice *c = &l->at[i];
+    DrawAt(ChoiceStyle(s, i), ChoiceText(l, c), (int32_t)c->length, x, y + c->ascent);
     x += c->width;
-    if (!c->next) break;
+    if (i + 1 == count) break;
     DrawAt(&s->style, kSeparator, 3, x, y + c->ascent);
     x += sepWidth;
   }
@@ -253,10 +319,10 @@ static bool SelectStep(SelectWidget *s, const Event *e) {
   Widget *w = &s->widget;
   int32_t step = WidgetNavigateKey(w, e);
   if (step == 0) return WidgetDefaultHandler(w, e);
-  if (step == 3 || !s->current) return true;
+  if (step == 3 || s->current < 0) return true;
   bool forward = (step == 1) != ((s->selectFlags & SELECT_VERTICAL) != 0);
-  Choice *c = s->current;
-  Choice *to = forward ? (c->next ? c->next : s->first) : (c->previous ? c->previous : s->last);
+  const int32_t count = SelectChoiceCount(s), c = s->current;
+  int32_t to = forward ? (c + 1 < count ? c + 1 : 0) : (c > 0 ? c - 1 : count - 1);
   if (to != c) {
     s->current = to;
     WidgetValueChanged(w);
@@ -270,15 +336,11 @@ static void SelectSetValue(SelectWidget *s, const PekValue *v) {
     return;
   }
   int32_t index = PekValueInteger(v);
-  if (index < 0 || index >= s->count) {
+  if (index < 0 || index >= SelectChoiceCount(s)) {
     LogPrintf("New value out of range: %d\n", (int)index);
     return;
   }
-  for (Choice *c = s->first; c; c = c->next)
-    if (c->index == index) {
-      s->current = c;
-      break;
-    }
+  s->current = index;
   WidgetInvalidateContent(&s->widget);
 }
 
@@ -307,17 +369,17 @@ bool SelectHandler(EventTarget *t, const Event *e) {
       SelectFreeChoices(s);
       return true;
     case EVENT_GET_VALUE:
-      if (!s->current) return false;
-      PekValueSetInteger((PekValue *)e->param0, s->current->index);
+      if (s->current < 0) return false;
+      PekValueSetInteger((PekValue *)e->param0, s->current);
       return true;
     case EVENT_SET_VALUE:
-      if (!s->current) return false;
+      if (s->current < 0) return false;
       SelectSetValue(s, (const PekValue *)e->param0);
       return true;
     case EVENT_GET_MIN:
       return false;
     case EVENT_GET_MAX:
-      *(int32_t *)e->param0 = s->count - 1;
+      *(int32_t *)e->param0 = SelectChoiceCount(s) - 1;
       return true;
     case EVENT_ADD_ELEMENT:
       return SelectAddElement(s, (const PekValue *)e->param0);

@@ -16,6 +16,7 @@
 #include "imagebuilder.h"
 #include "pagebuilder.h"
 #include "pageruntime/nametable.h"
+#include "pageruntime/pekalloc.h"
 #include "pageruntime/widgettypes.h"
 
 namespace hostilepage_test {
@@ -397,39 +398,54 @@ TEST_F(HostilePage, AContainerListedAgainMakesItsLinesOnce) {
     EXPECT_NE(shared[c.lines - 1].style, nullptr);
   }
 }
-// A select object's choices listed again and again are made once and
-// shared (one object of 240 KB of choices listed to the widget bound made
-// gigabytes of copies); a script's new choice copies them for its own
-// select only.  Distinct select objects naming one list each make it: the
-// text they copy together may not pass 16 times the page's size, or the
-// page does not load.
+// The text of one choice, its bytes counted by its length.
+std::string Choice(const SelectWidget *s, int32_t i) {
+  const ::Choice *c = &s->choices->at[i];
+  return std::string(ChoiceText(s->choices, c), c->length);
+}
+
+// What one list of a "choices" string costs against the page's bound: the
+// string's bytes read and its array.
+uint64_t ChoiceListCost(const std::string &list, uint64_t choices) {
+  return list.size() + sizeof(ChoiceList) + choices * sizeof(::Choice);
+}
+
+// The choices of a "choices" string are made once and shared by every
+// select naming it: one object of 240 KB of choices listed to the widget
+// bound (which made gigabytes of copies), or distinct objects naming one
+// string; a script's new choice copies them for its own select only.
+// Distinct strings, each starting a choice after the other, each make
+// their own list: what they cost together may not pass 16 times the
+// page's size, or the page does not load.
 TEST_F(HostilePage, ASelectListedAgainMakesItsChoicesOnce) {
+  enum Kind { kListed, kOneString, kSuffixes };
   struct Case {
     const char *what;
-    uint32_t choices, length, listings;
-    bool overlapping, loads;
+    uint32_t choices, listings;
+    Kind kind;
+    bool loads;
   } cases[] = {
-      {"240 KB of choices listed to the widget bound", 60000, 3, WIDGET_MAX_PER_PAGE - 1, false, true},
-      {"8 selects naming one list", 1, 20000, 8, true, true},
-      {"40 selects naming one list", 1, 20000, 40, true, false},
+      {"240 KB of choices listed to the widget bound", 60000, WIDGET_MAX_PER_PAGE - 1, kListed, true},
+      {"40 selects naming one string", 10000, 40, kOneString, true},
+      {"400 selects naming suffixes of one string", 10000, 400, kSuffixes, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageBuilder b;
     std::vector<Value> kids;
     std::string list;
-    if (!c.overlapping) {
-      for (uint32_t i = 0; i < c.choices; i++) list += "|" + std::to_string(i % 1000).substr(0, c.length);
+    for (uint32_t i = 0; i < c.choices; i++) list += "|" + std::to_string(i % 1000).substr(0, c.kind == kListed ? 3 : 1);
+    if (c.kind == kListed) {
       auto sel = Obj("select", "sel", 0, 0, 100, 20);
       sel.Str("choices", list);
       kids.assign(c.listings, Value(b.Put(sel)));
     } else {
-      // Distinct objects, each naming the same strings.
-      list = "|" + std::string(c.length - 1, 'c');
+      // Distinct objects, naming one string or each the next suffix.
       uint32_t type = b.String("select"), name = b.String("sel"), choices = b.String(list);
       for (uint32_t k = 0; k < c.listings; k++) {
         PageBuilder::Object sel(0, 0, 100, 20);
-        sel.StrAt("type", Value(type)).StrAt("name", Value(name)).StrAt("choices", Value(choices));
+        sel.StrAt("type", Value(type)).StrAt("name", Value(name));
+        sel.StrAt("choices", Value(choices + (c.kind == kSuffixes ? 2 * k : 0)));
         kids.push_back(Value(b.Put(sel)));
       }
     }
@@ -443,28 +459,78 @@ TEST_F(HostilePage, ASelectListedAgainMakesItsChoicesOnce) {
     const std::string over = "Too many select choices in page: more than " + std::to_string(16 * page.size()) + " bytes\n";
     EXPECT_EQ(log.find(over) != std::string::npos, !c.loads) << log.substr(0, 300);
     if (!c.loads) continue;
-    EXPECT_EQ(Top()->choiceBytesMade, list.size() * (c.overlapping ? c.listings : 1));
-    EXPECT_LE(Top()->choiceBytesMade, 16 * page.size());
-    if (c.overlapping) continue;
+    EXPECT_EQ(Top()->choiceBytesMade, ChoiceListCost(list, c.choices));
     std::vector<SelectWidget *> selects;
     for (Widget *w = Top()->widgets; w; w = w->listNext)
       if (w->target.handler == SelectHandler) selects.push_back((SelectWidget *)w);
     ASSERT_EQ(selects.size(), c.listings);
     for (SelectWidget *s : selects) {
-      EXPECT_EQ(s->count, (int32_t)c.choices);
-      ASSERT_EQ(s->first, selects[0]->first);
+      EXPECT_EQ(SelectChoiceCount(s), (int32_t)c.choices);
+      ASSERT_EQ(s->choices, selects[0]->choices);
     }
     SelectWidget *own = selects[1];
     ASSERT_TRUE(SelectAddChoice(own, "new", 3));
-    EXPECT_NE(own->first, selects[0]->first);
-    EXPECT_EQ(own->count, (int32_t)c.choices + 1);
-    EXPECT_EQ(std::string(ChoiceText(own->last)), "new");
-    EXPECT_EQ(own->last->index, (int32_t)c.choices);
-    EXPECT_EQ(std::string(ChoiceText(own->first)), "0");
-    EXPECT_EQ(own->current, own->first);
-    EXPECT_EQ(selects[0]->count, (int32_t)c.choices);
-    EXPECT_EQ(std::string(ChoiceText(selects[0]->last)), std::to_string((c.choices - 1) % 1000));
+    EXPECT_NE(own->choices, selects[0]->choices);
+    EXPECT_EQ(SelectChoiceCount(own), (int32_t)c.choices + 1);
+    EXPECT_EQ(Choice(own, (int32_t)c.choices), "new");
+    EXPECT_EQ(Choice(own, 0), "0");
+    EXPECT_EQ(own->current, 0);
+    EXPECT_EQ(SelectChoiceCount(selects[0]), (int32_t)c.choices);
+    EXPECT_EQ(Choice(selects[0], (int32_t)c.choices - 1), list.substr(list.rfind('|') + 1));
   }
+}
+
+// 15 distinct select objects naming one string "|a|a|..." as long as most
+// of the page: each choice was a block of its own, made for each object,
+// so the load took hundreds of times the page's size.  The bytes the
+// runtime's heap hands out while the page loads stay within 16 times its
+// size (one list, 20 bytes a choice), and what the choices cost is what
+// one list costs.
+TEST_F(HostilePage, ChoicesNamedByManySelectsCostAFewTimesThePage) {
+  const std::string list = [] {
+    std::string l;
+    for (int i = 0; i < 131072; i++) l += "|a";
+    return l;
+  }();
+  PageBuilder b;
+  uint32_t type = b.String("select"), name = b.String("sel"), choices = b.String(list);
+  std::vector<Value> kids;
+  for (int k = 0; k < 15; k++) {
+    PageBuilder::Object sel(0, 0, 100, 20);
+    sel.StrAt("type", Value(type)).StrAt("name", Value(name)).StrAt("choices", Value(choices));
+    kids.push_back(Value(b.Put(sel)));
+  }
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  std::vector<uint8_t> page = b.Build();
+  std::string path = Write("choices.tvk", page), log;
+  uint64_t before = PekAllocBytes();
+  ASSERT_TRUE(Load(path, &log)) << log.substr(0, 300);
+  const uint64_t made = PekAllocBytes() - before;
+  EXPECT_LE(made, 16 * (uint64_t)page.size()) << made << " bytes for a page of " << page.size();
+  EXPECT_EQ(Top()->choiceBytesMade, ChoiceListCost(list, 131072));
+  const SelectWidget *s = (const SelectWidget *)FrameFindWidget(Top(), "sel");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(SelectChoiceCount(s), 131072);
+  EXPECT_EQ(Choice(s, 131071), "a");
+}
+
+// A script adds a choice to a select whose current choice is not the
+// first: the select's own copy of the page's list keeps the current
+// choice, and the new one comes last.
+TEST_F(HostilePage, AddingAChoiceKeepsTheCurrentOne) {
+  auto s = Obj("select", "s", 0, 0, 100, 20);
+  s.Str("choices", "|red|green|blue");
+  ASSERT_TRUE(Load(VelaPage("p.tvk", {s})));
+  EXPECT_EQ(Type("widgets.s.value = 2"), "--> 2\n");
+  EXPECT_EQ(Type("widgets.s.AddElement(\"white\")"), "--> true\n");
+  EXPECT_EQ(Type("widgets.s.value"), "--> 2\n");
+  EXPECT_EQ(Type("widgets.s.value = 3; widgets.s.value"), "--> 3\n");
+  const SelectWidget *w = (const SelectWidget *)FrameFindWidget(Top(), "s");
+  ASSERT_EQ(SelectChoiceCount(w), 4);
+  EXPECT_EQ(Choice(w, 2), "blue");
+  EXPECT_EQ(Choice(w, 3), "white");
 }
 
 // An editable text of the largest maxLength listed to the widget bound
@@ -510,6 +576,39 @@ TEST_F(HostilePage, EditableTextsListedAgainHoldOnlyTheirText) {
 }
 
 
+// One text object of thousands of attributes "echoCh??", listed again and
+// again: the names differ only in their last two bytes, which a hash that
+// mixed the last eight bytes with one multiply never let choose the slot,
+// so that every widget's look-up of "echoChar" (and of every name landing
+// in the run) walked them all.  The page costs, in slots visited by the
+// index's look-ups, about what its twin costs whose names differ in their
+// middle bytes ("echo??ar").
+TEST_F(HostilePage, AttributeNamesChosenToCollideCostWhatSpreadNamesCost) {
+  const uint32_t attrs = 4096, listings = 4096;
+  uint64_t probes[2];
+  for (int spread = 0; spread < 2; spread++) {
+    SCOPED_TRACE(spread ? "echo??ar" : "echoCh??");
+    PageBuilder b;
+    auto t = Obj("text", "t", 1, 1, 2, 2);
+    for (uint32_t i = 0; i < attrs; i++) {
+      const char x = (char)(0x20 + i / 224), y = (char)(0x20 + i % 224);
+      t.Int(spread ? std::string("echo") + x + y + "ar" : std::string("echoCh") + x + y, (int32_t)i);
+    }
+    std::vector<Value> kids(listings, Value(b.Put(t)));
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("children", Value(b.Table(kids)));
+    b.Root(Value(b.Put(root)));
+    std::string log;
+    uint64_t before = PageNameProbes();
+    ASSERT_TRUE(Load(Write("names.tvk", b.Build()), &log)) << log.substr(0, 300);
+    probes[spread] = PageNameProbes() - before;
+    EXPECT_EQ(FrameFindWidget(Top(), "t")->target.handler, TextWidgetHandler);
+  }
+  EXPECT_LE(probes[0], 2 * probes[1]) << "colliding " << probes[0] << ", spread " << probes[1];
+  EXPECT_LE(probes[1], 100ull * listings) << "a few slots per look-up";
+}
+
+
 // One style object with a 1000-byte name listed to the style bound, and
 // one text widget listed to the widget bound whose textStyle and
 // highlightTextStyle differ from that name in the last byte (and, in the
@@ -546,6 +645,44 @@ TEST_F(HostilePage, StylesAreLookedUpByNameOncePerName) {
     EXPECT_EQ((t->textFlags & TEXT_HAS_STYLE) != 0, found);
     EXPECT_EQ(FrameFindTextStyle(Top(), name.c_str()) != nullptr, true);
     EXPECT_EQ(FrameFindTextStyle(Top(), other.c_str()), nullptr);
+  }
+}
+
+// Counts the lines of the log that are exactly line.
+size_t Lines(const std::string &log, const std::string &line) {
+  size_t n = 0;
+  for (size_t at = 0; (at = log.find(line, at)) != std::string::npos; at += line.size())
+    if (at == 0 || log[at - 1] == '\n') n++;
+  return n;
+}
+
+// Short unknown style names in an object listed many times, as a text
+// widget's textStyle and highlightTextStyle and as the style of a
+// container's lines: each name is reported once per load, counted line by
+// line, and again (once) when the page loads again.
+TEST_F(HostilePage, AnUnknownTextStyleIsReportedOncePerLoad) {
+  PageBuilder b;
+  PageBuilder::Object line(1, 1, 0, 0);
+  line.Str("style", "gone").Str("content", "x");
+  auto tc = Obj("textContainer", "tc", 0, 0, 100, 100);
+  tc.Table("children", Value(b.Table(std::vector<Value>(300, Value(b.Put(line))))));
+  auto text = Obj("text", "t", 0, 0, 100, 20);
+  text.Str("value", "x").Str("textStyle", "nope").Str("highlightTextStyle", "nada");
+  std::vector<Value> kids(500, Value(b.Put(text)));
+  kids.insert(kids.end(), 20, Value(b.Put(tc)));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table({Value(b.Put(pagebuilder::TextStyleObject("s", kFont, 10, 1)))})));
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  std::string path = Write("styles.tvk", b.Build());
+  for (int load = 0; load < 2; load++) {
+    SCOPED_TRACE(load ? "loaded again" : "first load");
+    std::string log;
+    ASSERT_TRUE(Load(path, &log));
+    EXPECT_EQ(Lines(log, "Unknown text style 'nope'\n"), 1u) << log.substr(0, 300);
+    EXPECT_EQ(Lines(log, "Unknown text style 'nada'\n"), 1u) << log.substr(0, 300);
+    EXPECT_EQ(Lines(log, "Unknown text style 'gone'\n"), 1u) << log.substr(0, 300);
+    EXPECT_EQ(Lines(log, "Unknown text style"), 3u);
   }
 }
 

@@ -235,19 +235,28 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
        {{"max", 6, ""}, {"min", 8, ""}, {"maxLength", 5, ""}, {"maxLengthX", -1, ""}, {"", -1, ""}},
        0},
       {"a repeated name", {{"a", 1}, {"b", 2}, {"a", 3}, {"b", 4}}, {{"a", 1, ""}, {"b", 2, ""}, {"c", -1, ""}}, 0},
+      {"long names alike but for their last byte",
+       {{"textStyleA", 1}, {"textStyleB", 2}, {"textStyl", 3}},
+       {{"textStyleB", 2, ""}, {"textStyleA", 1, ""}, {"textStyleC", -1, ""}, {"textStyl", 3, ""}, {"textSty", -1, ""}},
+       0},
       {"bad names", {{bad, 1}, {"value", 2}, {bad, 3}}, {{"value", 2, ""}, {"v", -1, "Bad offset 00fffff0 in page file\n"}}, 0},
       {"names past the index's bound",
        {{lng + "x", 1}, {lng, 2}, {"value", 3}},
        {{lng, 2, ""}, {lng + "x", 1, ""}, {lng.substr(1), -1, ""}, {"value", 3, ""}},
        2 + 1 + 3},
   };
-  for (bool indexed : {false, true})
+  // Without the index; with it, in an object of a few records (passed at
+  // each look-up) and in one of many (hashed): fillers after the case's
+  // records make it many.
+  for (int mode = 0; mode < 3; mode++)
     for (const Case &c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (indexed ? ", indexed" : ""));
+      const bool indexed = mode > 0;
+      SCOPED_TRACE(std::string(c.what) + (mode == 0 ? "" : mode == 1 ? ", indexed" : ", indexed, many records"));
       PageBuilder b;
       PageBuilder::Object o;
       for (const auto &[name, value] : c.attrs)
         name.empty() ? o.Forced(1, 0xFFFFF0, Value((uint32_t)value)) : o.Int(name, value);
+      for (int i = 0; mode == 2 && i < 20; i++) o.Int("zz" + std::to_string(i), 0);
       b.Root(Value(b.Put(o)));
       Loaded l(b.Build());
       if (indexed) {
@@ -267,7 +276,8 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
       }
       if (indexed) {
         EXPECT_LE(reads[1] - reads[0], l.page.size);
-        EXPECT_EQ(reads[2] - reads[1], c.repeatReads);
+        // an absent name past the bound passes the fillers too
+        EXPECT_EQ(reads[2] - reads[1], c.repeatReads + (mode == 2 && c.repeatReads ? 20 : 0));
       }
       PageIndexClose(&l.page);
     }
@@ -455,29 +465,40 @@ TEST(PageReader, BadOffsetsReadAsAbsent) {
   }
 }
 
-// Look-ups in an object with bad name offsets: a found name and an absent
-// name among good ones say nothing; a failed look-up past bad names says
-// so once, with the first bad offset.
+// Look-ups in an object with two different bad name offsets: a found name
+// and an absent name among good ones say nothing; a failed look-up past
+// bad names says so once, with the first bad offset, whether the records
+// are passed, kept by the index's object table or by its classes.
 TEST(PageReader, BadNameOffsetsReportOnlyAFailedLookUp) {
   PageBuilder b;
   PageBuilder::Object o;
   o.Forced(1, 0xFFFFF0, Value(1u)).Forced(1, 0xFFFFF1, Value(2u)).Int("a", 3);
   b.Root(Value(b.Put(o)));
   Loaded l(b.Build());
-  int32_t v = 0;
-  bool ok = false;
-  EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "a", &v); }), "");
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(v, 3);
-  EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "zz", &v); }),
-            "Bad offset 00fffff0 in page file\n");
-  EXPECT_FALSE(ok);
+  for (int mode = 0; mode < 3; mode++) {
+    SCOPED_TRACE(mode == 0 ? "scan" : mode == 1 ? "index by object" : "index by class");
+    if (mode > 0) {
+      ASSERT_TRUE(PageIndexOpen(&l.page));
+    }
+    if (mode == 2) PageIndexByClass(&l.page);
+    int32_t v = 0;
+    bool ok = false;
+    EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "a", &v); }), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(Captured([&] { ok = PageGetInteger(&l.page, l.Root(), "zz", &v); }),
+              "Bad offset 00fffff0 in page file\n");
+    EXPECT_FALSE(ok);
+    PageIndexClose(&l.page);
+  }
 
   PageBuilder g;
   PageBuilder::Object good;
   good.Int("a", 3).Int("b", 4);
   g.Root(Value(g.Put(good)));
   Loaded m(g.Build());
+  int32_t v = 0;
+  bool ok = true;
   EXPECT_EQ(Captured([&] { ok = PageGetInteger(&m.page, m.Root(), "zz", &v); }), "");
   EXPECT_FALSE(ok);
 }

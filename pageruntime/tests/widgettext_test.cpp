@@ -105,6 +105,26 @@ TEST_F(TextTest, FromRightReportsTheTailOfTheBufferWhichStartsZeroed) {
   EXPECT_EQ(StringValue(&t->widget), "1234");
 }
 
+// A maxLength far above the digits typed (200, with 33): the value is the
+// documented tail of 33 zero bytes, read inside the field's own buffer,
+// never the heap past the digits' buffer (which holds only what was typed).
+TEST_F(TextTest, FromRightFarAboveTheTextReadsTheZeroTailOfItsOwnBuffer) {
+  TextWidget *t = Field([](Object &o) { o.Int("maxLength", 200).Bool("fromRight", true).Str("echoChar", "*"); });
+  for (int i = 0; i < 33; i++) Digit(&t->widget, i % 10);
+  ASSERT_LT(t->allocated, 200);
+  for (int round = 0; round < 2; round++) {
+    PekValue v = {};
+    ASSERT_TRUE(WidgetGetValue(&t->widget, &v));
+    const char *data = PekValueString(&v);
+    ASSERT_GE(data, t->value);
+    ASSERT_LE(data + v.length, t->value + t->allocated) << "read past the buffer";
+    EXPECT_EQ(std::string(data, v.length), std::string(33, '\0'));
+  }
+  // the digits are still there, at the front of the 200 positions
+  EXPECT_EQ(std::string(t->value, 4), "0123");
+  ExpectShows(std::string(33, '*'));
+}
+
 TEST_F(TextTest, SettingAWordShowsItAndANumberIsRefused) {
   TextWidget *t = Field([](Object &o) { o.Str("value", "old"); });
   Widget *w = &t->widget;

@@ -314,14 +314,10 @@ TEST_F(ValueTest, ChoicesAreCutAtTheFirstCharacterAndEmptyPiecesSkipped) {
     ASSERT_TRUE(Load({o}));
     SelectWidget *s = As<SelectWidget>("sel");
     std::vector<std::string> got;
-    int32_t index = 0;
-    for (Choice *ch = s->first; ch; ch = ch->next, index++) {
-      got.push_back(ChoiceText(ch));
-      EXPECT_EQ(ch->index, index);
-    }
+    for (int32_t i = 0; i < SelectChoiceCount(s); i++)
+      got.push_back(std::string(ChoiceText(s->choices, &s->choices->at[i]), s->choices->at[i].length));
     EXPECT_EQ(got, c.expected) << c.choices;
-    EXPECT_EQ(s->count, (int32_t)c.expected.size());
-    EXPECT_EQ(s->current, s->first);
+    EXPECT_EQ(s->current, c.expected.empty() ? -1 : 0);
   }
   Object o = framefixture::Obj("select", "sel", 10, 10, 100, 30);
   o.Str("choices", "|Red||Blue|");
@@ -343,7 +339,9 @@ TEST_F(ValueTest, ASelectWithoutChoicesAnswersNoValueUntilOneIsAdded) {
   PekValueSetString(&word, "Green!", 5);
   EXPECT_TRUE(WidgetAddElement(W("sel"), &word));
   EXPECT_EQ(IntValue(W("sel")), 0);
-  EXPECT_STREQ(ChoiceText(As<SelectWidget>("sel")->current), "Green");
+  const SelectWidget *s = As<SelectWidget>("sel");
+  ASSERT_EQ(SelectChoiceCount(s), 1);
+  EXPECT_EQ(std::string(ChoiceText(s->choices, &s->choices->at[s->current]), s->choices->at[s->current].length), "Green");
   Tick();
   std::vector<uint8_t> shown = Grab({10, 10, 100, 30});
   Clear({10, 10, 100, 30});

@@ -34,7 +34,8 @@ bool NameTableAdd(NameTable *t, const char *name, void *record);
 /* The first record added under the name, or null. */
 void *NameTableFind(const NameTable *t, const char *name);
 inline bool NameTableComplete(const NameTable *t) { return !t->incomplete; }
-/* Empties the table and frees its memory; it may be used again. */
+/* Empties the table and frees its memory; it may be used again, under
+** the seed it drew when first used. */
 void NameTableClear(NameTable *t);
 /* strcmp(a, b) == 0, its bytes counted with the tables' (for the walks
 ** that stand in for a table short of memory). */

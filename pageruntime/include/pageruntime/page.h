@@ -103,6 +103,10 @@ void PageSetObjectNote(const Page *page, const uint8_t *object, PageNoteKind kin
 /* Test hook: the attribute records read so far, by look-ups passing an
 ** object's attributes, by indexing them and by PageAttributeAt. */
 uint64_t PageAttributesRead();
+/* Test hook: the steps look-ups through the index took so far in its
+** objects' names (slots of a table visited, records of a small object
+** passed). */
+uint64_t PageNameProbes();
 
 /* By name: false, silently, when absent. */
 bool PageGetInteger(const Page *page, const uint8_t *object, const char *name, int32_t *out);

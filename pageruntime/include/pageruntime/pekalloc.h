@@ -6,7 +6,7 @@
 ** Tests make memory "short" on purpose with PekAllocFailAfter: after n more
 ** successful allocations every further one fails, until the limit is
 ** lifted again with a negative n; PekAllocLive lets them see when records
-** are released.
+** are released, and PekAllocBytes what a step cost.
 */
 #ifndef PAGERUNTIME_PEKALLOC_H
 #define PAGERUNTIME_PEKALLOC_H
@@ -26,5 +26,8 @@ void PekAllocFailAfter(int32_t n);
 /* Test hook: the number of blocks PekAlloc gave out that PekFree has not
 ** taken back yet. */
 uint64_t PekAllocLive();
+/* Test hook: the bytes PekAlloc gave out so far, freed or not (never less
+** than the most held at once since a reading). */
+uint64_t PekAllocBytes();
 
 #endif

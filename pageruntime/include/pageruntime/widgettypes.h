@@ -121,37 +121,42 @@ bool NumberHandler(EventTarget *target, const Event *event);
 
 enum : uint32_t { SELECT_SHOW_ALL = 1, SELECT_VERTICAL = 2, SELECT_HAS_STYLE = 4, SELECT_HAS_HIGHLIGHT_STYLE = 8 };
 
+/* A choice: length bytes at offset at of its list's text, and the measures
+** of its first drawing (kept in either style). */
 struct Choice {
-  int32_t index; /* position when added, from 0 */
-  Choice *next, *previous;
-  int32_t width, height, ascent; /* from the first drawing */
-  uint32_t measured;
-  int32_t length;
-  /* length bytes of text and a NUL follow (ChoiceText). */
+  uint32_t at;
+  uint32_t length : 31, measured : 1;
+  int32_t width, height, ascent;
 };
 
-inline const char *ChoiceText(const Choice *c) { return (const char *)(c + 1); }
-
-/* The choices a select object's "choices" make, once per object and
-** shared by every select listing it; the frame frees them with the page. */
+/* Choices in one array over one text: the page's bytes for the list a
+** "choices" string makes (made once per string, shared by every select
+** naming it, freed by the frame with the page), or a buffer of the
+** select's own once a script has added a choice to it. */
 struct ChoiceList {
-  ChoiceList *next; /* the frame's list */
-  Choice *first, *last;
-  int32_t count;
+  ChoiceList *next; /* the frame's list (shared lists only) */
+  const char *text;
+  Choice *at;
+  int32_t count, room;     /* choices held, and room for (own lists) */
+  char *own;               /* text, for an own list; null for a shared one */
+  uint32_t used, ownRoom;  /* own text bytes held, and room for */
 };
+
+inline const char *ChoiceText(const ChoiceList *l, const Choice *c) { return l->text + c->at; }
 
 struct SelectWidget {
   Widget widget;
   uint32_t selectFlags;
   TextStyle style, highlightStyle;
-  int32_t count;
   uint32_t align;
-  Choice *first, *last, *current; /* current null only without choices */
-  /* The object's list that first..last are, read only (a choice keeps the
-  ** measures of its first drawing, alike for every listing of one object);
-  ** null when the choices are the widget's own. */
-  const ChoiceList *shared;
+  /* Null without choices; a shared list is read only but for the
+  ** measures, alike for every select naming one string. */
+  ChoiceList *choices;
+  bool ownChoices;
+  int32_t current; /* the current choice's index; -1 only without choices */
 };
+
+inline int32_t SelectChoiceCount(const SelectWidget *s) { return s->choices ? s->choices->count : 0; }
 
 Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object);
 bool SelectHandler(EventTarget *target, const Event *event);
