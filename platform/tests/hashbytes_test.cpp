@@ -25,6 +25,24 @@ TEST(HashBytes, NamesAlikeButForTheirLastBytesSpreadOverTheSlots) {
   }
 }
 
+/* Every byte of a name reaches the hash, wherever it stands and however
+** long the name: a name and its copy with any one byte changed hash apart,
+** as do runs of zero bytes of different lengths. */
+TEST(HashBytes, EveryByteOfANameReachesItsHash) {
+  uint64_t seed = hb_Seed();
+  for (size_t n = 1; n <= 80; n++) {
+    std::string name(n, 'a');
+    uint64_t h = hb_Hash(seed, name.data(), n);
+    for (size_t at = 0; at < n; at++) {
+      std::string other = name;
+      other[at] = 'b';
+      EXPECT_NE(hb_Hash(seed, other.data(), n), h) << "byte " << at << " of " << n;
+    }
+    std::string zeros(n, '\0'), fewer(n - 1, '\0');
+    EXPECT_NE(hb_Hash(seed, zeros.data(), n), hb_Hash(seed, fewer.data(), n - 1)) << n << " zero bytes";
+  }
+}
+
 TEST(HashBytes, EachTableDrawsItsOwnSeed) {
   hb_TextHash a, b;
   EXPECT_NE(a.seed, b.seed);

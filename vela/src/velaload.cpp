@@ -151,8 +151,10 @@ namespace {
 ** object written in place (a device, a pipe, standard output redirected
 ** to a file) then receives nothing from a compile that fails, as a file
 ** replaced under a temporary name does.  The bytes grow linearly with
-** the source that compiled (about 8 times its size for a file of
-** statements "1;"). */
+** the source that compiled, each statement being one code object: 15
+** bytes of object per byte of source for a file of empty statements
+** ";" (the most measured), about 8 for statements "1;" on lines of their
+** own; the string's capacity is at most twice that. */
 struct ObjectStream : VelaStream {
   std::string bytes;
 };

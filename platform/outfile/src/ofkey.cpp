@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <functional>
 
 #include "oflocate.h"
 #include "outfile/outfile.h"
@@ -36,10 +35,8 @@ void ofMissingKey(const std::string &end, of_Key *key) {
 }  // namespace
 
 size_t of_KeyHash::operator()(const of_Key &k) const {
-  size_t h = std::hash<std::string>()(k.last);
-  h ^= std::hash<unsigned long long>()((unsigned long long)k.ino) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  h ^= std::hash<unsigned long long>()((unsigned long long)k.dev) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h;
+  uint64_t id[3] = {(uint64_t)k.dev, (uint64_t)k.ino, hb_Hash(seed, k.last.data(), k.last.size())};
+  return (size_t)hb_Hash(seed, id, sizeof id);
 }
 
 /* An existing file is what stat reaches, as any open of the name would

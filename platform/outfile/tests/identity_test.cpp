@@ -76,10 +76,14 @@ TEST(OutFileIdentity, KeysAreEqualExactlyForOneFile) {
       {dir / "no/such/x", dir / "no/such/../such/x", true},
       {dir / "no/such/x", dir / "no/such/y", false},
   };
+  of_KeyHash hash;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.a.string() + " and " + c.b.string());
     EXPECT_EQ(KeyOf(c.a) == KeyOf(c.b), c.same);
-    EXPECT_EQ(of_KeyHash()(KeyOf(c.a)) == of_KeyHash()(KeyOf(c.b)), c.same);
+    EXPECT_EQ(hash(KeyOf(c.a)) == hash(KeyOf(c.b)), c.same);
+    /* Each set of keys hashes under a seed of its own: the names in them
+    ** come from outside, and must not choose which keys fall together. */
+    EXPECT_NE(of_KeyHash()(KeyOf(c.a)), of_KeyHash()(KeyOf(c.a)));
     EXPECT_EQ(of_SameOutput(c.a.c_str(), c.b.c_str()), c.same);
     EXPECT_EQ(of_SameOutput(c.b.c_str(), c.a.c_str()), c.same);
   }

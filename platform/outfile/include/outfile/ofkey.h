@@ -18,8 +18,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
+
+#include "platform/hashbytes.h"
 
 struct of_Key {
   dev_t dev = 0;
@@ -32,7 +35,10 @@ struct of_Key {
   bool operator==(const of_Key &) const = default;
 };
 
+/* The names in keys come from outside (a command line, a folder's
+** listing): each set hashes them under a seed of its own (hashbytes.h). */
 struct of_KeyHash {
+  uint64_t seed = hb_Seed();
   size_t operator()(const of_Key &k) const;
 };
 
