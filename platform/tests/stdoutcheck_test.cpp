@@ -33,8 +33,11 @@ struct Ended {
 ** installs the check first and ends with exit(body()). */
 Ended RunChild(const ts::TempDir &dir, Out out, const std::function<int()> &body, bool errClosed = false) {
   std::string errName = (dir / "err").string(), outName = (dir / "out").string();
+  /* The pipe's reading end is closed before the fork: were it open in the
+  ** parent until after it, a child quick to exit could write into it. */
   int p[2] = {-1, -1};
   if (out == Out::DeadPipe && pipe(p) != 0) return {};
+  if (p[0] >= 0) close(p[0]);
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
@@ -46,7 +49,6 @@ Ended RunChild(const ts::TempDir &dir, Out out, const std::function<int()> &body
       close(1);
     } else if (out == Out::DeadPipe) {
       signal(SIGPIPE, SIG_IGN);
-      close(p[0]);
       dup2(p[1], 1);
       close(p[1]);
     } else {
@@ -57,10 +59,7 @@ Ended RunChild(const ts::TempDir &dir, Out out, const std::function<int()> &body
     so_CheckStandardOutput();
     exit(body());
   }
-  if (p[0] >= 0) {
-    close(p[0]);
-    close(p[1]);
-  }
+  if (p[1] >= 0) close(p[1]);
   Ended r;
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;

@@ -110,7 +110,7 @@ void CSectorpackView::DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e
   view::CellText(dc, L, 1, x[1], ty, FormatDate(e.time));
   view::CellText(dc, L, 2, x[2], ty, FormatTime(e.time));
   std::snprintf(buf, sizeof buf, "%12d", (int)e.size);
-  view::CellText(dc, L, 3, x[4] - 4 - dc.GetTextExtent(buf).cx, ty, buf);
+  view::CellText(dc, L, 3, x[4] - 4 - L.lean - dc.GetTextExtent(buf).cx, ty, buf);
   view::CellText(dc, L, 4, x[4] + (x[5] - x[4]) / 2, ty, e.align ? "Yes" : "No");
   std::snprintf(buf, sizeof buf, "%d", (int)pos + 1);
   view::CellText(dc, L, 5, x[5], ty, buf);
@@ -121,6 +121,9 @@ void CSectorpackView::DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e
 void CSectorpackView::LayOutColumns(mfc::CDC &dc, Layout *L) const {
   mfc::TEXTMETRIC tm = dc.GetTextMetrics();
   L->h = tm.tmHeight + 4;
+  /* A slant of a fifth of the height at most, as a face's own italic or
+  ** an upright face slanted: the size's leading blanks give the room. */
+  L->lean = font_.lfItalic ? (tm.tmAscent + 3) / 4 : 0;
   int32_t w[6];
   w[0] = widest_ ? widest_ + tm.tmMaxCharWidth : dc.GetTextExtent(view::kSamplePath).cx;
   for (int k = 1; k < 6; k++) w[k] = dc.GetTextExtent(view::kSamples[k]).cx;

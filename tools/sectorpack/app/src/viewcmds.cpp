@@ -43,7 +43,8 @@ bool SameEntries(const std::vector<CFileEntry> &a, const std::vector<CFileEntry>
 
 /* A file chosen in the open dialog gives its entry its size and date, so
 ** one whose status cannot be read (a typed name of no file, a name under
-** a file) or a folder is refused with a box naming it and the reason;
+** a file), a folder, or a file whose size an entry cannot hold (as a
+** dropped folder's files) is refused with a box naming it and the reason;
 ** false then, and the caller changes nothing. */
 bool ChosenFileReadable(const std::string &path) {
   mfc::FileStatus st;
@@ -51,6 +52,7 @@ bool ChosenFileReadable(const std::string &path) {
   std::string reason;
   if (!mfc::GetFileStatus(path, &st, &cause)) reason = FileErrorText(cause);
   else if (st.directory) reason = "It is a folder, not a file.";
+  else if (st.size > INT32_MAX) reason = "It is larger than a list can hold.";
   else return true;
   mfc::AfxMessageBox("The file's size and date could not be read:\n\n" + path + "\n\n" + reason +
                          "\n\nThe list is unchanged.",

@@ -303,13 +303,18 @@ TEST_F(SpDialogs, AnOutputNamedLikeTheListIsRefusedAndTheDialogStaysOpen) {
 // Add New File and Select Different File take a chosen file's size and
 // date from its status: a typed name whose status cannot be read (no such
 // file, a name under a file) or a folder is refused with a box naming it
-// and the reason; the list and its modified flag stay as they were.
+// and the reason, as is one larger than an entry's size holds; the list
+// and its modified flag stay as they were.
 TEST_F(SpDialogs, AChosenFileWhoseStatusCannotBeReadIsRefused) {
   FillList(2);
   fs::create_directories(tmp_ / "folder");
+  /* A sparse file one byte past the largest size: no disk space used. */
+  ts::WriteFile(tmp_ / "huge.bin", "");
+  fs::resize_file(tmp_ / "huge.bin", (uintmax_t)INT32_MAX + 1);
   const std::string located = "The file could not be located.";
   const std::string bad_path = "All or part of the path is invalid.";
   const std::string folder = "It is a folder, not a file.";
+  const std::string huge = "It is larger than a list can hold.";
   const struct {
     uint32_t command;
     std::string path;
@@ -321,6 +326,8 @@ TEST_F(SpDialogs, AChosenFileWhoseStatusCannotBeReadIsRefused) {
       {sp::ID_SELECT_DIFFERENT_FILE, Path("missing.bin"), located},
       {sp::ID_SELECT_DIFFERENT_FILE, Path("f0.bin/inner.bin"), bad_path},
       {sp::ID_SELECT_DIFFERENT_FILE, Path("folder"), folder},
+      {sp::ID_ADD_NEW_FILE, Path("huge.bin"), huge},
+      {sp::ID_SELECT_DIFFERENT_FILE, Path("huge.bin"), huge},
   };
   auto entries = [&] {
     std::vector<std::tuple<std::string, int32_t, int32_t, int32_t>> out;

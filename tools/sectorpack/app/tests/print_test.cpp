@@ -150,6 +150,26 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
+/* The list's fonts the pictures are checked with: each face of the set
+** at 9 points, and at 14 points bold italic, whose glyphs lean past their
+** advances (the last digit of a right-aligned size into its column's
+** line) and which makes the issue's table wider than the paper. */
+struct ListFont {
+  std::string what;
+  const char *face;
+  int32_t height, weight;
+  bool italic;
+};
+
+std::vector<ListFont> ListFonts() {
+  std::vector<ListFont> fonts;
+  for (const char *face : ts::kTestFaces) {
+    fonts.push_back({std::string(face) + " 9 points", face, 12, 400, false});
+    fonts.push_back({std::string(face) + " 14 points bold italic", face, -19, 700, true});
+  }
+  return fonts;
+}
+
 /* How many pixels of `shown` differ from `whole` in some channel by more
 ** than 0x40 (ink cut away, not a shade of smoothing); *first is the
 ** first of them.  The two are pictures of one size. */
@@ -201,15 +221,16 @@ std::vector<double> PreviewZooms() {
 ** cross its cell's right edge and lose its last digits to the clip; a
 ** clip that started just above the text lost the top pixel row of
 ** Nimbus Sans, whose capitals reach its ascent, where hinting snapped
-** them up a pixel (zooms 0.25 to 0.51). */
+** them up a pixel (zooms 0.25 to 0.51); a size right-aligned on its
+** column's line lost the lean of its last italic digit. */
 TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
   backend_.MeasureWithFonts(true);
   StartWith(60);
   for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
   view_->GetDocument()->List().Slot(7).size = 2000000000;
-  for (const char *face : ts::kTestFaces) {
-    SCOPED_TRACE(face);
-    UseFont(face, 12);
+  for (const ListFont &f : ListFonts()) {
+    SCOPED_TRACE(f.what);
+    UseFont(f.face, f.height, f.weight, f.italic);
     MeasurementsOfAPreview();
     ASSERT_FALSE(backend_.Previewed().empty());
     const wnd::PrintJob &job = backend_.Previewed().back();
@@ -270,9 +291,9 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
   StartWith(60);
   for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
   view_->GetDocument()->List().Slot(7).size = 2000000000;
-  for (const char *face : ts::kTestFaces) {
-    SCOPED_TRACE(face);
-    UseFont(face, 12);
+  for (const ListFont &f : ListFonts()) {
+    SCOPED_TRACE(f.what);
+    UseFont(f.face, f.height, f.weight, f.italic);
     ts::TempDir tmp;
     const std::string printed = (tmp / "printed.pdf").string(), whole = (tmp / "whole.pdf").string();
     backend_.PrintTo(printed);

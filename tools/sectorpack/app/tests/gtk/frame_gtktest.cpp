@@ -39,6 +39,7 @@
 #include "sectorpack/settings.h"
 #include "sectorpack/view.h"
 #include "testsupport/child.h"
+#include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 #include "window/gtkbackend.h"
 // After everything else: Xlib's macros.
@@ -171,22 +172,29 @@ GtkWidget *ShownMenu(int *open = nullptr) {
   return found;
 }
 
-class SpOnGtk : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!ts::VirtualDisplay::Installed()) return;
-    xvfb_ = new ts::VirtualDisplay;
-    if (xvfb_->display().empty()) return;
-    for (const std::string &e : xvfb_->GtkEnv()) {
+/* One virtual X server for the whole program, ended at exit: GTK opens
+** its display once per process, so a suite run after another in the same
+** process would find a server of its own unknown to GTK, and GTK would
+** end the process when the first one went.  Null when Xvfb is not
+** installed. */
+ts::VirtualDisplay *ProgramDisplay() {
+  static std::unique_ptr<ts::VirtualDisplay> xvfb = [] {
+    std::unique_ptr<ts::VirtualDisplay> d;
+    if (!ts::VirtualDisplay::Installed()) return d;
+    d = std::make_unique<ts::VirtualDisplay>();
+    for (const std::string &e : d->GtkEnv()) {
       size_t eq = e.find('=');
       if (eq == std::string::npos) unsetenv(e.c_str());
       else setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
     }
-  }
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
-  }
+    return d;
+  }();
+  return xvfb.get();
+}
+
+class SpOnGtk : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { xvfb_ = ProgramDisplay(); }
   void SetUp() override {
     if (!xvfb_) GTEST_SKIP() << "Xvfb is not installed";
     if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb_->log();
@@ -970,62 +978,47 @@ TEST_F(SpOnGtk, TheRefusalBoxLeavesTheExportDialogOpenWithTheOutputFocused) {
   EXPECT_TRUE(fs::exists(tmp_ / "OUT.DAT.log"));
 }
 
-/* The tests' own font set: DejaVu Sans and DejaVu Sans Bold of
-** fonts-dejavu-core, linked into a folder of their own, and "Arial" taken
-** as DejaVu Sans, as a machine without Arial takes it as a face of another
-** name.  FONTCONFIG_FILE is set before anything in the process reads the
-** font configuration (ctest runs a suite per process). */
+/* The tests' own font set (testsupport/testfonts.h), which the program
+** is linked with: fontconfig reads its configuration once per process, so
+** the set is the program's from before main, whichever suites run in it
+** and in what order.  "Arial" is no family of the set: DejaVu Sans draws
+** it, as a machine without Arial draws it with a face of another name. */
 class SpFontsOnGtk : public SpOnGtk {
  protected:
-  static void SetUpTestSuite() {
-    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
-    for (const char *f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
-      if (!fs::exists(dejavu / f)) return;
-    fonts_ = new ts::TempDir;
-    fs::create_directories(*fonts_ / "fonts");
-    for (const char *f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
-      fs::create_symlink(dejavu / f, *fonts_ / "fonts" / f);
-    const std::string conf =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-        "  <dir>" + (*fonts_ / "fonts").string() + "</dir>\n"
-        "  <cachedir>" + (*fonts_ / "cache").string() + "</cachedir>\n"
-        "  <alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-        "</fontconfig>\n";
-    ts::WriteFile(*fonts_ / "fonts.conf", conf);
-    setenv("FONTCONFIG_FILE", (*fonts_ / "fonts.conf").c_str(), 1);
-    SpOnGtk::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    SpOnGtk::TearDownTestSuite();
-    delete fonts_;
-    fonts_ = nullptr;
-  }
   void SetUp() override {
-    if (!fonts_) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const char *conf = getenv("FONTCONFIG_FILE");
+    ASSERT_FALSE(ts::TestFontConfig().empty()) << "the tests' font set could not be made";
+    ASSERT_EQ(conf ? conf : "", ts::TestFontConfig()) << "the program does not use the tests' font set";
+    ASSERT_EQ(ts::MissingTestFonts(), "") << "./scripts/install installs them";
     SpOnGtk::SetUp();
   }
-
-  static ts::TempDir *fonts_;
 };
-
-ts::TempDir *SpFontsOnGtk::fonts_ = nullptr;
 
 /* Select Font opens the chooser on the list's font: "Arial" is no family
 ** the chooser lists, so it opens on the face that draws it, of the
 ** list's weight, at the list's size, with that face selected and Select
-** enabled. */
+** enabled; a face of the set opens as itself, in the list's slant. */
 TEST_F(SpFontsOnGtk, SelectFontOpensOnTheListsFaceStyleAndSize) {
   Start({}, "Sectorpack - File List1");
   const struct {
+    const char *name;
     int32_t height, weight;
+    bool italic;
+    const char *family;
     PangoWeight face;
-  } cases[] = {{12, 400, PANGO_WEIGHT_NORMAL}, {-19, 700, PANGO_WEIGHT_BOLD}, {-16, 0, PANGO_WEIGHT_NORMAL}};
+  } cases[] = {{"Arial", 12, 400, false, "DejaVu Sans", PANGO_WEIGHT_NORMAL},
+               {"Arial", -19, 700, false, "DejaVu Sans", PANGO_WEIGHT_BOLD},
+               {"Arial", -16, 0, false, "DejaVu Sans", PANGO_WEIGHT_NORMAL},
+               {"Liberation Sans", -19, 700, true, "Liberation Sans", PANGO_WEIGHT_BOLD},
+               {"Nimbus Sans", 12, 400, true, "Nimbus Sans", PANGO_WEIGHT_NORMAL}};
   const int32_t dpi = backend_->ScreenDpiY();
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::to_string(c.height) + " " + std::to_string(c.weight));
-    profile_.WriteString(sp::kPrefsSection, "Font-Name", "Arial");
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.height) + " " + std::to_string(c.weight) +
+                 (c.italic ? " italic" : ""));
+    profile_.WriteString(sp::kPrefsSection, "Font-Name", c.name);
     profile_.WriteInt(sp::kPrefsSection, "Font-Height", c.height);
     profile_.WriteInt(sp::kPrefsSection, "Font-Weight", c.weight);
+    profile_.WriteInt(sp::kPrefsSection, "Font-Italic", c.italic ? 1 : 0);
     struct {
       bool selected = false, select_enabled = false;
       std::string family;
@@ -1062,9 +1055,9 @@ TEST_F(SpFontsOnGtk, SelectFontOpensOnTheListsFaceStyleAndSize) {
     EXPECT_TRUE(chooser.done);
     EXPECT_TRUE(seen.selected);
     EXPECT_TRUE(seen.select_enabled);
-    EXPECT_EQ(seen.family, "DejaVu Sans");
+    EXPECT_EQ(seen.family, c.family);
     EXPECT_EQ(seen.weight, c.face);
-    EXPECT_FALSE(seen.italic);
+    EXPECT_EQ(seen.italic, c.italic);
     EXPECT_EQ(seen.size, (int)std::lround(std::abs(c.height) * 72.0 / dpi) * PANGO_SCALE) << dpi;
   }
 }
