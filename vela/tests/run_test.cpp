@@ -412,7 +412,9 @@ TEST(VelaRun, CompileNeverWritesOverAFileTheRunRanOrLoaded) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(ts::EntryNames(dir.path()), names);
     EXPECT_TRUE(ts::ReadFile(dir / "main.vs") == mainBefore);
-    if (c.kept) EXPECT_TRUE(ts::ReadFile(dir / "lib.vo") == libBefore);
+    if (c.kept) {
+      EXPECT_TRUE(ts::ReadFile(dir / "lib.vo") == libBefore);
+    }
   }
 }
 

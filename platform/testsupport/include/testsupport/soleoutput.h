@@ -95,7 +95,9 @@ inline void CheckSoleOutput(const SoleOutputCase &c) {
         std::string got = SoleOutputText(d / "got");
         EXPECT_TRUE(got == want) << got.size() << " bytes, not the " << want.size()
                                  << " of the named output; they start " << got.substr(0, 40);
-        if (way != kErrorsClosed) EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        if (way != kErrorsClosed) {
+          EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        }
       }
     }
   });
