@@ -505,10 +505,12 @@ TEST_F(HostilePage, ChoicesNamedByManySelectsCostAFewTimesThePage) {
   b.Root(Value(b.Put(root)));
   std::vector<uint8_t> page = b.Build();
   std::string path = Write("choices.tvk", page), log;
-  uint64_t before = PekAllocBytes();
+  const uint64_t before = PekAllocBytes(), blocks = PekAllocLive();
   ASSERT_TRUE(Load(path, &log)) << log.substr(0, 300);
   const uint64_t made = PekAllocBytes() - before;
   EXPECT_LE(made, 16 * (uint64_t)page.size()) << made << " bytes for a page of " << page.size();
+  // a few blocks for each widget and the list, none for each choice
+  EXPECT_LE(PekAllocLive() - blocks, 1000u);
   EXPECT_EQ(Top()->choiceBytesMade, ChoiceListCost(list, 131072));
   const SelectWidget *s = (const SelectWidget *)FrameFindWidget(Top(), "sel");
   ASSERT_NE(s, nullptr);
@@ -531,6 +533,30 @@ TEST_F(HostilePage, AddingAChoiceKeepsTheCurrentOne) {
   ASSERT_EQ(SelectChoiceCount(w), 4);
   EXPECT_EQ(Choice(w, 2), "blue");
   EXPECT_EQ(Choice(w, 3), "white");
+}
+
+// Choices added one at a time to a select (a script's AddElement): its
+// own copy of the page's list grows by doubling, so the bytes the heap
+// hands out stay a few times what the choices hold at the end, and the
+// current choice and the page's list stay as they were.
+TEST_F(HostilePage, ChoicesAddedOneByOneGrowTheirListByDoubling) {
+  auto s = Obj("select", "s", 0, 0, 100, 20);
+  s.Str("choices", "|red|green|blue");
+  ASSERT_TRUE(Load(VelaPage("p.tvk", {s})));
+  EXPECT_EQ(Type("widgets.s.value = 1"), "--> 1\n");
+  SelectWidget *w = (SelectWidget *)FrameFindWidget(Top(), "s");
+  ASSERT_NE(w, nullptr);
+  const ChoiceList *shared = w->choices;
+  const int32_t n = 20000;
+  const uint64_t before = PekAllocBytes();
+  for (int32_t i = 0; i < n; i++) ASSERT_TRUE(SelectAddChoice(w, "choice", 6));
+  const uint64_t made = PekAllocBytes() - before, held = (uint64_t)(n + 3) * (sizeof(::Choice) + 6);
+  EXPECT_LE(made, 4 * held) << made << " bytes for " << held;
+  EXPECT_EQ(SelectChoiceCount(w), n + 3);
+  EXPECT_EQ(Choice(w, n + 2), "choice");
+  EXPECT_EQ(Choice(w, 2), "blue");
+  EXPECT_EQ(Type("widgets.s.value"), "--> 1\n");
+  EXPECT_EQ(shared->count, 3);
 }
 
 // An editable text of the largest maxLength listed to the widget bound
