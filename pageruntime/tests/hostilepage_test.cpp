@@ -480,6 +480,45 @@ TEST_F(HostilePage, ASelectListedAgainMakesItsChoicesOnce) {
   }
 }
 
+// Selects naming one "choices" string (a page keeping one copy of each
+// string) in different styles: a choice keeps the measures of its first
+// drawing, so each pair of styles has a list of its own, and a select is
+// laid out in its own style's measures; selects of one style share one.
+TEST_F(HostilePage, SelectsOfOtherStylesNamingOneStringMeasureInTheirOwn) {
+  const std::string list = "|one|two|three";
+  PageBuilder b;
+  const uint32_t choices = b.String(list);
+  const char *names[] = {"a", "b", "c"}, *styles[] = {"small", "big", "small"};
+  std::vector<Value> kids;
+  for (int k = 0; k < 3; k++) {
+    auto s = Obj("select", names[k], 0, (uint16_t)(10 + 100 * k), 700, 90);
+    s.StrAt("choices", Value(choices)).Bool("showAll", true).Str("textStyle", styles[k]);
+    s.Str("highlightTextStyle", styles[k]);
+    kids.push_back(Value(b.Put(s)));
+  }
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table({Value(b.Put(pagebuilder::TextStyleObject("small", kFont, 10, 1))),
+                                          Value(b.Put(pagebuilder::TextStyleObject("big", kFont, 40, 1)))})));
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  ASSERT_TRUE(Load(Write("styles.tvk", b.Build())));
+  const SelectWidget *s[3];
+  for (int k = 0; k < 3; k++) {
+    s[k] = (const SelectWidget *)FrameFindWidget(Top(), names[k]);
+    ASSERT_NE(s[k], nullptr);
+    ASSERT_EQ(SelectChoiceCount(s[k]), 3);
+  }
+  EXPECT_EQ(s[0]->choices, s[2]->choices);
+  EXPECT_NE(s[0]->choices, s[1]->choices);
+  EXPECT_EQ(Top()->choiceBytesMade, 2 * ChoiceListCost(list, 3));
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(Choice(s[0], i));
+    EXPECT_TRUE(s[0]->choices->at[i].measured && s[1]->choices->at[i].measured);
+    EXPECT_GT(s[1]->choices->at[i].width, 2 * s[0]->choices->at[i].width);
+    EXPECT_GT(s[1]->choices->at[i].height, 2 * s[0]->choices->at[i].height);
+  }
+}
+
 // 15 distinct select objects naming one string "|a|a|..." as long as most
 // of the page: each choice was a block of its own, made for each object,
 // so the load took hundreds of times the page's size.  The bytes the
