@@ -78,9 +78,9 @@ struct Frame {
   /* Text container lines, made once per table and shared by every
   ** container listing it; freed with the page. */
   TextLineBlock *lineBlocks;
-  /* Select choices, made once per "choices" string and shared likewise;
-  ** what they cost (the string's bytes read and their array) is counted
-  ** against the page's size. */
+  /* Select choices, made once per "choices" string and pair of styles and
+  ** shared likewise; what they cost (the string's bytes read, their array
+  ** and the list) is counted against the page's size. */
   ChoiceList *choiceLists;
   uint64_t styleRecordsRead, linesMade, choiceBytesMade;
 };
