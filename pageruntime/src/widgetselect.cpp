@@ -10,9 +10,10 @@
 ** page's own bytes, is made once per string and pair of styles and is
 ** shared by every select naming that string in those styles, whichever
 ** object names it (the frame frees it with the page): a choice keeps the
-** measures of its first drawing, which must suit every select drawing it.  A select that a script adds a choice to first copies its list,
-** text and measures, into buffers of its own (freed on unload) that then
-** grow by doubling.  A choice is measured once, in the style of its first
+** measures of its first drawing, which must suit every select drawing it.
+** A select that a script adds a choice to first copies its list, text and
+** measures, into buffers of its own (freed on unload) that then grow by
+** doubling.  A choice is measured once, in the style of its first
 ** drawing, and keeps those measurements in either style.
 */
 #include <cstring>
