@@ -155,10 +155,17 @@ static bool ChoiceStylesAlike(const TextStyle *a, const TextStyle *b) {
          a->encoding == b->encoding;
 }
 
+/* The lists of one string a select looks through for its styles, the
+** newest first: a page naming one string in thousands of pairs of styles
+** made each select compare with every list before it.  A select of an
+** older pair makes a list again, counted against the bound like any. */
+enum { CHOICE_LISTS_SEARCHED = 8 };
+
 /* The list of a page's "choices" string in the select's styles: made once
-** per string and pair of styles, noted beside the string (the lists of one
-** string chained) and shared after; null (after the message) past the
-** page's bound or when memory is short.  Distinct strings may overlap, so what
+** per string and pair of styles (within CHOICE_LISTS_SEARCHED), noted
+** beside the string (the lists of one string chained, the newest first)
+** and shared after; null (after the message) past the page's bound or
+** when memory is short.  Distinct strings may overlap, so what
 ** the lists cost together, each string's bytes read and its array, is
 ** counted against the page's size: up to 16 times it, room for a list of
 ** one-letter choices as long as the page. */
@@ -166,8 +173,11 @@ static ChoiceList *PageChoices(Frame *frame, const char *list, const SelectWidge
   const Page *page = &frame->page;
   const uint8_t *key = (const uint8_t *)list;
   ChoiceList *seen = (ChoiceList *)PageObjectNote(page, key, PAGE_NOTE_CHOICES);
-  for (ChoiceList *l = seen; l; l = l->sameText)
+  ChoiceList *l = seen;
+  for (int k = 0; l && k < CHOICE_LISTS_SEARCHED; l = l->sameText, k++) {
+    frame->choiceListsPassed++;
     if (ChoiceStylesAlike(&l->style, &s->style) && ChoiceStylesAlike(&l->highlightStyle, &s->highlightStyle)) return l;
+  }
   /* A page string lies inside the page, so its pieces and offsets are
   ** far below any overflow. */
   uint64_t bytes = 0;
@@ -178,7 +188,7 @@ static ChoiceList *PageChoices(Frame *frame, const char *list, const SelectWidge
     LogPrintf("Too many select choices in page: more than %llu bytes\n", (unsigned long long)bound);
     return nullptr;
   }
-  ChoiceList *l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
+  l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
   Choice *at = count ? (Choice *)PekAlloc((size_t)count * sizeof(Choice)) : nullptr;
   if (!l || (count && !at)) {
     PekFree(l);

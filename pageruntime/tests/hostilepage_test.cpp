@@ -519,6 +519,40 @@ TEST_F(HostilePage, SelectsOfOtherStylesNamingOneStringMeasureInTheirOwn) {
   }
 }
 
+// Selects naming one string in 2025 pairs of 45 styles, then again in
+// the first pairs: each compares its styles with a few lists of that
+// string, not with every list made before it, and the page loads.
+TEST_F(HostilePage, OneStringInThousandsOfStylesIsComparedAFewTimesPerSelect) {
+  const int styles = 45, selects = styles * styles + 100;
+  PageBuilder b;
+  std::vector<Value> st, kids;
+  for (int i = 0; i < styles; i++)
+    st.push_back(Value(b.Put(pagebuilder::TextStyleObject("s" + std::to_string(i), kFont, 8 + i, 1))));
+  const uint32_t type = b.String("select"), choices = b.String("|x");
+  std::vector<uint32_t> styleName;
+  for (int i = 0; i < styles; i++) styleName.push_back(b.String("s" + std::to_string(i)));
+  for (int k = 0; k < selects; k++) {
+    const int pair = k % (styles * styles);
+    PageBuilder::Object sel(0, 0, 10, 10);
+    sel.StrAt("type", Value(type)).StrAt("choices", Value(choices));
+    sel.StrAt("textStyle", Value(styleName[pair % styles])).StrAt("highlightTextStyle", Value(styleName[pair / styles]));
+    kids.push_back(Value(b.Put(sel)));
+  }
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table(st)));
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  std::string log;
+  const uint64_t before = Top()->choiceListsPassed;
+  ASSERT_TRUE(Load(Write("pairs.tvk", b.Build()), &log)) << log.substr(0, 300);
+  const uint64_t passed = Top()->choiceListsPassed - before;
+  EXPECT_LE(passed, 8ull * selects) << passed << " lists passed by " << selects << " selects";
+  uint32_t found = 0;
+  for (Widget *w = Top()->widgets; w; w = w->listNext)
+    if (w->target.handler == SelectHandler && SelectChoiceCount((SelectWidget *)w) == 1) found++;
+  EXPECT_EQ(found, (uint32_t)selects);
+}
+
 // 15 distinct select objects naming one string "|a|a|..." as long as most
 // of the page: each choice was a block of its own, made for each object,
 // so the load took hundreds of times the page's size.  The bytes the

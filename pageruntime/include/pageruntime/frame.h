@@ -83,6 +83,7 @@ struct Frame {
   ** and the list) is counted against the page's size. */
   ChoiceList *choiceLists;
   uint64_t styleRecordsRead, linesMade, choiceBytesMade;
+  uint64_t choiceListsPassed; /* lists a select compared its styles with */
 };
 
 bool PekCreateTopFrame(int32_t width, int32_t height);
