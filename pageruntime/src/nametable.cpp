@@ -19,9 +19,10 @@ struct NameTableEntry {
   uint32_t hash, length;
 };
 
-static uint64_t nameTableBytes = 0;
+static uint64_t nameTableBytes = 0, nameTableProbes = 0;
 
 uint64_t NameTableBytesRead() { return nameTableBytes; }
+uint64_t NameTableProbes() { return nameTableProbes; }
 
 /* The name's length, or NAME_TABLE_MAX + 1 for a longer one. */
 static size_t NameLength(const char *name) {
@@ -40,6 +41,7 @@ static NameTableEntry *NameProbe(const NameTable *t, const char *name, uint32_t 
   uint32_t mask = (1u << t->bits) - 1;
   for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
     NameTableEntry *e = &t->slots[i];
+    nameTableProbes++;
     if (!e->name) return e;
     if (e->hash == hash && e->length == length) {
       nameTableBytes += length;
@@ -70,8 +72,10 @@ bool NameTableAdd(NameTable *t, const char *name, void *record) {
   size_t length = NameLength(name);
   if (length > NAME_TABLE_MAX) return true;
   /* A table draws its seed once (the system's random source is a system
-  ** call), and keeps it when cleared: a page cannot learn it either way. */
-  if (!t->seed) t->seed = hb_Seed();
+  ** call), and keeps it when cleared: a page cannot learn it either way.
+  ** A seed is never 0, which marks a table that has none yet: drawn again,
+  ** it would hash later names apart from those kept. */
+  if (!t->seed) t->seed = hb_Seed() | 1;
   if (2 * ((uint64_t)t->used + 1) > (t->bits ? 1u << t->bits : 0) && !NameTableGrow(t)) {
     t->incomplete = true;
     return false;

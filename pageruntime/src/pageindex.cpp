@@ -380,11 +380,18 @@ static uint32_t PageIndexKeyHash(const PageIndex *x, uint32_t key) {
   return (uint32_t)hb_Hash(x->seed, &key, sizeof key);
 }
 
+/* Slots of the object table visited (a test hook). */
+static uint64_t pageObjectProbes = 0;
+
+uint64_t PageObjectProbes() { return pageObjectProbes; }
+
 /* The slot holding key (hashed h), or the free slot where it would go. */
 static uint32_t PageIndexProbe(const PageIndex *x, uint32_t key, uint32_t h) {
   uint32_t mask = (1u << x->slotBits) - 1;
-  for (uint32_t i = h >> (32 - x->slotBits);; i = (i + 1) & mask)
+  for (uint32_t i = h >> (32 - x->slotBits);; i = (i + 1) & mask) {
+    pageObjectProbes++;
     if (x->keys[i] == key || x->keys[i] == 0) return i;
+  }
 }
 
 static bool PageIndexGrow(PageIndex *x) {

@@ -7,11 +7,13 @@
 ** text: a choice costs its 20 bytes, not a block of its own (a page of 15
 ** selects naming one 1 MB string "|a|a|..." made 7.5 million blocks and
 ** half a gigabyte).  The list a "choices" string makes lies over the
-** page's own bytes, is made once per string and is shared by every select
-** naming it, whichever object names it (the frame frees it with the
-** page).  A select that a script adds a choice to first copies its list,
-** text and measures, into buffers of its own (freed on unload) that then
-** grow by doubling.  A choice is measured once, in the style of its first
+** page's own bytes, is made once per string and pair of styles and is
+** shared by every select naming that string in those styles, whichever
+** object names it (the frame frees it with the page): a choice keeps the
+** measures of its first drawing, which must suit every select drawing it.
+** A select that a script adds a choice to first copies its list, text and
+** measures, into buffers of its own (freed on unload) that then grow by
+** doubling.  A choice is measured once, in the style of its first
 ** drawing, and keeps those measurements in either style.
 */
 #include <cstring>
@@ -146,16 +148,36 @@ static uint32_t ChoicePieces(const char *list, Choice *at, uint64_t *bytes) {
   return n;
 }
 
-/* The list of a page's "choices" string: made once per string, noted
-** beside it and shared after; null (after the message) past the page's
-** bound or when memory is short.  Distinct strings may overlap, so what
+/* Whether two styles measure text alike (colours aside). */
+static bool ChoiceStylesAlike(const TextStyle *a, const TextStyle *b) {
+  return a->font == b->font && a->flags == b->flags && a->horScale == b->horScale &&
+         a->letterExtra == b->letterExtra && a->spaceExtra == b->spaceExtra && a->size == b->size &&
+         a->encoding == b->encoding;
+}
+
+/* The lists of one string a select looks through for its styles, the
+** newest first: a page naming one string in thousands of pairs of styles
+** made each select compare with every list before it.  A select of an
+** older pair makes a list again, counted against the bound like any. */
+enum { CHOICE_LISTS_SEARCHED = 8 };
+
+/* The list of a page's "choices" string in the select's styles: made once
+** per string and pair of styles (within CHOICE_LISTS_SEARCHED), noted
+** beside the string (the lists of one string chained, the newest first)
+** and shared after; null (after the message) past the page's bound or
+** when memory is short.  Distinct strings may overlap, so what
 ** the lists cost together, each string's bytes read and its array, is
 ** counted against the page's size: up to 16 times it, room for a list of
 ** one-letter choices as long as the page. */
-static ChoiceList *PageChoices(Frame *frame, const char *list) {
+static ChoiceList *PageChoices(Frame *frame, const char *list, const SelectWidget *s) {
   const Page *page = &frame->page;
   const uint8_t *key = (const uint8_t *)list;
-  if (ChoiceList *seen = (ChoiceList *)PageObjectNote(page, key, PAGE_NOTE_CHOICES)) return seen;
+  ChoiceList *seen = (ChoiceList *)PageObjectNote(page, key, PAGE_NOTE_CHOICES);
+  ChoiceList *l = seen;
+  for (int k = 0; l && k < CHOICE_LISTS_SEARCHED; l = l->sameText, k++) {
+    frame->choiceListsPassed++;
+    if (ChoiceStylesAlike(&l->style, &s->style) && ChoiceStylesAlike(&l->highlightStyle, &s->highlightStyle)) return l;
+  }
   /* A page string lies inside the page, so its pieces and offsets are
   ** far below any overflow. */
   uint64_t bytes = 0;
@@ -166,7 +188,7 @@ static ChoiceList *PageChoices(Frame *frame, const char *list) {
     LogPrintf("Too many select choices in page: more than %llu bytes\n", (unsigned long long)bound);
     return nullptr;
   }
-  ChoiceList *l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
+  l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
   Choice *at = count ? (Choice *)PekAlloc((size_t)count * sizeof(Choice)) : nullptr;
   if (!l || (count && !at)) {
     PekFree(l);
@@ -177,6 +199,9 @@ static ChoiceList *PageChoices(Frame *frame, const char *list) {
   const uint32_t base = (uint32_t)(key - page->bytes);
   for (uint32_t i = 0; i < count; i++) at[i].at += base;
   l->text = (const char *)page->bytes;
+  l->style = s->style;
+  l->highlightStyle = s->highlightStyle;
+  l->sameText = seen;
   l->at = at;
   l->count = l->room = (int32_t)count;
   frame->choiceBytesMade += cost;
@@ -190,7 +215,7 @@ static bool SelectReadChoices(SelectWidget *s) {
   s->current = -1;
   const char *list = WidgetGetString(&s->widget, "choices");
   if (!list || !list[0]) return true;
-  ChoiceList *l = PageChoices(s->widget.frame, list);
+  ChoiceList *l = PageChoices(s->widget.frame, list, s);
   if (!l) return false;
   if (l->count) {
     s->choices = l;

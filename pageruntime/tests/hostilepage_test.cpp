@@ -480,6 +480,79 @@ TEST_F(HostilePage, ASelectListedAgainMakesItsChoicesOnce) {
   }
 }
 
+// Selects naming one "choices" string (a page keeping one copy of each
+// string) in different styles: a choice keeps the measures of its first
+// drawing, so each pair of styles has a list of its own, and a select is
+// laid out in its own style's measures; selects of one style share one.
+TEST_F(HostilePage, SelectsOfOtherStylesNamingOneStringMeasureInTheirOwn) {
+  const std::string list = "|one|two|three";
+  PageBuilder b;
+  const uint32_t choices = b.String(list);
+  const char *names[] = {"a", "b", "c"}, *styles[] = {"small", "big", "small"};
+  std::vector<Value> kids;
+  for (int k = 0; k < 3; k++) {
+    auto s = Obj("select", names[k], 0, (uint16_t)(10 + 100 * k), 700, 90);
+    s.StrAt("choices", Value(choices)).Bool("showAll", true).Str("textStyle", styles[k]);
+    s.Str("highlightTextStyle", styles[k]);
+    kids.push_back(Value(b.Put(s)));
+  }
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table({Value(b.Put(pagebuilder::TextStyleObject("small", kFont, 10, 1))),
+                                          Value(b.Put(pagebuilder::TextStyleObject("big", kFont, 40, 1)))})));
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  ASSERT_TRUE(Load(Write("styles.tvk", b.Build())));
+  const SelectWidget *s[3];
+  for (int k = 0; k < 3; k++) {
+    s[k] = (const SelectWidget *)FrameFindWidget(Top(), names[k]);
+    ASSERT_NE(s[k], nullptr);
+    ASSERT_EQ(SelectChoiceCount(s[k]), 3);
+  }
+  EXPECT_EQ(s[0]->choices, s[2]->choices);
+  EXPECT_NE(s[0]->choices, s[1]->choices);
+  EXPECT_EQ(Top()->choiceBytesMade, 2 * ChoiceListCost(list, 3));
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(Choice(s[0], i));
+    EXPECT_TRUE(s[0]->choices->at[i].measured && s[1]->choices->at[i].measured);
+    EXPECT_GT(s[1]->choices->at[i].width, 2 * s[0]->choices->at[i].width);
+    EXPECT_GT(s[1]->choices->at[i].height, 2 * s[0]->choices->at[i].height);
+  }
+}
+
+// Selects naming one string in 2025 pairs of 45 styles, then again in
+// the first pairs: each compares its styles with a few lists of that
+// string, not with every list made before it, and the page loads.
+TEST_F(HostilePage, OneStringInThousandsOfStylesIsComparedAFewTimesPerSelect) {
+  const int styles = 45, selects = styles * styles + 100;
+  PageBuilder b;
+  std::vector<Value> st, kids;
+  for (int i = 0; i < styles; i++)
+    st.push_back(Value(b.Put(pagebuilder::TextStyleObject("s" + std::to_string(i), kFont, 8 + i, 1))));
+  const uint32_t type = b.String("select"), choices = b.String("|x");
+  std::vector<uint32_t> styleName;
+  for (int i = 0; i < styles; i++) styleName.push_back(b.String("s" + std::to_string(i)));
+  for (int k = 0; k < selects; k++) {
+    const int pair = k % (styles * styles);
+    PageBuilder::Object sel(0, 0, 10, 10);
+    sel.StrAt("type", Value(type)).StrAt("choices", Value(choices));
+    sel.StrAt("textStyle", Value(styleName[pair % styles])).StrAt("highlightTextStyle", Value(styleName[pair / styles]));
+    kids.push_back(Value(b.Put(sel)));
+  }
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table(st)));
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  std::string log;
+  const uint64_t before = Top()->choiceListsPassed;
+  ASSERT_TRUE(Load(Write("pairs.tvk", b.Build()), &log)) << log.substr(0, 300);
+  const uint64_t passed = Top()->choiceListsPassed - before;
+  EXPECT_LE(passed, 8ull * selects) << passed << " lists passed by " << selects << " selects";
+  uint32_t found = 0;
+  for (Widget *w = Top()->widgets; w; w = w->listNext)
+    if (w->target.handler == SelectHandler && SelectChoiceCount((SelectWidget *)w) == 1) found++;
+  EXPECT_EQ(found, (uint32_t)selects);
+}
+
 // 15 distinct select objects naming one string "|a|a|..." as long as most
 // of the page: each choice was a block of its own, made for each object,
 // so the load took hundreds of times the page's size.  The bytes the
@@ -505,10 +578,12 @@ TEST_F(HostilePage, ChoicesNamedByManySelectsCostAFewTimesThePage) {
   b.Root(Value(b.Put(root)));
   std::vector<uint8_t> page = b.Build();
   std::string path = Write("choices.tvk", page), log;
-  uint64_t before = PekAllocBytes();
+  const uint64_t before = PekAllocBytes(), blocks = PekAllocLive();
   ASSERT_TRUE(Load(path, &log)) << log.substr(0, 300);
   const uint64_t made = PekAllocBytes() - before;
   EXPECT_LE(made, 16 * (uint64_t)page.size()) << made << " bytes for a page of " << page.size();
+  // a few blocks for each widget and the list, none for each choice
+  EXPECT_LE(PekAllocLive() - blocks, 1000u);
   EXPECT_EQ(Top()->choiceBytesMade, ChoiceListCost(list, 131072));
   const SelectWidget *s = (const SelectWidget *)FrameFindWidget(Top(), "sel");
   ASSERT_NE(s, nullptr);
@@ -531,6 +606,30 @@ TEST_F(HostilePage, AddingAChoiceKeepsTheCurrentOne) {
   ASSERT_EQ(SelectChoiceCount(w), 4);
   EXPECT_EQ(Choice(w, 2), "blue");
   EXPECT_EQ(Choice(w, 3), "white");
+}
+
+// Choices added one at a time to a select (a script's AddElement): its
+// own copy of the page's list grows by doubling, so the bytes the heap
+// hands out stay a few times what the choices hold at the end, and the
+// current choice and the page's list stay as they were.
+TEST_F(HostilePage, ChoicesAddedOneByOneGrowTheirListByDoubling) {
+  auto s = Obj("select", "s", 0, 0, 100, 20);
+  s.Str("choices", "|red|green|blue");
+  ASSERT_TRUE(Load(VelaPage("p.tvk", {s})));
+  EXPECT_EQ(Type("widgets.s.value = 1"), "--> 1\n");
+  SelectWidget *w = (SelectWidget *)FrameFindWidget(Top(), "s");
+  ASSERT_NE(w, nullptr);
+  const ChoiceList *shared = w->choices;
+  const int32_t n = 20000;
+  const uint64_t before = PekAllocBytes();
+  for (int32_t i = 0; i < n; i++) ASSERT_TRUE(SelectAddChoice(w, "choice", 6));
+  const uint64_t made = PekAllocBytes() - before, held = (uint64_t)(n + 3) * (sizeof(::Choice) + 6);
+  EXPECT_LE(made, 4 * held) << made << " bytes for " << held;
+  EXPECT_EQ(SelectChoiceCount(w), n + 3);
+  EXPECT_EQ(Choice(w, n + 2), "choice");
+  EXPECT_EQ(Choice(w, 2), "blue");
+  EXPECT_EQ(Type("widgets.s.value"), "--> 1\n");
+  EXPECT_EQ(shared->count, 3);
 }
 
 // An editable text of the largest maxLength listed to the widget bound

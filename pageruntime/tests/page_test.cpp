@@ -239,6 +239,10 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
        {{"textStyleA", 1}, {"textStyleB", 2}, {"textStyl", 3}},
        {{"textStyleB", 2, ""}, {"textStyleA", 1, ""}, {"textStyleC", -1, ""}, {"textStyl", 3, ""}, {"textSty", -1, ""}},
        0},
+      {"names alike but for their eighth byte",
+       {{"echoChaX", 1}, {"maxLengXh", 2}, {"echoChar2", 3}},
+       {{"echoChar", -1, ""}, {"maxLength", -1, ""}, {"echoChaX", 1, ""}, {"maxLengXh", 2, ""}, {"echoChar2", 3, ""}},
+       0},
       {"bad names", {{bad, 1}, {"value", 2}, {bad, 3}}, {{"value", 2, ""}, {"v", -1, "Bad offset 00fffff0 in page file\n"}}, 0},
       {"names past the index's bound",
        {{lng + "x", 1}, {lng, 2}, {"value", 3}},
@@ -281,6 +285,38 @@ TEST(PageReader, NamesMatchExactlyNeverByPrefix) {
       }
       PageIndexClose(&l.page);
     }
+}
+
+// The index finds objects by their offsets, which the page chooses: tens
+// of thousands of small objects one after the other, each looked up and
+// noted once, visit a few slots of the object table each, whatever their
+// offsets have in common (a table placed by the offset's high bits alone
+// put thousands of neighbours in one run).
+TEST(PageReader, ObjectsOneAfterAnotherCostAFewSlotsEach) {
+  const uint32_t n = 30000;
+  PageBuilder b;
+  std::vector<uint32_t> at;
+  for (uint32_t i = 0; i < n; i++) {
+    PageBuilder::Object o;
+    o.Int("a", (int32_t)i);
+    at.push_back(b.Put(o));
+  }
+  b.Root(Value(at[0]));
+  Loaded l(b.Build());
+  ASSERT_TRUE(PageIndexOpen(&l.page));
+  const uint64_t before = PageObjectProbes();
+  for (uint32_t round = 0; round < 2; round++)
+    for (uint32_t i = 0; i < n; i++) {
+      const uint8_t *object = l.page.bytes + at[i];
+      int32_t v = -1;
+      ASSERT_TRUE(PageGetInteger(&l.page, object, "a", &v));
+      ASSERT_EQ(v, (int32_t)i);
+      if (round == 0) PageSetObjectNote(&l.page, object, PAGE_NOTE_CHOICES, &at[i]);
+      ASSERT_EQ(PageObjectNote(&l.page, object, PAGE_NOTE_CHOICES), &at[i]);
+    }
+  const uint64_t probes = PageObjectProbes() - before;
+  EXPECT_LE(probes, 4ull * 4 * n) << probes << " slots for " << 4 * n << " look-ups";
+  PageIndexClose(&l.page);
 }
 
 // Two objects whose records lie in one run, a record's size apart: a

@@ -78,11 +78,12 @@ struct Frame {
   /* Text container lines, made once per table and shared by every
   ** container listing it; freed with the page. */
   TextLineBlock *lineBlocks;
-  /* Select choices, made once per "choices" string and shared likewise;
-  ** what they cost (the string's bytes read and their array) is counted
-  ** against the page's size. */
+  /* Select choices, made once per "choices" string and pair of styles and
+  ** shared likewise; what they cost (the string's bytes read, their array
+  ** and the list) is counted against the page's size. */
   ChoiceList *choiceLists;
   uint64_t styleRecordsRead, linesMade, choiceBytesMade;
+  uint64_t choiceListsPassed; /* lists a select compared its styles with */
 };
 
 bool PekCreateTopFrame(int32_t width, int32_t height);

@@ -40,7 +40,9 @@ void NameTableClear(NameTable *t);
 /* strcmp(a, b) == 0, its bytes counted with the tables' (for the walks
 ** that stand in for a table short of memory). */
 bool NameTableSame(const char *a, const char *b);
-/* Test hook: the name bytes compared and hashed so far. */
+/* Test hooks: the name bytes compared and hashed so far, and the slots
+** that adds and look-ups visited (growing included). */
 uint64_t NameTableBytesRead();
+uint64_t NameTableProbes();
 
 #endif

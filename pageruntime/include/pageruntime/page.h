@@ -107,6 +107,9 @@ uint64_t PageAttributesRead();
 ** objects' names (slots of a table visited, records of a small object
 ** passed). */
 uint64_t PageNameProbes();
+/* Test hook: the slots of the index's table of objects (by offset) that
+** finding and adding objects visited so far, growing included. */
+uint64_t PageObjectProbes();
 
 /* By name: false, silently, when absent. */
 bool PageGetInteger(const Page *page, const uint8_t *object, const char *name, int32_t *out);

@@ -130,11 +130,16 @@ struct Choice {
 };
 
 /* Choices in one array over one text: the page's bytes for the list a
-** "choices" string makes (made once per string, shared by every select
-** naming it, freed by the frame with the page), or a buffer of the
-** select's own once a script has added a choice to it. */
+** "choices" string makes (made once per string and pair of styles, shared
+** by every select naming that string in those styles, freed by the frame
+** with the page), or a buffer of the select's own once a script has added
+** a choice to it. */
 struct ChoiceList {
   ChoiceList *next; /* the frame's list (shared lists only) */
+  /* A shared list: the styles its choices are measured in (those of the
+  ** selects sharing it), and the list of the same string in other styles. */
+  TextStyle style, highlightStyle;
+  ChoiceList *sameText;
   const char *text;
   Choice *at;
   int32_t count, room;     /* choices held, and room for (own lists) */
