@@ -82,7 +82,7 @@ std::string RunExample(const Example &e) {
   ts::WriteFile(dir / "example.tvk", ExamplePage(e.script));
   ts::WriteFile(dir / "example.steps", e.steps);
   fs::path log = dir / "example.txt";
-  ts::Child child({(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless",
+  ts::Child child({ts::BuiltProgram("pagepeek/pagepeek").string(), "--headless",
                    (dir / "example.tvk").string(), "--steps", (dir / "example.steps").string(), "--png",
                    (dir / "example.png").string(), "--log", log.string()},
                   {"DISPLAY", "WAYLAND_DISPLAY"});
@@ -106,6 +106,53 @@ TEST(PageGuide, EveryExampleLogsWhatTheGuideShows) {
   for (const Example &e : examples) {
     SCOPED_TRACE("docs/pageruntime.md line " + std::to_string(e.line));
     EXPECT_EQ(RunExample(e), e.log) << e.script;
+  }
+}
+
+// The README as text with every run of white space made one space, so a
+// quoted message reads the same wherever the page wrapped it.
+std::string ReadmeText() {
+  std::vector<uint8_t> b = ts::ReadFile(GuidePath().parent_path().parent_path() / "README.md");
+  std::string text;
+  for (uint8_t c : b) {
+    bool space = c == ' ' || c == '\n' || c == '\t';
+    if (!space) text += (char)c;
+    else if (!text.empty() && text.back() != ' ') text += ' ';
+  }
+  return text;
+}
+
+// The messages of the headless driver the README quotes are those the
+// program prints, prefix and all: a run from the folder of steps.txt
+// ends with status 1 and the one line the README shows.
+TEST(Readme, QuotesTheHeadlessDriversMessagesAsPrinted) {
+  std::string readme = ReadmeText();
+  ASSERT_FALSE(readme.empty());
+  struct {
+    std::string steps;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"key Right\njump 3\n", {}},
+      {"key Right\nkey Left\n" + std::string(70000, 'x') + "\n", {}},
+      {"", {"--png", ""}},
+  };
+  for (const auto &c : cases) {
+    ts::TempDir dir;
+    ts::WriteFile(dir / "page.tvk", ExamplePage(""));
+    ts::WriteFile(dir / "steps.txt", c.steps);
+    ts::InDir in(dir.path());
+    std::vector<std::string> argv = {ts::BuiltProgram("pagepeek/pagepeek").string(), "--headless", "page.tvk",
+                                     "--steps", "steps.txt"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
+    int status = -1;
+    EXPECT_TRUE(child.Wait(&status)) << child.Output();
+    EXPECT_EQ(status, 1) << child.Output();
+    std::string said = child.Output();
+    ASSERT_FALSE(said.empty());
+    ASSERT_EQ(said.find('\n'), said.size() - 1) << said;
+    said.pop_back();
+    EXPECT_NE(readme.find("`" + said + "`"), std::string::npos) << said;
   }
 }
 

@@ -91,7 +91,7 @@ class Pagepeek : public ::testing::Test {
       fs::remove(log);
     }
     ts::WriteFile(stepsFile, steps);
-    std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless"};
+    std::vector<std::string> argv = {ts::BuiltProgram("pagepeek/pagepeek").string(), "--headless"};
     if (args.empty()) args = {Page(), "--steps", stepsFile.string(), "--png", png.string(), "--log", log.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::unique_ptr<ts::Child> child = Start(argv);
@@ -519,11 +519,11 @@ TEST_F(Pagepeek, CompileFileToAFifoNobodyReadsAnswersNil) {
 // message, the PNG written as ever; the same for the list of pages
 // pagepeek_demo prints.
 TEST(PagepeekStdout, StandardOutputThatCannotBeWrittenFailsTheRun) {
-  std::string prog = "'" + (fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string() + "'";
+  std::string prog = "'" + ts::BuiltProgram("pagepeek/pagepeek").string() + "'";
   ts::CheckStdoutFailure({"pagepeek --headless", [](const fs::path &d) { demopage::Write(d / "demo"); },
                           "env -u DISPLAY -u WAYLAND_DISPLAY " + prog + " --headless demo/demo.tvk --png x.png",
                           "x.png"});
-  std::string demo = "'" + (fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek_demo").string() + "'";
+  std::string demo = "'" + ts::BuiltProgram("pagepeek/pagepeek_demo").string() + "'";
   ts::CheckStdoutFailure({"pagepeek_demo", [](const fs::path &) {}, demo + " pages", "pages/demo.tvk"});
 }
 

@@ -57,7 +57,7 @@ int RunHeadless(const ts::TempDir &dir, const Spec &spec, const std::string &ste
   std::string page = (dir / "page.tvk").string(), stepsFile = (dir / "steps.txt").string();
   ts::WriteFile(page, BuildPage(spec));
   ts::WriteFile(stepsFile, steps);
-  std::vector<std::string> argv = {(fs::path(KIT_BINARY_DIR) / "pagepeek/pagepeek").string(), "--headless", page,
+  std::vector<std::string> argv = {ts::BuiltProgram("pagepeek/pagepeek").string(), "--headless", page,
                                    "--steps", stepsFile};
   ts::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
   int status = -1;

@@ -38,6 +38,19 @@ using ts::VirtualDisplay;
 
 std::string Program() { return ts::BuiltProgram("pagepeek/pagepeek").string(); }
 
+/* Whether the README, its runs of white space made one space, holds `text`. */
+bool ReadmeSays(const std::string &text) {
+  std::vector<uint8_t> b = ts::ReadFile(std::filesystem::path(KIT_TEST_DATA).parent_path().parent_path().parent_path() /
+                                        "README.md");
+  std::string flat;
+  for (uint8_t c : b) {
+    bool space = c == ' ' || c == '\n' || c == '\t';
+    if (!space) flat += (char)c;
+    else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+  }
+  return flat.find(text) != std::string::npos;
+}
+
 /* pagepeek running on its own virtual display, with both windows found. */
 class PagepeekOnXvfb : public ::testing::Test {
  protected:
@@ -233,6 +246,8 @@ TEST_F(PagepeekDemoOnXvfb, ShowsTheDemoPageAndExitsThroughTheMenu) {
   EXPECT_TRUE(app->WaitForText("load " + (folder / "demo.tvk").string() + " from " + folder.string() +
                                "\nload done\n"))
       << app->Output();
+  /* The README's list of the lines the windowed program prints has both. */
+  EXPECT_TRUE(ReadmeSays("`load PATH from FOLDER` followed by `load done`"));
   Focus(screen);
   PressKey(dpy, XK_Right);
   EXPECT_TRUE(app->WaitForText("event 0x80001 param0 0x")) << app->Output();

@@ -51,12 +51,7 @@ inline std::string Quote(const std::string &s) {
   return r + "'";
 }
 
-inline std::filesystem::path Program() {
-  // the build tree is known at compile time too, for runs without the
-  // environment variable (the collection-stress runs)
-  return getenv("KIT_BINARY_DIR") ? ts::BuiltProgram("vela/tools/vela_run")
-                                  : std::filesystem::path(KIT_BINARY_DIR) / "vela/tools/vela_run";
-}
+inline std::filesystem::path Program() { return ts::BuiltProgram("vela/tools/vela_run"); }
 
 // Runs vela_run with the arguments (already quoted); output normalised.
 inline std::string RunVela(const std::string &args, int *status = nullptr) {

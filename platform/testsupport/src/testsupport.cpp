@@ -119,9 +119,30 @@ std::filesystem::path FuzzSeedDir(const std::string &target) {
   return dir;
 }
 
+namespace {
+
+/* The build tree holding the running test program: the nearest folder
+** above it with a CMakeCache.txt.  Found from the program's own place, so
+** the current folder it was started from does not matter.  Empty when the
+** program lies in no build tree. */
+std::filesystem::path BuildTreeOfSelf() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  for (std::filesystem::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "CMakeCache.txt", ec)) return dir;
+    if (dir == dir.parent_path()) break;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::filesystem::path BuiltProgram(const std::string &relpath) {
   const char *dir = getenv("KIT_BINARY_DIR");
-  return std::filesystem::path(dir ? dir : ".") / relpath;
+  if (dir && *dir) return std::filesystem::path(dir) / relpath;
+  static const std::filesystem::path root = BuildTreeOfSelf();
+  return (root.empty() ? std::filesystem::path(".") : root) / relpath;
 }
 
 uint32_t Be32At(const std::vector<uint8_t> &b, size_t at) {

@@ -22,9 +22,14 @@ ldsect *ldsOpen(lddata *ldd, const char *name) {
   return ls;
 }
 
-int32_t align(int32_t size, int32_t a) {
-  if (a == 0) return 0;
-  return (a - size % a) % a;
+/* The padding that takes `at` to a multiple of `a`.  `at` is a size or a
+** 32-bit address and is taken unsigned: an address at or above 0x80000000
+** is no negative number, and its remainder by an alignment that is not a
+** power of two depends on that. */
+int32_t align(int32_t at, int32_t a) {
+  if (a <= 0) return 0;
+  uint32_t ua = (uint32_t)a;
+  return (int32_t)((ua - (uint32_t)at % ua) % ua);
 }
 
 namespace {
@@ -284,8 +289,8 @@ bool checkSpace(lddata *ldd, ldsect *ls, uint64_t start, int which) {
 }
 
 /* The cursor rounded up to the section's alignment.  The padding is the
-** one `align` gives for the 32-bit address; the sum stays in 64 bits so
-** a cursor pushed past 4 GiB is seen, not wrapped round. */
+** one `align` gives for the unsigned 32-bit address; the sum stays in 64
+** bits so a cursor pushed past 4 GiB is seen, not wrapped round. */
 uint64_t alignUp(uint64_t cursor, int32_t flags) {
   return cursor + (uint32_t)align((int32_t)(uint32_t)cursor, alignOf(flags));
 }

@@ -828,6 +828,83 @@ TEST(Driver, CommonsLandOnTheirAlignment) {
   }
 }
 
+/* A file of the checkout (tests/data is four folders below its root). */
+std::filesystem::path checkoutPath(const char *rel) {
+  return std::filesystem::path(KIT_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / rel;
+}
+
+/* A file of the checkout as text with every run of white space made one
+** space, so that a quoted line reads the same wherever it was wrapped. */
+std::string checkoutText(const char *rel) {
+  Bytes b = ts::ReadFile(checkoutPath(rel));
+  std::string text;
+  for (uint8_t c : b) {
+    bool space = c == ' ' || c == '\n' || c == '\t';
+    if (!space) text += (char)c;
+    else if (!text.empty() && text.back() != ' ') text += ' ';
+  }
+  return text;
+}
+
+/* The objlink command a page of the checkout gives as its example of
+** scripts/run, its arguments up to `end`. */
+std::string exampleArgs(const std::string &text, const std::string &end) {
+  const std::string cmd = "./scripts/run objlink ";
+  size_t at = text.find(cmd);
+  if (at == std::string::npos) return "";
+  at += cmd.size();
+  return text.substr(at, text.find(end, at) - at);
+}
+
+/* The example of scripts/run in the README and in the script's own header
+** links as written, from an a.o that defines the entry point and a b.o. */
+TEST(Driver, TheReadmesRunExampleLinks) {
+  const std::pair<const char *, const char *> pages[] = {{"README.md", "`"}, {"scripts/run", " #"}};
+  for (const auto &page : pages) {
+    std::string args = exampleArgs(checkoutText(page.first), page.second);
+    SCOPED_TRACE(std::string(page.first) + ": objlink " + args);
+    ASSERT_NE(args, "");
+    Prog p;
+    p.put("a.o", callerObject("_b").build());
+    p.put("b.o", textObject({ext("_b", 1, 0)}).build());
+    Result r = p.run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+/* Whether `text` quotes the option `name` alone or with its argument. */
+bool quotesOption(const std::string &text, const std::string &name) {
+  for (size_t at = text.find("`" + name); at != std::string::npos; at = text.find("`" + name, at + 1)) {
+    char next = at + 1 + name.size() < text.size() ? text[at + 1 + name.size()] : 0;
+    if (next == ' ' || next == '`') return true;
+  }
+  return false;
+}
+
+/* Every option the guide's objlink table adds to the option list objlink
+** prints is also in the README's list of what that option list leaves
+** out. */
+TEST(Driver, TheReadmeNamesEveryOptionTheUsageLeavesOut) {
+  std::string readme = checkoutText("README.md");
+  size_t from = readme.find("Its option list (printed for an unknown option) leaves out:");
+  ASSERT_NE(from, std::string::npos);
+  std::string leftOut = readme.substr(from, readme.find("How `-T`", from) - from);
+  Bytes b = ts::ReadFile(checkoutPath("docs/tools.md"));
+  std::istringstream guide(std::string(b.begin(), b.end()));
+  std::string line;
+  while (std::getline(guide, line) && line != "## objlink") {}
+  while (std::getline(guide, line) && line != "| Option | Effect |") {}
+  std::getline(guide, line); /* the rule under the heading */
+  int rows = 0;
+  while (std::getline(guide, line) && line.rfind("| `-", 0) == 0) {
+    std::string name = line.substr(3, line.find_first_of(" `", 3) - 3);
+    rows++;
+    EXPECT_TRUE(quotesOption(leftOut, name)) << name << " is not in: " << leftOut;
+  }
+  EXPECT_EQ(rows, 7);
+}
+
 }  // namespace
 
 }  // namespace driver_test

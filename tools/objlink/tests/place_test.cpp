@@ -60,6 +60,59 @@ TEST(Place, AlignHelper) {
   EXPECT_EQ(align((int32_t)0x80000001, 8), 7);
 }
 
+/* The first address at or after `end` that is a multiple of `a`. */
+uint64_t roundUp(uint64_t end, uint32_t a) { return (end + a - 1) / a * a; }
+
+/* A section whose alignment is not a power of two starts on a multiple of
+** it wherever the cursor lies, below or above 0x80000000: by default
+** placement, by -T and by -R+, which share one rounding step. */
+TEST(Place, AlignmentsThatAreNoPowerOfTwoHoldAtEveryAddress) {
+  const uint32_t aligns[] = {3, 5, 6, 12, 24};
+  const uint32_t bases[] = {0x00010000, 0x7FFF0000, 0x80010000, 0xC0000001};
+  for (uint32_t a : aligns) {
+    for (uint32_t base : bases) {
+      SCOPED_TRACE("alignment " + std::to_string(a) + " base " + std::to_string(base));
+      uint64_t want = roundUp((uint64_t)base + 0x8005, a);
+      Link byDefault, byT, byR;
+      for (Link *l : {&byDefault, &byT, &byR}) l->add({sect(".text", 0x8005, 1), sect(".data", 8, a, 0x40)});
+      char spec[64];
+      snprintf(spec, sizeof spec, ".text,.data=0x%x", base);
+      lddSectLocate(byDefault.ldd, base, 0xFFFFFFFF);
+      sectOrg(spec, byT.ldd);
+      sectRta(spec, byR.ldd, 1);
+      EXPECT_EQ(byDefault.sect(".data")->addr, want);
+      EXPECT_EQ(byT.sect(".data")->addr, want);
+      EXPECT_EQ(byR.sect(".data")->rta, want);
+      EXPECT_EQ(byDefault.sect(".data")->addr % a, 0u);
+      for (Link *l : {&byDefault, &byT, &byR}) EXPECT_EQ(l->ldd->errcnt, 0);
+    }
+  }
+}
+
+/* Near the top of the address space the rounded start either still holds
+** the section or passes 2^32; then the section is refused with a message
+** and its address is not wrapped round to the bottom unnoticed. */
+TEST(Place, AlignmentPastTheAddressSpaceIsRefused) {
+  for (uint32_t a : {3u, 5u, 6u, 12u, 24u}) {
+    SCOPED_TRACE("alignment " + std::to_string(a));
+    uint64_t want = roundUp(0xFFFFFFFEull, a);
+    Link l;
+    l.add({sect(".text", 0xE, 1), sect(".data", 1, a, 0x40)});
+    l.quiet([&] { sectOrg(".text,.data=0xFFFFFFF0", l.ldd); });
+    if (want < 0x100000000ull) {
+      EXPECT_EQ(l.err, "");
+      EXPECT_EQ(l.ldd->errcnt, 0);
+      EXPECT_EQ(l.sect(".data")->addr, want);
+      continue;
+    }
+    char msg[128];
+    snprintf(msg, sizeof msg, "section .data [%llx + 1] grows beyond the 32-bit address space\n",
+             (unsigned long long)want);
+    EXPECT_EQ(l.err, msg);
+    EXPECT_EQ(l.ldd->errcnt, 1);
+  }
+}
+
 TEST(Place, NoLoadSectionsRoundToSixteenAndDataWins) {
   Link l;
   l.add({sect(".bss", 17, 0, 0x80), sect(".data", 8, 0, 0x80)});

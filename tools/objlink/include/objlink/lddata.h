@@ -102,7 +102,7 @@ void lddEntry(lddata *ldd, const char *name);
 ldsect *ldsOpen(lddata *ldd, const char *name);
 ldsect *ldsByName(lddata *ldd, const char *name);
 void linkSectHdr(secthdr *sh, lddata *ldd, int prepend);
-int32_t align(int32_t size, int32_t a);
+int32_t align(int32_t at, int32_t a);
 void sectFixFlags(lddata *ldd);
 void symCommNormalize(lddata *ldd);
 coff *coffAnchor(lddata *ldd);
