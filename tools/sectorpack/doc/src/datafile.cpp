@@ -114,6 +114,7 @@ class Build {
       : list_(list), out_(out), bs_(bs), dir_(dir), stop_(stop), buf_((size_t)kChunkBytes) {}
 
   int32_t Run();
+  bool LogWritten() const { return log_written_; }
 
  private:
   bool Refuse();
@@ -145,6 +146,8 @@ class Build {
   mfc::TempOutput log_file_;
   mfc::File &log_ = log_file_.file();
   bool log_failed_ = false;
+  /* The log was put in its place with every line of this build. */
+  bool log_written_ = false;
   int64_t pos_ = 0;
   CProgressDlg dlg_;
 };
@@ -229,6 +232,7 @@ bool Build::Refuse() {
 void Build::CloseLog() {
   try {
     log_file_.Commit();
+    log_written_ = !log_failed_;
   } catch (const mfc::FileException &e) {
     mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
                            "\n\nError: " + FileErrorText(e.cause()),
@@ -327,8 +331,13 @@ int32_t Build::Run() {
 
   mfc::FileException fe;
   if (!out_file_.Open(out_, mfc::File::modeReadWrite, &fe)) {
-    mfc::AfxMessageBox("Error Creating Output File...\nExisting file may still in use!\n\n" + out_ +
-                           mfc::HostPathNote(out_) + "\n\nError: " + FileErrorText(fe.cause()),
+    /* A file in use is the usual cause, but a missing folder is named as
+    ** such: nothing in it can be in use. */
+    std::string where = out_ + mfc::HostPathNote(out_);
+    mfc::AfxMessageBox(OutputFolderMissing(out_, fe)
+                           ? "Error Creating Output File...\n\n" + where + "\n\n" + FolderMissingText()
+                           : "Error Creating Output File...\nExisting file may still in use!\n\n" +
+                                 where + "\n\nError: " + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return 0;
   }
@@ -400,9 +409,11 @@ int32_t Build::Run() {
 }  // namespace
 
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
-                      bool with_directory, bool stop_on_errors) {
+                      bool with_directory, bool stop_on_errors, bool *log_written) {
   Build b(list, output_path, bs, with_directory, stop_on_errors);
-  return b.Run();
+  int32_t result = b.Run();
+  if (log_written) *log_written = b.LogWritten();
+  return result;
 }
 
 }  // namespace sp
