@@ -90,7 +90,8 @@ void CSectorpackView::OnCreateDataFile() {
   }
   mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
   int64_t s = seconds_clock() - start;
-  std::string text = exportcmd::CompletionText(result == 1 && sources == 1, result != 1 && log_written, dlg.output);
+  std::string text =
+      exportcmd::CompletionText(result == 1 && sources == 1, result != 1 && log_written, dlg.output);
   mfc::AfxMessageBox(text + ElapsedLine(s), mfc::MB_OK);
   Invalidate();
 }
