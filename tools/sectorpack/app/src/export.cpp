@@ -90,8 +90,10 @@ void CSectorpackView::OnCreateDataFile() {
   }
   mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
   int64_t s = seconds_clock() - start;
+  /* The data file's box asks for its log as well. */
+  bool data_written = !dlg.write_data || (result == 1 && log_written);
   std::string text =
-      exportcmd::CompletionText(result == 1 && sources == 1, result != 1 && log_written, dlg.output);
+      exportcmd::CompletionText(data_written && sources == 1, result != 1 && log_written, dlg.output);
   mfc::AfxMessageBox(text + ElapsedLine(s), mfc::MB_OK);
   Invalidate();
 }

@@ -389,7 +389,7 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
   const struct {
     const char *what;
     const char *output;
-    const char *entry; /* a third entry's file; its size overflows when "huge" */
+    const char *entry; /* a third entry's file, or "huge", "header blocked", "log blocked" */
     std::vector<int32_t> clicks;
     size_t boxes;
     const std::string &closing;
@@ -406,6 +406,8 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
        {D::kWriteData, D::kWriteH}, 2, see_log, "gone.bin"},
       {"data file written, header not", "C:\\OUT\\GAME.DAT", "header blocked", {D::kWriteData}, 2,
        errors, "GAME-dat.h"},
+      {"data file written, its log not", "C:\\OUT\\GAME.DAT", "log blocked", {D::kWriteData, D::kWriteH},
+       2, errors, "log file"},
       {"data file and header written", "C:\\OUT\\GAME.DAT", nullptr, {D::kWriteData}, 1, success, ""},
   };
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
@@ -420,7 +422,7 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
       Doc()->List().AddEntry("C:\\big2.bin", 1, 0, 4096);
     } else if (entry == "header blocked") {
       fs::create_directories(tmp_ / "OUT" / "GAME-dat.h" / "inner");
-    } else if (!entry.empty()) {
+    } else if (!entry.empty() && entry != "log blocked") {
       Doc()->List().AddEntry(entry, 0, 0, 10);
     }
     ts::WriteFile(tmp_ / "OUT" / "GAME.DAT.log", std::string("an earlier build"));
@@ -430,21 +432,30 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
     profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
     profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
     View()->seconds_clock = [] { return int64_t{0}; };
-    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-      if (d.ResourceId() != 135) return;
-      for (int32_t id : c.clicks) d.Click(id);
-      d.Click(mfc::IDOK);
-    });
+    /* A folder takes the log's name while the data file is written. */
+    auto block_log = [&](mfc::Dialog &) {
+      if (entry != "log blocked") return;
+      fs::remove_all(tmp_ / "OUT" / "GAME.DAT.log");
+      fs::create_directories(tmp_ / "OUT" / "GAME.DAT.log" / "inner");
+    };
+    mfc::ScopedDialogScript script(
+        [&](mfc::Dialog &d) {
+          if (d.ResourceId() != 135) return;
+          for (int32_t id : c.clicks) d.Click(id);
+          d.Click(mfc::IDOK);
+        },
+        block_log);
     backend_.ClearBoxes();
     View()->OnCreateDataFile();
     std::vector<std::string> boxes = BoxTexts();
-    ASSERT_EQ(boxes.size(), c.boxes);
+    ASSERT_EQ(boxes.size(), c.boxes) << ::testing::PrintToString(boxes);
     EXPECT_EQ(boxes.back(), c.closing + "Time Elapsed: 00:00:00 seconds");
     if (c.boxes > 1) {
       EXPECT_NE(boxes[0].find(c.first_box_has), std::string::npos) << boxes[0];
       EXPECT_EQ(boxes[0].find("may still in use"), std::string::npos) << boxes[0];
     }
     fs::remove_all(tmp_ / "OUT" / "GAME-dat.h");
+    fs::remove_all(tmp_ / "OUT" / "GAME.DAT.log");
   }
 }
 

@@ -301,7 +301,7 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
 // The caller names the log only when this build wrote it: a build that
 // completes or stops after the log was made has written it; one refused
 // or unable to make its log has not, even with an earlier build's log
-// still beside the output.
+// still beside the output, nor one whose log could not be put in place.
 TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
   TwoFiles();
   std::filesystem::create_directory(tmp_ / "logdir.dat.log");
@@ -319,6 +319,8 @@ TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
       {"refused as too large", "out.dat", INT32_MAX - 4096, true, 0, false},
       {"folder missing", "none/out.dat", -1, true, 0, false},
       {"log uncreatable", "logdir.dat", -1, true, 0, false},
+      /* A folder takes the log's name while the build runs. */
+      {"log not put in place", "late.dat", -1, true, 1, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,8 +329,11 @@ TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
     if (c.extra_size >= 0) list.AddEntry(Path("missing.bin"), 0, 0, c.extra_size);
     ts::WriteFile(tmp_ / "out.dat.log", std::string("an earlier build"));
     bool log_written = !c.log_written;
-    EXPECT_EQ(sp::WriteDataFile(list, Path(c.out), 2048, false, c.stop, &log_written), c.result);
-    EXPECT_EQ(log_written, c.log_written);
+    mfc::ScopedDialogScript late(nullptr, [&](mfc::Dialog &) {
+      if (c.out == std::string("late.dat")) std::filesystem::create_directories(tmp_ / "late.dat.log" / "inner");
+    });
+    EXPECT_EQ(sp::WriteDataFile(list, Path(c.out), 2048, false, c.stop, &log_written), c.result) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(log_written, c.log_written) << (BoxTexts().empty() ? "" : BoxTexts().back());
     EXPECT_EQ(LogText(tmp_, "out.dat.log") != "an earlier build", c.log_written && c.out == std::string("out.dat"));
   }
 }
