@@ -329,12 +329,15 @@ TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
     if (c.extra_size >= 0) list.AddEntry(Path("missing.bin"), 0, 0, c.extra_size);
     ts::WriteFile(tmp_ / "out.dat.log", std::string("an earlier build"));
     bool log_written = !c.log_written;
-    mfc::ScopedDialogScript late(nullptr, [&](mfc::Dialog &) {
-      if (c.out == std::string("late.dat")) std::filesystem::create_directories(tmp_ / "late.dat.log" / "inner");
+    const bool late = c.out == std::string("late.dat");
+    mfc::ScopedDialogScript progress(nullptr, [&](mfc::Dialog &) {
+      if (late) std::filesystem::create_directories(tmp_ / "late.dat.log" / "inner");
     });
-    EXPECT_EQ(sp::WriteDataFile(list, Path(c.out), 2048, false, c.stop, &log_written), c.result) << ::testing::PrintToString(BoxTexts());
-    EXPECT_EQ(log_written, c.log_written) << (BoxTexts().empty() ? "" : BoxTexts().back());
-    EXPECT_EQ(LogText(tmp_, "out.dat.log") != "an earlier build", c.log_written && c.out == std::string("out.dat"));
+    EXPECT_EQ(sp::WriteDataFile(list, Path(c.out), 2048, false, c.stop, &log_written), c.result)
+        << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(log_written, c.log_written) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(LogText(tmp_, "out.dat.log") != "an earlier build",
+              c.log_written && c.out == std::string("out.dat"));
   }
 }
 
