@@ -520,8 +520,14 @@ TEST_F(SpView, AReadFailureThatResetsASizeIsReported) {
     std::string to;              /* what "src" becomes, for Search & Replace */
     std::vector<int32_t> sizes;  /* after the command */
     std::vector<std::string> boxes;
+    std::string extra = ""; /* a third entry, listed with size 0 */
   } cases[] = {
       {sp::ID_SEARCH_REPLACE, "src2", {0, 6}, {zero}},
+      /* A name that would grow past 243 bytes is left as it is, and its
+      ** file is missing too: both boxes. */
+      {sp::ID_SEARCH_REPLACE, "src2", {0, 6, 0},
+       {"1 file name(s) would have become longer than 243 characters and were left unchanged.", zero},
+       "C:\\src\\" + std::string(236, 'x')},
       {sp::ID_SEARCH_REPLACE, "src3", {70001, 7}, {}},
       {sp::ID_SEARCH_REPLACE, std::string(250, 'L'), {70001, 5},
        {"2 file name(s) would have become longer than 243 characters and were left unchanged."}},
@@ -532,6 +538,7 @@ TEST_F(SpView, AReadFailureThatResetsASizeIsReported) {
     Doc()->List() = sp::CFileList();
     Doc()->List().AddEntry("C:\\src\\a.bin", 1, 0, 70001);
     Doc()->List().AddEntry("C:\\src\\b.bin", 1, 0, 5);
+    if (!c.extra.empty()) Doc()->List().AddEntry(c.extra, 1, 0, 0);
     View()->Invalidate();
     mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
       d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\src\\");
@@ -551,6 +558,21 @@ TEST_F(SpView, AReadFailureThatResetsASizeIsReported) {
   backend_.ClearBoxes();
   app_->m_pMainWnd->SendCommand(sp::ID_REFRESH_ALL);
   EXPECT_EQ(Doc()->List().Slot(0).size, 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{zero});
+  /* A Search & Replace that renames nothing and changes no size still
+  ** says that an entry's file could not be read. */
+  Doc()->List() = sp::CFileList();
+  Doc()->List().AddEntry("C:\\gone.bin", 1, 0, 0);
+  Doc()->SetModifiedFlag(false);
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\src\\");
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, "C:\\src2\\");
+    d.Click(mfc::IDOK);
+  });
+  backend_.ClearBoxes();
+  app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
+  EXPECT_EQ(Names(), std::vector<std::string>{"C:\\gone.bin"});
+  EXPECT_FALSE(Doc()->IsModified());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{zero});
 }
 
