@@ -397,6 +397,14 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
   } cases[] = {
       {"sources into a missing folder", "C:\\NONE\\GAME.DAT", nullptr,
        {D::kWriteC, D::kWriteS, D::kWriteI}, 5, errors, folder},
+      /* Each source alone (the header is ticked as the dialog opens). */
+      {"-dat.c alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {D::kWriteH, D::kWriteC}, 2,
+       errors, "GAME-dat.c"},
+      {"-dat.s alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {D::kWriteH, D::kWriteS}, 2,
+       errors, "GAME-dat.s"},
+      {"-dat.h alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {}, 2, errors, "GAME-dat.h"},
+      {"-dat.i alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {D::kWriteH, D::kWriteI}, 2,
+       errors, "GAME-dat.i"},
       {"header of a list too large", "C:\\OUT\\GAME.DAT", "huge", {}, 2, errors, "32-bit"},
       {"data file into a missing folder", "C:\\NONE\\GAME.DAT", nullptr,
        {D::kWriteData, D::kWriteH}, 2, errors, folder},
