@@ -142,7 +142,8 @@ class Build {
   ** (and an earlier one as it was). */
   mfc::TempOutput out_file_;
   mfc::File &data_ = out_file_.file();
-  /* The log likewise, but it is kept when a build stops: it says why. */
+  /* The log likewise, but it is kept when a build stops: it says why.
+  ** One that could not be written whole is never put in place. */
   mfc::TempOutput log_file_;
   mfc::File &log_ = log_file_.file();
   bool log_failed_ = false;
@@ -230,9 +231,15 @@ bool Build::Refuse() {
 }
 
 void Build::CloseLog() {
+  /* A log that lost lines is not put in place: it would pass for this
+  ** build's whole account.  Its failure has had its box already. */
+  if (log_failed_) {
+    log_file_.Discard();
+    return;
+  }
   try {
     log_file_.Commit();
-    log_written_ = !log_failed_;
+    log_written_ = true;
   } catch (const mfc::FileException &e) {
     mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
                            "\n\nError: " + FileErrorText(e.cause()),

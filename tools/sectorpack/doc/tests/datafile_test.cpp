@@ -1,7 +1,9 @@
 #include "sectorpack/datafile.h"
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,44 @@ TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
     EXPECT_EQ(LogText(tmp_, "out.dat.log") != "an earlier build",
               c.log_written && c.out == std::string("out.dat"));
   }
+}
+
+// A log that loses lines (the system refuses to let it grow, while the
+// data file of empty entries stays empty and is written whole) is not put
+// in place: the earlier build's log stays as it was, no temporary is
+// left, and the caller is told that this build wrote no log.
+TEST_F(SpDataFile, ALogThatLostLinesIsNotPutInPlace) {
+  sp::CFileList list;
+  for (int i = 0; i < 20; i++) {
+    std::string name = "empty" + std::to_string(i) + ".bin";
+    ts::WriteFile(tmp_ / name, std::string());
+    list.AddEntry(Path(name), 0, 0, 0);
+  }
+  ts::WriteFile(tmp_ / "out.dat.log", std::string("an earlier build"));
+  /* Files of this process may grow to 1024 bytes: the log's lines pass
+  ** that, and a write beyond it fails (with the signal ignored). */
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1024;
+  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool log_written = true;
+  int32_t result = sp::WriteDataFile(list, Path("out.dat"), 2048, false, true, &log_written);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  std::signal(SIGXFSZ, old_signal);
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(log_written);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("Error writing the log file\n", 0), 0u) << BoxTexts()[0];
+  EXPECT_EQ(LogText(tmp_, "out.dat.log"), "an earlier build");
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat").size(), 0u);
+  size_t files = 0;
+  for (const auto &e : std::filesystem::directory_iterator(tmp_.path())) {
+    (void)e;
+    files++;
+  }
+  EXPECT_EQ(files, 22u); /* the 20 entries, the data file and the log */
 }
 
 TEST_F(SpDataFile, UncreatableLogFails) {

@@ -69,7 +69,8 @@ class CProgressDlg : public mfc::Dialog {
 ** write, an output path that names a listed file, a layout too large).
 ** The data file is written under a temporary name beside the output and
 ** renamed onto it when the build completes, so a stopped build leaves no
-** data file (an earlier one stays as it was); its log stays.  When given,
+** data file (an earlier one stays as it was); its log stays, unless it
+** could not be written whole: that one is never put in place.  When given,
 ** *log_written tells whether this build's log was written whole: false
 ** when the build was refused or stopped before the log was made, or when
 ** writing it failed (an earlier build's log may still be there). */
