@@ -25,6 +25,24 @@ std::string ElapsedLine(int64_t s) {
   return buf;
 }
 
+namespace exportcmd {
+namespace {
+
+/* The closing box's first part.  Errors are reported whenever an output
+** that was asked for was not written (each has had its own box by then);
+** the log is named only when the data file's build failed and wrote it,
+** since a log left by an earlier build says nothing about this one. */
+std::string CompletionText(bool all_written, bool failed_build_logged, const std::string &output) {
+  if (all_written) return "Data file successfully created!\n\n";
+  std::string text = "Errors occurred during data file creation!\n\n";
+  if (failed_build_logged)
+    text += "See logfile for more information:\n\n        " + output + ".log\n\n";
+  return text;
+}
+
+}  // namespace
+}  // namespace exportcmd
+
 void CSectorpackView::OnCreateDataFile() {
   CSectorpackDoc *doc = GetDocument();
   mfc::Profile &prof = mfc::GetProfile();
@@ -55,24 +73,27 @@ void CSectorpackView::OnCreateDataFile() {
   doc->block_size = bs;
   doc->home_dir = dlg.home;
   doc->output_path = dlg.output;
-  /* Without a data file there is no build result: the success text. */
+  /* With nothing ticked nothing failed: the success text. */
   int32_t result = 1;
+  bool log_written = false;
+  int32_t sources = 1; /* 0 once a generated source was not written */
   {
     mfc::CWaitCursor wait;
     CFileList &list = doc->List();
     if (dlg.write_data)
-      result = WriteDataFile(list, dlg.output, bs, dlg.with_directory != 0, dlg.stop_on_errors != 0);
-    if (dlg.write_c) WriteDirectorySource(list, dlg.output, bs, false);
-    if (dlg.write_s) WriteDirectorySource(list, dlg.output, bs, true);
-    if (dlg.write_h) WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word);
-    if (dlg.write_i) WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word);
+      result = WriteDataFile(list, dlg.output, bs, dlg.with_directory != 0, dlg.stop_on_errors != 0,
+                             &log_written);
+    if (dlg.write_c) sources &= WriteDirectorySource(list, dlg.output, bs, false);
+    if (dlg.write_s) sources &= WriteDirectorySource(list, dlg.output, bs, true);
+    if (dlg.write_h) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word);
+    if (dlg.write_i) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word);
   }
   mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
   int64_t s = seconds_clock() - start;
-  std::string text = result == 1 ? "Data file successfully created!\n\n"
-                                 : "Errors occurred during data file creation!\n\nSee logfile for "
-                                   "more information:\n\n        " +
-                                       dlg.output + ".log\n\n";
+  /* The data file's box asks for its log as well. */
+  bool data_written = !dlg.write_data || (result == 1 && log_written);
+  std::string text =
+      exportcmd::CompletionText(data_written && sources == 1, result != 1 && log_written, dlg.output);
   mfc::AfxMessageBox(text + ElapsedLine(s), mfc::MB_OK);
   Invalidate();
 }

@@ -60,6 +60,16 @@ bool ChosenFileReadable(const std::string &path) {
   return false;
 }
 
+/* Refresh File Sizes and Search & Replace Path refresh every entry from
+** its file, and an entry whose file cannot be read gets size 0: Save would
+** keep the 0 and a data file would give the entry no bytes, so the user is
+** told whenever failed (the refresh's result) is not 0. */
+void TellSizesReset(int32_t failed) {
+  if (failed != 0)
+    mfc::AfxMessageBox("Some items could not be accessed.\nFile size for these items has been\nreset to ZERO.",
+                       mfc::MB_OK);
+}
+
 }  // namespace
 }  // namespace viewcmds
 
@@ -174,22 +184,20 @@ void CSectorpackView::OnRefreshAll() {
   }
   mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
   Changed(true);
-  if (r != 0)
-    mfc::AfxMessageBox("Some items could not be accessed.\nFile size for these items has been\nreset to ZERO.",
-                       mfc::MB_OK);
+  viewcmds::TellSizesReset(r);
 }
 
 void CSectorpackView::OnSearchReplace() {
   CSearchReplaceDlg dlg;
   if (dlg.DoModal() != mfc::IDOK) return;
-  int32_t refused;
+  int32_t refused, failed;
   bool changed;
   {
     mfc::CWaitCursor wait;
     CFileList &list = GetDocument()->List();
     std::vector<CFileEntry> before = viewcmds::SavedEntries(list);
     refused = list.ReplaceInNames(dlg.original, dlg.replacement, kMaxNameBytes);
-    list.RefreshAll(HostFileStat);
+    failed = list.RefreshAll(HostFileStat);
     /* Only a renamed entry, or a size or time the refresh brought up to
     ** date, makes the document differ from what was saved. */
     changed = !viewcmds::SameEntries(before, viewcmds::SavedEntries(list));
@@ -202,6 +210,7 @@ void CSectorpackView::OnSearchReplace() {
                            " file name(s) would have become longer than " +
                            std::to_string(kMaxNameBytes) + " characters and were left unchanged.",
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+  viewcmds::TellSizesReset(failed);
 }
 
 void CSectorpackView::OnListStatistics() {

@@ -376,6 +376,97 @@ TEST_F(SpDialogs, AFailedBuildNamesTheLog) {
             std::string::npos);
 }
 
+// The closing box says that errors occurred whenever an output that was
+// asked for was not written (each has had its own box), and names the log
+// only when the failed build wrote it: never one left by an earlier build.
+TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
+  using D = sp::CExportOptionsDlg;
+  const std::string errors = "Errors occurred during data file creation!\n\n";
+  const std::string see_log =
+      errors + "See logfile for more information:\n\n        C:\\OUT\\GAME.DAT.log\n\n";
+  const std::string success = "Data file successfully created!\n\n";
+  const std::string folder = "The folder for this file does not exist!";
+  const struct {
+    const char *what;
+    const char *output;
+    const char *entry; /* a third entry's file, or "huge", "header blocked", "log blocked" */
+    std::vector<int32_t> clicks;
+    size_t boxes;
+    const std::string &closing;
+    std::string first_box_has;
+  } cases[] = {
+      {"sources into a missing folder", "C:\\NONE\\GAME.DAT", nullptr,
+       {D::kWriteC, D::kWriteS, D::kWriteI}, 5, errors, folder},
+      /* Each source alone (the header is ticked as the dialog opens). */
+      {"-dat.c alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {D::kWriteH, D::kWriteC}, 2,
+       errors, "GAME-dat.c"},
+      {"-dat.s alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {D::kWriteH, D::kWriteS}, 2,
+       errors, "GAME-dat.s"},
+      {"-dat.h alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {}, 2, errors, "GAME-dat.h"},
+      {"-dat.i alone into a missing folder", "C:\\NONE\\GAME.DAT", nullptr, {D::kWriteH, D::kWriteI}, 2,
+       errors, "GAME-dat.i"},
+      {"header of a list too large", "C:\\OUT\\GAME.DAT", "huge", {}, 2, errors, "32-bit"},
+      {"data file into a missing folder", "C:\\NONE\\GAME.DAT", nullptr,
+       {D::kWriteData, D::kWriteH}, 2, errors, folder},
+      {"data file of a list too large", "C:\\OUT\\GAME.DAT", "huge", {D::kWriteData, D::kWriteH}, 2,
+       errors, "2147483647 bytes"},
+      {"data file stopped at a missing source", "C:\\OUT\\GAME.DAT", "C:\\gone.bin",
+       {D::kWriteData, D::kWriteH}, 2, see_log, "gone.bin"},
+      {"data file written, header not", "C:\\OUT\\GAME.DAT", "header blocked", {D::kWriteData}, 2,
+       errors, "GAME-dat.h"},
+      {"data file written, its log not", "C:\\OUT\\GAME.DAT", "log blocked", {D::kWriteData, D::kWriteH},
+       2, errors, "log file"},
+      {"data file and header written", "C:\\OUT\\GAME.DAT", nullptr, {D::kWriteData}, 1, success, ""},
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  fs::create_directories(tmp_ / "OUT");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Doc()->List() = sp::CFileList();
+    Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+    std::string entry = c.entry ? c.entry : "";
+    if (entry == "huge") {
+      Doc()->List().AddEntry("C:\\big1.bin", 0, 0, INT32_MAX - 4096);
+      Doc()->List().AddEntry("C:\\big2.bin", 1, 0, 4096);
+    } else if (entry == "header blocked") {
+      fs::create_directories(tmp_ / "OUT" / "GAME-dat.h" / "inner");
+    } else if (!entry.empty() && entry != "log blocked") {
+      Doc()->List().AddEntry(entry, 0, 0, 10);
+    }
+    ts::WriteFile(tmp_ / "OUT" / "GAME.DAT.log", std::string("an earlier build"));
+    Doc()->output_path = c.output;
+    for (const char *k : {"Create C Source File", "Create S Source File", "Create I Include File"})
+      profile_.WriteInt(sp::kPrefsSection, k, 0);
+    profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+    profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+    View()->seconds_clock = [] { return int64_t{0}; };
+    /* A folder takes the log's name while the data file is written. */
+    auto block_log = [&](mfc::Dialog &) {
+      if (entry != "log blocked") return;
+      fs::remove_all(tmp_ / "OUT" / "GAME.DAT.log");
+      fs::create_directories(tmp_ / "OUT" / "GAME.DAT.log" / "inner");
+    };
+    mfc::ScopedDialogScript script(
+        [&](mfc::Dialog &d) {
+          if (d.ResourceId() != 135) return;
+          for (int32_t id : c.clicks) d.Click(id);
+          d.Click(mfc::IDOK);
+        },
+        block_log);
+    backend_.ClearBoxes();
+    View()->OnCreateDataFile();
+    std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), c.boxes) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes.back(), c.closing + "Time Elapsed: 00:00:00 seconds");
+    if (c.boxes > 1) {
+      EXPECT_NE(boxes[0].find(c.first_box_has), std::string::npos) << boxes[0];
+      EXPECT_EQ(boxes[0].find("may still in use"), std::string::npos) << boxes[0];
+    }
+    fs::remove_all(tmp_ / "OUT" / "GAME-dat.h");
+    fs::remove_all(tmp_ / "OUT" / "GAME.DAT.log");
+  }
+}
+
 TEST_F(SpDialogs, FileOptionsStoresTheFlag) {
   Doc()->List().AddEntry("C:\\A", 0, 0, 1);
   View()->Invalidate();

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "appfixture.h"
 #include "mfc/dialog.h"
+#include "mfc/file.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/resources.h"
 
 namespace view_test {
 namespace {
 
+namespace fs = std::filesystem;
 using sptest::AppFixture;
 
 class SpView : public AppFixture {
@@ -436,10 +439,20 @@ TEST_F(SpView, ARefreshThatFailsOffersToRemoveTheEntry) {
 
 TEST_F(SpView, SearchAndReplaceRefusesNamesThatWouldNotFit) {
   static_assert(sp::kMaxNameBytes == 243);
-  /* Neither file exists and both sizes are already 0, so the refresh
-  ** that follows a replacement leaves them as they are. */
-  Doc()->List().AddEntry("C:\\OLD\\A.BIN", 1, 0, 0);
-  Doc()->List().AddEntry("C:\\KEEP\\B.BIN", 1, 0, 0);
+  /* Every file is there, empty, and listed with its own date, so the
+  ** refresh that follows a replacement changes no size or date and has no
+  ** box of its own. */
+  for (const char *n : {"OLD/A.BIN", "KEEP/B.BIN", "NEW/A.BIN"}) {
+    fs::create_directories((tmp_ / n).parent_path());
+    ts::WriteFile(tmp_ / n, std::string());
+  }
+  auto listed_time = [&](const char *n) {
+    mfc::FileStatus st;
+    EXPECT_TRUE(mfc::GetFileStatus(Path(n), &st));
+    return (int32_t)st.mtime;
+  };
+  Doc()->List().AddEntry("C:\\OLD\\A.BIN", 1, listed_time("OLD/A.BIN"), 0);
+  Doc()->List().AddEntry("C:\\KEEP\\B.BIN", 1, listed_time("KEEP/B.BIN"), 0);
   View()->Invalidate();
   const std::string longer(240, 'L');
   const struct {
@@ -453,7 +466,7 @@ TEST_F(SpView, SearchAndReplaceRefusesNamesThatWouldNotFit) {
       /* Nothing matches. */
       {"X:\\NONE\\", "Y:\\", {"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}, false, nullptr},
       /* A short replacement goes through. */
-      {"C:\\OLD\\", "D:\\NEW\\", {"D:\\NEW\\A.BIN", "C:\\KEEP\\B.BIN"}, true, nullptr},
+      {"C:\\OLD\\", "C:\\NEW\\", {"C:\\NEW\\A.BIN", "C:\\KEEP\\B.BIN"}, true, nullptr},
   };
   for (const auto &step : steps) {
     SCOPED_TRACE(step.original + " -> " + step.replacement.substr(0, 12));
@@ -488,6 +501,79 @@ TEST_F(SpView, SearchAndReplaceMarksASizeTheRefreshBroughtUpToDate) {
   app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
   EXPECT_EQ(Doc()->List().At(0)->size, 1);
   EXPECT_TRUE(Doc()->IsModified());
+}
+
+// An entry whose file cannot be read gets size 0 from Refresh File Sizes
+// and from the refresh after Search & Replace Path alike, and both say so
+// once, whatever else they report; with every file readable neither does.
+TEST_F(SpView, AReadFailureThatResetsASizeIsReported) {
+  const std::string zero =
+      "Some items could not be accessed.\nFile size for these items has been\nreset to ZERO.";
+  for (const char *d : {"src", "src2", "src3"}) fs::create_directories(tmp_ / d);
+  ts::WriteFile(tmp_ / "src" / "a.bin", std::string(70001, 'a'));
+  ts::WriteFile(tmp_ / "src" / "b.bin", std::string(5, 'b'));
+  ts::WriteFile(tmp_ / "src2" / "b.bin", std::string(6, 'b')); /* a.bin is not there */
+  ts::WriteFile(tmp_ / "src3" / "a.bin", std::string(70001, 'a'));
+  ts::WriteFile(tmp_ / "src3" / "b.bin", std::string(7, 'b'));
+  const struct {
+    uint32_t command;
+    std::string to;              /* what "src" becomes, for Search & Replace */
+    std::vector<int32_t> sizes;  /* after the command */
+    std::vector<std::string> boxes;
+    std::string extra = ""; /* a third entry, listed with size 0 */
+  } cases[] = {
+      {sp::ID_SEARCH_REPLACE, "src2", {0, 6}, {zero}},
+      /* A name that would grow past 243 bytes is left as it is, and its
+      ** file is missing too: both boxes. */
+      {sp::ID_SEARCH_REPLACE, "src2", {0, 6, 0},
+       {"1 file name(s) would have become longer than 243 characters and were left unchanged.", zero},
+       "C:\\src\\" + std::string(236, 'x')},
+      {sp::ID_SEARCH_REPLACE, "src3", {70001, 7}, {}},
+      {sp::ID_SEARCH_REPLACE, std::string(250, 'L'), {70001, 5},
+       {"2 file name(s) would have become longer than 243 characters and were left unchanged."}},
+      {sp::ID_REFRESH_ALL, "", {70001, 5}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.to.substr(0, 8));
+    Doc()->List() = sp::CFileList();
+    Doc()->List().AddEntry("C:\\src\\a.bin", 1, 0, 70001);
+    Doc()->List().AddEntry("C:\\src\\b.bin", 1, 0, 5);
+    if (!c.extra.empty()) Doc()->List().AddEntry(c.extra, 1, 0, 0);
+    View()->Invalidate();
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\src\\");
+      d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, std::string("C:\\") + c.to + "\\");
+      d.Click(mfc::IDOK);
+    });
+    backend_.ClearBoxes();
+    app_->m_pMainWnd->SendCommand(c.command);
+    std::vector<int32_t> sizes;
+    for (const sp::CFileEntry *e : Doc()->List().InUse()) sizes.push_back(e->size);
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+  }
+  /* Refresh File Sizes of the same loss: the same box. */
+  Doc()->List() = sp::CFileList();
+  Doc()->List().AddEntry("C:\\src2\\a.bin", 1, 0, 70001);
+  backend_.ClearBoxes();
+  app_->m_pMainWnd->SendCommand(sp::ID_REFRESH_ALL);
+  EXPECT_EQ(Doc()->List().Slot(0).size, 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{zero});
+  /* A Search & Replace that renames nothing and changes no size still
+  ** says that an entry's file could not be read. */
+  Doc()->List() = sp::CFileList();
+  Doc()->List().AddEntry("C:\\gone.bin", 1, 0, 0);
+  Doc()->SetModifiedFlag(false);
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kOriginal, "C:\\src\\");
+    d.SetDlgItemText(sp::CSearchReplaceDlg::kNew, "C:\\src2\\");
+    d.Click(mfc::IDOK);
+  });
+  backend_.ClearBoxes();
+  app_->m_pMainWnd->SendCommand(sp::ID_SEARCH_REPLACE);
+  EXPECT_EQ(Names(), std::vector<std::string>{"C:\\gone.bin"});
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{zero});
 }
 
 }  // namespace

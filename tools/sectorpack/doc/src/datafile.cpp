@@ -114,6 +114,7 @@ class Build {
       : list_(list), out_(out), bs_(bs), dir_(dir), stop_(stop), buf_((size_t)kChunkBytes) {}
 
   int32_t Run();
+  bool LogWritten() const { return log_written_; }
 
  private:
   bool Refuse();
@@ -141,10 +142,13 @@ class Build {
   ** (and an earlier one as it was). */
   mfc::TempOutput out_file_;
   mfc::File &data_ = out_file_.file();
-  /* The log likewise, but it is kept when a build stops: it says why. */
+  /* The log likewise, but it is kept when a build stops: it says why.
+  ** One that could not be written whole is never put in place. */
   mfc::TempOutput log_file_;
   mfc::File &log_ = log_file_.file();
   bool log_failed_ = false;
+  /* The log was put in its place with every line of this build. */
+  bool log_written_ = false;
   int64_t pos_ = 0;
   CProgressDlg dlg_;
 };
@@ -227,8 +231,15 @@ bool Build::Refuse() {
 }
 
 void Build::CloseLog() {
+  /* A log that lost lines is not put in place: it would pass for this
+  ** build's whole account.  Its failure has had its box already. */
+  if (log_failed_) {
+    log_file_.Discard();
+    return;
+  }
   try {
     log_file_.Commit();
+    log_written_ = true;
   } catch (const mfc::FileException &e) {
     mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
                            "\n\nError: " + FileErrorText(e.cause()),
@@ -327,8 +338,13 @@ int32_t Build::Run() {
 
   mfc::FileException fe;
   if (!out_file_.Open(out_, mfc::File::modeReadWrite, &fe)) {
-    mfc::AfxMessageBox("Error Creating Output File...\nExisting file may still in use!\n\n" + out_ +
-                           mfc::HostPathNote(out_) + "\n\nError: " + FileErrorText(fe.cause()),
+    /* A file in use is the usual cause, but a missing folder is named as
+    ** such: nothing in it can be in use. */
+    std::string where = out_ + mfc::HostPathNote(out_);
+    mfc::AfxMessageBox(OutputFolderMissing(out_, fe)
+                           ? "Error Creating Output File...\n\n" + where + "\n\n" + FolderMissingText()
+                           : "Error Creating Output File...\nExisting file may still in use!\n\n" +
+                                 where + "\n\nError: " + FileErrorText(fe.cause()),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return 0;
   }
@@ -400,9 +416,11 @@ int32_t Build::Run() {
 }  // namespace
 
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
-                      bool with_directory, bool stop_on_errors) {
+                      bool with_directory, bool stop_on_errors, bool *log_written) {
   Build b(list, output_path, bs, with_directory, stop_on_errors);
-  return b.Run();
+  int32_t result = b.Run();
+  if (log_written) *log_written = b.LogWritten();
+  return result;
 }
 
 }  // namespace sp

@@ -1,6 +1,11 @@
 /*
-** Texts of the file-exception causes, as the build's messages show them.
+** Texts of the file-exception causes, as the build's messages show them,
+** and of an output whose folder is missing.
 */
+#include <filesystem>
+#include <system_error>
+
+#include "mfc/hostpath.h"
 #include "sectorpack/datafile.h"
 
 namespace sp {
@@ -23,6 +28,19 @@ std::string FileErrorText(int32_t cause) {
     case 14: return "The end of file was reached. ";
     default: return "An unspecified error occurred.";
   }
+}
+
+bool OutputFolderMissing(const std::string &name, const mfc::FileException &fe) {
+  if (fe.cause() != mfc::kFileNotFound) return false;
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(mfc::HostPath(name)).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  return !fs::is_directory(folder, ec);
+}
+
+std::string FolderMissingText() {
+  return "The folder for this file does not exist!\n\nError: " + FileErrorText(mfc::kFileBadPath);
 }
 
 }  // namespace sp

@@ -29,9 +29,13 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
   mfc::TempOutput f;
   uint32_t mode = mfc::File::modeWrite;
   if (text_mode) mode |= mfc::File::typeText;
-  if (!f.Open(name, mode)) {
-    mfc::AfxMessageBox("Error creating output file\n" + name + mfc::HostPathNote(name) +
-                           "\n\nAn existing file with that name\nmay still be opened by another\napplication!",
+  mfc::FileException fe;
+  if (!f.Open(name, mode, &fe)) {
+    /* A missing folder is named as such: nothing in it can be in use. */
+    mfc::AfxMessageBox("Error creating output file\n" + name + mfc::HostPathNote(name) + "\n\n" +
+                           (OutputFolderMissing(name, fe)
+                                ? FolderMissingText()
+                                : "An existing file with that name\nmay still be opened by another\napplication!"),
                        mfc::MB_OK);
     return 0;
   }

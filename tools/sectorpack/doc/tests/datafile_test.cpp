@@ -1,7 +1,9 @@
 #include "sectorpack/datafile.h"
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,12 +275,110 @@ TEST_F(SpDataFile, UnreadableSourceIsReported) {
             "Read 0 bytes, expected 10.\nError 10: There was a hardware error.\n");
 }
 
+// A data file that cannot be created is reported with the reason: a
+// folder that does not exist is said to be missing, with the system's text
+// for a path that cannot be used (no file in it can be in use); other
+// failures keep the in-use guess and their cause.  No log is written.
 TEST_F(SpDataFile, UncreatableOutputFails) {
   TwoFiles();
-  ASSERT_EQ(sp::WriteDataFile(list_, Path("no/such/dir/out.dat"), 2048, true, false), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error Creating Output File...\nExisting file may still in use!\n\n" +
-                                                 Path("no/such/dir/out.dat") +
-                                                 "\n\nError: The file could not be located."});
+  const std::string bad_path = "\n\nError: All or part of the path is invalid.";
+  const struct {
+    const char *out;
+    bool folder_missing;
+  } cases[] = {{"no/such/dir/out.dat", true}, {"a.bin/out.dat", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.out);
+    backend_.ClearBoxes();
+    bool log_written = true;
+    ASSERT_EQ(sp::WriteDataFile(list_, Path(c.out), 2048, true, false, &log_written), 0);
+    std::string want = c.folder_missing ? "Error Creating Output File...\n\n" + Path(c.out) +
+                                              "\n\nThe folder for this file does not exist!" + bad_path
+                                        : "Error Creating Output File...\nExisting file may still in use!\n\n" +
+                                              Path(c.out) + bad_path;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{want});
+    EXPECT_FALSE(log_written);
+  }
+}
+
+// The caller names the log only when this build wrote it: a build that
+// completes or stops after the log was made has written it; one refused
+// or unable to make its log has not, even with an earlier build's log
+// still beside the output, nor one whose log could not be put in place.
+TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
+  TwoFiles();
+  std::filesystem::create_directory(tmp_ / "logdir.dat.log");
+  const struct {
+    const char *what;
+    const char *out;
+    int32_t extra_size; /* an entry added at the end; -1 none */
+    bool stop;
+    int32_t result;
+    bool log_written;
+  } cases[] = {
+      {"completed", "out.dat", -1, true, 1, true},
+      {"stopped at a missing source", "out.dat", 10, true, 0, true},
+      {"completed past a missing source", "out.dat", 10, false, 1, true},
+      {"refused as too large", "out.dat", INT32_MAX - 4096, true, 0, false},
+      {"folder missing", "none/out.dat", -1, true, 0, false},
+      {"log uncreatable", "logdir.dat", -1, true, 0, false},
+      /* A folder takes the log's name while the build runs. */
+      {"log not put in place", "late.dat", -1, true, 1, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    sp::CFileList list;
+    for (const sp::CFileEntry *e : list_.InUse()) list.AddEntry(e->name, e->align, e->time, e->size);
+    if (c.extra_size >= 0) list.AddEntry(Path("missing.bin"), 0, 0, c.extra_size);
+    ts::WriteFile(tmp_ / "out.dat.log", std::string("an earlier build"));
+    bool log_written = !c.log_written;
+    const bool late = c.out == std::string("late.dat");
+    mfc::ScopedDialogScript progress(nullptr, [&](mfc::Dialog &) {
+      if (late) std::filesystem::create_directories(tmp_ / "late.dat.log" / "inner");
+    });
+    EXPECT_EQ(sp::WriteDataFile(list, Path(c.out), 2048, false, c.stop, &log_written), c.result)
+        << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(log_written, c.log_written) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(LogText(tmp_, "out.dat.log") != "an earlier build",
+              c.log_written && c.out == std::string("out.dat"));
+  }
+}
+
+// A log that loses lines (the system refuses to let it grow, while the
+// data file of empty entries stays empty and is written whole) is not put
+// in place: the earlier build's log stays as it was, no temporary is
+// left, and the caller is told that this build wrote no log.
+TEST_F(SpDataFile, ALogThatLostLinesIsNotPutInPlace) {
+  sp::CFileList list;
+  for (int i = 0; i < 20; i++) {
+    std::string name = "empty" + std::to_string(i) + ".bin";
+    ts::WriteFile(tmp_ / name, std::string());
+    list.AddEntry(Path(name), 0, 0, 0);
+  }
+  ts::WriteFile(tmp_ / "out.dat.log", std::string("an earlier build"));
+  /* Files of this process may grow to 1024 bytes: the log's lines pass
+  ** that, and a write beyond it fails (with the signal ignored). */
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1024;
+  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool log_written = true;
+  int32_t result = sp::WriteDataFile(list, Path("out.dat"), 2048, false, true, &log_written);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  std::signal(SIGXFSZ, old_signal);
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(log_written);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("Error writing the log file\n", 0), 0u) << BoxTexts()[0];
+  EXPECT_EQ(LogText(tmp_, "out.dat.log"), "an earlier build");
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat").size(), 0u);
+  size_t files = 0;
+  for (const auto &e : std::filesystem::directory_iterator(tmp_.path())) {
+    (void)e;
+    files++;
+  }
+  EXPECT_EQ(files, 22u); /* the 20 entries, the data file and the log */
 }
 
 TEST_F(SpDataFile, UncreatableLogFails) {

@@ -65,6 +65,13 @@ TEST_F(SpGenSource, UncreatableFileIsReportedAndSkipped) {
   EXPECT_EQ(sp::WriteIncludeFile(list_, out, "", 2048, false, 14), 0);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0], "Error creating output file\n" + Path("missing/TAVO-dat.h") +
+                               "\n\nThe folder for this file does not exist!\n\nError: All or part of "
+                               "the path is invalid.");
+  /* A path through a plain file fails otherwise: the in-use guess stays. */
+  ts::WriteFile(tmp_ / "plain", std::string("x"));
+  EXPECT_EQ(sp::WriteDirectorySource(list_, Path("plain/TAVO.DAT"), 2048, false), 0);
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "Error creating output file\n" + Path("plain/TAVO-dat.c") +
                                "\n\nAn existing file with that name\nmay still be opened by another\napplication!");
   /* The next file goes on. */
   EXPECT_EQ(sp::WriteDirectorySource(list_, Path("TAVO.DAT"), 2048, false), 1);

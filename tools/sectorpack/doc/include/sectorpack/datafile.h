@@ -22,6 +22,7 @@
 #include <string>
 
 #include "mfc/dialog.h"
+#include "mfc/fileexception.h"
 #include "sectorpack/filelist.h"
 
 namespace sp {
@@ -32,6 +33,15 @@ constexpr int32_t kChunkBytes = 16384;
 
 /* The text for a file-exception cause code. */
 std::string FileErrorText(int32_t cause);
+
+/* True when creating the output name failed with fe because the folder it
+** goes in does not exist.  The system reports that as "not found", which
+** reads as if the file itself were missing; boxes about it say instead
+** what FolderMissingText says. */
+bool OutputFolderMissing(const std::string &name, const mfc::FileException &fe);
+/* That the folder does not exist, and the system's text for a path that
+** cannot be used. */
+std::string FolderMissingText();
 
 /* Dialog 138, shown while a data file is written.  Cancel only sets the
 ** cancel flag; the writer looks at it once, before copying starts. */
@@ -59,9 +69,13 @@ class CProgressDlg : public mfc::Dialog {
 ** write, an output path that names a listed file, a layout too large).
 ** The data file is written under a temporary name beside the output and
 ** renamed onto it when the build completes, so a stopped build leaves no
-** data file (an earlier one stays as it was); its log stays. */
+** data file (an earlier one stays as it was); its log stays, unless it
+** could not be written whole: that one is never put in place.  When given,
+** *log_written tells whether this build's log was written whole: false
+** when the build was refused or stopped before the log was made, or when
+** writing it failed (an earlier build's log may still be there). */
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
-                      bool with_directory, bool stop_on_errors);
+                      bool with_directory, bool stop_on_errors, bool *log_written = nullptr);
 
 }  // namespace sp
 
