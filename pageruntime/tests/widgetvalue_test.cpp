@@ -314,8 +314,11 @@ TEST_F(ValueTest, ChoicesAreCutAtTheFirstCharacterAndEmptyPiecesSkipped) {
     ASSERT_TRUE(Load({o}));
     SelectWidget *s = As<SelectWidget>("sel");
     std::vector<std::string> got;
-    for (int32_t i = 0; i < SelectChoiceCount(s); i++)
-      got.push_back(std::string(ChoiceText(s->choices, &s->choices->at[i]), s->choices->at[i].length));
+    for (int32_t i = 0; i < SelectChoiceCount(s); i++) {
+      ChoiceList *l = nullptr;
+      const Choice *ch = SelectChoice(s, i, &l);
+      got.push_back(std::string(ChoiceText(l, ch), ch->length));
+    }
     EXPECT_EQ(got, c.expected) << c.choices;
     EXPECT_EQ(s->current, c.expected.empty() ? -1 : 0);
   }
@@ -341,7 +344,9 @@ TEST_F(ValueTest, ASelectWithoutChoicesAnswersNoValueUntilOneIsAdded) {
   EXPECT_EQ(IntValue(W("sel")), 0);
   const SelectWidget *s = As<SelectWidget>("sel");
   ASSERT_EQ(SelectChoiceCount(s), 1);
-  EXPECT_EQ(std::string(ChoiceText(s->choices, &s->choices->at[s->current]), s->choices->at[s->current].length), "Green");
+  ChoiceList *l = nullptr;
+  const Choice *ch = SelectChoice(s, s->current, &l);
+  EXPECT_EQ(std::string(ChoiceText(l, ch), ch->length), "Green");
   Tick();
   std::vector<uint8_t> shown = Grab({10, 10, 100, 30});
   Clear({10, 10, 100, 30});
