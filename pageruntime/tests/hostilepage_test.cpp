@@ -774,11 +774,11 @@ std::vector<uint8_t> SelectShot(SelectWidget *s, bool every, uint64_t *drawn) {
 
 // Rows and columns of 3000 choices that run far past the screen on both
 // sides, with the current choice at the start, in the middle, at the end
-// and just off the screen (drawn in a highlight style five times the
-// size of the one it was measured in, so its ink reaches the screen), in
+// and just off the screen (drawn in a highlight style five times the size
+// of the one it was measured in, so that its ink reaches the screen), in
 // a rectangle larger than the screen and one that starts on it: drawing
 // only what can show gives the pixels of a pass over every choice, and
-// draws a few hundredths of the choices.
+// draws a few hundredths of them.
 TEST_F(HostilePage, RowsAndColumnsDrawWhatShowsAsAFullPassWould) {
   std::string list;
   for (int i = 0; i < 3000; i++) list += "|choice" + std::to_string(i % 7 ? i : i * 1000);
