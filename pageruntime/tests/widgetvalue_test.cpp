@@ -403,6 +403,30 @@ TEST_F(ValueTest, AShowAllRowDrawsSeparatorsAndTheCurrentChoiceHighlighted) {
   EXPECT_GT(lit2, 0);
 }
 
+// A choice a script adds to a row of the page's choices is drawn after
+// them, a separator between, in the text style it is first drawn in.
+TEST_F(ValueTest, AChoiceAddedToAShowAllRowFollowsThePagesChoices) {
+  Object o = framefixture::Obj("select", "sel", 100, 100, 400, 40);
+  o.Str("choices", "|Red|Blue").Str("textStyle", "body").Str("highlightTextStyle", "lit").Bool("showAll", true);
+  ASSERT_TRUE(Load({o}));
+  Tick();
+  PekValue word;
+  PekValueSetString(&word, "Green", 5);
+  ASSERT_TRUE(WidgetAddElement(W("sel"), &word));
+  Tick();
+  const TextStyle *body = Style("body"), *lit = Style("lit");
+  PekRect box = {100, 100, 400, 40};
+  std::vector<uint8_t> shown = Grab(box);
+  Clear(box);
+  int32_t red = Width(lit, "Red"), sep = Width(body, " / "), blue = Width(body, "Blue");
+  Ink(lit, "Red", 100, 100 + Ascent(lit, "Red"));
+  Ink(body, " / ", 100 + red, 100 + Ascent(lit, "Red"));
+  Ink(body, "Blue", 100 + red + sep, 100 + Ascent(body, "Blue"));
+  Ink(body, " / ", 100 + red + sep + blue, 100 + Ascent(body, "Blue"));
+  Ink(body, "Green", 100 + red + 2 * sep + blue, 100 + Ascent(body, "Green"));
+  EXPECT_EQ(Grab(box), shown);
+}
+
 TEST_F(ValueTest, AShowAllColumnStacksTheChoicesAtTheirHeights) {
   Object o = framefixture::Obj("select", "sel", 100, 100, 200, 120);
   o.Str("choices", "|One|Two").Str("textStyle", "body").Str("highlightTextStyle", "lit").Bool("showAll", true);
