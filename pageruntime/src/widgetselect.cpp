@@ -237,8 +237,9 @@ static bool ChoiceTableRoom(Frame *frame) {
 ** per string and pair of styles as they measure, kept in the frame's
 ** table and shared after; null (after the message) past the page's bound
 ** or when memory is short.  Distinct strings may overlap, so what the
-** lists cost together, each string's bytes read, its array and its
-** drawing index, is counted against the page's size: up to 16 times it,
+** lists cost together, each string's bytes read, its array, its drawing
+** index and its slots in the table (under four: the table is at most half
+** full and doubles), is counted against the page's size: up to 16 times it,
 ** room for a list of one-letter choices as long as the page. */
 static ChoiceList *PageChoices(Frame *frame, const char *list, const SelectWidget *s) {
   const Page *page = &frame->page;
@@ -251,7 +252,7 @@ static ChoiceList *PageChoices(Frame *frame, const char *list, const SelectWidge
   uint32_t count = ChoicePieces(list, nullptr, &bytes);
   const uint64_t blocks = ChoiceBlocksFor(count);
   const uint64_t cost =
-      bytes + sizeof(ChoiceList) + (uint64_t)count * sizeof(Choice) + blocks * sizeof(ChoiceBlock);
+      bytes + sizeof(ChoiceList) + 4 * sizeof(ChoiceList *) + (uint64_t)count * sizeof(Choice) + blocks * sizeof(ChoiceBlock);
   const uint64_t bound = 16 * (uint64_t)page->size;
   if (frame->choiceBytesMade + cost > bound) {
     LogPrintf("Too many select choices in page: more than %llu bytes\n", (unsigned long long)bound);
@@ -399,19 +400,35 @@ struct ChoiceWalk {
   bool vertical;      /* heights summed, not widths */
   bool skip;          /* blocks and choices off the screen are passed */
   bool alike;         /* the two styles measure alike */
+  /* Along a row, how many times its advance a choice's ink may reach:
+  ** the drawing attribute keeps the scale of the last style that set one,
+  ** so a choice of the plain scale is drawn at the other style's scale or
+  ** at the one the attribute holds (1 in a column, or where none is
+  ** larger than a measuring scale). */
+  double stretch;
 };
 
-/* How far a run in the style may reach beyond its measured box: two
-** letter widths at the style's scale, and a pixel of smoothing. */
-static int64_t StyleReach(const TextStyle *t) {
-  const int64_t scale = t->horScale > 0x10000 ? t->horScale : 0x10000;
+/* How far a run in the style, drawn at the horizontal scale (16.16) given,
+** may reach beyond its measured box: two letter widths at that scale, and
+** a pixel of smoothing. */
+static int64_t StyleReach(const TextStyle *t, int64_t scale) {
+  if (scale < 0x10000) scale = 0x10000;
   return 2 * ((((int64_t)t->size * scale) + 0xFFFF) >> 16) + 2;
+}
+
+/* Whether a run from pen whose advance ends at end has its ink wholly
+** before the walk's low edge. */
+static bool ChoiceBeforeScreen(const ChoiceWalk *k, int64_t pen, int64_t end) {
+  if (k->stretch <= 1) return end <= k->low;
+  return (double)pen + k->stretch * (double)(end - pen) + 1 <= (double)k->low;
 }
 
 /* Sets the walk to pass what lies off the screen along it
 ** when the choices' measures tell where their ink lies: every advance
 ** goes forward (no negative scale or extra in either style, no negative
-** measure) and a screen is there; else every choice is drawn. */
+** measure, no size of 0, which leaves the drawing attribute's size as
+** another style set it) and a screen is there; else every choice is
+** drawn.  A scale the attribute keeps widens the reach (ChoiceWalk). */
 static void ChoiceWalkScreen(ChoiceWalk *k, const SelectWidget *s, bool vertical) {
   PekRect screen{};
   k->vertical = vertical;
@@ -419,8 +436,16 @@ static void ChoiceWalkScreen(ChoiceWalk *k, const SelectWidget *s, bool vertical
   k->skip = !selectDrawEvery && k->gap >= 0 && GfxScreenRect(&screen) && !(s->choices && s->choices->unordered) &&
             !(s->added && s->added->unordered);
   for (const TextStyle *t : {&s->style, &s->highlightStyle})
-    if (t->horScale <= 0 || t->letterExtra < 0 || t->spaceExtra < 0) k->skip = false;
-  const int64_t reach = std::max(StyleReach(&s->style), StyleReach(&s->highlightStyle));
+    if (t->horScale <= 0 || t->letterExtra < 0 || t->spaceExtra < 0 || t->size < 1) k->skip = false;
+  int64_t drawn = std::max(s->style.horScale, s->highlightStyle.horScale);
+  if (s->style.horScale == 0x10000 || s->highlightStyle.horScale == 0x10000)
+    drawn = std::max<int64_t>(drawn, GfxTextScaleNow());
+  const int64_t measured = std::min(s->style.horScale, s->highlightStyle.horScale);
+  k->stretch = !vertical && measured > 0 && drawn > measured ? (double)drawn / (double)measured : 1;
+  /* A scale reaches along a row only. */
+  const int64_t reach = vertical ? std::max(StyleReach(&s->style, s->style.horScale),
+                                            StyleReach(&s->highlightStyle, s->highlightStyle.horScale))
+                                 : std::max(StyleReach(&s->style, drawn), StyleReach(&s->highlightStyle, drawn));
   k->low = (vertical ? (int64_t)screen.y : (int64_t)screen.x) - reach;
   k->high = (vertical ? (int64_t)screen.y + screen.h : (int64_t)screen.x + screen.w) + reach;
 }
@@ -452,12 +477,14 @@ static void ChoiceListWalk(SelectWidget *s, const ChoiceWalk *k, ChoiceList *l, 
       const int64_t after = last < l->count ? (k->vertical ? b[1].height : b[1].width) : (k->vertical ? l->heightSum : l->widthSum);
       const int64_t end = k->origin + offset + after + (int64_t)(base + last) * k->gap;
       const bool current = s->current >= base + first && s->current < base + last;
-      if ((pen >= k->high || end <= k->low) && (k->alike || (!b->inHighlight && !current))) continue;
+      if ((pen >= k->high || ChoiceBeforeScreen(k, pen, end)) && (k->alike || (!b->inHighlight && !current)))
+        continue;
     }
     for (int32_t j = first; j < last; j++) {
       Choice *c = &l->at[j];
       const int64_t next = pen + ChoiceExtent(k, c) + k->gap;
-      if (!k->skip || (pen < k->high && next > k->low) || (!k->alike && ChoiceMeasuredElse(s, l, j, base + j)))
+      if (!k->skip || (pen < k->high && !ChoiceBeforeScreen(k, pen, next)) ||
+          (!k->alike && ChoiceMeasuredElse(s, l, j, base + j)))
         draw(base + j, l, c, pen);
       pen = next;
     }

@@ -408,9 +408,9 @@ std::string Choice(const SelectWidget *s, int32_t i) {
 }
 
 // What one list of a "choices" string costs against the page's bound: the
-// string's bytes read, its array and its drawing index.
+// string's bytes read, its array, its drawing index and its table slots.
 uint64_t ChoiceListCost(const std::string &list, uint64_t choices) {
-  return list.size() + sizeof(ChoiceList) + choices * sizeof(::Choice) +
+  return list.size() + sizeof(ChoiceList) + 4 * sizeof(ChoiceList *) + choices * sizeof(::Choice) +
          (choices + CHOICE_BLOCK - 1) / CHOICE_BLOCK * sizeof(ChoiceBlock);
 }
 
@@ -845,6 +845,93 @@ TEST_F(HostilePage, RowsAndColumnsDrawWhatShowsAsAFullPassWould) {
       EXPECT_LE(drawn, (uint64_t)visible + 24);
       EXPECT_GE(drawn, (uint64_t)visible);
     }
+  }
+}
+
+// Rows of long choices reaching far off the screen's left, whose drawing
+// attribute keeps what a style cannot set: a highlight style scaled three
+// times beside a plain one (the plain choices are drawn at the scale the
+// highlight left), plain styles after another widget's scaled text, and a
+// plain style of size 0 (drawn at the highlight's size).  Their ink is
+// wider than their measures; the row still draws the pixels of a pass over
+// every choice, passing what cannot show, and every choice for size 0.
+TEST_F(HostilePage, ARowDrawnWiderThanMeasuredDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 400; i++) list += "|choicechoicechoice" + std::to_string(i);
+  struct Case {
+    const char *what;
+    int32_t plainSize, plainScale, highlightScale, priorScale;
+    bool whole;
+  } cases[] = {
+      {"highlight scaled, plain not", 12, 0x10000, 0x30000, 0x10000, false},
+      {"plain of size 0", 0, 0x10000, 0x10000, 0x10000, true},
+      {"plain styles after scaled text", 12, 0x10000, 0x10000, 0x30000, false},
+      {"both scaled", 12, 0x30000, 0x30000, 0x10000, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    auto plain = pagebuilder::TextStyleObject("plain", kFont, c.plainSize, 5);
+    auto lit = pagebuilder::TextStyleObject("lit", kFont, 12, 3);
+    auto prior = pagebuilder::TextStyleObject("prior", kFont, 12, 3);
+    plain.Int("horScale", c.plainScale);
+    lit.Int("horScale", c.highlightScale);
+    prior.Int("horScale", c.priorScale);
+    auto sel = Obj("select", "sel", 0, 0, 10, 10);
+    sel.Str("choices", list).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", Value(b.Table({Value(b.Put(plain)), Value(b.Put(lit)), Value(b.Put(prior))})));
+    root.Table("children", Value(b.Table({Value(b.Put(sel))})));
+    b.Root(Value(b.Put(root)));
+    ASSERT_TRUE(Load(Write("larger.tvk", b.Build())));
+    SelectWidget *s = Selects(Top()).at(0);
+    s->widget.x = -8000, s->widget.y = 100, s->widget.width = 100, s->widget.height = 40;
+    const TextStyle *priorStyle = nullptr;
+    for (const TextStyleEntry *e = Top()->textStyles; e; e = e->next)
+      if (std::string(e->name) == "prior") priorStyle = &e->style;
+    ASSERT_NE(priorStyle, nullptr);
+    uint64_t drawn = 0, every = 0;
+    for (int32_t current : {0, 200, 399}) {
+      SCOPED_TRACE(current);
+      s->current = current;
+      drawn = every = 0;
+      GfxSetTextStyle(priorStyle);
+      const std::vector<uint8_t> shown = SelectShot(s, false, &drawn);
+      GfxSetTextStyle(priorStyle);
+      EXPECT_EQ(shown, SelectShot(s, true, &every));
+      EXPECT_EQ(every, 400u);
+      if (c.whole) {
+        EXPECT_EQ(drawn, 400u);
+      } else {
+        EXPECT_LT(drawn, 40u);
+      }
+    }
+  }
+}
+
+// A row of large "j"s, whose ink starts left of the pen, moved across the
+// screen's right edge a few pixels at a time: a choice whose pen lies just
+// past the edge still shows, so the row draws it, with the pixels of a
+// pass over every choice.
+TEST_F(HostilePage, AChoiceInkedBeforeItsPenDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|j";
+  PageBuilder b;
+  auto sel = Obj("select", "sel", 0, 0, 10, 10);
+  sel.Str("choices", list).Bool("showAll", true);
+  sel.Str("textStyle", "s120").Str("highlightTextStyle", "s121");
+  ASSERT_TRUE(Load(Write("ink.tvk", SelectPage(b, {120, 121}, {Value(b.Put(sel))}))));
+  SelectWidget *s = Selects(Top()).at(0);
+  s->widget.y = 100, s->widget.width = 10, s->widget.height = 200;
+  s->current = 199;
+  for (int32_t x = 0; x < 200; x += 3) {
+    SCOPED_TRACE(x);
+    s->widget.x = x;
+    uint64_t drawn = 0, every = 0;
+    const std::vector<uint8_t> shown = SelectShot(s, false, &drawn);
+    ASSERT_EQ(shown, SelectShot(s, true, &every));
+    EXPECT_LT(drawn, 20u);
   }
 }
 
