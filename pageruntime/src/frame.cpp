@@ -394,6 +394,8 @@ static bool PekLoadPageIn(Frame *frame, const char *name) {
   frame->widgetsNamed = frame->stylesNamed = true;
   frame->lineBlocks = nullptr;
   frame->choiceLists = nullptr;
+  frame->choiceSlots = nullptr;
+  frame->choiceSlotCount = frame->choiceListsMade = 0;
   frame->styleRecordsRead = frame->linesMade = frame->choiceBytesMade = 0;
   /* Until this page names its language, none of the old one's runs for it. */
   frame->language = nullptr;

@@ -131,6 +131,11 @@ void GfxSetTextStyle(const TextStyle *style) {
 
 const TextStyle *GfxCurrentTextStyle() { return &gfxTextStyle; }
 
+int32_t GfxTextScaleNow() {
+  vnGTextFace face;
+  return GfxTextAttribute()->GetTextFace(&face) ? face.fHorizScale : 0x10000;
+}
+
 /* The font's top (negative) and bottom extents; advance of the run. */
 static vnFixed GfxMeasure(vnGAttribute *attr, const void *text, int32_t length, vnPoint *top, vnPoint *bottom) {
   GfxQuietReports quiet;

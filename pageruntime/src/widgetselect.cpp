@@ -7,48 +7,83 @@
 ** text: a choice costs its 20 bytes, not a block of its own (a page of 15
 ** selects naming one 1 MB string "|a|a|..." made 7.5 million blocks and
 ** half a gigabyte).  The list a "choices" string makes lies over the
-** page's own bytes, is made once per string and pair of styles and is
-** shared by every select naming that string in those styles, whichever
-** object names it (the frame frees it with the page): a choice keeps the
-** measures of its first drawing, which must suit every select drawing it.
-** A select that a script adds a choice to first copies its list, text and
-** measures, into buffers of its own (freed on unload) that then grow by
-** doubling.  A choice is measured once, in the style of its first
-** drawing, and keeps those measurements in either style.
+** page's own bytes, is made once per string and pair of styles as they
+** measure, and is shared by every select naming that string in styles
+** that measure alike, whichever object names it (the frame frees it with
+** the page): a choice keeps the measures of its first drawing, which must
+** suit every select drawing it.  The frame finds a list in a table keyed
+** by the string's place and the measuring attributes of both styles,
+** hashed under a seed of the table's own, so that neither the number of
+** pairs of styles nor the order of listing makes a select pass other
+** lists or make its list again.
+**
+** A select that a script adds a choice to keeps sharing the page's list:
+** its own buffers (freed on unload, growing by doubling) hold only what
+** was added, the choices that follow the shared ones.  A choice is
+** measured once, in the style of its first drawing, and keeps those
+** measurements in either style.
+**
+** A row or a column draws only the choices that can show on the screen:
+** each list keeps a drawing index (ChoiceBlock) of where each block of
+** CHOICE_BLOCK choices starts, so a block that lies off the screen is
+** passed without looking at its choices, and the pixels are those of a
+** pass over every choice.
 */
+#include <algorithm>
 #include <cstring>
 
 #include "pageruntime/frame.h"
 #include "pageruntime/pekalloc.h"
 #include "pageruntime/widgettypes.h"
+#include "platform/hashbytes.h"
 #include "winhost/log.h"
 
 static const char kSeparator[] = " / ";
 
 /* What a choice costs, as docs/pageruntime.md says. */
 static_assert(sizeof(Choice) == 20, "a choice is 20 bytes");
+static_assert(sizeof(ChoiceBlock) == 24, "a block of choices is indexed in 24 bytes");
+
+static uint64_t selectChoicesDrawn = 0;
+static bool selectDrawEvery = false;
+
+uint64_t SelectChoicesDrawn() { return selectChoicesDrawn; }
+void SelectSetDrawEvery(bool every) { selectDrawEvery = every; }
+
+static uint64_t ChoiceBlocksFor(uint64_t choices) { return (choices + CHOICE_BLOCK - 1) / CHOICE_BLOCK; }
 
 static void ChoiceListFree(ChoiceList *l) {
   if (!l) return;
   PekFree(l->at);
+  PekFree(l->blocks);
   PekFree(l->own);
   PekFree(l);
 }
 
 /* Makes room for n choices and text bytes in total in an own list, the
 ** held ones copied; false when memory is short or the sizes pass 32 bits
-** (the choices held stay as they are). */
+** (the choices held stay as they are).  New blocks start with no choice
+** measured in the highlight style. */
 static bool ChoiceListReserve(ChoiceList *l, uint64_t n, uint64_t text) {
   if (n > INT32_MAX || text > UINT32_MAX) return false;
   if (n > (uint64_t)l->room) {
     uint64_t room = l->room ? 2 * (uint64_t)l->room : 8;
     if (room < n) room = n;
     if (room > INT32_MAX) room = INT32_MAX;
+    const uint64_t blocks = ChoiceBlocksFor(room), held = ChoiceBlocksFor((uint64_t)l->room);
     Choice *at = (Choice *)PekAlloc((size_t)room * sizeof(Choice));
-    if (!at) return false;
+    ChoiceBlock *b = (ChoiceBlock *)PekAllocZero((size_t)blocks * sizeof(ChoiceBlock));
+    if (!at || !b) {
+      PekFree(at);
+      PekFree(b);
+      return false;
+    }
     if (l->count) std::memcpy(at, l->at, (size_t)l->count * sizeof(Choice));
+    if (held) std::memcpy(b, l->blocks, (size_t)held * sizeof(ChoiceBlock));
     PekFree(l->at);
+    PekFree(l->blocks);
     l->at = at;
+    l->blocks = b;
     l->room = (int32_t)room;
   }
   if (text > l->ownRoom) {
@@ -66,37 +101,14 @@ static bool ChoiceListReserve(ChoiceList *l, uint64_t n, uint64_t text) {
   return true;
 }
 
-/* The select's own copy of its shared choices, measures kept (the current
-** choice keeps its index); false, the shared ones kept, when memory is
-** short. */
-static bool SelectOwnChoices(SelectWidget *s) {
-  if (s->ownChoices) return true;
-  ChoiceList *own = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
-  if (!own) return false;
-  const ChoiceList *from = s->choices;
-  const int32_t count = SelectChoiceCount(s);
-  uint64_t text = 0;
-  for (int32_t i = 0; i < count; i++) text += from->at[i].length;
-  /* Room for one more, and a text buffer even when it holds nothing. */
-  if (!ChoiceListReserve(own, (uint64_t)count + 1, text + 1)) {
-    ChoiceListFree(own);
-    return false;
-  }
-  for (int32_t i = 0; i < count; i++) {
-    Choice c = from->at[i];
-    std::memcpy(own->own + own->used, ChoiceText(from, &c), c.length);
-    c.at = own->used;
-    own->used += c.length;
-    own->at[own->count++] = c;
-  }
-  s->choices = own;
-  s->ownChoices = true;
-  return true;
-}
-
 bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length) {
-  if (length < 0 || !SelectOwnChoices(s)) return false;
-  ChoiceList *l = s->choices;
+  if (length < 0) return false;
+  ChoiceList *l = s->added;
+  if (!l) {
+    l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
+    if (!l) return false;
+    s->added = l;
+  }
   if (!ChoiceListReserve(l, (uint64_t)l->count + 1, (uint64_t)l->used + (uint32_t)length)) return false;
   if (length) std::memcpy(l->own + l->used, text, (size_t)length);
   Choice c{};
@@ -109,9 +121,9 @@ bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length) {
 }
 
 static void SelectFreeChoices(SelectWidget *s) {
-  if (s->ownChoices) ChoiceListFree(s->choices);
+  ChoiceListFree(s->added);
+  s->added = nullptr;
   s->choices = nullptr;
-  s->ownChoices = false;
   s->current = -1;
 }
 
@@ -120,6 +132,9 @@ void ChoiceListsFree(Frame *frame) {
     frame->choiceLists = l->next;
     ChoiceListFree(l);
   }
+  PekFree(frame->choiceSlots);
+  frame->choiceSlots = nullptr;
+  frame->choiceSlotCount = frame->choiceListsMade = 0;
   frame->choiceBytesMade = 0;
 }
 
@@ -148,66 +163,125 @@ static uint32_t ChoicePieces(const char *list, Choice *at, uint64_t *bytes) {
   return n;
 }
 
-/* Whether two styles measure text alike (colours aside). */
+/* The style flags that reach the measures: the background box and the
+** underline do not, antialiasing and grid fitting do (both go into the
+** attribute text is measured with). */
+static const uint32_t kMeasuredFlags = TEXTSTYLE_ANTIALIAS | TEXTSTYLE_GRIDFIT;
+
+/* Whether two styles measure text alike: the same font, size, encoding,
+** horizontal scale, letter and space extra, antialiasing and grid
+** fitting (names and colours aside). */
 static bool ChoiceStylesAlike(const TextStyle *a, const TextStyle *b) {
-  return a->font == b->font && a->flags == b->flags && a->horScale == b->horScale &&
-         a->letterExtra == b->letterExtra && a->spaceExtra == b->spaceExtra && a->size == b->size &&
-         a->encoding == b->encoding;
+  return a->font == b->font && (a->flags & kMeasuredFlags) == (b->flags & kMeasuredFlags) &&
+         a->horScale == b->horScale && a->letterExtra == b->letterExtra && a->spaceExtra == b->spaceExtra &&
+         a->size == b->size && a->encoding == b->encoding;
 }
 
-/* The lists of one string a select looks through for its styles, the
-** newest first: a page naming one string in thousands of pairs of styles
-** made each select compare with every list before it.  A select of an
-** older pair makes a list again, counted against the bound like any. */
-enum { CHOICE_LISTS_SEARCHED = 8 };
+/* The measuring attributes of a style, in a fixed order, at p; answers
+** the end. */
+static uint8_t *ChoiceStyleKey(uint8_t *p, const TextStyle *t) {
+  const uintptr_t font = (uintptr_t)t->font;
+  const uint32_t flags = t->flags & kMeasuredFlags;
+  std::memcpy(p, &font, sizeof font), p += sizeof font;
+  std::memcpy(p, &flags, 4), p += 4;
+  std::memcpy(p, &t->horScale, 4), p += 4;
+  std::memcpy(p, &t->letterExtra, 4), p += 4;
+  std::memcpy(p, &t->spaceExtra, 4), p += 4;
+  std::memcpy(p, &t->size, 2), p += 2;
+  std::memcpy(p, &t->encoding, 2), p += 2;
+  return p;
+}
+
+/* The table slot of a string and pair of styles: every byte of the key
+** hashed under the table's seed, so a page cannot choose which fall
+** together. */
+static uint32_t ChoiceHash(const Frame *frame, const char *string, const TextStyle *style, const TextStyle *highlight) {
+  uint8_t key[sizeof(uintptr_t) + 2 * (sizeof(uintptr_t) + 20)];
+  const uintptr_t at = (uintptr_t)string;
+  std::memcpy(key, &at, sizeof at);
+  uint8_t *end = ChoiceStyleKey(ChoiceStyleKey(key + sizeof at, style), highlight);
+  return (uint32_t)hb_Hash(frame->choiceSeed, key, (size_t)(end - key));
+}
+
+/* The slot holding the list of string in the select's styles, or the
+** empty slot where it goes; the table has room (choiceSlotCount > 0). */
+static ChoiceList **ChoiceSlot(Frame *frame, const char *string, const TextStyle *style, const TextStyle *highlight) {
+  const uint32_t mask = frame->choiceSlotCount - 1;
+  for (uint32_t i = ChoiceHash(frame, string, style, highlight) & mask;; i = (i + 1) & mask) {
+    ChoiceList **slot = &frame->choiceSlots[i];
+    if (!*slot) return slot;
+    frame->choiceListsPassed++;
+    ChoiceList *l = *slot;
+    if (l->string == string && ChoiceStylesAlike(&l->style, style) && ChoiceStylesAlike(&l->highlightStyle, highlight))
+      return slot;
+  }
+}
+
+/* Room in the table for one more list, kept at most half full: doubled
+** and refilled when full; false when memory is short. */
+static bool ChoiceTableRoom(Frame *frame) {
+  if (frame->choiceSlotCount && 2 * (uint64_t)(frame->choiceListsMade + 1) <= frame->choiceSlotCount) return true;
+  const uint32_t count = frame->choiceSlotCount ? 2 * frame->choiceSlotCount : 16;
+  ChoiceList **slots = (ChoiceList **)PekAllocZero((size_t)count * sizeof(ChoiceList *));
+  if (!slots) return false;
+  PekFree(frame->choiceSlots);
+  if (!frame->choiceSlotCount) frame->choiceSeed = hb_Seed();
+  frame->choiceSlots = slots;
+  frame->choiceSlotCount = count;
+  for (ChoiceList *l = frame->choiceLists; l; l = l->next)
+    *ChoiceSlot(frame, l->string, &l->style, &l->highlightStyle) = l;
+  return true;
+}
 
 /* The list of a page's "choices" string in the select's styles: made once
-** per string and pair of styles (within CHOICE_LISTS_SEARCHED), noted
-** beside the string (the lists of one string chained, the newest first)
-** and shared after; null (after the message) past the page's bound or
-** when memory is short.  Distinct strings may overlap, so what
-** the lists cost together, each string's bytes read and its array, is
-** counted against the page's size: up to 16 times it, room for a list of
-** one-letter choices as long as the page. */
+** per string and pair of styles as they measure, kept in the frame's
+** table and shared after; null (after the message) past the page's bound
+** or when memory is short.  Distinct strings may overlap, so what the
+** lists cost together, each string's bytes read, its array, its drawing
+** index and its slots in the table (under four: the table is at most half
+** full and doubles), is counted against the page's size: up to 16 times it,
+** room for a list of one-letter choices as long as the page. */
 static ChoiceList *PageChoices(Frame *frame, const char *list, const SelectWidget *s) {
   const Page *page = &frame->page;
-  const uint8_t *key = (const uint8_t *)list;
-  ChoiceList *seen = (ChoiceList *)PageObjectNote(page, key, PAGE_NOTE_CHOICES);
-  ChoiceList *l = seen;
-  for (int k = 0; l && k < CHOICE_LISTS_SEARCHED; l = l->sameText, k++) {
-    frame->choiceListsPassed++;
-    if (ChoiceStylesAlike(&l->style, &s->style) && ChoiceStylesAlike(&l->highlightStyle, &s->highlightStyle)) return l;
-  }
+  if (!ChoiceTableRoom(frame)) return nullptr;
+  ChoiceList **slot = ChoiceSlot(frame, list, &s->style, &s->highlightStyle);
+  if (*slot) return *slot;
   /* A page string lies inside the page, so its pieces and offsets are
   ** far below any overflow. */
   uint64_t bytes = 0;
   uint32_t count = ChoicePieces(list, nullptr, &bytes);
-  const uint64_t cost = bytes + sizeof(ChoiceList) + (uint64_t)count * sizeof(Choice);
+  const uint64_t blocks = ChoiceBlocksFor(count);
+  const uint64_t cost =
+      bytes + sizeof(ChoiceList) + 4 * sizeof(ChoiceList *) + (uint64_t)count * sizeof(Choice) + blocks * sizeof(ChoiceBlock);
   const uint64_t bound = 16 * (uint64_t)page->size;
   if (frame->choiceBytesMade + cost > bound) {
     LogPrintf("Too many select choices in page: more than %llu bytes\n", (unsigned long long)bound);
     return nullptr;
   }
-  l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
+  ChoiceList *l = (ChoiceList *)PekAllocZero(sizeof(ChoiceList));
   Choice *at = count ? (Choice *)PekAlloc((size_t)count * sizeof(Choice)) : nullptr;
-  if (!l || (count && !at)) {
+  ChoiceBlock *b = count ? (ChoiceBlock *)PekAllocZero((size_t)blocks * sizeof(ChoiceBlock)) : nullptr;
+  if (!l || (count && (!at || !b))) {
     PekFree(l);
     PekFree(at);
+    PekFree(b);
     return nullptr;
   }
   ChoicePieces(list, at, &bytes);
-  const uint32_t base = (uint32_t)(key - page->bytes);
+  const uint32_t base = (uint32_t)((const uint8_t *)list - page->bytes);
   for (uint32_t i = 0; i < count; i++) at[i].at += base;
+  l->string = list;
   l->text = (const char *)page->bytes;
   l->style = s->style;
   l->highlightStyle = s->highlightStyle;
-  l->sameText = seen;
   l->at = at;
+  l->blocks = b;
   l->count = l->room = (int32_t)count;
   frame->choiceBytesMade += cost;
   l->next = frame->choiceLists;
   frame->choiceLists = l;
-  PageSetObjectNote(page, key, PAGE_NOTE_CHOICES, l);
+  frame->choiceListsMade++;
+  *slot = l;
   return l;
 }
 
@@ -251,10 +325,14 @@ Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object) {
   return w;
 }
 
-static void ChoiceMeasure(const ChoiceList *l, Choice *c, const TextStyle *style) {
+/* Measures choice k of l once, in the style given (the highlight style
+** when inHighlight), noting which in its block. */
+static void ChoiceMeasure(ChoiceList *l, int32_t k, const TextStyle *style, bool inHighlight) {
+  Choice *c = &l->at[k];
   if (c->measured) return;
   GfxMeasureText(style, ChoiceText(l, c), (int32_t)c->length, &c->width, &c->height, &c->ascent);
   c->measured = 1;
+  if (inHighlight) l->blocks[k / CHOICE_BLOCK].inHighlight |= 1ull << (k % CHOICE_BLOCK);
 }
 
 static const TextStyle *ChoiceStyle(SelectWidget *s, int32_t i) {
@@ -278,55 +356,193 @@ static void SelectDrawCurrent(SelectWidget *s) {
     style = &s->style;
   }
   if (!style || s->current < 0) return;
-  const ChoiceList *l = s->choices;
-  Choice *c = &l->at[s->current];
-  ChoiceMeasure(l, c, style);
+  ChoiceList *l = nullptr;
+  Choice *c = SelectChoice(s, s->current, &l);
+  ChoiceMeasure(l, (int32_t)(c - l->at), style, style == &s->highlightStyle);
   int64_t x = (int64_t)w->x + AlignShift(s->align & 3, w->width, c->width);
   int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, c->height);
   DrawAt(style, ChoiceText(l, c), (int32_t)c->length, x, y + c->ascent);
+}
+
+/* Measures, in order, the choices of l not yet summed (choice k of l is
+** choice base + k of the select) and fills their blocks. */
+static void ChoiceListSum(SelectWidget *s, ChoiceList *l, int32_t base) {
+  if (!l) return;
+  for (int32_t k = l->summed; k < l->count; k++) {
+    const int32_t i = base + k;
+    ChoiceMeasure(l, k, ChoiceStyle(s, i), i == s->current);
+    if (k % CHOICE_BLOCK == 0) {
+      l->blocks[k / CHOICE_BLOCK].width = l->widthSum;
+      l->blocks[k / CHOICE_BLOCK].height = l->heightSum;
+    }
+    const Choice *c = &l->at[k];
+    l->widthSum += c->width;
+    l->heightSum += c->height;
+    if (c->height > l->tallest) l->tallest = c->height;
+    if (c->width < 0 || c->height < 0) l->unordered = true;
+  }
+  l->summed = l->count;
+}
+
+/* Measures every choice of the select, in order and in the style it is
+** drawn in now, as a pass over all of them would. */
+static void SelectSum(SelectWidget *s) {
+  ChoiceListSum(s, s->choices, 0);
+  ChoiceListSum(s, s->added, s->choices ? s->choices->count : 0);
+}
+
+/* The pens a row or a column moves along: choice i of the select starts
+** at origin + its list's offset + the sum of the measures before it in
+** its list + i * gap. */
+struct ChoiceWalk {
+  int64_t origin, gap;
+  int64_t low, high;  /* the screen's edges along the walk, widened by the reach */
+  bool vertical;      /* heights summed, not widths */
+  bool skip;          /* blocks and choices off the screen are passed */
+  bool alike;         /* the two styles measure alike */
+  /* Along a row, how many times its advance a choice's ink may reach:
+  ** the drawing attribute keeps the scale of the last style that set one,
+  ** so a choice of the plain scale is drawn at the other style's scale or
+  ** at the one the attribute holds (1 in a column, or where none is
+  ** larger than a measuring scale). */
+  double stretch;
+};
+
+/* How far a run in the style, drawn at the horizontal scale (16.16) given,
+** may reach beyond its measured box: two letter widths at that scale, and
+** a pixel of smoothing. */
+static int64_t StyleReach(const TextStyle *t, int64_t scale) {
+  if (scale < 0x10000) scale = 0x10000;
+  return 2 * ((((int64_t)t->size * scale) + 0xFFFF) >> 16) + 2;
+}
+
+/* Whether a run from pen whose advance ends at end has its ink wholly
+** before the walk's low edge. */
+static bool ChoiceBeforeScreen(const ChoiceWalk *k, int64_t pen, int64_t end) {
+  if (k->stretch <= 1) return end <= k->low;
+  return (double)pen + k->stretch * (double)(end - pen) + 1 <= (double)k->low;
+}
+
+/* Sets the walk to pass what lies off the screen along it
+** when the choices' measures tell where their ink lies: every advance
+** goes forward (no negative scale or extra in either style, no negative
+** measure, no size of 0, which leaves the drawing attribute's size as
+** another style set it) and a screen is there; else every choice is
+** drawn.  A scale the attribute keeps widens the reach (ChoiceWalk). */
+static void ChoiceWalkScreen(ChoiceWalk *k, const SelectWidget *s, bool vertical) {
+  PekRect screen{};
+  k->vertical = vertical;
+  k->alike = ChoiceStylesAlike(&s->style, &s->highlightStyle);
+  k->skip = !selectDrawEvery && k->gap >= 0 && GfxScreenRect(&screen) && !(s->choices && s->choices->unordered) &&
+            !(s->added && s->added->unordered);
+  for (const TextStyle *t : {&s->style, &s->highlightStyle})
+    if (t->horScale <= 0 || t->letterExtra < 0 || t->spaceExtra < 0 || t->size < 1) k->skip = false;
+  int64_t drawn = std::max(s->style.horScale, s->highlightStyle.horScale);
+  if (s->style.horScale == 0x10000 || s->highlightStyle.horScale == 0x10000)
+    drawn = std::max<int64_t>(drawn, GfxTextScaleNow());
+  const int64_t measured = std::min(s->style.horScale, s->highlightStyle.horScale);
+  k->stretch = !vertical && measured > 0 && drawn > measured ? (double)drawn / (double)measured : 1;
+  /* A scale reaches along a row only. */
+  const int64_t reach = vertical ? std::max(StyleReach(&s->style, s->style.horScale),
+                                            StyleReach(&s->highlightStyle, s->highlightStyle.horScale))
+                                 : std::max(StyleReach(&s->style, drawn), StyleReach(&s->highlightStyle, drawn));
+  k->low = (vertical ? (int64_t)screen.y : (int64_t)screen.x) - reach;
+  k->high = (vertical ? (int64_t)screen.y + screen.h : (int64_t)screen.x + screen.w) + reach;
+}
+
+/* Whether choice i, k of its list, was measured in another style than
+** the one it is drawn in now: its measures do not bound its ink, so it is
+** drawn wherever it lies. */
+static bool ChoiceMeasuredElse(const SelectWidget *s, const ChoiceList *l, int32_t k, int32_t i) {
+  const bool inHighlight = (l->blocks[k / CHOICE_BLOCK].inHighlight >> (k % CHOICE_BLOCK)) & 1;
+  return inHighlight != (i == s->current);
+}
+
+static int64_t ChoiceExtent(const ChoiceWalk *k, const Choice *c) { return k->vertical ? c->height : c->width; }
+
+/* Calls draw(i, list, choice, pen) for every choice of l (choice base + k
+** of the select, its list's measures starting at offset) that can show:
+** whole blocks off the screen, without a choice measured in another
+** style than it is drawn in, are passed, then single choices likewise. */
+template <typename Draw>
+static void ChoiceListWalk(SelectWidget *s, const ChoiceWalk *k, ChoiceList *l, int32_t base, int64_t offset,
+                           Draw draw) {
+  if (!l) return;
+  for (int32_t first = 0; first < l->count; first += CHOICE_BLOCK) {
+    const int32_t last = first + CHOICE_BLOCK < l->count ? first + CHOICE_BLOCK : l->count;
+    const ChoiceBlock *b = &l->blocks[first / CHOICE_BLOCK];
+    const int64_t before = k->vertical ? b->height : b->width;
+    int64_t pen = k->origin + offset + before + (int64_t)(base + first) * k->gap;
+    if (k->skip) {
+      const int64_t after = last < l->count ? (k->vertical ? b[1].height : b[1].width) : (k->vertical ? l->heightSum : l->widthSum);
+      const int64_t end = k->origin + offset + after + (int64_t)(base + last) * k->gap;
+      const bool current = s->current >= base + first && s->current < base + last;
+      if ((pen >= k->high || ChoiceBeforeScreen(k, pen, end)) && (k->alike || (!b->inHighlight && !current)))
+        continue;
+    }
+    for (int32_t j = first; j < last; j++) {
+      Choice *c = &l->at[j];
+      const int64_t next = pen + ChoiceExtent(k, c) + k->gap;
+      if (!k->skip || (pen < k->high && !ChoiceBeforeScreen(k, pen, next)) ||
+          (!k->alike && ChoiceMeasuredElse(s, l, j, base + j)))
+        draw(base + j, l, c, pen);
+      pen = next;
+    }
+  }
+}
+
+/* Walks both lists of the select, the added choices after the page's. */
+template <typename Draw>
+static void SelectWalk(SelectWidget *s, const ChoiceWalk *k, Draw draw) {
+  ChoiceListWalk(s, k, s->choices, 0, 0, draw);
+  if (!s->choices) {
+    ChoiceListWalk(s, k, s->added, 0, 0, draw);
+    return;
+  }
+  const int64_t offset = k->vertical ? s->choices->heightSum : s->choices->widthSum;
+  ChoiceListWalk(s, k, s->added, s->choices->count, offset, draw);
 }
 
 static void SelectDrawColumn(SelectWidget *s) {
   Widget *w = &s->widget;
   const int32_t count = SelectChoiceCount(s);
   if (!count) return;
-  const ChoiceList *l = s->choices;
-  ChoiceMeasure(l, &l->at[0], ChoiceStyle(s, 0));
-  int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, Clamp32((int64_t)count * l->at[0].height));
-  for (int32_t i = 0; i < count; i++) {
-    Choice *c = &l->at[i];
-    const TextStyle *style = ChoiceStyle(s, i);
-    ChoiceMeasure(l, c, style);
+  SelectSum(s);
+  const Choice *first = SelectChoice(s, 0, nullptr);
+  ChoiceWalk k{};
+  k.origin = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, Clamp32((int64_t)count * first->height));
+  ChoiceWalkScreen(&k, s, true);
+  SelectWalk(s, &k, [&](int32_t i, ChoiceList *l, Choice *c, int64_t y) {
     int64_t x = (int64_t)w->x + AlignShift(s->align & 3, w->width, c->width);
-    DrawAt(style, ChoiceText(l, c), (int32_t)c->length, x, y + c->ascent);
-    y += c->height;
-  }
+    DrawAt(ChoiceStyle(s, i), ChoiceText(l, c), (int32_t)c->length, x, y + c->ascent);
+    selectChoicesDrawn++;
+  });
 }
 
 static void SelectDrawRow(SelectWidget *s) {
   Widget *w = &s->widget;
   const int32_t count = SelectChoiceCount(s);
-  const ChoiceList *l = s->choices;
   int32_t sepWidth = 0;
   GfxMeasureText(&s->style, kSeparator, 3, &sepWidth, nullptr, nullptr);
+  SelectSum(s);
   int64_t total = 0;
   int32_t rowHeight = 0;
-  for (int32_t i = 0; i < count; i++) {
-    Choice *c = &l->at[i];
-    ChoiceMeasure(l, c, ChoiceStyle(s, i));
-    total += c->width + (i + 1 < count ? sepWidth : 0);
-    if (c->height > rowHeight) rowHeight = c->height;
+  for (const ChoiceList *l : {s->choices, s->added}) {
+    if (!l) continue;
+    total += l->widthSum;
+    if (l->tallest > rowHeight) rowHeight = l->tallest;
   }
-  int64_t x = (int64_t)w->x + AlignShift(s->align & 3, w->width, Clamp32(total));
-  int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, rowHeight);
-  for (int32_t i = 0; i < count; i++) {
-    const Choice *c = &l->at[i];
+  if (count > 1) total += (int64_t)(count - 1) * sepWidth;
+  ChoiceWalk k{};
+  k.origin = (int64_t)w->x + AlignShift(s->align & 3, w->width, Clamp32(total));
+  k.gap = sepWidth;
+  ChoiceWalkScreen(&k, s, false);
+  const int64_t y = (int64_t)w->y + AlignShift((s->align >> 2) & 3, w->height, rowHeight);
+  SelectWalk(s, &k, [&](int32_t i, ChoiceList *l, Choice *c, int64_t x) {
     DrawAt(ChoiceStyle(s, i), ChoiceText(l, c), (int32_t)c->length, x, y + c->ascent);
-    x += c->width;
-    if (i + 1 == count) break;
-    DrawAt(&s->style, kSeparator, 3, x, y + c->ascent);
-    x += sepWidth;
-  }
+    selectChoicesDrawn++;
+    if (i + 1 < count) DrawAt(&s->style, kSeparator, 3, x + c->width, y + c->ascent);
+  });
 }
 
 static void SelectDraw(SelectWidget *s) {

@@ -9,6 +9,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -400,14 +402,16 @@ TEST_F(HostilePage, AContainerListedAgainMakesItsLinesOnce) {
 }
 // The text of one choice, its bytes counted by its length.
 std::string Choice(const SelectWidget *s, int32_t i) {
-  const ::Choice *c = &s->choices->at[i];
-  return std::string(ChoiceText(s->choices, c), c->length);
+  ChoiceList *l = nullptr;
+  const ::Choice *c = SelectChoice(s, i, &l);
+  return std::string(ChoiceText(l, c), c->length);
 }
 
 // What one list of a "choices" string costs against the page's bound: the
-// string's bytes read and its array.
+// string's bytes read, its array, its drawing index and its table slots.
 uint64_t ChoiceListCost(const std::string &list, uint64_t choices) {
-  return list.size() + sizeof(ChoiceList) + choices * sizeof(::Choice);
+  return list.size() + sizeof(ChoiceList) + 4 * sizeof(ChoiceList *) + choices * sizeof(::Choice) +
+         (choices + CHOICE_BLOCK - 1) / CHOICE_BLOCK * sizeof(ChoiceBlock);
 }
 
 // The choices of a "choices" string are made once and shared by every
@@ -470,7 +474,9 @@ TEST_F(HostilePage, ASelectListedAgainMakesItsChoicesOnce) {
     }
     SelectWidget *own = selects[1];
     ASSERT_TRUE(SelectAddChoice(own, "new", 3));
-    EXPECT_NE(own->choices, selects[0]->choices);
+    EXPECT_EQ(own->choices, selects[0]->choices);
+    ASSERT_NE(own->added, nullptr);
+    EXPECT_EQ(own->added->count, 1);
     EXPECT_EQ(SelectChoiceCount(own), (int32_t)c.choices + 1);
     EXPECT_EQ(Choice(own, (int32_t)c.choices), "new");
     EXPECT_EQ(Choice(own, 0), "0");
@@ -630,6 +636,381 @@ TEST_F(HostilePage, ChoicesAddedOneByOneGrowTheirListByDoubling) {
   EXPECT_EQ(Choice(w, 2), "blue");
   EXPECT_EQ(Type("widgets.s.value"), "--> 1\n");
   EXPECT_EQ(shared->count, 3);
+}
+
+// A page of text styles "sN" of the sizes N given, then the selects, as
+// one root group; answers the page's bytes.
+std::vector<uint8_t> SelectPage(PageBuilder &b, const std::vector<int> &sizes, const std::vector<Value> &kids) {
+  std::vector<Value> st;
+  for (int n : sizes)
+    st.push_back(Value(b.Put(pagebuilder::TextStyleObject("s" + std::to_string(n), kFont, n, 1 + n % 7))));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table(st)));
+  root.Table("children", Value(b.Table(kids)));
+  b.Root(Value(b.Put(root)));
+  return b.Build();
+}
+
+std::vector<SelectWidget *> Selects(Frame *f) {
+  std::vector<SelectWidget *> out;
+  for (Widget *w = f->widgets; w; w = w->listNext)
+    if (w->target.handler == SelectHandler) out.push_back((SelectWidget *)w);
+  return out;
+}
+
+// One 50-choice string named by selects in nine pairs of text styles
+// (sizes 10 to 19, each pair the next two): as 100 select objects taking
+// the pairs in turn, or as nine objects listed ten times in rotation.  A
+// select finds its pair's list however many pairs there are and in
+// whatever order the selects come, so the page makes one list per pair,
+// each select comparing with about one list, and loads.
+TEST_F(HostilePage, EveryPairOfStylesFindsItsListInAnyOrder) {
+  struct Case {
+    const char *what;
+    int objects, rounds, pairs;
+  } cases[] = {
+      {"100 selects, nine pairs in turn", 100, 1, 9},
+      {"nine selects listed ten times in rotation", 9, 10, 9},
+      {"100 selects, eight pairs in turn", 100, 1, 8},
+      {"45 selects, one pair", 45, 1, 1},
+  };
+  std::string list;
+  for (int i = 0; i < 50; i++) list += "|c" + std::to_string(i);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    const uint32_t type = b.String("select"), choices = b.String(list);
+    std::vector<Value> objects, kids;
+    for (int k = 0; k < c.objects; k++) {
+      const int pair = k % c.pairs;
+      PageBuilder::Object sel(0, 0, 100, 20);
+      sel.StrAt("type", Value(type)).StrAt("choices", Value(choices));
+      sel.Str("textStyle", "s" + std::to_string(10 + pair)).Str("highlightTextStyle", "s" + std::to_string(11 + pair));
+      objects.push_back(Value(b.Put(sel)));
+    }
+    for (int r = 0; r < c.rounds; r++) kids.insert(kids.end(), objects.begin(), objects.end());
+    std::vector<uint8_t> page = SelectPage(b, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, kids);
+    std::string log;
+    const uint64_t passed = Top()->choiceListsPassed;
+    ASSERT_TRUE(Load(Write("pairs.tvk", page), &log)) << log.substr(0, 300);
+    EXPECT_EQ(log.find("Too many select choices"), std::string::npos) << log.substr(0, 300);
+    EXPECT_EQ(Top()->choiceListsMade, (uint32_t)c.pairs);
+    EXPECT_EQ(Top()->choiceBytesMade, c.pairs * ChoiceListCost(list, 50));
+    const std::vector<SelectWidget *> selects = Selects(Top());
+    ASSERT_EQ(selects.size(), (size_t)(c.objects * c.rounds));
+    EXPECT_LE(Top()->choiceListsPassed - passed, 3 * selects.size());
+    std::map<const ChoiceList *, uint16_t> sizeOf;
+    for (SelectWidget *s : selects) {
+      ASSERT_EQ(SelectChoiceCount(s), 50);
+      EXPECT_EQ(s->choices->style.size + 1, s->highlightStyle.size);
+      EXPECT_EQ(s->choices->style.size, s->style.size);
+      sizeOf[s->choices] = s->style.size;
+    }
+    EXPECT_EQ(sizeOf.size(), (size_t)c.pairs);
+  }
+}
+
+// Two selects naming one string, one in the style "base", the other in a
+// style that differs from it in one attribute: they share a list when the
+// attribute does not reach the measures (the name, the colours, the
+// background box, the underline), and have one each when it does.
+TEST_F(HostilePage, StylesShareAListWhenTheyMeasureAlike) {
+  struct Case {
+    const char *what;
+    std::function<void(PageBuilder::Object &)> differ;
+    uint32_t lists;
+  } cases[] = {
+      {"name only", [](PageBuilder::Object &) {}, 1},
+      {"colour", [](PageBuilder::Object &o) { o.Color("color", 7); }, 1},
+      {"background", [](PageBuilder::Object &o) { o.Color("bgColor", 9); }, 1},
+      {"underline", [](PageBuilder::Object &o) { o.Bool("underline", true); }, 1},
+      {"antialias", [](PageBuilder::Object &o) { o.Bool("antialias", true); }, 2},
+      {"gridfit", [](PageBuilder::Object &o) { o.Bool("gridfit", true); }, 2},
+      {"size", [](PageBuilder::Object &o) { o.Int("size", 13); }, 2},
+      {"letterExtra", [](PageBuilder::Object &o) { o.Int("letterExtra", 0x10000); }, 2},
+      {"spaceExtra", [](PageBuilder::Object &o) { o.Int("spaceExtra", 0x10000); }, 2},
+      {"horScale", [](PageBuilder::Object &o) { o.Int("horScale", 0x18000); }, 2},
+      {"encoding", [](PageBuilder::Object &o) { o.Str("encoding", "ascii"); }, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    const uint32_t choices = b.String("|one|two|three");
+    auto base = pagebuilder::TextStyleObject("base", kFont, 12, 1);
+    auto other = pagebuilder::TextStyleObject("other", kFont, 12, 1);
+    c.differ(other);
+    std::vector<Value> kids;
+    for (const char *style : {"base", "other"}) {
+      auto sel = Obj("select", style, 0, 0, 300, 20);
+      sel.StrAt("choices", Value(choices)).Bool("showAll", true);
+      sel.Str("textStyle", style).Str("highlightTextStyle", style);
+      kids.push_back(Value(b.Put(sel)));
+    }
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", Value(b.Table({Value(b.Put(base)), Value(b.Put(other))})));
+    root.Table("children", Value(b.Table(kids)));
+    b.Root(Value(b.Put(root)));
+    std::string log;
+    ASSERT_TRUE(Load(Write("alike.tvk", b.Build()), &log)) << log;
+    EXPECT_EQ(Top()->choiceListsMade, c.lists);
+  }
+}
+
+// The screen's bytes after the select alone is drawn on a cleared
+// screen, passing what is off the screen or drawing every choice as a
+// select did before; the choices drawn are added to *drawn.
+std::vector<uint8_t> SelectShot(SelectWidget *s, bool every, uint64_t *drawn) {
+  TavoRaster *screen = GfxScreen();
+  PekRect all{0, 0, screen->fWidth, screen->fHeight};
+  GfxFillRect(&all, 3);
+  SelectSetDrawEvery(every);
+  const uint64_t before = SelectChoicesDrawn();
+  WidgetSendMessage(&s->widget, EVENT_DRAW_ALL, 0);
+  *drawn += SelectChoicesDrawn() - before;
+  SelectSetDrawEvery(false);
+  const size_t bytes = (size_t)screen->fWidth * screen->fHeight * (screen->GetDepth() / 8);
+  return std::vector<uint8_t>(screen->fPixels, screen->fPixels + bytes);
+}
+
+// Rows and columns of 3000 choices that run far past the screen on both
+// sides, with the current choice at the start, in the middle, at the end
+// and just off the screen (drawn in a highlight style five times the size
+// of the one it was measured in, so that its ink reaches the screen), in
+// a rectangle larger than the screen and one that starts on it: drawing
+// only what can show gives the pixels of a pass over every choice, and
+// draws a few hundredths of them.
+TEST_F(HostilePage, RowsAndColumnsDrawWhatShowsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 3000; i++) list += "|choice" + std::to_string(i % 7 ? i : i * 1000);
+  struct Case {
+    const char *what;
+    bool vertical;
+    const char *highlight;
+    int32_t x, y, w, h;
+    uint32_t align;
+  };
+  const Case cases[] = {
+      {"row far left, centred", false, "s60", -60000, 100, 120000, 40, 1},
+      {"row from the screen's middle", false, "s60", 300, 100, 100, 40, 0},
+      {"row ending on the screen, right aligned", false, "s12", -200000, 100, 200300, 40, 2},
+      {"column far up, centred", true, "s60", 100, -20000, 300, 40000, 4},
+      {"column from the screen's middle", true, "s60", 200, 240, 100, 100, 0},
+      {"column in alike styles", true, "s12", 0, -3000, 720, 480, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    auto sel = Obj("select", "sel", 0, 0, 10, 10);
+    sel.Str("choices", list).Bool("showAll", true).Bool("vertical", c.vertical);
+    sel.Str("textStyle", "s12").Str("highlightTextStyle", c.highlight);
+    ASSERT_TRUE(Load(Write("rows.tvk", SelectPage(b, {12, 60}, {Value(b.Put(sel))}))));
+    SelectWidget *s = Selects(Top()).at(0);
+    Widget *w = &s->widget;
+    w->x = c.x, w->y = c.y, w->width = c.w, w->height = c.h;
+    s->align = c.align;
+    uint64_t drawn = 0, every = 0;
+    SelectShot(s, false, &drawn);  // measures every choice, choice 0 in the highlight style
+    // The pen of every choice, as the row or column lays them out.
+    int32_t sep = 0;
+    GfxMeasureText(&s->style, " / ", 3, &sep, nullptr, nullptr);
+    std::vector<int64_t> pen;
+    int64_t total = 0, at = 0;
+    for (int32_t i = 0; i < 3000; i++) {
+      const ::Choice *ch = SelectChoice(s, i, nullptr);
+      ASSERT_TRUE(ch->measured);
+      pen.push_back(at);
+      at += c.vertical ? ch->height : ch->width + sep;
+      total = c.vertical ? (int64_t)3000 * SelectChoice(s, 0, nullptr)->height : at - sep;
+    }
+    const int64_t origin = c.vertical ? c.y + AlignShift(c.align >> 2, c.h, (int32_t)total)
+                                      : c.x + AlignShift(c.align & 3, c.w, (int32_t)total);
+    // offScreen: a choice whose measures lie well off the screen's top or
+    // left edge while its ink in the highlight style reaches the screen
+    int32_t offScreen = -1, visible = 0;
+    for (int32_t i = 0; i < 3000; i++) {
+      const int64_t p = origin + pen[i], q = i + 1 < 3000 ? origin + pen[i + 1] : origin + at;
+      if (p > -330 && p < -200 && offScreen < 0) offScreen = i;
+      visible += q > 0 && p < (c.vertical ? 480 : 720);
+    }
+    ASSERT_GT(visible, 0);
+    std::vector<int32_t> currents = {0, 1500, 2999};
+    if (offScreen > 0) currents.push_back(offScreen);
+    for (int32_t current : currents) {
+      SCOPED_TRACE(current);
+      s->current = current;
+      drawn = every = 0;
+      const std::vector<uint8_t> shown = SelectShot(s, false, &drawn);
+      EXPECT_EQ(shown, SelectShot(s, true, &every));
+      EXPECT_EQ(every, 3000u);
+      EXPECT_LE(drawn, (uint64_t)visible + 24);
+      EXPECT_GE(drawn, (uint64_t)visible);
+    }
+  }
+}
+
+// Rows of long choices reaching far off the screen's left, whose drawing
+// attribute keeps what a style cannot set: a highlight style scaled three
+// times beside a plain one (the plain choices are drawn at the scale the
+// highlight left), plain styles after another widget's scaled text, and a
+// plain style of size 0 (drawn at the highlight's size).  Their ink is
+// wider than their measures; the row still draws the pixels of a pass over
+// every choice, passing what cannot show, and every choice for size 0.
+TEST_F(HostilePage, ARowDrawnWiderThanMeasuredDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 400; i++) list += "|choicechoicechoice" + std::to_string(i);
+  struct Case {
+    const char *what;
+    int32_t plainSize, plainScale, highlightScale, priorScale;
+    bool whole;
+  } cases[] = {
+      {"highlight scaled, plain not", 12, 0x10000, 0x30000, 0x10000, false},
+      {"plain of size 0", 0, 0x10000, 0x10000, 0x10000, true},
+      {"plain styles after scaled text", 12, 0x10000, 0x10000, 0x30000, false},
+      {"both scaled", 12, 0x30000, 0x30000, 0x10000, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    auto plain = pagebuilder::TextStyleObject("plain", kFont, c.plainSize, 5);
+    auto lit = pagebuilder::TextStyleObject("lit", kFont, 12, 3);
+    auto prior = pagebuilder::TextStyleObject("prior", kFont, 12, 3);
+    plain.Int("horScale", c.plainScale);
+    lit.Int("horScale", c.highlightScale);
+    prior.Int("horScale", c.priorScale);
+    auto sel = Obj("select", "sel", 0, 0, 10, 10);
+    sel.Str("choices", list).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+    auto root = Obj("group", "root", 0, 0, 720, 480);
+    root.Table("textStyles", Value(b.Table({Value(b.Put(plain)), Value(b.Put(lit)), Value(b.Put(prior))})));
+    root.Table("children", Value(b.Table({Value(b.Put(sel))})));
+    b.Root(Value(b.Put(root)));
+    ASSERT_TRUE(Load(Write("larger.tvk", b.Build())));
+    SelectWidget *s = Selects(Top()).at(0);
+    s->widget.x = -8000, s->widget.y = 100, s->widget.width = 100, s->widget.height = 40;
+    const TextStyle *priorStyle = nullptr;
+    for (const TextStyleEntry *e = Top()->textStyles; e; e = e->next)
+      if (std::string(e->name) == "prior") priorStyle = &e->style;
+    ASSERT_NE(priorStyle, nullptr);
+    uint64_t drawn = 0, every = 0;
+    for (int32_t current : {0, 200, 399}) {
+      SCOPED_TRACE(current);
+      s->current = current;
+      drawn = every = 0;
+      GfxSetTextStyle(priorStyle);
+      const std::vector<uint8_t> shown = SelectShot(s, false, &drawn);
+      GfxSetTextStyle(priorStyle);
+      EXPECT_EQ(shown, SelectShot(s, true, &every));
+      EXPECT_EQ(every, 400u);
+      if (c.whole) {
+        EXPECT_EQ(drawn, 400u);
+      } else {
+        EXPECT_LT(drawn, 40u);
+      }
+    }
+  }
+}
+
+// A row of large "j"s, whose ink starts left of the pen, moved across the
+// screen's right edge a few pixels at a time: a choice whose pen lies just
+// past the edge still shows, so the row draws it, with the pixels of a
+// pass over every choice.
+TEST_F(HostilePage, AChoiceInkedBeforeItsPenDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|j";
+  PageBuilder b;
+  auto sel = Obj("select", "sel", 0, 0, 10, 10);
+  sel.Str("choices", list).Bool("showAll", true);
+  sel.Str("textStyle", "s120").Str("highlightTextStyle", "s121");
+  ASSERT_TRUE(Load(Write("ink.tvk", SelectPage(b, {120, 121}, {Value(b.Put(sel))}))));
+  SelectWidget *s = Selects(Top()).at(0);
+  s->widget.y = 100, s->widget.width = 10, s->widget.height = 200;
+  s->current = 199;
+  for (int32_t x = 0; x < 200; x += 3) {
+    SCOPED_TRACE(x);
+    s->widget.x = x;
+    uint64_t drawn = 0, every = 0;
+    const std::vector<uint8_t> shown = SelectShot(s, false, &drawn);
+    ASSERT_EQ(shown, SelectShot(s, true, &every));
+    EXPECT_LT(drawn, 20u);
+  }
+}
+
+// A showAll row of 50000 choices listed 2000 times and a column of them:
+// each draw of each listing draws the choices that can show, not the
+// 50000, so a screen costs what it shows.
+TEST_F(HostilePage, ALongShowAllSelectDrawsOnlyWhatShows) {
+  std::string list;
+  for (int i = 0; i < 50000; i++) list += "|ab";
+  for (bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "column" : "row");
+    PageBuilder b;
+    auto sel = Obj("select", "sel", 0, 0, 720, 480);
+    sel.Str("choices", list).Bool("showAll", true).Bool("vertical", vertical);
+    sel.Str("textStyle", "s12").Str("highlightTextStyle", "s13");
+    std::vector<uint8_t> page = SelectPage(b, {12, 13}, std::vector<Value>(2000, Value(b.Put(sel))));
+    const uint64_t before = SelectChoicesDrawn();
+    ASSERT_TRUE(Load(Write("long.tvk", page)));
+    const uint64_t drawn = SelectChoicesDrawn() - before;
+    const SelectWidget *s = Selects(Top()).at(0);
+    const ::Choice *c = SelectChoice(s, 1, nullptr);
+    ASSERT_GT(c->width, 0);
+    // what one listing can show: the screen's width over a choice and a
+    // separator, or its height over a choice, and a few at each end
+    const uint64_t shows = vertical ? 480 / c->height + 8 : 720 / (c->width + 10) + 8;
+    EXPECT_LE(drawn, 2000 * shows) << drawn << " choices drawn";
+    EXPECT_GE(drawn, 2000u * (shows - 8));
+  }
+}
+
+// 24 selects naming one string of 20000 choices each gain a choice from
+// a script: each keeps sharing the page's list and holds only what was
+// added, so the bytes the heap hands out are a few hundred a select, not
+// a copy of the list each; the new choice is the last, the current choice
+// and the value work as before, and a row and a column draw the added
+// choices after the page's as a full pass would.
+TEST_F(HostilePage, AnAddedChoiceKeepsTheListShared) {
+  std::string list;
+  for (int i = 0; i < 20000; i++) list += "|a";
+  PageBuilder b;
+  const uint32_t type = b.String("select"), choices = b.String(list);
+  std::vector<Value> kids;
+  for (int k = 0; k < 24; k++) {
+    PageBuilder::Object sel(0, (uint16_t)(20 * k), 700, 20);
+    sel.StrAt("type", Value(type)).StrAt("choices", Value(choices)).Str("name", "s" + std::to_string(k));
+    sel.Str("textStyle", "s12").Str("highlightTextStyle", "s20").Bool("showAll", true).Bool("vertical", k % 2);
+    kids.push_back(Value(b.Put(sel)));
+  }
+  ASSERT_TRUE(Load(Write("add.tvk", SelectPage(b, {12, 20}, kids))));
+  EXPECT_EQ(Type("widgets.s3.value = 19999"), "--> 19999\n");
+  const uint64_t before = PekAllocBytes();
+  for (int k = 0; k < 24; k++)
+    ASSERT_EQ(Type("widgets.s" + std::to_string(k) + ".AddElement(\"z\")"), "--> true\n") << k;
+  const uint64_t made = PekAllocBytes() - before;
+  EXPECT_LE(made, 24u * 1024) << made << " bytes for 24 added choices";
+  const std::vector<SelectWidget *> selects = Selects(Top());
+  ASSERT_EQ(selects.size(), 24u);
+  for (SelectWidget *s : selects) {
+    EXPECT_EQ(s->choices, selects[0]->choices);
+    ASSERT_EQ(SelectChoiceCount(s), 20001);
+    EXPECT_EQ(Choice(s, 20000), "z");
+    EXPECT_EQ(Choice(s, 19999), "a");
+  }
+  EXPECT_EQ(selects[0]->choices->count, 20000);
+  EXPECT_EQ(Type("widgets.s3.value"), "--> 19999\n");
+  EXPECT_EQ(Type("widgets.s3.maxValue"), "--> 20000\n");
+  EXPECT_EQ(Type("widgets.s3.value = 20000; widgets.s3.value"), "--> 20000\n");
+  EXPECT_EQ(Type("widgets.s4.value"), "--> 0\n");
+  for (int k : {3, 4}) {
+    SelectWidget *s = selects[k];
+    ASSERT_TRUE(SelectAddChoice(s, "yy", 2));
+    for (int32_t current : {0, 20000, 20001}) {
+      s->current = current;
+      uint64_t drawn = 0, every = 0;
+      EXPECT_EQ(SelectShot(s, false, &drawn), SelectShot(s, true, &every)) << k << " " << current;
+      EXPECT_EQ(every, 20002u);
+      EXPECT_LT(drawn, 200u);
+    }
+  }
 }
 
 // An editable text of the largest maxLength listed to the widget bound

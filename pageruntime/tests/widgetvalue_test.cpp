@@ -314,8 +314,11 @@ TEST_F(ValueTest, ChoicesAreCutAtTheFirstCharacterAndEmptyPiecesSkipped) {
     ASSERT_TRUE(Load({o}));
     SelectWidget *s = As<SelectWidget>("sel");
     std::vector<std::string> got;
-    for (int32_t i = 0; i < SelectChoiceCount(s); i++)
-      got.push_back(std::string(ChoiceText(s->choices, &s->choices->at[i]), s->choices->at[i].length));
+    for (int32_t i = 0; i < SelectChoiceCount(s); i++) {
+      ChoiceList *l = nullptr;
+      const Choice *ch = SelectChoice(s, i, &l);
+      got.push_back(std::string(ChoiceText(l, ch), ch->length));
+    }
     EXPECT_EQ(got, c.expected) << c.choices;
     EXPECT_EQ(s->current, c.expected.empty() ? -1 : 0);
   }
@@ -341,7 +344,9 @@ TEST_F(ValueTest, ASelectWithoutChoicesAnswersNoValueUntilOneIsAdded) {
   EXPECT_EQ(IntValue(W("sel")), 0);
   const SelectWidget *s = As<SelectWidget>("sel");
   ASSERT_EQ(SelectChoiceCount(s), 1);
-  EXPECT_EQ(std::string(ChoiceText(s->choices, &s->choices->at[s->current]), s->choices->at[s->current].length), "Green");
+  ChoiceList *l = nullptr;
+  const Choice *ch = SelectChoice(s, s->current, &l);
+  EXPECT_EQ(std::string(ChoiceText(l, ch), ch->length), "Green");
   Tick();
   std::vector<uint8_t> shown = Grab({10, 10, 100, 30});
   Clear({10, 10, 100, 30});
@@ -396,6 +401,30 @@ TEST_F(ValueTest, AShowAllRowDrawsSeparatorsAndTheCurrentChoiceHighlighted) {
   int lit2 = 0;
   for (uint8_t p : Grab(box)) lit2 += p == typesfixture::kHighlightInk;
   EXPECT_GT(lit2, 0);
+}
+
+// A choice a script adds to a row of the page's choices is drawn after
+// them, a separator between, in the text style it is first drawn in.
+TEST_F(ValueTest, AChoiceAddedToAShowAllRowFollowsThePagesChoices) {
+  Object o = framefixture::Obj("select", "sel", 100, 100, 400, 40);
+  o.Str("choices", "|Red|Blue").Str("textStyle", "body").Str("highlightTextStyle", "lit").Bool("showAll", true);
+  ASSERT_TRUE(Load({o}));
+  Tick();
+  PekValue word;
+  PekValueSetString(&word, "Green", 5);
+  ASSERT_TRUE(WidgetAddElement(W("sel"), &word));
+  Tick();
+  const TextStyle *body = Style("body"), *lit = Style("lit");
+  PekRect box = {100, 100, 400, 40};
+  std::vector<uint8_t> shown = Grab(box);
+  Clear(box);
+  int32_t red = Width(lit, "Red"), sep = Width(body, " / "), blue = Width(body, "Blue");
+  Ink(lit, "Red", 100, 100 + Ascent(lit, "Red"));
+  Ink(body, " / ", 100 + red, 100 + Ascent(lit, "Red"));
+  Ink(body, "Blue", 100 + red + sep, 100 + Ascent(body, "Blue"));
+  Ink(body, " / ", 100 + red + sep + blue, 100 + Ascent(body, "Blue"));
+  Ink(body, "Green", 100 + red + 2 * sep + blue, 100 + Ascent(body, "Green"));
+  EXPECT_EQ(Grab(box), shown);
 }
 
 TEST_F(ValueTest, AShowAllColumnStacksTheChoicesAtTheirHeights) {

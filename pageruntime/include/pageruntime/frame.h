@@ -78,10 +78,16 @@ struct Frame {
   /* Text container lines, made once per table and shared by every
   ** container listing it; freed with the page. */
   TextLineBlock *lineBlocks;
-  /* Select choices, made once per "choices" string and pair of styles and
-  ** shared likewise; what they cost (the string's bytes read, their array
-  ** and the list) is counted against the page's size. */
+  /* Select choices, made once per "choices" string and pair of styles as
+  ** they measure and shared likewise; what they cost (the string's bytes
+  ** read, their array, their drawing index and the list) is counted
+  ** against the page's size.  choiceSlots is a table of them keyed by the
+  ** string's place and the styles, hashed under choiceSeed, with room for
+  ** twice choiceListsMade at least (a power of two, 0 before the first). */
   ChoiceList *choiceLists;
+  ChoiceList **choiceSlots;
+  uint32_t choiceSlotCount, choiceListsMade;
+  uint64_t choiceSeed;
   uint64_t styleRecordsRead, linesMade, choiceBytesMade;
   uint64_t choiceListsPassed; /* lists a select compared its styles with */
 };

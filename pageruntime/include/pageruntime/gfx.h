@@ -176,6 +176,10 @@ FontCacheEntry *GfxLoadFontFile(const char *name);
 void GfxStyleToAttribute(vnGAttribute *attribute, const TextStyle *style);
 void GfxSetTextStyle(const TextStyle *style);
 const TextStyle *GfxCurrentTextStyle();
+/* The horizontal scale (16.16) text is drawn at now.  A style of the
+** plain scale (0x10000) leaves it as it is, so that such a style may draw
+** wider than GfxMeasureText measures it. */
+int32_t GfxTextScaleNow();
 void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent);
 void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, int32_t *width, int32_t *height,
                     int32_t *ascent);

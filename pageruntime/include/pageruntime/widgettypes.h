@@ -129,22 +129,39 @@ struct Choice {
   int32_t width, height, ascent;
 };
 
+/* The drawing index of a list, one record for every CHOICE_BLOCK choices:
+** where the block starts (the widths and the heights of the choices
+** before it, summed) and which of its choices were measured in the
+** highlight style.  A row or a column finds from it the choices that can
+** show without passing over the others. */
+enum { CHOICE_BLOCK = 64 };
+struct ChoiceBlock {
+  int64_t width, height;
+  uint64_t inHighlight; /* bit k: choice k of the block */
+};
+
 /* Choices in one array over one text: the page's bytes for the list a
-** "choices" string makes (made once per string and pair of styles, shared
-** by every select naming that string in those styles, freed by the frame
-** with the page), or a buffer of the select's own once a script has added
-** a choice to it. */
+** "choices" string makes (made once per string and pair of styles as they
+** measure, shared by every select naming that string in those styles,
+** freed by the frame with the page), or a buffer of one select's own that
+** holds the choices a script added to it. */
 struct ChoiceList {
   ChoiceList *next; /* the frame's list (shared lists only) */
-  /* A shared list: the styles its choices are measured in (those of the
-  ** selects sharing it), and the list of the same string in other styles. */
+  /* A shared list: its string and the styles its choices are measured in
+  ** (those of the selects sharing it), the key of the frame's table. */
+  const char *string;
   TextStyle style, highlightStyle;
-  ChoiceList *sameText;
   const char *text;
   Choice *at;
+  ChoiceBlock *blocks;     /* one per CHOICE_BLOCK choices held or room for */
   int32_t count, room;     /* choices held, and room for (own lists) */
   char *own;               /* text, for an own list; null for a shared one */
   uint32_t used, ownRoom;  /* own text bytes held, and room for */
+  /* The first summed choices are measured and their blocks filled;
+  ** widthSum and heightSum are their widths and heights added up. */
+  int32_t summed, tallest;
+  int64_t widthSum, heightSum;
+  bool unordered; /* a negative width or height summed: no block is skipped */
 };
 
 inline const char *ChoiceText(const ChoiceList *l, const Choice *c) { return l->text + c->at; }
@@ -154,22 +171,43 @@ struct SelectWidget {
   uint32_t selectFlags;
   TextStyle style, highlightStyle;
   uint32_t align;
-  /* Null without choices; a shared list is read only but for the
-  ** measures, alike for every select naming one string. */
+  /* The choices are those of the page's list (shared, read only but for
+  ** the measures, null without one), then those a script added (the
+  ** select's own, null before the first). */
   ChoiceList *choices;
-  bool ownChoices;
+  ChoiceList *added;
   int32_t current; /* the current choice's index; -1 only without choices */
 };
 
-inline int32_t SelectChoiceCount(const SelectWidget *s) { return s->choices ? s->choices->count : 0; }
+inline int32_t SelectChoiceCount(const SelectWidget *s) {
+  return (s->choices ? s->choices->count : 0) + (s->added ? s->added->count : 0);
+}
+
+/* Choice i (0 <= i < SelectChoiceCount) and the list holding it. */
+inline Choice *SelectChoice(const SelectWidget *s, int32_t i, ChoiceList **list) {
+  ChoiceList *l = s->choices;
+  if (!l || i >= l->count) {
+    i -= l ? l->count : 0;
+    l = s->added;
+  }
+  if (list) *list = l;
+  return &l->at[i];
+}
 
 Widget *SelectCreate(Frame *frame, Widget *owner, const uint8_t *object);
 bool SelectHandler(EventTarget *target, const Event *event);
-/* Appends a choice of length bytes, first making shared choices the
-** widget's own; false when memory is short (the choices as they were). */
+/* Appends a choice of length bytes to the select's own additions, the
+** page's list still shared; false when memory is short (the choices as
+** they were). */
 bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length);
-/* Frees the frame's choice lists (its page's selects are gone). */
+/* Frees the frame's choice lists and their table (its page's selects are
+** gone). */
 void ChoiceListsFree(Frame *frame);
+/* Tests: the choices rows and columns have drawn, and whether they draw
+** every choice (as a select did before its drawing index) rather than
+** those that can show. */
+uint64_t SelectChoicesDrawn();
+void SelectSetDrawEvery(bool every);
 
 /* ---- image ---- */
 
