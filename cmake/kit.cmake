@@ -26,7 +26,7 @@ target_precompile_headers(kit_gtest_pch PRIVATE
 set(KIT_TEST_TIMEOUT 120 CACHE STRING "Time limit of a ctest entry, in seconds, unless its suite sets one")
 
 # kit_discover_tests(<target> [PREFIX <p>] [ENV VAR=VALUE...]
-#                    [TIMEOUTS Suite seconds...])
+#                    [TIMEOUTS Suite seconds...] [TOGETHER Suite...])
 # Registers every test suite of a GoogleTest program with ctest, one entry
 # per suite, named <p><module>.<Suite> (module: the program's name without
 # _tests) and run as `<program> --gtest_filter=Suite.*`.  One process per
@@ -38,9 +38,15 @@ set(KIT_TEST_TIMEOUT 120 CACHE STRING "Time limit of a ctest entry, in seconds, 
 # TIMEOUTS names must exist, or the build fails).  The suite FuzzSeeds is
 # not registered: its cases write the fuzz targets' seeds when scripts/fuzz
 # runs them, and assert nothing.
+#
+# TOGETHER adds one more entry, <p><module>.Together, that runs the suites
+# it names in one process, in the program's own order (a filter does not
+# reorder them): the per-suite entries start each suite afresh, so state
+# one suite leaves in the process for a later one shows only there, or
+# when the program is run whole by hand.  Each suite named must exist.
 set(KIT_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kit_suites.cmake)
 function(kit_discover_tests target)
-  cmake_parse_arguments(KD "" "PREFIX" "ENV;TIMEOUTS" ${ARGN})
+  cmake_parse_arguments(KD "" "PREFIX" "ENV;TIMEOUTS;TOGETHER" ${ARGN})
   list(PREPEND KD_ENV "KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
   string(REGEX REPLACE "_tests$" "" module "${target}")
   string(MAKE_C_IDENTIFIER "${KD_PREFIX}${target}" stem)
@@ -62,9 +68,22 @@ function(kit_discover_tests target)
     string(APPEND timeout_code "    if(suite STREQUAL \"${suite}\")\n      set(timeout ${seconds})\n    endif()\n")
   endwhile()
   string(REPLACE ";" "," timed "${timed}")
+  set(together_code "")
+  if(KD_TOGETHER)
+    list(TRANSFORM KD_TOGETHER APPEND ".*" OUTPUT_VARIABLE filter)
+    string(REPLACE ";" ":" filter "${filter}")
+    set(entry "${KD_PREFIX}${module}.Together")
+    string(APPEND together_code "\
+  add_test(\"${entry}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=${filter}\")
+  set_tests_properties(\"${entry}\" PROPERTIES
+    WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\" ENVIRONMENT \"${KD_ENV}\" TIMEOUT ${KIT_TEST_TIMEOUT})
+")
+  endif()
+  string(REPLACE ";" "," together "${KD_TOGETHER}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${target}>"
-            -D "OUT=${list_file}" -D "TIMED=${timed}" -P ${KIT_SUITES_SCRIPT}
+            -D "OUT=${list_file}" -D "TIMED=${timed}" -D "TOGETHER=${together}"
+            -P ${KIT_SUITES_SCRIPT}
     BYPRODUCTS ${list_file} VERBATIM)
   # ctest reads this file; the suites are known only once the program is
   # built, so it reads the list the build left behind.
@@ -78,14 +97,15 @@ ${timeout_code}    add_test(\"${KD_PREFIX}${module}.\${suite}\" \"$<TARGET_FILE:
     set_tests_properties(\"${KD_PREFIX}${module}.\${suite}\" PROPERTIES
       WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\" ENVIRONMENT \"${KD_ENV}\" TIMEOUT \${timeout})
   endforeach()
-else()
+${together_code}else()
   add_test(\"${KD_PREFIX}${module}_NOT_BUILT\" \"${KD_PREFIX}${module}_NOT_BUILT\")
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# kit_add_tests(<lib> [FONTS] [DEPS extra...] [TIMEOUTS Suite seconds...])
+# kit_add_tests(<lib> [FONTS] [DEPS extra...] [TIMEOUTS Suite seconds...]
+#               [TOGETHER Suite...])
 # All tests/*_test.cpp of the calling module become ONE GoogleTest program,
 # linked with <lib>, the shared test support and gtest_main: linking a
 # program (above all under the sanitizers) costs far more than compiling a
@@ -97,11 +117,12 @@ endfunction()
 # tools_assets_ztx_tests, ...); the name is left in KIT_TESTS in the
 # caller's scope, e.g. for add_dependencies() on a program the tests run.
 # Fixtures under tests/data are reachable through KIT_TEST_DATA.  TIMEOUTS
-# gives slow suites their time limits (see kit_discover_tests).  FONTS: the
+# gives slow suites their time limits, TOGETHER the suites that also run
+# in one process (see kit_discover_tests).  FONTS: the
 # program measures or draws real text, and does so with the tests' own
 # font set whatever fonts the machine has (testsupport/testfonts.h).
 function(kit_add_tests lib)
-  cmake_parse_arguments(KT "FONTS" "" "DEPS;TIMEOUTS" ${ARGN})
+  cmake_parse_arguments(KT "FONTS" "" "DEPS;TIMEOUTS;TOGETHER" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   list(SORT tests)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -127,7 +148,7 @@ function(kit_add_tests lib)
   target_compile_definitions(${target} PRIVATE
     KIT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  kit_discover_tests(${target} TIMEOUTS ${KT_TIMEOUTS})
+  kit_discover_tests(${target} TIMEOUTS ${KT_TIMEOUTS} TOGETHER ${KT_TOGETHER})
 endfunction()
 
 # kit_add_library(<name> [DEPS ...]): a static library of src/*.cpp with

@@ -2,10 +2,12 @@
 # lists the program's test suites, one name per line, into OUT.  Every
 # suite in TIMED (comma-separated: the suites given a time limit of their
 # own) must be in the program, so that a renamed suite does not silently
-# fall back to the default limit.
+# fall back to the default limit; so must every suite in TOGETHER (those
+# run in one process by an entry of their own), so that a renamed suite is
+# not silently left out of it.
 #
 #   cmake -D PROGRAM=<test program> -D OUT=<file> [-D TIMED=<suites>]
-#         -P kit_suites.cmake
+#         [-D TOGETHER=<suites>] -P kit_suites.cmake
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors
                 RESULT_VARIABLE status TIMEOUT 60)
@@ -28,6 +30,13 @@ foreach(suite IN LISTS timed)
   list(FIND found "${suite}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${PROGRAM} has no test suite ${suite}, which is given a time limit")
+  endif()
+endforeach()
+string(REPLACE "," ";" together "${TOGETHER}")
+foreach(suite IN LISTS together)
+  list(FIND found "${suite}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${PROGRAM} has no test suite ${suite}, which is named to run with others in one process")
   endif()
 endforeach()
 # Only a changed list is written, so ctest's include stays untouched otherwise.

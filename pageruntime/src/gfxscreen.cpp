@@ -156,6 +156,7 @@ void GfxCloseScreen() {
   if (gfxScreen) gfxScreen->UnRef();
   gfxScreen = nullptr;
   gfxDepth = 8;
+  GfxResetText();
   ScreenShutdown();
 }
 

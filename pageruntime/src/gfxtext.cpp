@@ -33,6 +33,15 @@ static vnGAttribute *GfxTextAttribute() {
   return attr;
 }
 
+/* Back to the state of a run that has set no style: the attribute with a
+** new one's settings (its face and size included, which a style of the
+** plain scale or of size 0 would otherwise inherit) and no style kept.
+** The object itself stays, for the reason above. */
+void GfxResetText() {
+  *GfxTextAttribute() = vnGAttribute(0);
+  gfxTextStyle = TextStyle();
+}
+
 int32_t GfxRoundFixed(int64_t v) { return (int32_t)((v + 0x8000) >> 16); }
 
 static void GfxDropReport(const char *) {}

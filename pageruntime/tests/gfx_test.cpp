@@ -490,5 +490,54 @@ TEST_F(Gfx, TextColourAtDepth16) {
   EXPECT_GT(white, 0);
 }
 
+// A style of the plain scale keeps the scale an earlier style set, and one
+// of size 0 the size; closing the screen forgets them and the style, so
+// that what one test drew with reaches no later one.
+TEST_F(Gfx, ClosingTheScreenForgetsTheTextStyleAndWhatItLeftBehind) {
+  auto ink = [this] {
+    int n = 0;
+    for (int y = 0; y < 200; y++)
+      for (int x = 0; x < 720; x++) n += Pixel8(x, y) == 5;
+    return n;
+  };
+  TextStyle wide = {};
+  wide.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(wide.font, nullptr);
+  wide.size = 48;
+  wide.horScale = 0x30000;
+  wide.flags = TEXTSTYLE_GRIDFIT;
+  wide.color = 5;
+  TextStyle plain = wide;
+  plain.horScale = 0x10000;
+  plain.size = 0;
+  GfxSetTextStyle(&wide);
+  GfxSetTextStyle(&plain);
+  EXPECT_EQ(GfxTextScaleNow(), 0x30000);
+  GfxDrawText("M", 1, 10, 100);
+  int leftBehind = ink();
+
+  GfxCloseScreen();
+  EXPECT_EQ(GfxCurrentTextStyle()->font, nullptr);
+  EXPECT_EQ(GfxTextScaleNow(), 0x10000);
+  GfxOpenScreen(720, 480, 8);
+  GfxDrawText("M", 1, 10, 100);  // no style yet: nothing
+  EXPECT_EQ(ink(), 0);
+  GfxSetTextStyle(&plain);
+  EXPECT_EQ(GfxTextScaleNow(), 0x10000);
+  GfxDrawText("M", 1, 10, 100);
+  int fresh = ink();
+
+  // A size of 0 keeps a new attribute's size of 12 pixels.
+  TextStyle twelve = plain;
+  twelve.size = 12;
+  GfxCloseScreen();
+  GfxOpenScreen(720, 480, 8);
+  GfxSetTextStyle(&twelve);
+  GfxDrawText("M", 1, 10, 100);
+  EXPECT_EQ(ink(), fresh);
+  EXPECT_GT(fresh, 10);
+  EXPECT_GT(leftBehind, 4 * fresh);
+}
+
 }  // namespace
 }  // namespace gfx_test

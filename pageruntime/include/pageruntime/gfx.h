@@ -132,7 +132,9 @@ class TavoRaster : public TavoRasterBase {
 
 /* ---- screen ---- */
 void GfxOpenScreen(int32_t width, int32_t height, int32_t depth);
-/* Tests only: destroys the screen device and the host's frame buffer. */
+/* Tests only: destroys the screen device and the host's frame buffer, and
+** puts the text glue back as a run starts (no style, a fresh attribute),
+** so that what one test's styles left behind reaches no later test. */
 void GfxCloseScreen();
 TavoRaster *GfxScreen();
 int32_t GfxScreenDepth();
