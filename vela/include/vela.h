@@ -207,6 +207,12 @@ struct VelaInterpreter : VelaScope {
 
   VelaValue symbolTable;
   VelaSymbolBlock *symbolBlocks;
+  /* The names of the symbol table's Symbols, indexed outside the heap
+  ** (velasymindex.cpp); null until the first name, and for good once
+  ** memory for it was short. */
+  struct VelaSymbolIndex *symbolIndex;
+  bool symbolIndexOff;
+  uint64_t internProbes;             /* index slots and chain links read by interning; only grows */
 
   VelaErrorHook errorHook;
   VelaProtectBlock *protectBlocks;
