@@ -407,6 +407,8 @@ VelaValue VelaMakeSymbol(VelaInterpreter *in, const void *bytes, size_t length);
 VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length);
 VelaValue VelaInternString(VelaInterpreter *in, VelaValue string);
 VelaValue VelaInternCString(VelaInterpreter *in, const char *text);
+/* Bytes the index of Symbol names holds outside the heap (0 when off). */
+size_t VelaSymbolIndexBytes(VelaInterpreter *in);
 uint32_t VelaHashBytes(const void *bytes, size_t length);
 
 VelaValue VelaMakeVector(VelaInterpreter *in, uint32_t n);

@@ -18,9 +18,10 @@
 **   and are never freed before the interpreter, so the index keeps plain
 **   pointers that every collection leaves right.
 ** - Open addressing with linear probing, never more than half full; a
-**   slot with no Symbol is free.  The table doubles, moving the kept keys
-**   (no name is hashed again), so its memory stays within 64 bytes a
-**   Symbol and the work of all growths within twice the Symbols.
+**   slot with no Symbol is free.  The table doubles when a Symbol would
+**   pass half, moving the kept keys (no name is hashed again): past its
+**   first 256 slots it holds at most four slots (64 bytes) a Symbol, and
+**   all its growths together move fewer keys than there are Symbols.
 ** - Memory short for the index turns it off for good (symbolIndexOff):
 **   the chains alone answer from then on, as they always could.
 */
@@ -121,4 +122,9 @@ void VelaSymbolIndexFree(VelaInterpreter *in) {
     free(x);
   }
   in->symbolIndex = nullptr;
+}
+
+size_t VelaSymbolIndexBytes(VelaInterpreter *in) {
+  VelaSymbolIndex *x = in->symbolIndex;
+  return x ? sizeof *x + ((size_t)x->mask + 1) * sizeof(VelaSymbolSlot) : 0;
 }

@@ -87,6 +87,19 @@ TEST_F(Intern, CollidingNamesCostAboutOneProbeEach) {
   EXPECT_EQ(distinct.size(), names.size());
 }
 
+/* The index grows with the Symbols, by doubling: after each of 4000 new
+** names it holds at most 64 bytes a Symbol beyond its first 4 KiB, and at
+** least 16 (it holds them all). */
+TEST_F(Intern, IndexMemoryFollowsTheSymbols) {
+  for (int i = 0; i < 4000; i++) {
+    Sym("name" + std::to_string(i));
+    size_t symbols = VelaAsObject(in->symbolTable)->count;
+    size_t bytes = VelaSymbolIndexBytes(in);
+    ASSERT_LE(bytes, 4096u + 64u + 64u * symbols) << i;
+    ASSERT_GE(bytes, 16u * symbols) << i;
+  }
+}
+
 /* A table keyed by colliding and ordinary names lists them in the order it
 ** always did, and the heap holds what it always held: the figures are
 ** those of the symbol table searched by its chains alone. */
