@@ -207,12 +207,6 @@ struct VelaInterpreter : VelaScope {
 
   VelaValue symbolTable;
   VelaSymbolBlock *symbolBlocks;
-  /* The names of the symbol table's Symbols, indexed outside the heap
-  ** (velasymindex.cpp); null until the first name, and for good once
-  ** memory for it was short. */
-  struct VelaSymbolIndex *symbolIndex;
-  bool symbolIndexOff;
-  uint64_t internProbes;             /* index slots and chain links read by interning; only grows */
 
   VelaErrorHook errorHook;
   VelaProtectBlock *protectBlocks;
@@ -239,6 +233,12 @@ struct VelaInterpreter : VelaScope {
   uint32_t collections;              /* count of collections run */
   void *decodedForms;                /* the execution loop's own (velaexec.cpp) */
   VelaPathCounts paths;              /* what the execution loop took */
+  /* The names of the symbol table's Symbols, indexed outside the heap
+  ** (velasymindex.cpp); null until the first name, and for good once
+  ** memory for it was short. */
+  struct VelaSymbolIndex *symbolIndex;
+  bool symbolIndexOff;
+  uint64_t internProbes;             /* index slots and chain links read by interning; only grows */
 };
 
 /* ---- interpreter and scopes -------------------------------------------- */

@@ -57,18 +57,13 @@ class Intern : public VelaTest {
   }
 };
 
-TEST_F(Intern, CollidingNamesShareOneHash) {
-  std::vector<std::string> names = CollidingNames(12);
-  ASSERT_EQ(names.size(), 4096u);
-  uint32_t h = VelaHashBytes(names[0].data(), names[0].size());
-  for (const std::string &n : names) ASSERT_EQ(VelaHashBytes(n.data(), n.size()), h) << n;
-}
-
 /* 4000 names of one byte hash, then 200000 look-ups of the first, which
-** its bucket's chain lists last: each look-up reads about one Symbol, where
-** walking the chain reads all 4000. */
+** its bucket's chain lists behind most of the others: each look-up reads
+** about one Symbol, where walking the chain reads thousands. */
 TEST_F(Intern, CollidingNamesCostAboutOneProbeEach) {
   std::vector<std::string> names = CollidingNames(12);
+  uint32_t h = VelaHashBytes(names[0].data(), names[0].size());
+  for (const std::string &n : names) ASSERT_EQ(VelaHashBytes(n.data(), n.size()), h) << n;
   names.resize(4000);
   std::vector<VelaValue> syms;
   uint64_t before = in->internProbes;
