@@ -1,13 +1,15 @@
 /* Interning names that share one byte hash: one Symbol per name, found in
 ** about one probe, with the symbol table, tables keyed by the Symbols and
 ** the heap exactly as the chains alone leave them. */
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "velatest.h"
+#include "velaexec_testutil.h"
+#include "velastream.h"
 
 namespace intern_test {
 
@@ -127,6 +129,84 @@ TEST_F(Intern, TablesAndHeapAsTheChainsLeaveThem) {
   EXPECT_EQ(VelaFreeBytes(in), 190464u);
   EXPECT_EQ(in->totalMemory, 943362u);
   EXPECT_EQ(in->allocations, 7u);
+}
+
+/* Names that differ only past a NUL byte, or only in length (each a prefix
+** of the next), are each one Symbol of their own, found again as such and
+** in about one probe: the index keys and compares every byte of a name and
+** its length. */
+TEST_F(Intern, NamesDifferingPastANulOrInLength) {
+  std::string nuls(3, '\0');
+  nuls[0] = 'q';
+  std::string longest;
+  for (int i = 0; i < 1500; i++) longest += (char)(i % 3 == 1 ? '\0' : 'a' + i % 26);
+  const std::vector<std::vector<std::string>> families = {
+      [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < 1500; i++) v.push_back(nuls + std::to_string(i));
+        return v;
+      }(),
+      [&] {
+        std::vector<std::string> v;
+        for (size_t n = 1; n <= longest.size(); n++) v.push_back(longest.substr(0, n));
+        return v;
+      }(),
+  };
+  for (const std::vector<std::string> &names : families) {
+    std::vector<VelaValue> syms;
+    uint64_t before = in->internProbes;
+    for (const std::string &n : names) syms.push_back(Sym(n));
+    EXPECT_LE(in->internProbes - before, 2u * names.size());
+    before = in->internProbes;
+    /* Shortest last, so a name meets the longer ones sharing its bytes. */
+    for (size_t i = names.size(); i-- > 0;) {
+      VelaSymbol *s = VelaAsSymbol(Sym(names[i]));
+      ASSERT_EQ((VelaValue)s, syms[i]) << i;
+      ASSERT_EQ(std::string((const char *)s->name, s->length), names[i]) << i;
+    }
+    EXPECT_LE(in->internProbes - before, 2u * names.size());
+    EXPECT_EQ(std::set<VelaValue>(syms.begin(), syms.end()).size(), names.size());
+  }
+}
+
+/* Every way a name becomes a Symbol asks the index: a literal compiled from
+** source, a Symbol read from an object file, String's Intern and a native's
+** C string each answer the Symbol of a name its bucket's chain lists last,
+** in a few probes where the chain would read every colliding name. */
+class InternRoutes : public ExecTest {};
+
+TEST_F(InternRoutes, EveryRouteAsksTheIndex) {
+  std::vector<std::string> names = CollidingNames(11);
+  VelaValue first = 0;
+  ASSERT_EQ(Run([&] {
+              for (const std::string &n : names) {
+                VelaValue s = VelaInternBytes(in, n.data(), n.size());
+                if (!first) first = s;
+              }
+            }),
+            0);
+  const std::string &name = names[0];
+  std::string object = {4, 0, 0, 0, (char)name.size()};
+  object += name;
+  const std::vector<std::pair<const char *, std::function<VelaValue()>>> routes = {
+      {"literal", [&] { return Eval("\\" + name + ";"); }},
+      {"Intern", [&] { return Eval("\"" + name + "\".Intern();"); }},
+      {"object file",
+       [&] {
+         VelaStringStream s;
+         VelaInitStringStream(&s, object.data(), (int32_t)object.size());
+         VelaValue v = 0;
+         EXPECT_EQ(Run([&] { EXPECT_TRUE(VelaReadValue(in, &v, &s)); }), 0);
+         return v;
+       }},
+      {"C string", [&] { return VelaInternCString(in, name.c_str()); }},
+  };
+  for (const auto &[route, intern] : routes) {
+    Eval("\"warm\".Intern();");
+    uint64_t before = in->internProbes;
+    EXPECT_EQ(intern(), first) << route;
+    EXPECT_LE(in->internProbes - before, 8u) << route;
+  }
 }
 
 }  // namespace
