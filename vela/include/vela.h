@@ -233,6 +233,12 @@ struct VelaInterpreter : VelaScope {
   uint32_t collections;              /* count of collections run */
   void *decodedForms;                /* the execution loop's own (velaexec.cpp) */
   VelaPathCounts paths;              /* what the execution loop took */
+  /* The names of the symbol table's Symbols, indexed outside the heap
+  ** (velasymindex.cpp); null until the first name, and for good once
+  ** memory for it was short. */
+  struct VelaSymbolIndex *symbolIndex;
+  bool symbolIndexOff;
+  uint64_t internProbes;             /* index slots and chain links read by interning; only grows */
 };
 
 /* ---- interpreter and scopes -------------------------------------------- */
@@ -401,6 +407,8 @@ VelaValue VelaMakeSymbol(VelaInterpreter *in, const void *bytes, size_t length);
 VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length);
 VelaValue VelaInternString(VelaInterpreter *in, VelaValue string);
 VelaValue VelaInternCString(VelaInterpreter *in, const char *text);
+/* Bytes the index of Symbol names holds outside the heap (0 when off). */
+size_t VelaSymbolIndexBytes(VelaInterpreter *in);
 uint32_t VelaHashBytes(const void *bytes, size_t length);
 
 VelaValue VelaMakeVector(VelaInterpreter *in, uint32_t n);

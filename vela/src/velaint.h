@@ -17,6 +17,14 @@ size_t VelaBasicVectorSize(VelaValue obj);
 void VelaBasicVectorScan(VelaInterpreter *in, VelaValue obj);
 size_t VelaSlotsSize3(VelaValue obj);
 
+/* The symbol index (velasymindex.cpp).  Find answers false when the index
+** is off, and the chains must be searched; otherwise *found is the
+** name's Symbol, or 0 with *key the name's key, which Add takes with the
+** Symbol made for it once the symbol table holds that Symbol. */
+bool VelaSymbolIndexFind(VelaInterpreter *in, const void *bytes, size_t length, uint64_t *key, VelaValue *found);
+void VelaSymbolIndexAdd(VelaInterpreter *in, VelaValue symbol, uint64_t key);
+void VelaSymbolIndexFree(VelaInterpreter *in);
+
 /* Nesting of Vector printing beyond which printing raises "Stack
 ** overflow": a Vector that holds itself must not exhaust the native stack. */
 #define VELA_PRINT_DEPTH 100

@@ -27,6 +27,7 @@ static bool StressRequested() {
 static void Release(VelaInterpreter *in) {
   for (VelaMemorySpace *ms : {in->idle, in->active}) VelaFree(in, ms);
   VelaFree(in, in->stackBase);
+  VelaSymbolIndexFree(in);
   while (VelaSymbolBlock *b = in->symbolBlocks) {
     in->symbolBlocks = b->next;
     VelaFree(in, b);

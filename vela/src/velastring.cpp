@@ -3,7 +3,8 @@
 **
 ** Symbols live in blocks outside the collected heap, so they never move and
 ** compare by address; the symbol table is an Object whose keys are the
-** interned Symbols, searched by hash bucket once it has become a table.
+** interned Symbols, kept in hash buckets once it has become a table.  A
+** name is looked up in the symbol index beside it (velasymindex.cpp).
 */
 #include <cmath>
 #include <cstdlib>
@@ -152,6 +153,10 @@ VelaValue VelaMakeSymbol(VelaInterpreter *in, const void *bytes, size_t length) 
   return (VelaValue)s;
 }
 
+/* The index answers which Symbol a name has; the symbol table still takes
+** each new Symbol in its bucket as before, so its chains, its growth and
+** the heap it takes stay what they were.  With the index off, the bucket's
+** chain is searched. */
 VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length) {
   uint32_t h = VelaHashBytes(bytes, length);
   VelaValue store = VelaAsObject(in->symbolTable)->properties;
@@ -161,13 +166,21 @@ VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length)
     bucket = (int32_t)(h & (uint32_t)(VelaAsBasic(store)->count - 1));
     p = VelaAsBasic(store)->values[bucket];
   }
-  for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
-    VelaSymbol *s = VelaAsSymbol(VelaAsProperty(p)->key);
-    if (s->length == length && memcmp(s->name, bytes, length) == 0) return (VelaValue)s;
+  uint64_t key = 0;
+  VelaValue found = 0;
+  if (VelaSymbolIndexFind(in, bytes, length, &key, &found)) {
+    if (found) return found;
+  } else {
+    for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
+      in->internProbes++;
+      VelaSymbol *s = VelaAsSymbol(VelaAsProperty(p)->key);
+      if (s->length == length && memcmp(s->name, bytes, length) == 0) return (VelaValue)s;
+    }
   }
   VelaValue sym = VelaMakeSymbol(in, bytes, length);
   VelaPush(in, sym);
   VelaAddProperty(in, in->symbolTable, sym, in->nil, h, bucket);
+  VelaSymbolIndexAdd(in, sym, key);
   return VelaPop(in);
 }
 

@@ -1,0 +1,214 @@
+/* Interning names that share one byte hash: one Symbol per name, found in
+** about one probe, with the symbol table, tables keyed by the Symbols and
+** the heap exactly as the chains alone leave them. */
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "velaexec_testutil.h"
+#include "velastream.h"
+
+namespace intern_test {
+
+namespace {
+
+/* Names of `blocks` three-letter blocks that all share one byte hash.  The
+** hash is a state machine over the bytes, so two blocks that leave it in
+** one state after a prefix leave it so whatever follows: each position
+** offers such a pair, and every choice of one block per position gives a
+** name of the same hash (2^blocks names). */
+std::vector<std::string> CollidingNames(int blocks) {
+  std::string prefix;
+  std::vector<std::string> pairs[2];
+  for (int b = 0; b < blocks; b++) {
+    std::map<uint32_t, std::string> seen;
+    for (int c = 0; c < 26 * 26 * 26; c++) {
+      std::string block = {(char)('a' + c % 26), (char)('a' + c / 26 % 26), (char)('a' + c / 676)};
+      std::string name = prefix + block;
+      auto [it, fresh] = seen.emplace(VelaHashBytes(name.data(), name.size()), block);
+      if (!fresh) {
+        pairs[0].push_back(it->second);
+        pairs[1].push_back(block);
+        prefix += it->second;
+        break;
+      }
+    }
+  }
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < (1u << blocks); i++) {
+    std::string name;
+    for (int b = 0; b < blocks; b++) name += pairs[(i >> b) & 1][b];
+    names.push_back(name);
+  }
+  return names;
+}
+
+class Intern : public VelaTest {
+ protected:
+  VelaValue Sym(const std::string &s) { return VelaInternBytes(in, s.data(), s.size()); }
+  void Set(const VelaValue &obj, VelaValue key, VelaValue value) {
+    VelaCheckStack(in, 2);
+    VelaPushUnchecked(in, obj);
+    VelaPushUnchecked(in, key);
+    VelaValue o = in->sp[1];
+    VelaTypeOf(o)->setProperty(in, o, in->sp[0], value);
+    VelaDrop(in, 2);
+  }
+};
+
+/* 4000 names of one byte hash, then 200000 look-ups of the first, which
+** its bucket's chain lists behind most of the others: each look-up reads
+** about one Symbol, where walking the chain reads thousands. */
+TEST_F(Intern, CollidingNamesCostAboutOneProbeEach) {
+  std::vector<std::string> names = CollidingNames(12);
+  uint32_t h = VelaHashBytes(names[0].data(), names[0].size());
+  for (const std::string &n : names) ASSERT_EQ(VelaHashBytes(n.data(), n.size()), h) << n;
+  names.resize(4000);
+  std::vector<VelaValue> syms;
+  uint64_t before = in->internProbes;
+  for (const std::string &n : names) syms.push_back(Sym(n));
+  uint64_t made = in->internProbes - before;
+  EXPECT_LE(made, 2u * names.size());
+  before = in->internProbes;
+  int same = 0;
+  for (int i = 0; i < 200000; i++) same += Sym(names[0]) == syms[0];
+  EXPECT_EQ(same, 200000);
+  EXPECT_LE(in->internProbes - before, 2u * 200000);
+  /* Every name still answers its own Symbol after collections. */
+  VelaCollectGarbage(in);
+  for (size_t i = 0; i < names.size(); i++) ASSERT_EQ(Sym(names[i]), syms[i]) << i;
+  std::set<VelaValue> distinct(syms.begin(), syms.end());
+  EXPECT_EQ(distinct.size(), names.size());
+}
+
+/* The index grows with the Symbols, by doubling: after each of 4000 new
+** names it holds at most 64 bytes a Symbol beyond its first 4 KiB, and at
+** least 16 (it holds them all). */
+TEST_F(Intern, IndexMemoryFollowsTheSymbols) {
+  for (int i = 0; i < 4000; i++) {
+    Sym("name" + std::to_string(i));
+    size_t symbols = VelaAsObject(in->symbolTable)->count;
+    size_t bytes = VelaSymbolIndexBytes(in);
+    ASSERT_LE(bytes, 4096u + 64u + 64u * symbols) << i;
+    ASSERT_GE(bytes, 16u * symbols) << i;
+  }
+}
+
+/* A table keyed by colliding and ordinary names lists them in the order it
+** always did, and the heap holds what it always held: the figures are
+** those of the symbol table searched by its chains alone. */
+TEST_F(Intern, TablesAndHeapAsTheChainsLeaveThem) {
+  std::vector<std::string> colliding = CollidingNames(6);
+  static VelaValue obj;
+  ASSERT_TRUE(VelaProtectPointer(in, &obj));
+  obj = VelaNewObject(in, in->objectClass);
+  for (int i = 0; i < 64; i++) {
+    Set(obj, Sym(colliding[i]), VelaSmall(i));
+    Set(obj, Sym("w" + std::to_string(i)), VelaSmall(100 + i));
+  }
+  for (int i = 0; i < 64; i++) EXPECT_EQ(Sym(colliding[i]), Sym(colliding[i]));
+  out.text.clear();
+  Send(obj, "Show", {});
+  std::vector<int> order;
+  std::regex line("\\n  [a-z0-9]+: ([0-9]+)");
+  for (std::sregex_iterator m(out.text.begin(), out.text.end(), line), end; m != end; ++m)
+    order.push_back(std::stoi((*m)[1]));
+  const std::vector<int> want = {
+      137, 110, 135, 112, 133, 158, 114, 131, 116, 154, 118, 156, 150, 139, 152, 125, 109, 127, 121, 148,
+      123, 146, 103, 161, 63,  62,  61,  60,  59,  58,  57,  56,  55,  54,  53,  52,  51,  50,  49,  48,
+      47,  46,  45,  144, 44,  43,  42,  41,  40,  39,  38,  37,  36,  35,  34,  33,  32,  15,  14,  13,
+      12,  11,  10,  9,   8,   3,   2,   0,   1,   101, 4,   5,   6,   7,   16,  17,  18,  19,  20,  21,
+      22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  163, 142, 107, 129, 140, 105, 111, 136, 113, 134,
+      159, 115, 132, 117, 130, 155, 119, 157, 151, 153, 138, 124, 126, 108, 120, 122, 149, 160, 147, 102,
+      162, 145, 100, 128, 143, 106, 141, 104};
+  EXPECT_EQ(order, want);
+  VelaCollectGarbage(in);
+  EXPECT_EQ(VelaFreeBytes(in), 190464u);
+  EXPECT_EQ(in->totalMemory, 943362u);
+  EXPECT_EQ(in->allocations, 7u);
+}
+
+/* Names that differ only past a NUL byte, or only in length (each a prefix
+** of the next), are each one Symbol of their own, found again as such and
+** in about one probe: the index keys and compares every byte of a name and
+** its length. */
+TEST_F(Intern, NamesDifferingPastANulOrInLength) {
+  std::string nuls(3, '\0');
+  nuls[0] = 'q';
+  std::string longest;
+  for (int i = 0; i < 1500; i++) longest += (char)(i % 3 == 1 ? '\0' : 'a' + i % 26);
+  const std::vector<std::vector<std::string>> families = {
+      [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < 1500; i++) v.push_back(nuls + std::to_string(i));
+        return v;
+      }(),
+      [&] {
+        std::vector<std::string> v;
+        for (size_t n = 1; n <= longest.size(); n++) v.push_back(longest.substr(0, n));
+        return v;
+      }(),
+  };
+  for (const std::vector<std::string> &names : families) {
+    std::vector<VelaValue> syms;
+    uint64_t before = in->internProbes;
+    for (const std::string &n : names) syms.push_back(Sym(n));
+    EXPECT_LE(in->internProbes - before, 2u * names.size());
+    before = in->internProbes;
+    /* Shortest last, so a name meets the longer ones sharing its bytes. */
+    for (size_t i = names.size(); i-- > 0;) {
+      VelaSymbol *s = VelaAsSymbol(Sym(names[i]));
+      ASSERT_EQ((VelaValue)s, syms[i]) << i;
+      ASSERT_EQ(std::string((const char *)s->name, s->length), names[i]) << i;
+    }
+    EXPECT_LE(in->internProbes - before, 2u * names.size());
+    EXPECT_EQ(std::set<VelaValue>(syms.begin(), syms.end()).size(), names.size());
+  }
+}
+
+/* Every way a name becomes a Symbol asks the index: a literal compiled from
+** source, a Symbol read from an object file, String's Intern and a native's
+** C string each answer the Symbol of a name its bucket's chain lists last,
+** in a few probes where the chain would read every colliding name. */
+class InternRoutes : public ExecTest {};
+
+TEST_F(InternRoutes, EveryRouteAsksTheIndex) {
+  std::vector<std::string> names = CollidingNames(11);
+  VelaValue first = 0;
+  ASSERT_EQ(Run([&] {
+              for (const std::string &n : names) {
+                VelaValue s = VelaInternBytes(in, n.data(), n.size());
+                if (!first) first = s;
+              }
+            }),
+            0);
+  const std::string &name = names[0];
+  std::string object = {4, 0, 0, 0, (char)name.size()};
+  object += name;
+  const std::vector<std::pair<const char *, std::function<VelaValue()>>> routes = {
+      {"literal", [&] { return Eval("\\" + name + ";"); }},
+      {"Intern", [&] { return Eval("\"" + name + "\".Intern();"); }},
+      {"object file",
+       [&] {
+         VelaStringStream s;
+         VelaInitStringStream(&s, object.data(), (int32_t)object.size());
+         VelaValue v = 0;
+         EXPECT_EQ(Run([&] { EXPECT_TRUE(VelaReadValue(in, &v, &s)); }), 0);
+         return v;
+       }},
+      {"C string", [&] { return VelaInternCString(in, name.c_str()); }},
+  };
+  for (const auto &[route, intern] : routes) {
+    Eval("\"warm\".Intern();");
+    uint64_t before = in->internProbes;
+    EXPECT_EQ(intern(), first) << route;
+    EXPECT_LE(in->internProbes - before, 8u) << route;
+  }
+}
+
+}  // namespace
+
+}  // namespace intern_test
