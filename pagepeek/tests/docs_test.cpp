@@ -109,18 +109,8 @@ TEST(PageGuide, EveryExampleLogsWhatTheGuideShows) {
   }
 }
 
-// The README as text with every run of white space made one space, so a
-// quoted message reads the same wherever the page wrapped it.
-std::string ReadmeText() {
-  std::vector<uint8_t> b = ts::ReadFile(GuidePath().parent_path().parent_path() / "README.md");
-  std::string text;
-  for (uint8_t c : b) {
-    bool space = c == ' ' || c == '\n' || c == '\t';
-    if (!space) text += (char)c;
-    else if (!text.empty() && text.back() != ' ') text += ' ';
-  }
-  return text;
-}
+// The README as one line of text (see ts::ReadFlatText).
+std::string ReadmeText() { return ts::ReadFlatText(GuidePath().parent_path().parent_path() / "README.md"); }
 
 // The messages of the headless driver the README quotes are those the
 // program prints, prefix and all: a run from the folder of steps.txt

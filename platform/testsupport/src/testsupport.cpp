@@ -85,6 +85,16 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path &p) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string ReadFlatText(const std::filesystem::path &p) {
+  std::string text;
+  for (uint8_t c : ReadFile(p)) {
+    bool space = c == ' ' || c == '\n' || c == '\t';
+    if (!space) text += (char)c;
+    else if (!text.empty() && text.back() != ' ') text += ' ';
+  }
+  return text;
+}
+
 void WriteFile(const std::filesystem::path &p, const std::vector<uint8_t> &bytes) {
   std::ofstream out(p, std::ios::binary);
   out.write((const char *)bytes.data(), (std::streamsize)bytes.size());

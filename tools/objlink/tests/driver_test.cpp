@@ -833,18 +833,8 @@ std::filesystem::path checkoutPath(const char *rel) {
   return std::filesystem::path(KIT_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / rel;
 }
 
-/* A file of the checkout as text with every run of white space made one
-** space, so that a quoted line reads the same wherever it was wrapped. */
-std::string checkoutText(const char *rel) {
-  Bytes b = ts::ReadFile(checkoutPath(rel));
-  std::string text;
-  for (uint8_t c : b) {
-    bool space = c == ' ' || c == '\n' || c == '\t';
-    if (!space) text += (char)c;
-    else if (!text.empty() && text.back() != ' ') text += ' ';
-  }
-  return text;
-}
+/* A file of the checkout as one line of text (see ts::ReadFlatText). */
+std::string checkoutText(const char *rel) { return ts::ReadFlatText(checkoutPath(rel)); }
 
 /* The objlink command a page of the checkout gives as its example of
 ** scripts/run, its arguments up to `end`. */

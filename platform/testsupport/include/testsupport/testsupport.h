@@ -76,6 +76,9 @@ class Random {
 
 /* File helpers for fixtures. */
 std::vector<uint8_t> ReadFile(const std::filesystem::path &p);
+/* A text file with every run of white space made one space, so that a quoted
+** line reads the same wherever the page wrapped it. */
+std::string ReadFlatText(const std::filesystem::path &p);
 void WriteFile(const std::filesystem::path &p, const std::vector<uint8_t> &bytes);
 void WriteFile(const std::filesystem::path &p, const std::string &text);
 
