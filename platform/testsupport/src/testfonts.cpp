@@ -2,8 +2,10 @@
 ** The tests' own font set: a folder of links to named font files and a
 ** fontconfig file that names that folder alone.  Linking each file rather
 ** than naming the system's font folders keeps out what other packages put
-** there (fonts-dejavu-extra adds obliques beside DejaVu Sans, which would
-** replace the slanted regular face a machine without it draws).
+** there.  Each family comes with its own italic or oblique faces, so that
+** a slanted font is drawn with the face a user's machine draws it with,
+** not the upright face slanted (their ink differs: a clip that kept the
+** slanted upright face whole cut the real oblique's).
 */
 #include "testsupport/testfonts.h"
 
@@ -32,6 +34,12 @@ constexpr FontFile kFiles[] = {
     {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "fonts-dejavu-core"},
     {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "fonts-dejavu-core"},
     {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-BoldOblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf", "fonts-dejavu-extra"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf", "fonts-liberation2"},
@@ -47,7 +55,7 @@ constexpr FontFile kFiles[] = {
 ** falls back to DejaVu Sans (the last edit).  Hinting as Debian's default
 ** configuration sets it: outlines hinted slightly (vertically only),
 ** grey smoothing; and as there, an italic asked of a face that has none
-** (DejaVu Sans here) is its upright face slanted. */
+** (a family falling back to the set) is its upright face slanted. */
 std::string ConfigText(const std::string &fonts, const std::string &cache) {
   std::string t =
       "<?xml version=\"1.0\"?>\n"

@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace wnd {
@@ -34,6 +35,26 @@ namespace {
 void SetSource(cairo_t *cr, uint32_t rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                        (rgb & 0xFF) / 255.0);
+}
+
+/* Clips to r widened to whole device pixels, as a device's own clip is.
+** Cairo draws glyphs under a clip that splits pixels through a mask no
+** larger than the glyphs' outline bounds, and hinting moves a glyph's
+** edge up to a pixel past those bounds: a zoomed-out preview lost the
+** top row of a slanted digit wherever the cell's clip was not on whole
+** pixels, however far the clip lay from the ink.  A clip of whole pixels
+** lets the glyphs be drawn as they are; it gives the text less than a
+** pixel more room, never less. */
+void ClipToPixels(cairo_t *cr, const Rect &r) {
+  double x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  double l = std::floor(std::min(x0, x1)), t = std::floor(std::min(y0, y1));
+  double rt = std::ceil(std::max(x0, x1)), b = std::ceil(std::max(y0, y1));
+  cairo_device_to_user(cr, &l, &t);
+  cairo_device_to_user(cr, &rt, &b);
+  cairo_rectangle(cr, l, t, rt - l, b - t);
+  cairo_clip(cr);
 }
 
 /* Measuring happens at full size on no surface; one context serves every
@@ -75,6 +96,34 @@ std::string FontFamilyAsDrawn(const FontSpec &font) {
   return out;
 }
 
+namespace cairorender {
+namespace {
+
+/* The most any glyph of the digits' layout reaches right of its advance,
+** from the glyphs' own ink bounds (Pango units). */
+int DigitOverhang(PangoFontDescription *d) {
+  PangoLayout *layout = pango_layout_new(MeasureContext());
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, "0123456789", -1);
+  int most = 0;
+  PangoLayoutIter *it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun *run = pango_layout_iter_get_run_readonly(it);
+    if (!run) continue;
+    for (int i = 0; i < run->glyphs->num_glyphs; i++) {
+      PangoRectangle ink;
+      pango_font_get_glyph_extents(run->item->analysis.font, run->glyphs->glyphs[i].glyph, &ink, nullptr);
+      most = std::max(most, ink.x + ink.width - run->glyphs->glyphs[i].geometry.width);
+    }
+  } while (pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+  g_object_unref(layout);
+  return most;
+}
+
+}  // namespace
+}  // namespace cairorender
+
 FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
   PangoFontDescription *d = DescribeFont(font);
   PangoFontMetrics *m = pango_context_get_metrics(cairorender::MeasureContext(), d, nullptr);
@@ -83,6 +132,7 @@ FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
   out.height = out.ascent + PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
   out.ave_char_width = PANGO_PIXELS_CEIL(pango_font_metrics_get_approximate_char_width(m));
   out.max_char_width = TextWidthAsDrawn(font, "W");
+  out.digit_overhang = PANGO_PIXELS_CEIL(cairorender::DigitOverhang(d));
   pango_font_metrics_unref(m);
   pango_font_description_free(d);
   return out;
@@ -117,8 +167,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
       case DrawOp::Kind::Text: {
         if (op.clipped) {
           cairo_save(cr);
-          cairo_rectangle(cr, op.clip.left, op.clip.top, op.clip.right - op.clip.left, op.clip.bottom - op.clip.top);
-          cairo_clip(cr);
+          cairorender::ClipToPixels(cr, op.clip);
         }
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);

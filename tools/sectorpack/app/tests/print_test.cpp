@@ -251,6 +251,57 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
   }
 }
 
+/* A size is right-aligned on its column's line, keeping only the room its
+** face's digits need past their advances: drawn at twice full size, the
+** ink of the sizes' last digits ends within four units of the line in
+** each face, upright and slanted (a digit's own side bearing and the
+** smoothed edge take up to three and a half).  A fixed quarter of the
+** ascent kept for a slanted face left its sizes six or seven units
+** short at 14 points, five at 9. */
+TEST_F(SpPrint, ASizesLastDigitEndsAtItsColumnsLine) {
+  backend_.MeasureWithFonts(true);
+  StartWith(20);
+  for (int32_t i = 0; i < 20; i++) view_->GetDocument()->List().Slot(i).size = 1000000000 + 111111111 * (i % 10);
+  std::vector<ListFont> fonts = ListFonts();
+  for (const char *face : ts::kTestFaces) fonts.push_back({std::string(face) + " 9 points italic", face, 12, 400, true});
+  const double zoom = 2.0;
+  for (const ListFont &f : fonts) {
+    SCOPED_TRACE(f.what);
+    UseFont(f.face, f.height, f.weight, f.italic);
+    MeasurementsOfAPreview();
+    ASSERT_FALSE(backend_.Previewed().empty());
+    const wnd::PrintJob &job = backend_.Previewed().back();
+    const wnd::DisplayList &page = job.pages[0];
+    const double s = page[0].kind == wnd::DrawOp::Kind::Scale ? page[0].scale : 1.0;
+    auto device = [&](double x) { return 10 + (job.setup.margin + x * s) * zoom; };
+    wnd::Size size;
+    std::vector<uint32_t> px = wnd::HeadlessBackend::PreviewPicture(job, 0, zoom, &size);
+    ASSERT_FALSE(px.empty());
+    const sp::CSectorpackView::Layout &L = view_->LastLayout();
+    const int32_t line = L.x[4] - 4;
+    int sizes = 0;
+    double widest_gap = 0;
+    for (const wnd::DrawOp &op : page) {
+      if (op.kind != wnd::DrawOp::Kind::Text || op.clip.right != line || op.text.find_first_of("0123456789") == std::string::npos)
+        continue;
+      sizes++;
+      /* The rightmost pixel column of dark ink in the size's row. */
+      int right = -1;
+      int y0 = (int)device(op.rect.top), y1 = (int)device(op.rect.top + L.h);
+      for (int y = std::max(0, y0); y < std::min(size.cy, y1); y++)
+        for (int x = (int)device(L.x[3]); x < (int)device(line) + 2 && x < size.cx; x++) {
+          uint32_t c = px[(size_t)y * (size_t)size.cx + (size_t)x];
+          if (std::max({(c >> 16) & 255, (c >> 8) & 255, c & 255}) < 0x80) right = std::max(right, x);
+        }
+      ASSERT_GE(right, 0) << "no ink of " << op.text;
+      widest_gap = std::max(widest_gap, (device(line) - (right + 1)) / (zoom * s));
+    }
+    EXPECT_EQ(sizes, 20);
+    EXPECT_LE(widest_gap, 4.0) << "sizes end " << widest_gap << " units short of their column's line (room kept "
+                               << L.lean << ")";
+  }
+}
+
 /* Page 1 of a PDF as pdftoppm draws it at dpi: *w by *h pixels of
 ** 0xRRGGBB, rows top-down; empty when it cannot be drawn or read. */
 std::vector<uint32_t> PdfPicture(const std::string &pdf, int dpi, int *w, int *h) {
