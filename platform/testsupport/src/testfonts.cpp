@@ -12,9 +12,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <system_error>
 
+#include "testsupport/child.h"
 #include "testsupport/testsupport.h"
 
 namespace ts {
@@ -91,6 +94,14 @@ std::string ConfigText(const std::string &fonts, const std::string &cache) {
   return t;
 }
 
+/* Where f is looked for: below the folder kTestFontRootVariable names,
+** or at its own path. */
+std::filesystem::path FontPath(const FontFile &f) {
+  const char *root = getenv(kTestFontRootVariable);
+  if (!root || !*root) return f.path;
+  return std::filesystem::path(root) / std::filesystem::path(f.path).relative_path();
+}
+
 /* The folder, removed by the process that made it (a forked copy ending
 ** with exit() must not take it from its parent). */
 struct Folder {
@@ -113,7 +124,7 @@ std::string MakeConfig(Folder *folder) {
   std::filesystem::create_directory(cache, ec);
   if (ec) return "";
   for (const FontFile &f : kFiles) {
-    std::filesystem::path from(f.path);
+    std::filesystem::path from = FontPath(f);
     if (std::filesystem::is_regular_file(from, ec)) std::filesystem::create_symlink(from, fonts / from.filename(), ec);
   }
   std::filesystem::path conf = folder->path / "fonts.conf";
@@ -140,10 +151,76 @@ std::string MissingTestFonts() {
   std::string missing;
   std::error_code ec;
   for (const testfonts::FontFile &f : testfonts::kFiles) {
-    if (std::filesystem::is_regular_file(f.path, ec)) continue;
-    missing += (missing.empty() ? "" : ", ") + std::string(f.path) + " (" + f.package + ")";
+    std::filesystem::path path = testfonts::FontPath(f);
+    if (std::filesystem::is_regular_file(path, ec)) continue;
+    missing += (missing.empty() ? "" : ", ") + path.string() + " (" + f.package + ")";
   }
   return missing;
+}
+
+std::string TestFontsProblem() {
+  std::string missing = MissingTestFonts();
+  if (!missing.empty())
+    return "missing fonts of the tests' set: " + missing + "; ./scripts/install installs their packages";
+  if (TestFontConfig().empty())
+    return "the tests' font set could not be made in the temporary folder";
+  const char *conf = getenv("FONTCONFIG_FILE");
+  if (!conf || TestFontConfig() != conf)
+    return "the program does not use the tests' font set: link it with testsupport_fonts "
+           "(kit_add_tests(... FONTS))";
+  return "";
+}
+
+void RequireTestFonts() {
+  std::string problem = TestFontsProblem();
+  if (problem.empty()) return;
+  FAIL() << problem;
+}
+
+namespace testfonts {
+namespace {
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}
+
+}  // namespace
+}  // namespace testfonts
+
+void ExpectSuiteStopsWithoutFont(const std::string &program, const std::string &suite,
+                                 const std::string &left_out) {
+  TempDir root;
+  ASSERT_TRUE(LinkTestFontsExcept(root.path().string(), left_out));
+  Child run({program, "--gtest_filter=" + suite + ".*"},
+            {std::string(kTestFontRootVariable) + "=" + root.path().string()});
+  ASSERT_TRUE(run.started());
+  int status = -1;
+  ASSERT_TRUE(run.Wait(&status)) << "the program did not end: " << run.Output();
+  const std::string &out = run.Output();
+  EXPECT_EQ(status, 1) << out;
+  size_t tests = testfonts::Count(out, "[ RUN      ] " + suite + ".");
+  EXPECT_GT(tests, 0u) << out;
+  /* Each test: the check's failure and its caller's, nothing else. */
+  EXPECT_EQ(testfonts::Count(out, "Failure\n"), 2 * tests) << out;
+  EXPECT_EQ(testfonts::Count(out, "missing fonts of the tests' set: "), tests) << out;
+  EXPECT_EQ(testfonts::Count(out, left_out + " ("), tests) << out;
+  EXPECT_EQ(testfonts::Count(out, "./scripts/install"), tests) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 0 tests."), std::string::npos) << out;
+}
+
+bool LinkTestFontsExcept(const std::string &root, const std::string &left_out) {
+  std::error_code ec;
+  for (const testfonts::FontFile &f : testfonts::kFiles) {
+    std::filesystem::path from(f.path);
+    if (from.filename() == left_out) continue;
+    std::filesystem::path to = std::filesystem::path(root) / from.relative_path();
+    std::filesystem::create_directories(to.parent_path(), ec);
+    if (!ec) std::filesystem::create_symlink(from, to, ec);
+    if (ec) return false;
+  }
+  return true;
 }
 
 }  // namespace ts

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,12 +111,19 @@ TEST(CairoRender, AScaleDrawsWhatFollowsItSmallerAboutTheOrigin) {
   EXPECT_EQ(Inked({fill}).size(), 400u);
 }
 
+/* With a file of the set missing, the suite stops at once with the
+** message naming it, its package and ./scripts/install. */
+TEST(TestFontsMissing, TheSuiteStopsAtOnceNamingTheFont) {
+  ts::ExpectSuiteStopsWithoutFont(std::filesystem::read_symlink("/proc/self/exe").string(), "TestFonts",
+                                  "LiberationSans-Italic.ttf");
+}
+
 /* Each face of the set is drawn with itself; every other family, a
 ** common one the set lacks or a generic one, with the set's own choice,
 ** whatever fonts the machine has and however its configuration maps
 ** "Arial" or "Sans". */
 TEST(TestFonts, EveryFamilyIsDrawnWithAFaceOfTheTestSet) {
-  ASSERT_EQ(ts::MissingTestFonts(), "") << "./scripts/install installs them";
+  ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
   struct Case {
     const char *asked, *drawn;
   };

@@ -37,6 +37,39 @@ const std::string &UseTestFonts();
 ** ", "; empty when it has them all. */
 std::string MissingTestFonts();
 
+/* What keeps this program from drawing with the whole set: a missing
+** file (with the packages and ./scripts/install named), a set that could
+** not be made, or a program not pointed at it; empty when there is
+** nothing. */
+std::string TestFontsProblem();
+
+/* The check every test that measures or draws real text makes first
+** (in its fixture's SetUp, or its body's first line):
+**   ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
+** With a problem the test fails there with TestFontsProblem(), before it
+** starts anything: each test of the program ends at once with that
+** message, rather than failing in its own way or waiting out its limits
+** for a window drawn with fonts that are not there. */
+void RequireTestFonts();
+
+/* Names a folder standing for "/" where the set's files are looked for:
+** a test points a program at a set lacking a file without touching the
+** machine's fonts.  Read when the set is made and checked. */
+inline constexpr const char *kTestFontRootVariable = "KIT_TEST_FONT_ROOT";
+
+/* Fills root (a folder for kTestFontRootVariable) with links to the
+** set's files at their paths below it, but for the file named left_out
+** (a file name without its folder).  False when a link could not be
+** made. */
+bool LinkTestFontsExcept(const std::string &root, const std::string &left_out);
+
+/* Runs the test program `program`'s suite with the set lacking the file
+** left_out and expects what RequireTestFonts promises: the program ends
+** failed, every test it ran failing at the check alone with the message
+** naming the missing file, its package and ./scripts/install. */
+void ExpectSuiteStopsWithoutFont(const std::string &program, const std::string &suite,
+                                 const std::string &left_out);
+
 }  // namespace ts
 
 #endif

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/child.h"
+#include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 // After everything else: Xlib's macros.
 #include "testsupport/xsession.h"
@@ -27,6 +28,7 @@ std::string Program() {
 class SectorpackFrameworkOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
     if (!ts::VirtualDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     xvfb = std::make_unique<ts::VirtualDisplay>();
     if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb->log();

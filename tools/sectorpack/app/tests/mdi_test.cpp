@@ -9,6 +9,7 @@
 
 #include "appfixture.h"
 #include "sectorpack/resources.h"
+#include "testsupport/testfonts.h"
 
 namespace mdi_test {
 namespace {
@@ -17,6 +18,8 @@ using sptest::AppFixture;
 
 class SpMdi : public AppFixture {
  protected:
+  /* Printing draws the list with real fonts (the tests' set). */
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts()); }
   /* A saved list of n entries named e<i>.bin. */
   std::string WriteList(const std::string &name, int n) {
     sp::CSectorpackDoc doc;

@@ -25,6 +25,7 @@
 #include "mfc/app.h"
 #include "sectorpack/document.h"
 #include "testsupport/child.h"
+#include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 #include "window/headless.h"
 // After everything else: Xlib's macros.
@@ -57,6 +58,7 @@ const char kMainTitle[] = "Sectorpack - File List1";
 class SectorpackOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
     if (!VirtualDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     xvfb = std::make_unique<VirtualDisplay>();
     if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb->log();
