@@ -252,6 +252,42 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
   }
 }
 
+/* The screen's header row shows the six column titles whole in each face
+** of the set: the screen's drawing, put on a page as it is, is the same
+** picture as with every text's clip taken away (a band of clips that
+** started below the header row left it an empty bar). */
+TEST_F(SpPrint, TheScreensHeaderShowsTheSixTitlesWhole) {
+  backend_.MeasureWithFonts(true);
+  StartWith(3);
+  const char *const titles[] = {"Filename", "Date", "Time", "Size", "Alignment", "File #"};
+  for (const ListFont &f : ListFonts()) {
+    SCOPED_TRACE(f.what);
+    UseFont(f.face, f.height, f.weight, f.italic);
+    /* A sheet as large as the client area, without margins. */
+    wnd::PrintJob screen;
+    screen.setup.width = backend_.ClientSize().cx;
+    screen.setup.height = backend_.ClientSize().cy;
+    screen.setup.margin = 0;
+    screen.pages.push_back(backend_.Shown());
+    wnd::PrintJob unclipped = screen;
+    for (wnd::DrawOp &op : unclipped.pages[0]) op.clipped = false;
+    const sp::CSectorpackView::Layout &L = view_->LastLayout();
+    int shown = 0;
+    for (const wnd::DrawOp &op : screen.pages[0])
+      for (const char *t : titles)
+        if (op.kind == wnd::DrawOp::Kind::Text && op.text == t && op.rect.top < L.header_bottom) shown++;
+    EXPECT_EQ(shown, 6) << "titles drawn in the header row";
+    wnd::Size size, same;
+    std::vector<uint32_t> with = wnd::HeadlessBackend::PreviewPicture(screen, 0, 1.0, &size);
+    std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, 1.0, &same);
+    ASSERT_FALSE(with.empty());
+    ASSERT_EQ(with.size(), whole.size());
+    size_t first = 0, cut = InkCut(with, whole, &first);
+    EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
+                       << ", " << (first / (size_t)size.cx) << ")";
+  }
+}
+
 /* A size is right-aligned on its column's line, keeping only the room its
 ** face's digits need past their advances: drawn at twice full size, the
 ** ink of the sizes' last digits ends within four units of the line in
@@ -421,12 +457,15 @@ std::vector<int> PinkLines(const std::vector<uint32_t> &px, int w, int h, int ta
   return lines;
 }
 
-/* The issue's list on A4 in a 14-point bold italic face: long names make
-** the table wider than the printable width.  Printed to a PDF file, the
-** page shows the table whole, scaled to fit that width: every name whole,
-** the last column's title "File #" and its right border inside the
-** printable area; the preview shows the same pages, every entry once, no
-** drawing past the page's edges. */
+/* A list of 100 long names on A4 in a 14-point bold italic face: the
+** names make the table wider than the printable width.  Printed to a PDF
+** file, the page shows the table whole, scaled to fit that width: every
+** name whole, the last column's title "File #" and its right border
+** inside the printable area; the preview shows the same pages, every
+** entry once, no drawing past the page's edges, and as many pages as the
+** scaled rows need: every page but the last full, the last holding an
+** entry (pages counted at full size were one too many, the last only the
+** header). */
 TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
   ExpectPdfToolsInstalled();
   backend_.MeasureWithFonts(true);
@@ -436,7 +475,8 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
     std::snprintf(buf, sizeof buf, "%03d", (int)i);
     return std::string("C:\\TAVO\\DATA\\LEVEL01\\BACKGROUND") + buf + ".bin";
   };
-  for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().AddEntry(name(i), i & 1, 0, 1440 + 1111 * i);
+  const int32_t entries = 100;
+  for (int32_t i = 0; i < entries; i++) view_->GetDocument()->List().AddEntry(name(i), i & 1, 0, 1440 + 1111 * i);
   const wnd::PageSetup a4;
   for (const char *face : ts::kTestFaces) {
     SCOPED_TRACE(face);
@@ -448,7 +488,9 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
     const wnd::PrintJob &job = backend_.Previewed().back();
     ASSERT_EQ(job.setup.paper, "iso_a4");
     int names = 0;
+    std::vector<int> per_page;
     for (const wnd::DisplayList &page : job.pages) {
+      int before = names;
       ASSERT_FALSE(page.empty());
       double s = page[0].kind == wnd::DrawOp::Kind::Scale ? page[0].scale : 1.0;
       EXPECT_LT(s, 1.0) << "the page is not drawn smaller";
@@ -463,8 +505,12 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
       }
       EXPECT_LE(right * s, a4.PageWidth() + 0.01) << "drawn past the page's right edge";
       EXPECT_LE(bottom * s, a4.PageHeight() + 0.01) << "drawn past the page's bottom";
+      per_page.push_back(names - before);
     }
-    EXPECT_EQ(names, 60);
+    EXPECT_EQ(names, entries);
+    ASSERT_GE(per_page.size(), 2u) << "the list fits one page: no test of the count";
+    for (size_t k = 1; k + 1 < per_page.size(); k++) EXPECT_EQ(per_page[k], per_page[0]) << "page " << k + 1;
+    EXPECT_GT(per_page.back(), 0) << "the last of " << per_page.size() << " pages holds no entry";
 
     /* The paper. */
     ts::TempDir tmp;
