@@ -151,10 +151,12 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
-/* The list's fonts the pictures are checked with: each face of the set
-** at 9 points, and at 14 points bold italic, whose glyphs lean past their
-** advances (the last digit of a right-aligned size into its column's
-** line) and which makes the issue's table wider than the paper. */
+/* The list's fonts the pictures are checked with: each family of the set
+** in each of its faces, upright at 9 points, italic at 9, and bold italic
+** at 14 points, whose glyphs lean past their advances (the last digit of
+** a right-aligned size into its column's line) and which makes the
+** issue's table wider than the paper.  The italics are the families' own
+** italic and oblique faces. */
 struct ListFont {
   std::string what;
   const char *face;
@@ -166,6 +168,7 @@ std::vector<ListFont> ListFonts() {
   std::vector<ListFont> fonts;
   for (const char *face : ts::kTestFaces) {
     fonts.push_back({std::string(face) + " 9 points", face, 12, 400, false});
+    fonts.push_back({std::string(face) + " 9 points italic", face, 12, 400, true});
     fonts.push_back({std::string(face) + " 14 points bold italic", face, -19, 700, true});
   }
   return fonts;
@@ -299,10 +302,8 @@ TEST_F(SpPrint, ASizesLastDigitEndsAtItsColumnsLine) {
   backend_.MeasureWithFonts(true);
   StartWith(20);
   for (int32_t i = 0; i < 20; i++) view_->GetDocument()->List().Slot(i).size = 1000000000 + 111111111 * (i % 10);
-  std::vector<ListFont> fonts = ListFonts();
-  for (const char *face : ts::kTestFaces) fonts.push_back({std::string(face) + " 9 points italic", face, 12, 400, true});
   const double zoom = 2.0;
-  for (const ListFont &f : fonts) {
+  for (const ListFont &f : ListFonts()) {
     SCOPED_TRACE(f.what);
     UseFont(f.face, f.height, f.weight, f.italic);
     MeasurementsOfAPreview();
