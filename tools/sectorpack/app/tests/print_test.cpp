@@ -288,6 +288,23 @@ TEST_F(SpPrint, TheScreensHeaderShowsTheSixTitlesWhole) {
     size_t first = 0, cut = InkCut(with, whole, &first);
     EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
                        << ", " << (first / (size_t)size.cx) << ")";
+    /* Each title within the client area shows: dark ink in its extent
+    ** within the header row (the picture is the client area 10 pixels
+    ** from its top left corner). */
+    int titles = 0;
+    for (const wnd::DrawOp &op : screen.pages[0]) {
+      if (op.kind != wnd::DrawOp::Kind::Text || op.rect.top >= L.header_bottom || 10 + op.rect.right > size.cx)
+        continue;
+      titles++;
+      int dark = 0;
+      for (int32_t y = std::max(L.header_top, op.rect.top); y < std::min(L.header_bottom, op.rect.bottom); y++)
+        for (int32_t x = op.rect.left; x < op.rect.right && 10 + x < size.cx; x++) {
+          uint32_t c = with[(size_t)(10 + y) * (size_t)size.cx + (size_t)(10 + x)];
+          if (std::max({(c >> 16) & 255, (c >> 8) & 255, c & 255}) < 0x80) dark++;
+        }
+      EXPECT_GT(dark, 0) << "the title " << op.text << " shows no ink in the header row";
+    }
+    EXPECT_GE(titles, 4) << "titles within the client area";
   }
 }
 
