@@ -57,6 +57,26 @@ void ClipToPixels(cairo_t *cr, const Rect &r) {
   cairo_clip(cr);
 }
 
+/* Whether the clip c holds all the ink of layout drawn at (x, y) with a
+** device pixel to spare on each side, so that drawing it unclipped gives
+** the same picture.  Cairo bounds glyphs drawn under a clip their box
+** overruns (a size's leading blanks start left of its cell) by the
+** glyphs' outline boxes, and hinting moves an edge up to a pixel past
+** those: the top row of a digit was lost well inside its cell.  On paper
+** a clipped text is placed apart from its neighbours' run, and a reader
+** may round its glyphs' places otherwise. */
+bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Rect &c) {
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return true;
+  double px = 1, py = 1;
+  cairo_device_to_user_distance(cr, &px, &py);
+  double spare_x = std::abs(px), spare_y = std::abs(py);
+  double l = x + (double)ink.x / PANGO_SCALE, t = y + (double)ink.y / PANGO_SCALE;
+  double r = l + (double)ink.width / PANGO_SCALE, b = t + (double)ink.height / PANGO_SCALE;
+  return l - spare_x >= c.left && t - spare_y >= c.top && r + spare_x <= c.right && b + spare_y <= c.bottom;
+}
+
 /* Measuring happens at full size on no surface; one context serves every
 ** measurement. */
 PangoContext *MeasureContext() {
@@ -165,19 +185,20 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
-        if (op.clipped) {
-          cairo_save(cr);
-          cairorender::ClipToPixels(cr, op.clip);
-        }
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);
         pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
+        bool clip = op.clipped && !cairorender::ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
+        if (clip) {
+          cairo_save(cr);
+          cairorender::ClipToPixels(cr, op.clip);
+        }
         cairo_move_to(cr, r.left, r.top);
         pango_cairo_show_layout(cr, layout);
         pango_font_description_free(d);
         g_object_unref(layout);
-        if (op.clipped) cairo_restore(cr);
+        if (clip) cairo_restore(cr);
         break;
       }
       case DrawOp::Kind::Scale:
