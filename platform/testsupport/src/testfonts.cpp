@@ -200,13 +200,15 @@ void ExpectSuiteStopsWithoutFont(const std::string &program, const std::string &
   ASSERT_TRUE(run.Wait(&status)) << "the program did not end: " << run.Output();
   const std::string &out = run.Output();
   EXPECT_EQ(status, 1) << out;
-  size_t tests = testfonts::Count(out, "[ RUN      ] " + suite + ".");
-  EXPECT_GT(tests, 0u) << out;
-  /* Each test: the check's failure and its caller's, nothing else. */
-  EXPECT_EQ(testfonts::Count(out, "Failure\n"), 2 * tests) << out;
-  EXPECT_EQ(testfonts::Count(out, "missing fonts of the tests' set: "), tests) << out;
-  EXPECT_EQ(testfonts::Count(out, left_out + " ("), tests) << out;
-  EXPECT_EQ(testfonts::Count(out, "./scripts/install"), tests) << out;
+  /* The check's failure alone, once, before any test of the suite: each
+  ** of them is then passed over, none run. */
+  EXPECT_GT(testfonts::Count(out, "[ RUN      ] " + suite + "."), 0u) << out;
+  EXPECT_EQ(testfonts::Count(out, "[       OK ]"), 0u) << out;
+  EXPECT_EQ(testfonts::Count(out, "Failure\n"), 1u) << out;
+  EXPECT_EQ(testfonts::Count(out, "missing fonts of the tests' set: "), 1u) << out;
+  EXPECT_EQ(testfonts::Count(out, left_out + " ("), 1u) << out;
+  EXPECT_EQ(testfonts::Count(out, "./scripts/install"), 1u) << out;
+  EXPECT_LT(out.find("./scripts/install"), out.find("[ RUN      ] ")) << out;
   EXPECT_NE(out.find("[  PASSED  ] 0 tests."), std::string::npos) << out;
 }
 

@@ -124,7 +124,6 @@ TEST(TestFontsMissing, TheSuiteStopsAtOnceNamingTheFont) {
 ** whatever fonts the machine has and however its configuration maps
 ** "Arial" or "Sans". */
 TEST(TestFonts, EveryFamilyIsDrawnWithAFaceOfTheTestSet) {
-  ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
   struct Case {
     const char *asked, *drawn;
   };
@@ -173,7 +172,6 @@ std::string StyleNameAsDrawn(const FontSpec &font) {
 ** face, regular and bold, as on a machine that has them: an upright face
 ** slanted has other ink (a clip that kept it whole cut the real face's). */
 TEST(TestFonts, EachFamilysItalicIsItsOwnItalicFace) {
-  ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
   for (const char *family : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Sans", "Nimbus Sans"}) {
     for (int weight : {400, 700}) {
       FontSpec f;

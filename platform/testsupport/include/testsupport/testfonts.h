@@ -43,13 +43,12 @@ std::string MissingTestFonts();
 ** nothing. */
 std::string TestFontsProblem();
 
-/* The check every test that measures or draws real text makes first
-** (in its fixture's SetUp, or its body's first line):
-**   ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
-** With a problem the test fails there with TestFontsProblem(), before it
-** starts anything: each test of the program ends at once with that
-** message, rather than failing in its own way or waiting out its limits
-** for a window drawn with fonts that are not there. */
+/* The check of the set: with a problem it fails with TestFontsProblem().
+** A program linked with testsupport_fonts (kit_add_tests(... FONTS))
+** makes it once, before any test runs, and with a problem ends at once,
+** failed, every test passed over: rather than each test failing in its own
+** way or waiting out its limits for a window drawn with fonts that are
+** not there. */
 void RequireTestFonts();
 
 /* Names a folder standing for "/" where the set's files are looked for:
@@ -64,9 +63,10 @@ inline constexpr const char *kTestFontRootVariable = "KIT_TEST_FONT_ROOT";
 bool LinkTestFontsExcept(const std::string &root, const std::string &left_out);
 
 /* Runs the test program `program`'s suite with the set lacking the file
-** left_out and expects what RequireTestFonts promises: the program ends
-** failed, every test it ran failing at the check alone with the message
-** naming the missing file, its package and ./scripts/install. */
+** left_out and expects what the program's check promises: the program
+** ends failed at once, every test of the suite passed over, with the
+** check's failure alone, before them, naming the missing file, its
+** package and ./scripts/install. */
 void ExpectSuiteStopsWithoutFont(const std::string &program, const std::string &suite,
                                  const std::string &left_out);
 

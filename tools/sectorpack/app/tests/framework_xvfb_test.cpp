@@ -28,7 +28,6 @@ std::string Program() {
 class SectorpackFrameworkOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
     if (!ts::VirtualDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     xvfb = std::make_unique<ts::VirtualDisplay>();
     if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb->log();

@@ -19,7 +19,6 @@ using sptest::AppFixture;
 class SpMdi : public AppFixture {
  protected:
   /* Printing draws the list with real fonts (the tests' set). */
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts()); }
   /* A saved list of n entries named e<i>.bin. */
   std::string WriteList(const std::string &name, int n) {
     sp::CSectorpackDoc doc;

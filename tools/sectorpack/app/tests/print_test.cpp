@@ -41,7 +41,6 @@ class CountingBackend : public wnd::HeadlessBackend {
 
 class SpPrint : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts()); }
   /* The program started on a new list of n entries. */
   void StartWith(int32_t n) {
     app_ = std::make_unique<sp::CSectorpackApp>();

@@ -58,7 +58,6 @@ const char kMainTitle[] = "Sectorpack - File List1";
 class SectorpackOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
     if (!VirtualDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     xvfb = std::make_unique<VirtualDisplay>();
     if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb->log();

@@ -196,7 +196,6 @@ class SpOnGtk : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { xvfb_ = ProgramDisplay(); }
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ts::RequireTestFonts());
     if (!xvfb_) GTEST_SKIP() << "Xvfb is not installed";
     if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb could not start: " << xvfb_->log();
     dpy_ = XOpenDisplay(xvfb_->display().c_str());
