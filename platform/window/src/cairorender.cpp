@@ -37,16 +37,10 @@ void SetSource(cairo_t *cr, uint32_t rgb) {
                        (rgb & 0xFF) / 255.0);
 }
 
-/* Clips to r widened to whole device pixels, as a device's own clip is.
-** Cairo draws glyphs under a clip that splits pixels through a mask no
-** larger than the glyphs' outline bounds, and hinting moves a glyph's
-** edge up to a pixel past those bounds: a zoomed-out preview lost the
-** top row of a slanted digit wherever the cell's clip was not on whole
-** pixels, however far the clip lay from the ink.  A clip of whole pixels
-** lets the glyphs be drawn as they are; it gives the text less than a
-** pixel more room, never less. */
-void ClipToPixels(cairo_t *cr, const Rect &r) {
-  double x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
+/* Clips to the box from (x0, y0) to (x1, y1) widened to whole device
+** pixels, as a device's own clip is: every pixel the clip keeps, it keeps
+** whole. */
+void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
   cairo_user_to_device(cr, &x0, &y0);
   cairo_user_to_device(cr, &x1, &y1);
   double l = std::floor(std::min(x0, x1)), t = std::floor(std::min(y0, y1));
@@ -57,21 +51,50 @@ void ClipToPixels(cairo_t *cr, const Rect &r) {
   cairo_clip(cr);
 }
 
-/* Whether the clip c holds all the ink of layout drawn at (x, y) with a
-** device pixel to spare on each side, so that drawing it unclipped gives
-** the same picture.  Cairo bounds glyphs drawn under a clip their box
-** overruns (a size's leading blanks start left of its cell) by the
-** glyphs' outline boxes, and hinting moves an edge up to a pixel past
-** those: the top row of a digit was lost well inside its cell.  On paper
-** a clipped text is placed apart from its neighbours' run, and a reader
-** may round its glyphs' places otherwise. */
+/* Ends the group a clipped text was drawn into (cairo_push_group) by
+** painting it through the clip c, widened to whole device pixels.  Glyphs
+** drawn under a clip are drawn through masks no larger than their outline
+** boxes, and hinting moves an edge up to a pixel past those: a digit lost
+** its top row well inside its cell, at one zoom and not the next.  Drawn
+** with no clip of their own, the glyphs are whole; only the clip's edge
+** then cuts, and every pixel inside it is as the text drawn unclipped. */
+void PaintGroupClipped(cairo_t *cr, const Rect &c) {
+  cairo_pop_group_to_source(cr);
+  cairo_save(cr);
+  ClipToPixels(cr, c.left, c.top, c.right, c.bottom);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+/* Whether cr draws onto a surface of outlines (a PDF, PostScript or SVG
+** file), where a clip is a path the reader applies to glyphs it draws
+** itself, and not onto pixels. */
+bool DrawsOutlines(cairo_t *cr) {
+  switch (cairo_surface_get_type(cairo_get_target(cr))) {
+    case CAIRO_SURFACE_TYPE_PDF:
+    case CAIRO_SURFACE_TYPE_PS:
+    case CAIRO_SURFACE_TYPE_SVG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/* Whether the clip c holds all the ink of layout drawn at (x, y), so that
+** drawing it unclipped gives the same picture: on pixels with a device
+** pixel to spare on each side, as hinting moves a glyph's edge up to a
+** pixel; on outlines exactly.  A text drawn unclipped needs no group of
+** its own; on paper its glyphs are not bounded by their outline boxes
+** either, as cairo bounds a clipped text's, and a reader's hinting draws
+** past those at a low resolution. */
 bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Rect &c) {
   PangoRectangle ink;
   pango_layout_get_extents(layout, &ink, nullptr);
   if (ink.width <= 0 || ink.height <= 0) return true;
   double px = 1, py = 1;
   cairo_device_to_user_distance(cr, &px, &py);
-  double spare_x = std::abs(px), spare_y = std::abs(py);
+  const bool exact = DrawsOutlines(cr);
+  double spare_x = exact ? 0 : std::abs(px), spare_y = exact ? 0 : std::abs(py);
   double l = x + (double)ink.x / PANGO_SCALE, t = y + (double)ink.y / PANGO_SCALE;
   double r = l + (double)ink.width / PANGO_SCALE, b = t + (double)ink.height / PANGO_SCALE;
   return l - spare_x >= c.left && t - spare_y >= c.top && r + spare_x <= c.right && b + spare_y <= c.bottom;
@@ -190,15 +213,22 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         pango_layout_set_font_description(layout, d);
         pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
         bool clip = op.clipped && !cairorender::ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
-        if (clip) {
+        bool group = clip && !cairorender::DrawsOutlines(cr);
+        if (group) {
+          cairo_push_group(cr);
+        } else if (clip) {
           cairo_save(cr);
-          cairorender::ClipToPixels(cr, op.clip);
+          cairorender::ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
         }
         cairo_move_to(cr, r.left, r.top);
         pango_cairo_show_layout(cr, layout);
+        if (group) {
+          cairorender::PaintGroupClipped(cr, op.clip);
+        } else if (clip) {
+          cairo_restore(cr);
+        }
         pango_font_description_free(d);
         g_object_unref(layout);
-        if (clip) cairo_restore(cr);
         break;
       }
       case DrawOp::Kind::Scale:
@@ -228,8 +258,9 @@ void RenderPreviewPage(cairo_t *cr, const PrintJob &job, size_t page, double zoo
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, 0, 0, s.SheetWidth(), s.SheetHeight());
   cairo_fill(cr);
-  cairo_rectangle(cr, s.margin, s.margin, s.PageWidth(), s.PageHeight());
-  cairo_clip(cr);
+  /* The printable area on whole pixels too: a text's group is drawn under
+  ** it, and a split pixel would cut a hinted top row at the page's edge. */
+  cairorender::ClipToPixels(cr, s.margin, s.margin, s.margin + s.PageWidth(), s.margin + s.PageHeight());
   cairo_translate(cr, s.margin, s.margin);
   if (page < job.pages.size()) RenderDisplayList(cr, job.pages[page]);
   cairo_restore(cr);

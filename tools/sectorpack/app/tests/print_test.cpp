@@ -4,7 +4,7 @@
 ** text kept to its cell on paper, in the preview and on screen, and a
 ** table wider than the paper printed whole, scaled to fit.  The checks
 ** that draw real text do so with the tests' own font set (the program is
-** linked with it), as the list's font each face of ts::kTestFaces.
+** linked with it), as the list's font each family of the set in each face.
 */
 #include <gtest/gtest.h>
 
@@ -150,12 +150,17 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
+/* Every family of the tests' font set: the sans-serif faces, and the
+** monospaced and serif DejaVu faces, whose digits and slants differ. */
+constexpr const char *kTestFamilies[] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Sans",
+                                         "Nimbus Sans"};
+
 /* The list's fonts the pictures are checked with: each family of the set
-** in each of its faces, upright at 9 points, italic at 9, and bold italic
-** at 14 points, whose glyphs lean past their advances (the last digit of
-** a right-aligned size into its column's line) and which makes the
-** issue's table wider than the paper.  The italics are the families' own
-** italic and oblique faces. */
+** in each of its faces, upright and italic at 9 points, and bold and bold
+** italic at 14 points, whose glyphs lean past their advances (the last
+** digit of a right-aligned size into its column's line) and which makes
+** a long list's table wider than the paper.  The italics are the families'
+** own italic and oblique faces. */
 struct ListFont {
   std::string what;
   const char *face;
@@ -165,9 +170,10 @@ struct ListFont {
 
 std::vector<ListFont> ListFonts() {
   std::vector<ListFont> fonts;
-  for (const char *face : ts::kTestFaces) {
+  for (const char *face : kTestFamilies) {
     fonts.push_back({std::string(face) + " 9 points", face, 12, 400, false});
     fonts.push_back({std::string(face) + " 9 points italic", face, 12, 400, true});
+    fonts.push_back({std::string(face) + " 14 points bold", face, -19, 700, false});
     fonts.push_back({std::string(face) + " 14 points bold italic", face, -19, 700, true});
   }
   return fonts;
@@ -194,6 +200,20 @@ size_t InkCut(const std::vector<uint32_t> &shown, const std::vector<uint32_t> &w
     }
   }
   return cut;
+}
+
+/* Blanks the pixels of a preview picture (size by zoom of setup's sheet)
+** outside the printable area, widened to whole pixels as the preview
+** clips it: nothing of a page is meant to be drawn there, and a glyph's
+** hinted top row there is drawn only while cairo leaves out a clip that
+** its glyphs' outline boxes fit inside. */
+void BlankOutsidePage(std::vector<uint32_t> *px, wnd::Size size, const wnd::PageSetup &setup, double zoom) {
+  const int32_t l = (int32_t)std::floor(10 + setup.margin * zoom), t = l;
+  const int32_t r = (int32_t)std::ceil(10 + (setup.margin + setup.PageWidth()) * zoom);
+  const int32_t b = (int32_t)std::ceil(10 + (setup.margin + setup.PageHeight()) * zoom);
+  for (int32_t y = 0; y < size.cy; y++)
+    for (int32_t x = 0; x < size.cx; x++)
+      if (x < l || x >= r || y < t || y >= b) (*px)[(size_t)y * (size_t)size.cx + (size_t)x] = 0xFFFFFF;
 }
 
 /* Every zoom the preview's buttons reach, each step a factor of 1.25
@@ -247,6 +267,8 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
       std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, zoom, &same);
       ASSERT_FALSE(shown.empty());
       ASSERT_EQ(shown.size(), whole.size());
+      BlankOutsidePage(&shown, size, job.setup, zoom);
+      BlankOutsidePage(&whole, size, job.setup, zoom);
       size_t first = 0, cut = InkCut(shown, whole, &first);
       EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
                          << ", " << (first / (size_t)size.cx) << ")";
@@ -308,12 +330,15 @@ TEST_F(SpPrint, TheScreensHeaderShowsTheSixTitlesWhole) {
 }
 
 /* A size is right-aligned on its column's line, keeping only the room its
-** face's digits need past their advances: drawn at twice full size, the
-** ink of the sizes' last digits ends within four units of the line in
-** each face, upright and slanted (a digit's own side bearing and the
-** smoothed edge take up to three and a half).  A fixed quarter of the
-** ascent kept for a slanted face left its sizes six or seven units
-** short at 14 points, five at 9. */
+** face's digits need past their advances: drawn at twice full size, with
+** sizes ending in each digit 0 to 9, the ink of the last digit that comes
+** nearest the line ends within two units of it in each face, upright and
+** slanted (the smoothed edge, the least side bearing of the face's digits
+** and the room rounded up to whole units take up to one and a quarter; a
+** serif "1" stands three units further off by its own bearing, and says
+** nothing of the room kept).  A fixed quarter of the ascent kept for a
+** slanted face left its sizes six or seven units short at 14 points, five
+** at 9. */
 TEST_F(SpPrint, ASizesLastDigitEndsAtItsColumnsLine) {
   backend_.MeasureWithFonts(true);
   StartWith(20);
@@ -334,7 +359,7 @@ TEST_F(SpPrint, ASizesLastDigitEndsAtItsColumnsLine) {
     const sp::CSectorpackView::Layout &L = view_->LastLayout();
     const int32_t line = L.x[4] - 4;
     int sizes = 0;
-    double widest_gap = 0;
+    double nearest_gap = 1e9;
     for (const wnd::DrawOp &op : page) {
       if (op.kind != wnd::DrawOp::Kind::Text || op.clip.right != line || op.text.find_first_of("0123456789") == std::string::npos)
         continue;
@@ -348,10 +373,10 @@ TEST_F(SpPrint, ASizesLastDigitEndsAtItsColumnsLine) {
           if (std::max({(c >> 16) & 255, (c >> 8) & 255, c & 255}) < 0x80) right = std::max(right, x);
         }
       ASSERT_GE(right, 0) << "no ink of " << op.text;
-      widest_gap = std::max(widest_gap, (device(line) - (right + 1)) / (zoom * s));
+      nearest_gap = std::min(nearest_gap, (device(line) - (right + 1)) / (zoom * s));
     }
     EXPECT_EQ(sizes, 20);
-    EXPECT_LE(widest_gap, 4.0) << "sizes end " << widest_gap << " units short of their column's line (room kept "
+    EXPECT_LE(nearest_gap, 2.0) << "sizes end " << nearest_gap << " units short of their column's line (room kept "
                                << L.lean << ")";
   }
 }
@@ -389,7 +414,9 @@ void ExpectPdfToolsInstalled() {
 
 /* The printed page, printed to a PDF file by the program and drawn at
 ** a low and a high resolution: the same picture as the page printed
-** with every text's clip taken away, as in the preview. */
+** with every text's clip taken away, as in the preview.  A reader hints
+** glyphs too: at 50 dots an inch a digit's top row stood above the box of
+** its outline, to which cairo bounds a clipped text, and was cut. */
 TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
   ExpectPdfToolsInstalled();
   backend_.MeasureWithFonts(true);
