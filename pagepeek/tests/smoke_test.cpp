@@ -19,6 +19,7 @@
 #include <png.h>
 
 #include "testsupport/child.h"
+#include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 // After everything else: Xlib's macros.
 #include "testsupport/xsession.h"
@@ -276,6 +277,16 @@ TEST_F(PagepeekDemoOnXvfb, ShowsTheDemoPageAndExitsThroughTheMenu) {
   ASSERT_TRUE(OpenFileMenu());
   PressKey(dpy, XK_x);  // Exit's mnemonic
   ExpectEndsWithZero();
+}
+
+/* With a font of the tests' set missing, the suites on the virtual
+** display stop at once with the message naming it. */
+TEST(PagepeekMissingFonts, EachSuiteStopsAtOnceNamingTheFont) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const char *suite : {"PagepeekOnXvfb", "PagepeekDemoOnXvfb"}) {
+    SCOPED_TRACE(suite);
+    ts::ExpectSuiteStopsWithoutFont(self, suite, "NimbusSans-Regular.otf");
+  }
 }
 
 TEST(PagepeekSmoke, WithoutADisplayEndsWithStatusMinusOne) {

@@ -52,7 +52,7 @@ CSize CDC::GetTextExtent(const std::string &text) const {
 TEXTMETRIC CDC::GetTextMetrics() const {
   wnd::FontSpec f = ToFontSpec(font_);
   wnd::FontMetrics m = backend_ ? backend_->MeasureFont(f) : wnd::FixedFontMetrics(f);
-  return {m.height, m.ascent, m.ave_char_width, m.max_char_width};
+  return {m.height, m.ascent, m.ave_char_width, m.max_char_width, m.digit_overhang};
 }
 
 int32_t CDC::GetDeviceCaps(int32_t index) const {

@@ -2,17 +2,22 @@
 ** The tests' own font set: a folder of links to named font files and a
 ** fontconfig file that names that folder alone.  Linking each file rather
 ** than naming the system's font folders keeps out what other packages put
-** there (fonts-dejavu-extra adds obliques beside DejaVu Sans, which would
-** replace the slanted regular face a machine without it draws).
+** there.  Each family comes with its own italic or oblique faces, so that
+** a slanted font is drawn with the face a user's machine draws it with,
+** not the upright face slanted (their ink differs: a clip that kept the
+** slanted upright face whole cut the real oblique's).
 */
 #include "testsupport/testfonts.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <system_error>
 
+#include "testsupport/child.h"
 #include "testsupport/testsupport.h"
 
 namespace ts {
@@ -32,6 +37,12 @@ constexpr FontFile kFiles[] = {
     {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "fonts-dejavu-core"},
     {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "fonts-dejavu-core"},
     {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-BoldOblique.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf", "fonts-dejavu-extra"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf", "fonts-dejavu-extra"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf", "fonts-liberation2"},
@@ -47,7 +58,7 @@ constexpr FontFile kFiles[] = {
 ** falls back to DejaVu Sans (the last edit).  Hinting as Debian's default
 ** configuration sets it: outlines hinted slightly (vertically only),
 ** grey smoothing; and as there, an italic asked of a face that has none
-** (DejaVu Sans here) is its upright face slanted. */
+** (a family falling back to the set) is its upright face slanted. */
 std::string ConfigText(const std::string &fonts, const std::string &cache) {
   std::string t =
       "<?xml version=\"1.0\"?>\n"
@@ -83,6 +94,14 @@ std::string ConfigText(const std::string &fonts, const std::string &cache) {
   return t;
 }
 
+/* Where f is looked for: below the folder kTestFontRootVariable names,
+** or at its own path. */
+std::filesystem::path FontPath(const FontFile &f) {
+  const char *root = getenv(kTestFontRootVariable);
+  if (!root || !*root) return f.path;
+  return std::filesystem::path(root) / std::filesystem::path(f.path).relative_path();
+}
+
 /* The folder, removed by the process that made it (a forked copy ending
 ** with exit() must not take it from its parent). */
 struct Folder {
@@ -105,7 +124,7 @@ std::string MakeConfig(Folder *folder) {
   std::filesystem::create_directory(cache, ec);
   if (ec) return "";
   for (const FontFile &f : kFiles) {
-    std::filesystem::path from(f.path);
+    std::filesystem::path from = FontPath(f);
     if (std::filesystem::is_regular_file(from, ec)) std::filesystem::create_symlink(from, fonts / from.filename(), ec);
   }
   std::filesystem::path conf = folder->path / "fonts.conf";
@@ -132,10 +151,78 @@ std::string MissingTestFonts() {
   std::string missing;
   std::error_code ec;
   for (const testfonts::FontFile &f : testfonts::kFiles) {
-    if (std::filesystem::is_regular_file(f.path, ec)) continue;
-    missing += (missing.empty() ? "" : ", ") + std::string(f.path) + " (" + f.package + ")";
+    std::filesystem::path path = testfonts::FontPath(f);
+    if (std::filesystem::is_regular_file(path, ec)) continue;
+    missing += (missing.empty() ? "" : ", ") + path.string() + " (" + f.package + ")";
   }
   return missing;
+}
+
+std::string TestFontsProblem() {
+  std::string missing = MissingTestFonts();
+  if (!missing.empty())
+    return "missing fonts of the tests' set: " + missing + "; ./scripts/install installs their packages";
+  if (TestFontConfig().empty())
+    return "the tests' font set could not be made in the temporary folder";
+  const char *conf = getenv("FONTCONFIG_FILE");
+  if (!conf || TestFontConfig() != conf)
+    return "the program does not use the tests' font set: link it with testsupport_fonts "
+           "(kit_add_tests(... FONTS))";
+  return "";
+}
+
+void RequireTestFonts() {
+  std::string problem = TestFontsProblem();
+  if (problem.empty()) return;
+  FAIL() << problem;
+}
+
+namespace testfonts {
+namespace {
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}
+
+}  // namespace
+}  // namespace testfonts
+
+void ExpectSuiteStopsWithoutFont(const std::string &program, const std::string &suite,
+                                 const std::string &left_out) {
+  TempDir root;
+  ASSERT_TRUE(LinkTestFontsExcept(root.path().string(), left_out));
+  Child run({program, "--gtest_filter=" + suite + ".*"},
+            {std::string(kTestFontRootVariable) + "=" + root.path().string()});
+  ASSERT_TRUE(run.started());
+  int status = -1;
+  ASSERT_TRUE(run.Wait(&status)) << "the program did not end: " << run.Output();
+  const std::string &out = run.Output();
+  EXPECT_EQ(status, 1) << out;
+  /* The check's failure alone, once, before any test of the suite: each
+  ** of them is then passed over, none run. */
+  EXPECT_GT(testfonts::Count(out, "[ RUN      ] " + suite + "."), 0u) << out;
+  EXPECT_EQ(testfonts::Count(out, "[       OK ]"), 0u) << out;
+  EXPECT_EQ(testfonts::Count(out, "Failure\n"), 1u) << out;
+  EXPECT_EQ(testfonts::Count(out, "missing fonts of the tests' set: "), 1u) << out;
+  EXPECT_EQ(testfonts::Count(out, left_out + " ("), 1u) << out;
+  EXPECT_EQ(testfonts::Count(out, "./scripts/install"), 1u) << out;
+  EXPECT_LT(out.find("./scripts/install"), out.find("[ RUN      ] ")) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 0 tests."), std::string::npos) << out;
+}
+
+bool LinkTestFontsExcept(const std::string &root, const std::string &left_out) {
+  std::error_code ec;
+  for (const testfonts::FontFile &f : testfonts::kFiles) {
+    std::filesystem::path from(f.path);
+    if (from.filename() == left_out) continue;
+    std::filesystem::path to = std::filesystem::path(root) / from.relative_path();
+    std::filesystem::create_directories(to.parent_path(), ec);
+    if (!ec) std::filesystem::create_symlink(from, to, ec);
+    if (ec) return false;
+  }
+  return true;
 }
 
 }  // namespace ts

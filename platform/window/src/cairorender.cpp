@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace wnd {
@@ -34,6 +35,69 @@ namespace {
 void SetSource(cairo_t *cr, uint32_t rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                        (rgb & 0xFF) / 255.0);
+}
+
+/* Clips to the box from (x0, y0) to (x1, y1) widened to whole device
+** pixels, as a device's own clip is: every pixel the clip keeps, it keeps
+** whole. */
+void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  double l = std::floor(std::min(x0, x1)), t = std::floor(std::min(y0, y1));
+  double rt = std::ceil(std::max(x0, x1)), b = std::ceil(std::max(y0, y1));
+  cairo_device_to_user(cr, &l, &t);
+  cairo_device_to_user(cr, &rt, &b);
+  cairo_rectangle(cr, l, t, rt - l, b - t);
+  cairo_clip(cr);
+}
+
+/* Ends the group a clipped text was drawn into (cairo_push_group) by
+** painting it through the clip c, widened to whole device pixels.  Glyphs
+** drawn under a clip are drawn through masks no larger than their outline
+** boxes, and hinting moves an edge up to a pixel past those: a digit lost
+** its top row well inside its cell, at one zoom and not the next.  Drawn
+** with no clip of their own, the glyphs are whole; only the clip's edge
+** then cuts, and every pixel inside it is as the text drawn unclipped. */
+void PaintGroupClipped(cairo_t *cr, const Rect &c) {
+  cairo_pop_group_to_source(cr);
+  cairo_save(cr);
+  ClipToPixels(cr, c.left, c.top, c.right, c.bottom);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+/* Whether cr draws onto a surface of outlines (a PDF, PostScript or SVG
+** file), where a clip is a path the reader applies to glyphs it draws
+** itself, and not onto pixels. */
+bool DrawsOutlines(cairo_t *cr) {
+  switch (cairo_surface_get_type(cairo_get_target(cr))) {
+    case CAIRO_SURFACE_TYPE_PDF:
+    case CAIRO_SURFACE_TYPE_PS:
+    case CAIRO_SURFACE_TYPE_SVG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/* Whether the clip c holds all the ink of layout drawn at (x, y), so that
+** drawing it unclipped gives the same picture: on pixels with a device
+** pixel to spare on each side, as hinting moves a glyph's edge up to a
+** pixel; on outlines exactly.  A text drawn unclipped needs no group of
+** its own; on paper its glyphs are not bounded by their outline boxes
+** either, as cairo bounds a clipped text's, and a reader's hinting draws
+** past those at a low resolution. */
+bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Rect &c) {
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return true;
+  double px = 1, py = 1;
+  cairo_device_to_user_distance(cr, &px, &py);
+  const bool exact = DrawsOutlines(cr);
+  double spare_x = exact ? 0 : std::abs(px), spare_y = exact ? 0 : std::abs(py);
+  double l = x + (double)ink.x / PANGO_SCALE, t = y + (double)ink.y / PANGO_SCALE;
+  double r = l + (double)ink.width / PANGO_SCALE, b = t + (double)ink.height / PANGO_SCALE;
+  return l - spare_x >= c.left && t - spare_y >= c.top && r + spare_x <= c.right && b + spare_y <= c.bottom;
 }
 
 /* Measuring happens at full size on no surface; one context serves every
@@ -75,6 +139,34 @@ std::string FontFamilyAsDrawn(const FontSpec &font) {
   return out;
 }
 
+namespace cairorender {
+namespace {
+
+/* The most any glyph of the digits' layout reaches right of its advance,
+** from the glyphs' own ink bounds (Pango units). */
+int DigitOverhang(PangoFontDescription *d) {
+  PangoLayout *layout = pango_layout_new(MeasureContext());
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, "0123456789", -1);
+  int most = 0;
+  PangoLayoutIter *it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun *run = pango_layout_iter_get_run_readonly(it);
+    if (!run) continue;
+    for (int i = 0; i < run->glyphs->num_glyphs; i++) {
+      PangoRectangle ink;
+      pango_font_get_glyph_extents(run->item->analysis.font, run->glyphs->glyphs[i].glyph, &ink, nullptr);
+      most = std::max(most, ink.x + ink.width - run->glyphs->glyphs[i].geometry.width);
+    }
+  } while (pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+  g_object_unref(layout);
+  return most;
+}
+
+}  // namespace
+}  // namespace cairorender
+
 FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
   PangoFontDescription *d = DescribeFont(font);
   PangoFontMetrics *m = pango_context_get_metrics(cairorender::MeasureContext(), d, nullptr);
@@ -83,6 +175,7 @@ FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
   out.height = out.ascent + PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
   out.ave_char_width = PANGO_PIXELS_CEIL(pango_font_metrics_get_approximate_char_width(m));
   out.max_char_width = TextWidthAsDrawn(font, "W");
+  out.digit_overhang = PANGO_PIXELS_CEIL(cairorender::DigitOverhang(d));
   pango_font_metrics_unref(m);
   pango_font_description_free(d);
   return out;
@@ -115,20 +208,27 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
-        if (op.clipped) {
-          cairo_save(cr);
-          cairo_rectangle(cr, op.clip.left, op.clip.top, op.clip.right - op.clip.left, op.clip.bottom - op.clip.top);
-          cairo_clip(cr);
-        }
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);
         pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
+        bool clip = op.clipped && !cairorender::ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
+        bool group = clip && !cairorender::DrawsOutlines(cr);
+        if (group) {
+          cairo_push_group(cr);
+        } else if (clip) {
+          cairo_save(cr);
+          cairorender::ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
+        }
         cairo_move_to(cr, r.left, r.top);
         pango_cairo_show_layout(cr, layout);
+        if (group) {
+          cairorender::PaintGroupClipped(cr, op.clip);
+        } else if (clip) {
+          cairo_restore(cr);
+        }
         pango_font_description_free(d);
         g_object_unref(layout);
-        if (op.clipped) cairo_restore(cr);
         break;
       }
       case DrawOp::Kind::Scale:
@@ -158,8 +258,9 @@ void RenderPreviewPage(cairo_t *cr, const PrintJob &job, size_t page, double zoo
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, 0, 0, s.SheetWidth(), s.SheetHeight());
   cairo_fill(cr);
-  cairo_rectangle(cr, s.margin, s.margin, s.PageWidth(), s.PageHeight());
-  cairo_clip(cr);
+  /* The printable area on whole pixels too: a text's group is drawn under
+  ** it, and a split pixel would cut a hinted top row at the page's edge. */
+  cairorender::ClipToPixels(cr, s.margin, s.margin, s.margin + s.PageWidth(), s.margin + s.PageHeight());
   cairo_translate(cr, s.margin, s.margin);
   if (page < job.pages.size()) RenderDisplayList(cr, job.pages[page]);
   cairo_restore(cr);

@@ -9,8 +9,10 @@
 #include "window/cairorender.h"
 
 #include <gtest/gtest.h>
+#include <hb-ot.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,12 +112,18 @@ TEST(CairoRender, AScaleDrawsWhatFollowsItSmallerAboutTheOrigin) {
   EXPECT_EQ(Inked({fill}).size(), 400u);
 }
 
+/* With a file of the set missing, the suite stops at once with the
+** message naming it, its package and ./scripts/install. */
+TEST(TestFontsMissing, TheSuiteStopsAtOnceNamingTheFont) {
+  ts::ExpectSuiteStopsWithoutFont(std::filesystem::read_symlink("/proc/self/exe").string(), "TestFonts",
+                                  "LiberationSans-Italic.ttf");
+}
+
 /* Each face of the set is drawn with itself; every other family, a
 ** common one the set lacks or a generic one, with the set's own choice,
 ** whatever fonts the machine has and however its configuration maps
 ** "Arial" or "Sans". */
 TEST(TestFonts, EveryFamilyIsDrawnWithAFaceOfTheTestSet) {
-  ASSERT_EQ(ts::MissingTestFonts(), "") << "./scripts/install installs them";
   struct Case {
     const char *asked, *drawn;
   };
@@ -135,6 +143,48 @@ TEST(TestFonts, EveryFamilyIsDrawnWithAFaceOfTheTestSet) {
       f.weight = weight;
       f.italic = weight == 700;
       EXPECT_EQ(FontFamilyAsDrawn(f), c.drawn) << "\"" << c.asked << "\" weight " << weight;
+    }
+  }
+}
+
+/* The style name its font file gives the face font is drawn with
+** ("Bold Oblique", "Italic", "Book"): an upright face slanted by the
+** configuration keeps its upright name. */
+std::string StyleNameAsDrawn(const FontSpec &font) {
+  PangoFontMap *map = pango_cairo_font_map_get_default();
+  PangoContext *ctx = pango_font_map_create_context(map);
+  PangoFontDescription *d = DescribeFont(font);
+  PangoFont *f = pango_context_load_font(ctx, d);
+  std::string out;
+  if (f) {
+    hb_face_t *face = hb_font_get_face(pango_font_get_hb_font(f));
+    char name[128];
+    unsigned size = sizeof name;
+    if (hb_ot_name_get_utf8(face, HB_OT_NAME_ID_FONT_SUBFAMILY, HB_LANGUAGE_INVALID, &size, name) > 0) out = name;
+    g_object_unref(f);
+  }
+  pango_font_description_free(d);
+  g_object_unref(ctx);
+  return out;
+}
+
+/* Each family of the set is drawn slanted with its own italic or oblique
+** face, regular and bold, as on a machine that has them: an upright face
+** slanted has other ink (a clip that kept it whole cut the real face's). */
+TEST(TestFonts, EachFamilysItalicIsItsOwnItalicFace) {
+  for (const char *family : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Sans", "Nimbus Sans"}) {
+    for (int weight : {400, 700}) {
+      FontSpec f;
+      f.face = family;
+      f.weight = weight;
+      f.italic = true;
+      f.height = 12;
+      std::string style = StyleNameAsDrawn(f);
+      EXPECT_EQ(FontFamilyAsDrawn(f), family) << "weight " << weight;
+      EXPECT_TRUE(style.find("Italic") != std::string::npos || style.find("Oblique") != std::string::npos)
+          << family << " weight " << weight << " is drawn with its face \"" << style << "\"";
+      EXPECT_EQ(style.find("Bold") != std::string::npos, weight == 700)
+          << family << " weight " << weight << " is drawn with its face \"" << style << "\"";
     }
   }
 }

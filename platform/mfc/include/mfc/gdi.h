@@ -65,6 +65,8 @@ struct TEXTMETRIC {
   int32_t tmAscent = 0;
   int32_t tmAveCharWidth = 0;
   int32_t tmMaxCharWidth = 0;
+  /* How far a digit's ink reaches past its advance (wnd::FontMetrics). */
+  int32_t tmDigitOverhang = 0;
 };
 
 enum : int32_t { TRANSPARENT = 1, OPAQUE = 2 };

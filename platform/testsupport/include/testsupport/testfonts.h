@@ -37,6 +37,39 @@ const std::string &UseTestFonts();
 ** ", "; empty when it has them all. */
 std::string MissingTestFonts();
 
+/* What keeps this program from drawing with the whole set: a missing
+** file (with the packages and ./scripts/install named), a set that could
+** not be made, or a program not pointed at it; empty when there is
+** nothing. */
+std::string TestFontsProblem();
+
+/* The check of the set: with a problem it fails with TestFontsProblem().
+** A program linked with testsupport_fonts (kit_add_tests(... FONTS))
+** makes it once, before any test runs, and with a problem ends at once,
+** failed, every test passed over: rather than each test failing in its own
+** way or waiting out its limits for a window drawn with fonts that are
+** not there. */
+void RequireTestFonts();
+
+/* Names a folder standing for "/" where the set's files are looked for:
+** a test points a program at a set lacking a file without touching the
+** machine's fonts.  Read when the set is made and checked. */
+inline constexpr const char *kTestFontRootVariable = "KIT_TEST_FONT_ROOT";
+
+/* Fills root (a folder for kTestFontRootVariable) with links to the
+** set's files at their paths below it, but for the file named left_out
+** (a file name without its folder).  False when a link could not be
+** made. */
+bool LinkTestFontsExcept(const std::string &root, const std::string &left_out);
+
+/* Runs the test program `program`'s suite with the set lacking the file
+** left_out and expects what the program's check promises: the program
+** ends failed at once, every test of the suite passed over, with the
+** check's failure alone, before them, naming the missing file, its
+** package and ./scripts/install. */
+void ExpectSuiteStopsWithoutFont(const std::string &program, const std::string &suite,
+                                 const std::string &left_out);
+
 }  // namespace ts
 
 #endif

@@ -109,6 +109,11 @@ struct FontMetrics {
   int32_t ascent = 0;
   int32_t ave_char_width = 0;
   int32_t max_char_width = 0;
+  /* How far the ink of a digit reaches right of its advance, rounded up
+  ** to whole pixels (0 when no digit's does): the room a right-aligned
+  ** number keeps so that its last digit is not cut at its cell's edge.
+  ** A slanted face leans by its own angle, which only its glyphs tell. */
+  int32_t digit_overhang = 0;
 };
 
 /* The metrics every backend without real fonts uses, and the headless

@@ -31,7 +31,8 @@ void SetTextLayoutOptions(PangoContext *ctx);
 
 /* Text measured as the renderer lays it out, in pixels (points on
 ** paper): the width of text, and the metrics of a font (the widest
-** character taken as a capital W's width). */
+** character taken as a capital W's width, the digits' overhang from
+** their glyphs' ink bounds). */
 int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text);
 FontMetrics FontMetricsAsDrawn(const FontSpec &font);
 /* The family of the face font is drawn with: the face asked for, or the

@@ -121,9 +121,11 @@ void CSectorpackView::DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e
 void CSectorpackView::LayOutColumns(mfc::CDC &dc, Layout *L) const {
   mfc::TEXTMETRIC tm = dc.GetTextMetrics();
   L->h = tm.tmHeight + 4;
-  /* A slant of a fifth of the height at most, as a face's own italic or
-  ** an upright face slanted: the size's leading blanks give the room. */
-  L->lean = font_.lfItalic ? (tm.tmAscent + 3) / 4 : 0;
+  /* A size ends with a digit: the room its ink needs past its advance,
+  ** as the face draws it (a slanted face leans by its own angle; a
+  ** fixed share of the ascent left sizes short of their column's line).
+  ** The size's leading blanks give the room. */
+  L->lean = tm.tmDigitOverhang;
   int32_t w[6];
   w[0] = widest_ ? widest_ + tm.tmMaxCharWidth : dc.GetTextExtent(view::kSamplePath).cx;
   for (int k = 1; k < 6; k++) w[k] = dc.GetTextExtent(view::kSamples[k]).cx;

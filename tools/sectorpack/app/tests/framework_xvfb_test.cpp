@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/child.h"
+#include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 // After everything else: Xlib's macros.
 #include "testsupport/xsession.h"

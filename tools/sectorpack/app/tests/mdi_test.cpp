@@ -9,6 +9,7 @@
 
 #include "appfixture.h"
 #include "sectorpack/resources.h"
+#include "testsupport/testfonts.h"
 
 namespace mdi_test {
 namespace {
@@ -17,6 +18,7 @@ using sptest::AppFixture;
 
 class SpMdi : public AppFixture {
  protected:
+  /* Printing draws the list with real fonts (the tests' set). */
   /* A saved list of n entries named e<i>.bin. */
   std::string WriteList(const std::string &name, int n) {
     sp::CSectorpackDoc doc;

@@ -4,7 +4,7 @@
 ** text kept to its cell on paper, in the preview and on screen, and a
 ** table wider than the paper printed whole, scaled to fit.  The checks
 ** that draw real text do so with the tests' own font set (the program is
-** linked with it), as the list's font each face of ts::kTestFaces.
+** linked with it), as the list's font each family of the set in each face.
 */
 #include <gtest/gtest.h>
 
@@ -150,10 +150,17 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
-/* The list's fonts the pictures are checked with: each face of the set
-** at 9 points, and at 14 points bold italic, whose glyphs lean past their
-** advances (the last digit of a right-aligned size into its column's
-** line) and which makes the issue's table wider than the paper. */
+/* Every family of the tests' font set: the sans-serif faces, and the
+** monospaced and serif DejaVu faces, whose digits and slants differ. */
+constexpr const char *kTestFamilies[] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Sans",
+                                         "Nimbus Sans"};
+
+/* The list's fonts the pictures are checked with: each family of the set
+** in each of its faces, upright and italic at 9 points, and bold and bold
+** italic at 14 points, whose glyphs lean past their advances (the last
+** digit of a right-aligned size into its column's line) and which makes
+** a long list's table wider than the paper.  The italics are the families'
+** own italic and oblique faces. */
 struct ListFont {
   std::string what;
   const char *face;
@@ -163,8 +170,10 @@ struct ListFont {
 
 std::vector<ListFont> ListFonts() {
   std::vector<ListFont> fonts;
-  for (const char *face : ts::kTestFaces) {
+  for (const char *face : kTestFamilies) {
     fonts.push_back({std::string(face) + " 9 points", face, 12, 400, false});
+    fonts.push_back({std::string(face) + " 9 points italic", face, 12, 400, true});
+    fonts.push_back({std::string(face) + " 14 points bold", face, -19, 700, false});
     fonts.push_back({std::string(face) + " 14 points bold italic", face, -19, 700, true});
   }
   return fonts;
@@ -191,6 +200,20 @@ size_t InkCut(const std::vector<uint32_t> &shown, const std::vector<uint32_t> &w
     }
   }
   return cut;
+}
+
+/* Blanks the pixels of a preview picture (size by zoom of setup's sheet)
+** outside the printable area, widened to whole pixels as the preview
+** clips it: nothing of a page is meant to be drawn there, and a glyph's
+** hinted top row there is drawn only while cairo leaves out a clip that
+** its glyphs' outline boxes fit inside. */
+void BlankOutsidePage(std::vector<uint32_t> *px, wnd::Size size, const wnd::PageSetup &setup, double zoom) {
+  const int32_t l = (int32_t)std::floor(10 + setup.margin * zoom), t = l;
+  const int32_t r = (int32_t)std::ceil(10 + (setup.margin + setup.PageWidth()) * zoom);
+  const int32_t b = (int32_t)std::ceil(10 + (setup.margin + setup.PageHeight()) * zoom);
+  for (int32_t y = 0; y < size.cy; y++)
+    for (int32_t x = 0; x < size.cx; x++)
+      if (x < l || x >= r || y < t || y >= b) (*px)[(size_t)y * (size_t)size.cx + (size_t)x] = 0xFFFFFF;
 }
 
 /* Every zoom the preview's buttons reach, each step a factor of 1.25
@@ -244,10 +267,117 @@ TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
       std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, zoom, &same);
       ASSERT_FALSE(shown.empty());
       ASSERT_EQ(shown.size(), whole.size());
+      BlankOutsidePage(&shown, size, job.setup, zoom);
+      BlankOutsidePage(&whole, size, job.setup, zoom);
       size_t first = 0, cut = InkCut(shown, whole, &first);
       EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
                          << ", " << (first / (size_t)size.cx) << ")";
     }
+  }
+}
+
+/* The screen's header row shows the six column titles whole in each face
+** of the set: the screen's drawing, put on a page as it is, is the same
+** picture as with every text's clip taken away (a band of clips that
+** started below the header row left it an empty bar). */
+TEST_F(SpPrint, TheScreensHeaderShowsTheSixTitlesWhole) {
+  backend_.MeasureWithFonts(true);
+  StartWith(3);
+  const char *const titles[] = {"Filename", "Date", "Time", "Size", "Alignment", "File #"};
+  for (const ListFont &f : ListFonts()) {
+    SCOPED_TRACE(f.what);
+    UseFont(f.face, f.height, f.weight, f.italic);
+    /* A sheet as large as the client area, without margins. */
+    wnd::PrintJob screen;
+    screen.setup.width = backend_.ClientSize().cx;
+    screen.setup.height = backend_.ClientSize().cy;
+    screen.setup.margin = 0;
+    screen.pages.push_back(backend_.Shown());
+    wnd::PrintJob unclipped = screen;
+    for (wnd::DrawOp &op : unclipped.pages[0]) op.clipped = false;
+    const sp::CSectorpackView::Layout &L = view_->LastLayout();
+    int shown = 0;
+    for (const wnd::DrawOp &op : screen.pages[0])
+      for (const char *t : titles)
+        if (op.kind == wnd::DrawOp::Kind::Text && op.text == t && op.rect.top < L.header_bottom) shown++;
+    EXPECT_EQ(shown, 6) << "titles drawn in the header row";
+    wnd::Size size, same;
+    std::vector<uint32_t> with = wnd::HeadlessBackend::PreviewPicture(screen, 0, 1.0, &size);
+    std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, 1.0, &same);
+    ASSERT_FALSE(with.empty());
+    ASSERT_EQ(with.size(), whole.size());
+    size_t first = 0, cut = InkCut(with, whole, &first);
+    EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
+                       << ", " << (first / (size_t)size.cx) << ")";
+    /* Each title within the client area shows: dark ink in its extent
+    ** within the header row (the picture is the client area 10 pixels
+    ** from its top left corner). */
+    int titles = 0;
+    for (const wnd::DrawOp &op : screen.pages[0]) {
+      if (op.kind != wnd::DrawOp::Kind::Text || op.rect.top >= L.header_bottom || 10 + op.rect.right > size.cx)
+        continue;
+      titles++;
+      int dark = 0;
+      for (int32_t y = std::max(L.header_top, op.rect.top); y < std::min(L.header_bottom, op.rect.bottom); y++)
+        for (int32_t x = op.rect.left; x < op.rect.right && 10 + x < size.cx; x++) {
+          uint32_t c = with[(size_t)(10 + y) * (size_t)size.cx + (size_t)(10 + x)];
+          if (std::max({(c >> 16) & 255, (c >> 8) & 255, c & 255}) < 0x80) dark++;
+        }
+      EXPECT_GT(dark, 0) << "the title " << op.text << " shows no ink in the header row";
+    }
+    EXPECT_GE(titles, 4) << "titles within the client area";
+  }
+}
+
+/* A size is right-aligned on its column's line, keeping only the room its
+** face's digits need past their advances: drawn at twice full size, with
+** sizes ending in each digit 0 to 9, the ink of the last digit that comes
+** nearest the line ends within two units of it in each face, upright and
+** slanted (the smoothed edge, the least side bearing of the face's digits
+** and the room rounded up to whole units take up to one and a quarter; a
+** serif "1" stands three units further off by its own bearing, and says
+** nothing of the room kept).  A fixed quarter of the ascent kept for a
+** slanted face left its sizes six or seven units short at 14 points, five
+** at 9. */
+TEST_F(SpPrint, ASizesLastDigitEndsAtItsColumnsLine) {
+  backend_.MeasureWithFonts(true);
+  StartWith(20);
+  for (int32_t i = 0; i < 20; i++) view_->GetDocument()->List().Slot(i).size = 1000000000 + 111111111 * (i % 10);
+  const double zoom = 2.0;
+  for (const ListFont &f : ListFonts()) {
+    SCOPED_TRACE(f.what);
+    UseFont(f.face, f.height, f.weight, f.italic);
+    MeasurementsOfAPreview();
+    ASSERT_FALSE(backend_.Previewed().empty());
+    const wnd::PrintJob &job = backend_.Previewed().back();
+    const wnd::DisplayList &page = job.pages[0];
+    const double s = page[0].kind == wnd::DrawOp::Kind::Scale ? page[0].scale : 1.0;
+    auto device = [&](double x) { return 10 + (job.setup.margin + x * s) * zoom; };
+    wnd::Size size;
+    std::vector<uint32_t> px = wnd::HeadlessBackend::PreviewPicture(job, 0, zoom, &size);
+    ASSERT_FALSE(px.empty());
+    const sp::CSectorpackView::Layout &L = view_->LastLayout();
+    const int32_t line = L.x[4] - 4;
+    int sizes = 0;
+    double nearest_gap = 1e9;
+    for (const wnd::DrawOp &op : page) {
+      if (op.kind != wnd::DrawOp::Kind::Text || op.clip.right != line || op.text.find_first_of("0123456789") == std::string::npos)
+        continue;
+      sizes++;
+      /* The rightmost pixel column of dark ink in the size's row. */
+      int right = -1;
+      int y0 = (int)device(op.rect.top), y1 = (int)device(op.rect.top + L.h);
+      for (int y = std::max(0, y0); y < std::min(size.cy, y1); y++)
+        for (int x = (int)device(L.x[3]); x < (int)device(line) + 2 && x < size.cx; x++) {
+          uint32_t c = px[(size_t)y * (size_t)size.cx + (size_t)x];
+          if (std::max({(c >> 16) & 255, (c >> 8) & 255, c & 255}) < 0x80) right = std::max(right, x);
+        }
+      ASSERT_GE(right, 0) << "no ink of " << op.text;
+      nearest_gap = std::min(nearest_gap, (device(line) - (right + 1)) / (zoom * s));
+    }
+    EXPECT_EQ(sizes, 20);
+    EXPECT_LE(nearest_gap, 2.0) << "sizes end " << nearest_gap << " units short of their column's line (room kept "
+                               << L.lean << ")";
   }
 }
 
@@ -284,7 +414,9 @@ void ExpectPdfToolsInstalled() {
 
 /* The printed page, printed to a PDF file by the program and drawn at
 ** a low and a high resolution: the same picture as the page printed
-** with every text's clip taken away, as in the preview. */
+** with every text's clip taken away, as in the preview.  A reader hints
+** glyphs too: at 50 dots an inch a digit's top row stood above the box of
+** its outline, to which cairo bounds a clipped text, and was cut. */
 TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
   ExpectPdfToolsInstalled();
   backend_.MeasureWithFonts(true);
@@ -369,12 +501,15 @@ std::vector<int> PinkLines(const std::vector<uint32_t> &px, int w, int h, int ta
   return lines;
 }
 
-/* The issue's list on A4 in a 14-point bold italic face: long names make
-** the table wider than the printable width.  Printed to a PDF file, the
-** page shows the table whole, scaled to fit that width: every name whole,
-** the last column's title "File #" and its right border inside the
-** printable area; the preview shows the same pages, every entry once, no
-** drawing past the page's edges. */
+/* A list of 100 long names on A4 in a 14-point bold italic face: the
+** names make the table wider than the printable width.  Printed to a PDF
+** file, the page shows the table whole, scaled to fit that width: every
+** name whole, the last column's title "File #" and its right border
+** inside the printable area; the preview shows the same pages, every
+** entry once, no drawing past the page's edges, and as many pages as the
+** scaled rows need: every page but the last full, the last holding an
+** entry (pages counted at full size were one too many, the last only the
+** header). */
 TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
   ExpectPdfToolsInstalled();
   backend_.MeasureWithFonts(true);
@@ -384,7 +519,8 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
     std::snprintf(buf, sizeof buf, "%03d", (int)i);
     return std::string("C:\\TAVO\\DATA\\LEVEL01\\BACKGROUND") + buf + ".bin";
   };
-  for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().AddEntry(name(i), i & 1, 0, 1440 + 1111 * i);
+  const int32_t entries = 100;
+  for (int32_t i = 0; i < entries; i++) view_->GetDocument()->List().AddEntry(name(i), i & 1, 0, 1440 + 1111 * i);
   const wnd::PageSetup a4;
   for (const char *face : ts::kTestFaces) {
     SCOPED_TRACE(face);
@@ -396,7 +532,9 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
     const wnd::PrintJob &job = backend_.Previewed().back();
     ASSERT_EQ(job.setup.paper, "iso_a4");
     int names = 0;
+    std::vector<int> per_page;
     for (const wnd::DisplayList &page : job.pages) {
+      int before = names;
       ASSERT_FALSE(page.empty());
       double s = page[0].kind == wnd::DrawOp::Kind::Scale ? page[0].scale : 1.0;
       EXPECT_LT(s, 1.0) << "the page is not drawn smaller";
@@ -411,8 +549,12 @@ TEST_F(SpPrint, AListWiderThanThePaperPrintsScaledToFitItsWidth) {
       }
       EXPECT_LE(right * s, a4.PageWidth() + 0.01) << "drawn past the page's right edge";
       EXPECT_LE(bottom * s, a4.PageHeight() + 0.01) << "drawn past the page's bottom";
+      per_page.push_back(names - before);
     }
-    EXPECT_EQ(names, 60);
+    EXPECT_EQ(names, entries);
+    ASSERT_GE(per_page.size(), 2u) << "the list fits one page: no test of the count";
+    for (size_t k = 1; k + 1 < per_page.size(); k++) EXPECT_EQ(per_page[k], per_page[0]) << "page " << k + 1;
+    EXPECT_GT(per_page.back(), 0) << "the last of " << per_page.size() << " pages holds no entry";
 
     /* The paper. */
     ts::TempDir tmp;

@@ -25,6 +25,7 @@
 #include "mfc/app.h"
 #include "sectorpack/document.h"
 #include "testsupport/child.h"
+#include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 #include "window/headless.h"
 // After everything else: Xlib's macros.

@@ -111,8 +111,9 @@ class CSectorpackView : public mfc::CScrollView {
     /* The rows' band, header included: a cell's text is clipped at its
     ** column's sides only, from band_top to band_bottom. */
     int32_t band_top = 0, band_bottom = 0;
-    /* Room kept right of a right-aligned text: an italic glyph leans past
-    ** its advance, the last digit of a size into the column's line. */
+    /* Room kept right of a right-aligned size: a digit's ink may reach
+    ** past its advance (a slanted face's above all), the last digit of a
+    ** size into the column's line. */
     int32_t lean = 0;
   };
   const Layout &LastLayout() const { return layout_; }

@@ -982,17 +982,19 @@ TEST_F(SpOnGtk, TheRefusalBoxLeavesTheExportDialogOpenWithTheOutputFocused) {
 ** is linked with: fontconfig reads its configuration once per process, so
 ** the set is the program's from before main, whichever suites run in it
 ** and in what order.  "Arial" is no family of the set: DejaVu Sans draws
-** it, as a machine without Arial draws it with a face of another name. */
-class SpFontsOnGtk : public SpOnGtk {
- protected:
-  void SetUp() override {
-    const char *conf = getenv("FONTCONFIG_FILE");
-    ASSERT_FALSE(ts::TestFontConfig().empty()) << "the tests' font set could not be made";
-    ASSERT_EQ(conf ? conf : "", ts::TestFontConfig()) << "the program does not use the tests' font set";
-    ASSERT_EQ(ts::MissingTestFonts(), "") << "./scripts/install installs them";
-    SpOnGtk::SetUp();
+** it, as a machine without Arial draws it with a face of another name.
+** SpOnGtk's SetUp checks that the set is whole and in use. */
+class SpFontsOnGtk : public SpOnGtk {};
+
+/* With a font of the set missing, the GTK suites stop at once with the
+** message, not at their time limits. */
+TEST(SpGtkMissingFonts, EachSuiteStopsAtOnceNamingTheFont) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const char *suite : {"SpOnGtk", "SpFontsOnGtk"}) {
+    SCOPED_TRACE(suite);
+    ts::ExpectSuiteStopsWithoutFont(self, suite, "DejaVuSans-Oblique.ttf");
   }
-};
+}
 
 /* Select Font opens the chooser on the list's font: "Arial" is no family
 ** the chooser lists, so it opens on the face that draws it, of the
