@@ -246,7 +246,12 @@ std::vector<double> PreviewZooms() {
 ** Nimbus Sans, whose capitals reach its ascent, where hinting snapped
 ** them up a pixel (zooms 0.25 to 0.51); a size right-aligned on its
 ** column's line lost the lean of its last italic digit. */
-TEST_F(SpPrint, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
+/* The two ink checks draw every face of the set many times over: each is
+** a suite of its own, so that ctest runs them side by side. */
+class SpPreviewInk : public SpPrint {};
+class SpPaperInk : public SpPrint {};
+
+TEST_F(SpPreviewInk, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
   backend_.MeasureWithFonts(true);
   StartWith(60);
   for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
@@ -417,7 +422,7 @@ void ExpectPdfToolsInstalled() {
 ** with every text's clip taken away, as in the preview.  A reader hints
 ** glyphs too: at 50 dots an inch a digit's top row stood above the box of
 ** its outline, to which cairo bounds a clipped text, and was cut. */
-TEST_F(SpPrint, EveryCellsTextShowsWholeOnThePrintedPage) {
+TEST_F(SpPaperInk, EveryCellsTextShowsWholeOnThePrintedPage) {
   ExpectPdfToolsInstalled();
   backend_.MeasureWithFonts(true);
   StartWith(60);
