@@ -175,10 +175,6 @@ struct VelaPathCounts {
   uint64_t segments, leafCalls, fusedCalls;
 };
 
-/* Names of a bucket's chain interning compares before it asks the symbol
-** index (internProbes counts both). */
-enum : int { VELA_INTERN_WALK = 4 };
-
 /* The interpreter.  It begins with the current scope, so an interpreter
 ** converts to the VelaScope* of its current scope; that scope's object
 ** (in->object) is `scopeObject`, the scope object of the running code. */

@@ -153,18 +153,10 @@ VelaValue VelaMakeSymbol(VelaInterpreter *in, const void *bytes, size_t length) 
   return (VelaValue)s;
 }
 
-/* Ordinary chains are short: the first few names of the bucket are
-** compared before the index is asked, so a name already interned in a short
-** chain costs what it always did and only a new name or a long chain hashes
-** the bytes again.  The index answers which Symbol a name has past those;
-** the symbol table still takes each new Symbol in its bucket as before, so
-** its chains, its growth and the heap it takes stay what they were.  With
-** the index off, the rest of the bucket's chain is searched. */
-static bool VelaSymbolNamed(VelaValue p, const void *bytes, size_t length) {
-  VelaSymbol *s = VelaAsSymbol(VelaAsProperty(p)->key);
-  return s->length == length && memcmp(s->name, bytes, length) == 0;
-}
-
+/* The index answers which Symbol a name has; the symbol table still takes
+** each new Symbol in its bucket as before, so its chains, its growth and
+** the heap it takes stay what they were.  With the index off, the bucket's
+** chain is searched. */
 VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length) {
   uint32_t h = VelaHashBytes(bytes, length);
   VelaValue store = VelaAsObject(in->symbolTable)->properties;
@@ -174,10 +166,6 @@ VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length)
     bucket = (int32_t)(h & (uint32_t)(VelaAsBasic(store)->count - 1));
     p = VelaAsBasic(store)->values[bucket];
   }
-  for (int walked = 0; p && p != in->nil && walked < VELA_INTERN_WALK; p = VelaAsProperty(p)->next, walked++) {
-    in->internProbes++;
-    if (VelaSymbolNamed(p, bytes, length)) return VelaAsProperty(p)->key;
-  }
   uint64_t key = 0;
   VelaValue found = 0;
   if (VelaSymbolIndexFind(in, bytes, length, &key, &found)) {
@@ -185,7 +173,8 @@ VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length)
   } else {
     for (; p && p != in->nil; p = VelaAsProperty(p)->next) {
       in->internProbes++;
-      if (VelaSymbolNamed(p, bytes, length)) return VelaAsProperty(p)->key;
+      VelaSymbol *s = VelaAsSymbol(VelaAsProperty(p)->key);
+      if (s->length == length && memcmp(s->name, bytes, length) == 0) return (VelaValue)s;
     }
   }
   VelaValue sym = VelaMakeSymbol(in, bytes, length);

@@ -15,10 +15,6 @@ namespace intern_test {
 
 namespace {
 
-/* Probes one interning may cost: the first names of its bucket's chain,
-** then about one slot of the index. */
-constexpr uint64_t kPerIntern = VELA_INTERN_WALK + 2;
-
 /* Names of `blocks` three-letter blocks that all share one byte hash.  The
 ** hash is a state machine over the bytes, so two blocks that leave it in
 ** one state after a prefix leave it so whatever follows: each position
@@ -65,8 +61,7 @@ class Intern : public VelaTest {
 
 /* 4000 names of one byte hash, then 200000 look-ups of the first, which
 ** its bucket's chain lists behind most of the others: each look-up reads
-** the chain's first few names and about one Symbol of the index, where
-** walking the chain reads thousands. */
+** about one Symbol, where walking the chain reads thousands. */
 TEST_F(Intern, CollidingNamesCostAboutOneProbeEach) {
   std::vector<std::string> names = CollidingNames(12);
   uint32_t h = VelaHashBytes(names[0].data(), names[0].size());
@@ -76,12 +71,12 @@ TEST_F(Intern, CollidingNamesCostAboutOneProbeEach) {
   uint64_t before = in->internProbes;
   for (const std::string &n : names) syms.push_back(Sym(n));
   uint64_t made = in->internProbes - before;
-  EXPECT_LE(made, kPerIntern * names.size());
+  EXPECT_LE(made, 2u * names.size());
   before = in->internProbes;
   int same = 0;
   for (int i = 0; i < 200000; i++) same += Sym(names[0]) == syms[0];
   EXPECT_EQ(same, 200000);
-  EXPECT_LE(in->internProbes - before, kPerIntern * 200000);
+  EXPECT_LE(in->internProbes - before, 2u * 200000);
   /* Every name still answers its own Symbol after collections. */
   VelaCollectGarbage(in);
   for (size_t i = 0; i < names.size(); i++) ASSERT_EQ(Sym(names[i]), syms[i]) << i;
@@ -161,7 +156,7 @@ TEST_F(Intern, NamesDifferingPastANulOrInLength) {
     std::vector<VelaValue> syms;
     uint64_t before = in->internProbes;
     for (const std::string &n : names) syms.push_back(Sym(n));
-    EXPECT_LE(in->internProbes - before, kPerIntern * names.size());
+    EXPECT_LE(in->internProbes - before, 2u * names.size());
     before = in->internProbes;
     /* Shortest last, so a name meets the longer ones sharing its bytes. */
     for (size_t i = names.size(); i-- > 0;) {
@@ -169,7 +164,7 @@ TEST_F(Intern, NamesDifferingPastANulOrInLength) {
       ASSERT_EQ((VelaValue)s, syms[i]) << i;
       ASSERT_EQ(std::string((const char *)s->name, s->length), names[i]) << i;
     }
-    EXPECT_LE(in->internProbes - before, kPerIntern * names.size());
+    EXPECT_LE(in->internProbes - before, 2u * names.size());
     EXPECT_EQ(std::set<VelaValue>(syms.begin(), syms.end()).size(), names.size());
   }
 }
@@ -210,7 +205,7 @@ TEST_F(InternRoutes, EveryRouteAsksTheIndex) {
     Eval("\"warm\".Intern();");
     uint64_t before = in->internProbes;
     EXPECT_EQ(intern(), first) << route;
-    EXPECT_LE(in->internProbes - before, kPerIntern + 4) << route;
+    EXPECT_LE(in->internProbes - before, 8u) << route;
   }
 }
 
