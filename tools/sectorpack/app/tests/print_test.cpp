@@ -39,6 +39,19 @@ class CountingBackend : public wnd::HeadlessBackend {
   uint64_t measured = 0;
 };
 
+/* The list's fonts the pictures are checked with: each family of the set
+** in each of its faces, upright and italic at 9 points, and bold and bold
+** italic at 14 points, whose glyphs lean past their advances (the last
+** digit of a right-aligned size into its column's line) and which makes
+** a long list's table wider than the paper.  The italics are the families'
+** own italic and oblique faces. */
+struct ListFont {
+  std::string what;
+  const char *face;
+  int32_t height, weight;
+  bool italic;
+};
+
 class SpPrint : public ::testing::Test {
  protected:
   /* The program started on a new list of n entries. */
@@ -75,6 +88,13 @@ class SpPrint : public ::testing::Test {
     backend_.CommandFrame(mfc::ID_FILE_PRINT_PREVIEW);
     app_->PumpMessages();
     return backend_.measured;
+  }
+  /* Previews the list in a font of the set; the job the preview showed,
+  ** null when it showed none. */
+  const wnd::PrintJob *PreviewIn(const ListFont &f) {
+    UseFont(f.face, f.height, f.weight, f.italic);
+    MeasurementsOfAPreview();
+    return backend_.Previewed().empty() ? nullptr : &backend_.Previewed().back();
   }
 
   CountingBackend backend_;
@@ -154,19 +174,6 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
 ** monospaced and serif DejaVu faces, whose digits and slants differ. */
 constexpr const char *kTestFamilies[] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Sans",
                                          "Nimbus Sans"};
-
-/* The list's fonts the pictures are checked with: each family of the set
-** in each of its faces, upright and italic at 9 points, and bold and bold
-** italic at 14 points, whose glyphs lean past their advances (the last
-** digit of a right-aligned size into its column's line) and which makes
-** a long list's table wider than the paper.  The italics are the families'
-** own italic and oblique faces. */
-struct ListFont {
-  std::string what;
-  const char *face;
-  int32_t height, weight;
-  bool italic;
-};
 
 std::vector<ListFont> ListFonts() {
   std::vector<ListFont> fonts;
@@ -258,10 +265,9 @@ TEST_F(SpPreviewInk, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
   view_->GetDocument()->List().Slot(7).size = 2000000000;
   for (const ListFont &f : ListFonts()) {
     SCOPED_TRACE(f.what);
-    UseFont(f.face, f.height, f.weight, f.italic);
-    MeasurementsOfAPreview();
-    ASSERT_FALSE(backend_.Previewed().empty());
-    const wnd::PrintJob &job = backend_.Previewed().back();
+    const wnd::PrintJob *shown = PreviewIn(f);
+    ASSERT_NE(shown, nullptr);
+    const wnd::PrintJob &job = *shown;
     wnd::PrintJob unclipped = job;
     for (wnd::DisplayList &page : unclipped.pages)
       for (wnd::DrawOp &op : page) op.clipped = false;
@@ -351,10 +357,9 @@ TEST_F(SpPrint, ASizesLastDigitEndsAtItsColumnsLine) {
   const double zoom = 2.0;
   for (const ListFont &f : ListFonts()) {
     SCOPED_TRACE(f.what);
-    UseFont(f.face, f.height, f.weight, f.italic);
-    MeasurementsOfAPreview();
-    ASSERT_FALSE(backend_.Previewed().empty());
-    const wnd::PrintJob &job = backend_.Previewed().back();
+    const wnd::PrintJob *shown = PreviewIn(f);
+    ASSERT_NE(shown, nullptr);
+    const wnd::PrintJob &job = *shown;
     const wnd::DisplayList &page = job.pages[0];
     const double s = page[0].kind == wnd::DrawOp::Kind::Scale ? page[0].scale : 1.0;
     auto device = [&](double x) { return 10 + (job.setup.margin + x * s) * zoom; };
