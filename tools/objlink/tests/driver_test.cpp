@@ -828,6 +828,99 @@ TEST(Driver, CommonsLandOnTheirAlignment) {
   }
 }
 
+/* An object whose _main starts 16 bytes of text, with the given commons. */
+Object sixteenBytes(std::vector<Sym> commons = {}) {
+  Object o = textObject({func("_main", 1, 0)});
+  o.sects[0].data.assign(16, 0);
+  o.syms.insert(o.syms.end(), commons.begin(), commons.end());
+  return o;
+}
+
+/* A sum of numbers in an option is taken in 64 bits: one that passes
+** 0xFFFFFFFF is refused as a single number that large is, and writes
+** nothing; sums that fit place the sections where they say. */
+TEST(Driver, AddressSumsPastThirtyTwoBitsAreRefused) {
+  struct Case {
+    const char *opts;
+    const char *err;  /* the whole error stream; null: the link succeeds */
+    const char *anchor;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"-T .text=0xFFFFFFF0+0x20", "number out of range in option -T .text=0xFFFFFFF0+0x20\nerrors found\n"},
+      {"-T .text=0xFFFFFFFF+1", "number out of range in option -T .text=0xFFFFFFFF+1\nerrors found\n"},
+      {"-B 0xFFFFFFFF+0x81", "number out of range in option -B 0xFFFFFFFF+0x81\nerrors found\n"},
+      {"-T .text=0x80000000 -R .text=0xFFFFFFFF+1",
+       "number out of range in option -R .text=0xFFFFFFFF+1\nerrors found\n"},
+      {"-R+ .text=0x1+0xFFFFFFFF", "number out of range in option -R .text=0x1+0xFFFFFFFF\nerrors found\n"},
+      {"-T .text=1+2+0xFFFFFFFD", "number out of range in option -T .text=1+2+0xFFFFFFFD\nerrors found\n"},
+      {"-B 0x1000:0xFFFFFFF0+0x10", "number out of range in option -B 0x1000:0xFFFFFFF0+0x10\nerrors found\n"},
+      {"-T .text=0xFFFFFF00+0xE0", nullptr, "_.text_start", 0xFFFFFFE0},
+      {"-T .text=0xFFFFFFE0+0x8+0x8", nullptr, "_.text_start", 0xFFFFFFF0},
+      {"-T .text=0x80000000 -R .text=0xFFFFFF00+0xE0", nullptr, "_.text_rta", 0xFFFFFFE0},
+      {"-B 0x7FFFFFFF+1+0x10", nullptr, "_.text_start", 0x80000010},
+      {"-B 0x1000:0xFFFFFF00+0xFF", nullptr, "_.text_start", 0x1000},
+  };
+  Prog p;
+  p.put("t.o", sixteenBytes().build());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.opts);
+    Result r = p.run(std::string("-e _main ") + c.opts + " -o prog.cof t.o");
+    if (c.err) {
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(p.exists("prog.cof"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(symbolValues(p.get("prog.cof")).at(c.anchor), c.value);
+    std::filesystem::remove(p.d / "prog.cof");
+  }
+}
+
+/* A section that holds no byte fits where it starts at the very end of
+** the address space, as objlink's own "comm" does after 16 bytes of text
+** placed at 0xFFFFFFF0; a section holding anything there is refused, and
+** so is an empty one behind a section that runs past the end. */
+TEST(Driver, AnEmptySectionFitsAtTheEndOfTheAddressSpace) {
+  struct Case {
+    const char *opts;
+    bool common;      /* the object has a common, so "comm" holds 16 bytes */
+    const char *err;  /* null: the link succeeds */
+  };
+  const Case cases[] = {
+      {"-B 0xFFFFFFF0", false, nullptr},
+      {"-T .text,comm=0xFFFFFFF0", false, nullptr},
+      {"-T .text=0xFFFFFFF0 -R+ .text,comm=0xFFFFFFF0", false, nullptr},
+      {"-B 0xFFFFFFF0", true, "section comm [100000000 + 10] grows beyond the 32-bit address space\nerrors found\n"},
+      {"-T .text,comm=0xFFFFFFF0", true,
+       "section comm [100000000 + 10] grows beyond the 32-bit address space\nerrors found\n"},
+      {"-B 0xFFFFFFF1", false,
+       "section .text [fffffff1 + 10] grows beyond the 32-bit address space\n"
+       "section comm [100000001 + 0] grows beyond the 32-bit address space\nerrors found\n"},
+  };
+  Prog p;
+  p.put("t.o", sixteenBytes().build());
+  p.put("c.o", sixteenBytes({common("_c", 4, 0)}).build());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.opts) + (c.common ? " with a common" : ""));
+    Result r = p.run(std::string("-e _main ") + c.opts + " -o out.cof " + (c.common ? "c.o" : "t.o"));
+    if (c.err) {
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(p.exists("out.cof"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, uint32_t> v = symbolValues(p.get("out.cof"));
+    EXPECT_EQ(v.at("_.text_start"), 0xFFFFFFF0u);
+    EXPECT_EQ(v.at("_comm_size"), 0u);
+    std::filesystem::remove(p.d / "out.cof");
+  }
+}
+
 /* A file of the checkout (tests/data is four folders below its root). */
 std::filesystem::path checkoutPath(const char *rel) {
   return std::filesystem::path(KIT_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / rel;

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "testutil.h"
 
 namespace place_test {
@@ -266,6 +268,80 @@ TEST(Place, ConflictingInputRuntimeAddressesWarn) {
   EXPECT_EQ(l.err, "runtime address for section .text redefined in t.o\n");
   EXPECT_EQ(l.sect(".text")->rta, 0x100u);
   EXPECT_EQ(l.ldd->errcnt, 0);
+}
+
+/* Sections are found by name through the index: joining an object of
+** many sections looks at a number of sections that grows with the input,
+** not with its square, whether the names are new or join sections made
+** by an earlier object, and by -T and -R alike. */
+TEST(Place, JoiningSectionsByNameGrowsWithTheInput) {
+  const int n = 6000;
+  std::vector<Section> sects;
+  std::string list;
+  for (int k = 0; k < n; k++) {
+    char name[9];
+    snprintf(name, sizeof name, "s%05d", k);
+    sects.push_back(sect(name, 4, 1, 0x40));
+    list += (k ? "," : "") + std::string(name);
+  }
+  Link l;
+  l.add(sects);
+  l.add(sects);
+  ASSERT_EQ(l.ldd->ldsList.nel, (uint32_t)n);
+  EXPECT_LT(l.ldd->sectProbes, 8u * n) << "sections looked at to join " << 2 * n;
+  uint64_t before = l.ldd->sectProbes;
+  l.quiet([&] {
+    sectOrg((list + "=0x1000").c_str(), l.ldd);
+    sectRta((list + "=0x100000").c_str(), l.ldd, 1);
+  });
+  EXPECT_EQ(l.err, "");
+  EXPECT_LT(l.ldd->sectProbes - before, 4u * n) << "sections looked at to place " << n << " twice";
+  EXPECT_EQ(l.sect("s05999")->addr, 0x1000u + 8 * (n - 1));
+  EXPECT_EQ(l.sect("s05999")->rta, 0x100000u + 8 * (n - 1));
+}
+
+/* On seeded random inputs of names that repeat within and across objects,
+** the index finds for every name what a walk of the list in order finds,
+** and the output sections keep the order in which their names first came. */
+TEST(Place, TheIndexAgreesWithTheListAndKeepsItsOrder) {
+  ts::Random rng(77);
+  for (int round = 0; round < 20; round++) {
+    std::vector<std::string> pool;
+    int names = (int)rng.Range(1, 300);
+    for (int k = 0; k < names; k++) {
+      std::string nm;
+      int len = (int)rng.Range(1, 8);
+      for (int c = 0; c < len; c++) nm += "._abtx01"[rng.Range(0, 7)];
+      pool.push_back(nm);
+    }
+    Link l;
+    std::vector<std::string> order;
+    std::map<std::string, int32_t> size;
+    int objects = (int)rng.Range(1, 6);
+    for (int o = 0; o < objects; o++) {
+      std::vector<Section> sects;
+      int count = (int)rng.Range(1, 200);
+      for (int k = 0; k < count; k++) {
+        const std::string &nm = pool[rng.Range(0, (int64_t)pool.size() - 1)];
+        uint32_t bytes = (uint32_t)rng.Range(1, 9);
+        sects.push_back(sect(nm.c_str(), bytes, 1, 0x40));
+        if (!size.count(nm)) order.push_back(nm);
+        size[nm] += (int32_t)bytes;
+      }
+      l.add(sects);
+    }
+    std::vector<std::string> got;
+    for (list_item *it = l.ldd->ldsList.first; it; it = it->right) got.push_back(it->name);
+    ASSERT_EQ(got, order) << "round " << round;
+    for (const std::string &nm : pool) {
+      ldsect *ls = l.sect(nm.c_str());
+      EXPECT_EQ(ls, static_cast<ldsect *>(listByName(&l.ldd->ldsList, nm.c_str()))) << nm;
+      if (ls) {
+        EXPECT_EQ(ls->size, size.at(nm)) << nm;
+      }
+    }
+    EXPECT_EQ(l.sect("absent"), nullptr);
+  }
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ struct opt {
 #define STRIP_LINES 2
 
 struct ldsect : list_item {
+  ldsect *chain = nullptr;    /* next in its bucket of the section index */
+  uint32_t namehash = 0;      /* nameHash of the name, set when opened */
   struct list segList;        /* input secthdrs in order */
   symbol *anchor = nullptr;   /* "start" of its three anchors */
   uint32_t addr = 0;
@@ -70,6 +72,12 @@ struct lddata {
   int buildMap = 0;           /* -M */
   std::vector<symbol *> hashTab = std::vector<symbol *>(HASH_SIZE);
   uint64_t hashSeed = hb_Seed(); /* of nameHash, drawn for each link */
+  /* The output sections by name, beside ldsList (which keeps their
+  ** order): buckets chained through ldsect.chain, a power of two of
+  ** them, at least as many as sections, indexed by nameHash. */
+  std::vector<ldsect *> sectTab = std::vector<ldsect *>(64);
+  uint32_t sectCount = 0;     /* sections in sectTab */
+  uint64_t sectProbes = 0;    /* sections looked at by ldsByName, all told */
   /* Everything the link owns, freed by lddFree. */
   std::vector<coff *> objs;
   std::vector<secthdr *> extraSects;
@@ -99,7 +107,11 @@ int liblink(lddata *ldd, FILE *ar, const char *arname);
 void lddEntry(lddata *ldd, const char *name);
 
 /* Output sections, commons, anchors, placement (lddsect.cpp). */
+/* A new output section at the end of ldsList, entered in the index
+** unless the name has one already (the first keeps the name). */
 ldsect *ldsOpen(lddata *ldd, const char *name);
+/* The first output section opened under `name`, or null; through the
+** index, so its work does not grow with the number of sections. */
 ldsect *ldsByName(lddata *ldd, const char *name);
 void linkSectHdr(secthdr *sh, lddata *ldd, int prepend);
 int32_t align(int32_t at, int32_t a);
