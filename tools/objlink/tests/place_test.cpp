@@ -341,6 +341,10 @@ TEST(Place, TheIndexAgreesWithTheListAndKeepsItsOrder) {
       }
     }
     EXPECT_EQ(l.sect("absent"), nullptr);
+    /* A second section opened under a name leaves the name to the first. */
+    ldsect *again = ldsOpen(l.ldd, order[0].c_str());
+    EXPECT_EQ(l.sect(order[0].c_str()), static_cast<ldsect *>(listByName(&l.ldd->ldsList, order[0].c_str())));
+    EXPECT_NE(l.sect(order[0].c_str()), again);
   }
 }
 
