@@ -261,10 +261,8 @@ bool parseNumber(const char *s, const char **end, uint32_t *out) {
 namespace {
 
 /* n[+n...]; false when a number is missing or beyond 32 bits, or when
-** the sum is: it is taken in 64 bits, so an address never wraps round to
-** a low one (or to 0, which means none).  Each term is below 2^32, so no
-** sum of fewer than 2^32 terms passes 2^64; the loop stops at the first
-** one past 32 bits anyway. */
+** the sum is: it is taken in 64 bits and checked after each term, so an
+** address never wraps round to a low one (or to 0, which means none). */
 bool parseSum(const char *s, const char **end, uint64_t *out) {
   uint64_t sum = 0;
   for (;;) {
