@@ -207,7 +207,7 @@ bool generateChain() {
 /* Section k of object i: eight characters, the most a section header
 ** holds without a string table. */
 std::string sname(int i, int k) {
-  char b[16];
+  char b[32];
   snprintf(b, sizeof b, "z%02x%05d", i, k);
   return b;
 }
@@ -340,9 +340,11 @@ bool setUp(int argc, char **argv) {
   if (C < 2 || C > 99998) C = 20000;
   if (N < 2) N = 200;
   /* Object numbers take two hex digits of a name, section numbers five;
-  ** the output's count of sections is 16 bits. */
-  if (X < 1 || X > 255) X = 4;
-  if (Z < 1 || Z > 99999 || (long)X * Z >= 65535) Z = 8000;
+  ** an object holds at most 32767 sections, comm among them. */
+  if (X < 1 || X > 255 || Z < 1 || Z > 99999 || (long)X * Z >= 32767) {
+    X = 4;
+    Z = 8000;
+  }
   bool ok = generate();
   if (!ok) fprintf(stderr, "could not generate or link the inputs in %s\n", gDir.c_str());
   printf("inputs: %d objects x %d functions x %d relocations; archive of %d members x %d symbols\n", N, S, R, M, A);

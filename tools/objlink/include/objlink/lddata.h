@@ -60,6 +60,10 @@ struct ldsect : list_item {
 ** signed 32-bit numbers. */
 #define LDD_MAX_SIZE 0x7FFFFFFFu
 
+/* Most sections an object holds: a symbol names its section by a signed
+** 16-bit number, counted from 1. */
+#define LDD_MAX_SECTIONS 32767u
+
 struct lddata {
   struct list ldsList;
   struct list symList;
@@ -147,6 +151,8 @@ int doFixup(int rtype, uint8_t *where, size_t room, int32_t value);
 int fixupFieldSize(int rtype);
 
 /* Numbering and the writer (emit.cpp). */
+/* Numbers the output sections from 1; more than LDD_MAX_SECTIONS are
+** reported and counted as an error, as no object can hold them. */
 void lddSectEnum(lddata *ldd);
 int32_t lddSetOffsets(lddata *ldd, const opt *o);
 int32_t lddSymEnum(lddata *ldd);
