@@ -45,7 +45,10 @@ void sectIndexGrow(lddata *ldd) {
 
 }  // namespace
 
-ldsect *ldsByName(lddata *ldd, const char *name) { return sectLookup(ldd, name, nameHash(ldd, name)); }
+ldsect *ldsByName(lddata *ldd, const char *name) {
+  ldd->sectLookups++;
+  return sectLookup(ldd, name, nameHash(ldd, name));
+}
 
 ldsect *ldsOpen(lddata *ldd, const char *name) {
   ldsect *ls = new ldsect;

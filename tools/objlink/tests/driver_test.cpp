@@ -151,6 +151,15 @@ TEST(Driver, NumbersAreLimitedTo32Bits) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("number out of range in option -B 0x1:0x100000000\n"), std::string::npos);
   EXPECT_FALSE(p.exists("ld.out"));
+  /* The alignment of -b is 16 bits, as the section's field. */
+  p.put("a.bin", Bytes(4, 1));
+  for (const char *b : {"-b0x10000", "-b0x100000000", "-b1x"}) {
+    r = p.run(std::string(b) + " a.bin -e _a_start");
+    EXPECT_EQ(r.status, 1) << b;
+    EXPECT_EQ(r.err, std::string("bad number in option ") + b + "\n");
+  }
+  EXPECT_FALSE(p.exists("ld.out"));
+  ASSERT_EQ(p.run("-b0xFFFF a.bin -e _a_start").status, 0);
 }
 
 TEST(Driver, RelocatableIgnoresPlacementOptions) {
@@ -855,11 +864,21 @@ TEST(Driver, AddressSumsPastThirtyTwoBitsAreRefused) {
       {"-R+ .text=0x1+0xFFFFFFFF", "number out of range in option -R .text=0x1+0xFFFFFFFF\nerrors found\n"},
       {"-T .text=1+2+0xFFFFFFFD", "number out of range in option -T .text=1+2+0xFFFFFFFD\nerrors found\n"},
       {"-B 0x1000:0xFFFFFFF0+0x10", "number out of range in option -B 0x1000:0xFFFFFFF0+0x10\nerrors found\n"},
+      /* The -T and -R limit is one number, a length; start plus length
+      ** is taken in 64 bits, so a limit past 4 GiB holds as given. */
+      {"-T .text=0x100:0x100000000", "number out of range in option -T .text=0x100:0x100000000\nerrors found\n"},
+      {"-T .text=0x80000000 -R .text=0x100:0x100000000",
+       "number out of range in option -R .text=0x100:0x100000000\nerrors found\n"},
+      {"-T .text=0xFFFFFFF8:0x4",
+       "section .text [fffffff8 + 10] grows beyond the limit fffffffc\n"
+       "section .text [fffffff8 + 10] grows beyond the 32-bit address space\nerrors found\n"},
       {"-T .text=0xFFFFFF00+0xE0", nullptr, "_.text_start", 0xFFFFFFE0},
       {"-T .text=0xFFFFFFE0+0x8+0x8", nullptr, "_.text_start", 0xFFFFFFF0},
       {"-T .text=0x80000000 -R .text=0xFFFFFF00+0xE0", nullptr, "_.text_rta", 0xFFFFFFE0},
       {"-B 0x7FFFFFFF+1+0x10", nullptr, "_.text_start", 0x80000010},
       {"-B 0x1000:0xFFFFFF00+0xFF", nullptr, "_.text_start", 0x1000},
+      {"-T .text=0xFFFFFFF0:0x20", nullptr, "_.text_start", 0xFFFFFFF0},
+      {"-T .text=0x80000000 -R .text=0xFFFFFFF0:0x10", nullptr, "_.text_rta", 0xFFFFFFF0},
   };
   Prog p;
   p.put("t.o", sixteenBytes().build());

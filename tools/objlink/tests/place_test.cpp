@@ -1,4 +1,5 @@
 #include <map>
+#include <unordered_map>
 
 #include "testutil.h"
 
@@ -288,16 +289,48 @@ TEST(Place, JoiningSectionsByNameGrowsWithTheInput) {
   l.add(sects);
   l.add(sects);
   ASSERT_EQ(l.ldd->ldsList.nel, (uint32_t)n);
+  /* Every join asked the index (no walk of the list beside it)... */
+  EXPECT_GE(l.ldd->sectLookups, 2u * n);
+  /* ...and the index looked at few sections for each. */
   EXPECT_LT(l.ldd->sectProbes, 8u * n) << "sections looked at to join " << 2 * n;
-  uint64_t before = l.ldd->sectProbes;
+  uint64_t before = l.ldd->sectProbes, asked = l.ldd->sectLookups;
   l.quiet([&] {
     sectOrg((list + "=0x1000").c_str(), l.ldd);
     sectRta((list + "=0x100000").c_str(), l.ldd, 1);
   });
   EXPECT_EQ(l.err, "");
+  EXPECT_GE(l.ldd->sectLookups - asked, 2u * n);
   EXPECT_LT(l.ldd->sectProbes - before, 4u * n) << "sections looked at to place " << n << " twice";
   EXPECT_EQ(l.sect("s05999")->addr, 0x1000u + 8 * (n - 1));
   EXPECT_EQ(l.sect("s05999")->rta, 0x100000u + 8 * (n - 1));
+}
+
+/* Two names of the same hash under the link's seed (found by trying
+** names in turn; some pair of 32-bit hashes meets after about 80000) are
+** still two sections: the index compares whole names, not hashes. */
+TEST(Place, NamesOfTheSameHashAreTwoSections) {
+  Link l;
+  std::unordered_map<uint32_t, uint32_t> seen;
+  std::string a, b;
+  for (uint32_t k = 0; k < (1u << 24) && a.empty(); k++) {
+    char name[9];
+    snprintf(name, sizeof name, "q%07x", k);
+    auto [it, fresh] = seen.emplace(nameHash(l.ldd, name), k);
+    if (fresh) continue;
+    char first[9];
+    snprintf(first, sizeof first, "q%07x", it->second);
+    a = first;
+    b = name;
+  }
+  ASSERT_FALSE(a.empty());
+  l.add({sect(a.c_str(), 4, 1, 0x40), sect(b.c_str(), 8, 1, 0x40)});
+  ASSERT_EQ(l.ldd->ldsList.nel, 2u) << a << " " << b;
+  ASSERT_NE(l.sect(a.c_str()), l.sect(b.c_str()));
+  EXPECT_EQ(l.sect(a.c_str())->size, 4);
+  EXPECT_EQ(l.sect(b.c_str())->size, 8);
+  sectOrg((a + "," + b + "=0x1000").c_str(), l.ldd);
+  EXPECT_EQ(l.sect(a.c_str())->addr, 0x1000u);
+  EXPECT_EQ(l.sect(b.c_str())->addr, 0x1004u);
 }
 
 /* On seeded random inputs of names that repeat within and across objects,

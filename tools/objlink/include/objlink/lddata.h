@@ -82,6 +82,7 @@ struct lddata {
   std::vector<ldsect *> sectTab = std::vector<ldsect *>(64);
   uint32_t sectCount = 0;     /* sections in sectTab */
   uint64_t sectProbes = 0;    /* sections looked at by ldsByName, all told */
+  uint64_t sectLookups = 0;   /* calls of ldsByName, all told */
   /* Everything the link owns, freed by lddFree. */
   std::vector<coff *> objs;
   std::vector<secthdr *> extraSects;
