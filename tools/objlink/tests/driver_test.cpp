@@ -907,11 +907,15 @@ TEST(Driver, AnEmptySectionFitsAtTheEndOfTheAddressSpace) {
     const char *opts;
     bool common;      /* the object has a common, so "comm" holds 16 bytes */
     const char *err;  /* null: the link succeeds */
+    /* Where the empty "comm" goes, loaded and run: 4 GiB is written as
+    ** 0, which -T and -R take as no address, so the sections they would
+    ** put there are placed with the others, from the -B base. */
+    uint32_t commAt = 0;
   };
   const Case cases[] = {
-      {"-B 0xFFFFFFF0", false, nullptr},
-      {"-T .text,comm=0xFFFFFFF0", false, nullptr},
-      {"-T .text=0xFFFFFFF0 -R+ .text,comm=0xFFFFFFF0", false, nullptr},
+      {"-B 0xFFFFFFF0", false, nullptr, 0},
+      {"-T .text,comm=0xFFFFFFF0", false, nullptr, 0x80000000},
+      {"-T .text=0xFFFFFFF0 -R+ .text,comm=0xFFFFFFF0", false, nullptr, 0x80000000},
       {"-B 0xFFFFFFF0", true, "section comm [100000000 + 10] grows beyond the 32-bit address space\nerrors found\n"},
       {"-T .text,comm=0xFFFFFFF0", true,
        "section comm [100000000 + 10] grows beyond the 32-bit address space\nerrors found\n"},
@@ -936,6 +940,8 @@ TEST(Driver, AnEmptySectionFitsAtTheEndOfTheAddressSpace) {
     std::map<std::string, uint32_t> v = symbolValues(p.get("out.cof"));
     EXPECT_EQ(v.at("_.text_start"), 0xFFFFFFF0u);
     EXPECT_EQ(v.at("_comm_size"), 0u);
+    EXPECT_EQ(v.at("_comm_start"), c.commAt);
+    EXPECT_EQ(v.at("_comm_rta"), c.commAt);
     std::filesystem::remove(p.d / "out.cof");
   }
 }
