@@ -8,14 +8,19 @@
 ** depend on each other in a chain, listed deepest first in the archive's
 ** symbol table; its peer is mold alone, as GNU ld pulls one member per
 ** pass over the archive by design and so measures that choice, not the
-** work.  Times are the processor time (user and system) of the linker
+** work.  A third set links X objects of Z sections each, every section
+** of its own name, so the link's cost is in joining sections by name and
+** placing them; its peer is mold.  Times are the processor time (user and system) of the linker
 ** processes; the shared table (bench/common) prints objlink's time over
 ** each peer's.
 **
 ** Checked on every run: each linker pulls in the same archive members
-** (objlink's link map against the symbols in the peers' outputs).
+** (objlink's link map against the symbols in the peers' outputs), and
+** both linkers of the third set write one output section for each input
+** section.
 **
-**   objlink_bench [--objects=N] [--chain=C] [--only-chain] [benchmark options]
+**   objlink_bench [--objects=N] [--chain=C] [--only-chain]
+**                 [--sect-objects=X] [--sections=Z] [benchmark options]
 ** With OBJLINK_BENCH_KEEP set the generated inputs are left in place.
 */
 #include <benchmark/benchmark.h>
@@ -38,9 +43,11 @@ namespace {
 
 int N = 200, S = 50, R = 100, M = 400, A = 25;
 int C = 20000;
+int X = 4, Z = 8000;
 
 fs::path gDir;
 std::string gObjlinkCmd, gLdCmd, gMoldCmd, gObjlinkChainCmd, gMoldChainCmd;
+std::string gObjlinkSectCmd, gMoldSectCmd;
 
 std::string fname(int i, int j) { return "f" + std::to_string(i) + "_" + std::to_string(j); }
 std::string aname(int m, int k) { return "a" + std::to_string(m) + "_" + std::to_string(k); }
@@ -197,6 +204,59 @@ bool generateChain() {
   return true;
 }
 
+/* Section k of object i: eight characters, the most a section header
+** holds without a string table. */
+std::string sname(int i, int k) {
+  char b[32];
+  snprintf(b, sizeof b, "z%02x%05d", i, k);
+  return b;
+}
+
+/* The number of sections of a COFF output: the header's count. */
+long coffSections(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  unsigned char h[4] = {};
+  if (!in.read((char *)h, sizeof h)) return -1;
+  return h[2] << 8 | h[3];
+}
+
+bool generateSections() {
+  fs::path coff = gDir / "sect-coff", elf = gDir / "sect-elf";
+  fs::create_directories(coff);
+  fs::create_directories(elf);
+  std::string objs;
+  for (int i = 0; i < X; i++) {
+    cb::Object o;
+    std::string s;
+    for (int k = 0; k < Z; k++) {
+      o.sects.push_back(cb::Section{sname(i, k), 0x40 | 4 << 16, cb::Bytes(4, 0)});
+      s += "\t.section " + sname(i, k) + ",\"a\"\n\t.long 0\n";
+    }
+    if (i == 0) {
+      o.syms.push_back(cb::ext("_start", 1, 0));
+      s += "\t.globl _start\n_start:\n";
+    }
+    writeBytes(coff / ("s" + std::to_string(i) + ".o"), o.build());
+    writeText(elf / ("s" + std::to_string(i) + ".s"), s);
+    objs += " s" + std::to_string(i) + ".o";
+  }
+  if (!sh("cd " + elf.string() + " && for f in s*.s; do as -o ${f%.s}.o $f || exit 1; done")) return false;
+  gObjlinkSectCmd = "cd " + coff.string() + " && " + OBJLINK_PROGRAM + " -o out -e _start" + objs;
+  gMoldSectCmd = "cd " + elf.string() + " && " + MOLD_PROGRAM + " --no-threads --no-fork -o out -e _start" + objs;
+  /* One output section for each input section (objlink adds its comm). */
+  long ours = sh(gObjlinkSectCmd) ? coffSections(coff / "out") - 1 : -1;
+  long peer = -1;
+  if (sh(gMoldSectCmd)) peer = (long)countOf(capture("readelf -S -W " + (elf / "out").string()), " z");
+  if (ours != (long)X * Z || peer != (long)X * Z) {
+    fprintf(stderr, "check failed: section links disagree: objlink wrote %ld sections, mold %ld of %d\n", ours, peer,
+            X * Z);
+    return false;
+  }
+  gObjlinkSectCmd += " >/dev/null 2>&1";
+  gMoldSectCmd += " >/dev/null 2>&1";
+  return true;
+}
+
 /* Processor time of the finished child processes, in seconds. */
 double childCpu() {
   struct rusage ru;
@@ -231,6 +291,7 @@ bool generate() {
   if (!mkdtemp(tmpl)) return false;
   gDir = tmpl;
   if (gOnlyChain) return generateChain();
+  if (!generateSections()) return false;
   fs::create_directories(gDir / "coff");
   fs::create_directories(gDir / "elf");
   cb::Archive ar;
@@ -273,12 +334,21 @@ bool setUp(int argc, char **argv) {
     if (std::string(argv[i]).rfind("--objects=", 0) == 0) N = std::atoi(argv[i] + 10);
     if (std::string(argv[i]).rfind("--chain=", 0) == 0) C = std::atoi(argv[i] + 8);
     if (std::string(argv[i]) == "--only-chain") gOnlyChain = true;
+    if (std::string(argv[i]).rfind("--sect-objects=", 0) == 0) X = std::atoi(argv[i] + 15);
+    if (std::string(argv[i]).rfind("--sections=", 0) == 0) Z = std::atoi(argv[i] + 11);
   }
   if (C < 2 || C > 99998) C = 20000;
   if (N < 2) N = 200;
+  /* Object numbers take two hex digits of a name, section numbers five;
+  ** an object holds at most 32767 sections, comm among them. */
+  if (X < 1 || X > 255 || Z < 1 || Z > 99999 || (long)X * Z >= 32767) {
+    X = 4;
+    Z = 8000;
+  }
   bool ok = generate();
   if (!ok) fprintf(stderr, "could not generate or link the inputs in %s\n", gDir.c_str());
   printf("inputs: %d objects x %d functions x %d relocations; archive of %d members x %d symbols\n", N, S, R, M, A);
+  printf("sections: %d objects x %d sections, each named on its own\n", X, Z);
   printf("chain: one object and an archive of %d members, listed deepest first\n", C);
   return ok;
 }
@@ -294,6 +364,8 @@ void tearDown() {
 void BM_objlink(benchmark::State &st) { runLinks(st, gObjlinkCmd, "objlink failed"); }
 void BM_gnu_ld(benchmark::State &st) { runLinks(st, gLdCmd, "ld failed"); }
 void BM_mold(benchmark::State &st) { runLinks(st, gMoldCmd, "mold failed"); }
+void BM_objlink_sections(benchmark::State &st) { runLinks(st, gObjlinkSectCmd, "objlink failed"); }
+void BM_mold_sections(benchmark::State &st) { runLinks(st, gMoldSectCmd, "mold failed"); }
 void BM_objlink_chain(benchmark::State &st) { runLinks(st, gObjlinkChainCmd, "objlink failed"); }
 void BM_mold_chain(benchmark::State &st) { runLinks(st, gMoldChainCmd, "mold failed"); }
 
@@ -303,8 +375,11 @@ BENCH_SETUP(setUp, tearDown);
 BENCHMARK(BM_objlink)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_gnu_ld)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_mold)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_objlink_sections)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_mold_sections)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_objlink_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_mold_chain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCH_RATIO("BM_objlink/manual_time", "BM_gnu_ld/manual_time");
 BENCH_RATIO("BM_objlink/manual_time", "BM_mold/manual_time");
+BENCH_RATIO("BM_objlink_sections/manual_time", "BM_mold_sections/manual_time");
 BENCH_RATIO("BM_objlink_chain/manual_time", "BM_mold_chain/manual_time");

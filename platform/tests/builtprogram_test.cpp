@@ -30,6 +30,18 @@ TEST(BuiltProgram, TheEnvironmentNamesTheTreeWhenSet) {
   EXPECT_EQ(ts::BuiltProgram("tools/objlink/objlink"), fs::path("/nowhere/build/tools/objlink/objlink"));
 }
 
+/* An empty KIT_BINARY_DIR names no folder: it is taken as unset, so the
+** program is still found from the test program's own place, not in the
+** current folder. */
+TEST(BuiltProgram, AnEmptyValueIsTakenAsUnset) {
+  ts::ScopedEnv empty("KIT_BINARY_DIR", "");
+  ts::TempDir elsewhere;
+  ts::InDir in(elsewhere.path());
+  fs::path p = ts::BuiltProgram(kSelf);
+  ASSERT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::equivalent(p, fs::read_symlink("/proc/self/exe"))) << p;
+}
+
 /* Started by hand from another folder, with no KIT_BINARY_DIR, the test
 ** program still finds what it starts. */
 TEST(BuiltProgram, ATestProgramStartedFromAnotherFolderFindsIt) {

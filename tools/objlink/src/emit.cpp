@@ -12,8 +12,14 @@
 #include "platform/wrap32.h"
 
 void lddSectEnum(lddata *ldd) {
-  int16_t n = 0;
-  for (list_item *it = ldd->ldsList.first; it; it = it->right) static_cast<ldsect *>(it)->index = ++n;
+  /* Past the largest number the sections would be numbered wrongly (and
+  ** the header's 16-bit count would wrap): nothing is written then. */
+  if (ldd->ldsList.nel > LDD_MAX_SECTIONS) {
+    fprintf(stderr, "output would have more than %u sections\n", LDD_MAX_SECTIONS);
+    ldd->errcnt++;
+  }
+  uint32_t n = 0;
+  for (list_item *it = ldd->ldsList.first; it; it = it->right) static_cast<ldsect *>(it)->index = (int16_t)++n;
 }
 
 namespace {

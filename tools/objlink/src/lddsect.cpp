@@ -11,14 +11,56 @@
 #include "objlink/lddata.h"
 #include "platform/wrap32.h"
 
+namespace {
+
+/* XXH3's bits are mixed throughout: the low ones pick the bucket. */
+ldsect *&sectBucket(lddata *ldd, uint32_t namehash) {
+  return ldd->sectTab[namehash & (ldd->sectTab.size() - 1)];
+}
+
+ldsect *sectLookup(lddata *ldd, const char *name, uint32_t nh) {
+  for (ldsect *ls = sectBucket(ldd, nh); ls; ls = ls->chain) {
+    ldd->sectProbes++;
+    if (ls->namehash == nh && strcmp(ls->name, name) == 0) return ls;
+  }
+  return nullptr;
+}
+
+/* Doubles the buckets when the sections outnumber them, so a chain stays
+** short on average whatever the number of sections. */
+void sectIndexGrow(lddata *ldd) {
+  if (ldd->sectCount <= ldd->sectTab.size()) return;
+  std::vector<ldsect *> old(ldd->sectTab.size() * 2);
+  old.swap(ldd->sectTab);
+  for (ldsect *head : old) {
+    while (head) {
+      ldsect *next = head->chain;
+      ldsect *&b = sectBucket(ldd, head->namehash);
+      head->chain = b;
+      b = head;
+      head = next;
+    }
+  }
+}
+
+}  // namespace
+
 ldsect *ldsByName(lddata *ldd, const char *name) {
-  return static_cast<ldsect *>(listByName(&ldd->ldsList, name));
+  ldd->sectLookups++;
+  return sectLookup(ldd, name, nameHash(ldd, name));
 }
 
 ldsect *ldsOpen(lddata *ldd, const char *name) {
   ldsect *ls = new ldsect;
   ls->name = name;
+  ls->namehash = nameHash(ldd, name);
   listAppend(&ldd->ldsList, ls);
+  if (sectLookup(ldd, name, ls->namehash)) return ls;
+  ldsect *&b = sectBucket(ldd, ls->namehash);
+  ls->chain = b;
+  b = ls;
+  ldd->sectCount++;
+  sectIndexGrow(ldd);
   return ls;
 }
 
@@ -221,18 +263,21 @@ bool parseNumber(const char *s, const char **end, uint32_t *out) {
 
 namespace {
 
-/* n[+n...]; false when a number is missing or beyond 32 bits. */
+/* n[+n...]; false when a number is missing or beyond 32 bits, or when
+** the sum is: it is taken in 64 bits and checked after each term, so an
+** address never wraps round to a low one (or to 0, which means none). */
 bool parseSum(const char *s, const char **end, uint64_t *out) {
   uint64_t sum = 0;
   for (;;) {
     uint32_t v;
     if (!parseNumber(s, &s, &v)) return false;
     sum += v;
+    if (sum > 0xFFFFFFFFu) return false;
     if (*s != '+') break;
     s++;
   }
   *end = s;
-  *out = sum & 0xFFFFFFFFu;
+  *out = sum;
   return true;
 }
 
@@ -277,11 +322,15 @@ bool checkLimit(lddata *ldd, const PlaceSpec &ps, ldsect *ls, uint64_t cursor) {
 const uint64_t kSpaceEnd = 0x100000000ull; /* end of the 32-bit address space */
 
 /* A range [start, start + size) must end inside the address space; `which`
-** (SPACE_LOAD or SPACE_RTA) records that it was checked. */
+** (SPACE_LOAD or SPACE_RTA) records that it was checked.  An empty section
+** holds no byte, so it fits wherever it ends inside the space, even at
+** 4 GiB itself, just past a section that fills the space (its address,
+** taken in 32 bits, is then 0).  It starts further only behind a section
+** refused here. */
 bool checkSpace(lddata *ldd, ldsect *ls, uint64_t start, int which) {
   ls->spaceChecked |= which;
   uint64_t end = start + (uint32_t)ls->size;
-  if (start < kSpaceEnd && end <= kSpaceEnd) return true;
+  if (end <= kSpaceEnd && (start < kSpaceEnd || ls->size == 0)) return true;
   fprintf(stderr, "section %s [%lx + %lx] grows beyond the 32-bit address space\n", ls->name,
           (unsigned long)start, (unsigned long)(uint32_t)ls->size);
   ldd->errcnt++;

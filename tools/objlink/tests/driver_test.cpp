@@ -151,6 +151,15 @@ TEST(Driver, NumbersAreLimitedTo32Bits) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("number out of range in option -B 0x1:0x100000000\n"), std::string::npos);
   EXPECT_FALSE(p.exists("ld.out"));
+  /* The alignment of -b is 16 bits, as the section's field. */
+  p.put("a.bin", Bytes(4, 1));
+  for (const char *b : {"-b0x10000", "-b0x100000000", "-b1x"}) {
+    r = p.run(std::string(b) + " a.bin -e _a_start");
+    EXPECT_EQ(r.status, 1) << b;
+    EXPECT_EQ(r.err, std::string("bad number in option ") + b + "\n");
+  }
+  EXPECT_FALSE(p.exists("ld.out"));
+  ASSERT_EQ(p.run("-b0xFFFF a.bin -e _a_start").status, 0);
 }
 
 TEST(Driver, RelocatableIgnoresPlacementOptions) {
@@ -825,6 +834,115 @@ TEST(Driver, CommonsLandOnTheirAlignment) {
     EXPECT_EQ(sectionFlags(rel).count("comm"), 0u);
     v = symbolValues(rel);
     for (int k = 0; k < 5; k++) EXPECT_EQ(v.at("_c" + std::to_string(1u << log2s[k])), (2u * k + 1) | log2s[k] << 28);
+  }
+}
+
+/* An object whose _main starts 16 bytes of text, with the given commons. */
+Object sixteenBytes(std::vector<Sym> commons = {}) {
+  Object o = textObject({func("_main", 1, 0)});
+  o.sects[0].data.assign(16, 0);
+  o.syms.insert(o.syms.end(), commons.begin(), commons.end());
+  return o;
+}
+
+/* A sum of numbers in an option is taken in 64 bits: one that passes
+** 0xFFFFFFFF is refused as a single number that large is, and writes
+** nothing; sums that fit place the sections where they say. */
+TEST(Driver, AddressSumsPastThirtyTwoBitsAreRefused) {
+  struct Case {
+    const char *opts;
+    const char *err;  /* the whole error stream; null: the link succeeds */
+    const char *anchor;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"-T .text=0xFFFFFFF0+0x20", "number out of range in option -T .text=0xFFFFFFF0+0x20\nerrors found\n"},
+      {"-T .text=0xFFFFFFFF+1", "number out of range in option -T .text=0xFFFFFFFF+1\nerrors found\n"},
+      {"-B 0xFFFFFFFF+0x81", "number out of range in option -B 0xFFFFFFFF+0x81\nerrors found\n"},
+      {"-T .text=0x80000000 -R .text=0xFFFFFFFF+1",
+       "number out of range in option -R .text=0xFFFFFFFF+1\nerrors found\n"},
+      {"-R+ .text=0x1+0xFFFFFFFF", "number out of range in option -R .text=0x1+0xFFFFFFFF\nerrors found\n"},
+      {"-T .text=1+2+0xFFFFFFFD", "number out of range in option -T .text=1+2+0xFFFFFFFD\nerrors found\n"},
+      {"-B 0x1000:0xFFFFFFF0+0x10", "number out of range in option -B 0x1000:0xFFFFFFF0+0x10\nerrors found\n"},
+      /* The -T and -R limit is one number, a length; start plus length
+      ** is taken in 64 bits, so a limit past 4 GiB holds as given. */
+      {"-T .text=0x100:0x100000000", "number out of range in option -T .text=0x100:0x100000000\nerrors found\n"},
+      {"-T .text=0x80000000 -R .text=0x100:0x100000000",
+       "number out of range in option -R .text=0x100:0x100000000\nerrors found\n"},
+      {"-T .text=0xFFFFFFF8:0x4",
+       "section .text [fffffff8 + 10] grows beyond the limit fffffffc\n"
+       "section .text [fffffff8 + 10] grows beyond the 32-bit address space\nerrors found\n"},
+      {"-T .text=0xFFFFFF00+0xE0", nullptr, "_.text_start", 0xFFFFFFE0},
+      {"-T .text=0xFFFFFFE0+0x8+0x8", nullptr, "_.text_start", 0xFFFFFFF0},
+      {"-T .text=0x80000000 -R .text=0xFFFFFF00+0xE0", nullptr, "_.text_rta", 0xFFFFFFE0},
+      {"-B 0x7FFFFFFF+1+0x10", nullptr, "_.text_start", 0x80000010},
+      {"-B 0x1000:0xFFFFFF00+0xFF", nullptr, "_.text_start", 0x1000},
+      {"-T .text=0xFFFFFFF0:0x20", nullptr, "_.text_start", 0xFFFFFFF0},
+      {"-T .text=0x80000000 -R .text=0xFFFFFFF0:0x10", nullptr, "_.text_rta", 0xFFFFFFF0},
+  };
+  Prog p;
+  p.put("t.o", sixteenBytes().build());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.opts);
+    Result r = p.run(std::string("-e _main ") + c.opts + " -o prog.cof t.o");
+    if (c.err) {
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(p.exists("prog.cof"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(symbolValues(p.get("prog.cof")).at(c.anchor), c.value);
+    std::filesystem::remove(p.d / "prog.cof");
+  }
+}
+
+/* A section that holds no byte fits where it starts at the very end of
+** the address space, as objlink's own "comm" does after 16 bytes of text
+** placed at 0xFFFFFFF0; a section holding anything there is refused, and
+** so is an empty one behind a section that runs past the end. */
+TEST(Driver, AnEmptySectionFitsAtTheEndOfTheAddressSpace) {
+  struct Case {
+    const char *opts;
+    bool common;      /* the object has a common, so "comm" holds 16 bytes */
+    const char *err;  /* null: the link succeeds */
+    /* Where the empty "comm" goes, loaded and run: 4 GiB is written as
+    ** 0, which -T and -R take as no address, so the sections they would
+    ** put there are placed with the others, from the -B base. */
+    uint32_t commAt = 0;
+  };
+  const Case cases[] = {
+      {"-B 0xFFFFFFF0", false, nullptr, 0},
+      {"-T .text,comm=0xFFFFFFF0", false, nullptr, 0x80000000},
+      {"-T .text=0xFFFFFFF0 -R+ .text,comm=0xFFFFFFF0", false, nullptr, 0x80000000},
+      {"-B 0xFFFFFFF0", true, "section comm [100000000 + 10] grows beyond the 32-bit address space\nerrors found\n"},
+      {"-T .text,comm=0xFFFFFFF0", true,
+       "section comm [100000000 + 10] grows beyond the 32-bit address space\nerrors found\n"},
+      {"-B 0xFFFFFFF1", false,
+       "section .text [fffffff1 + 10] grows beyond the 32-bit address space\n"
+       "section comm [100000001 + 0] grows beyond the 32-bit address space\nerrors found\n"},
+  };
+  Prog p;
+  p.put("t.o", sixteenBytes().build());
+  p.put("c.o", sixteenBytes({common("_c", 4, 0)}).build());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.opts) + (c.common ? " with a common" : ""));
+    Result r = p.run(std::string("-e _main ") + c.opts + " -o out.cof " + (c.common ? "c.o" : "t.o"));
+    if (c.err) {
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(p.exists("out.cof"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, uint32_t> v = symbolValues(p.get("out.cof"));
+    EXPECT_EQ(v.at("_.text_start"), 0xFFFFFFF0u);
+    EXPECT_EQ(v.at("_comm_size"), 0u);
+    EXPECT_EQ(v.at("_comm_start"), c.commAt);
+    EXPECT_EQ(v.at("_comm_rta"), c.commAt);
+    std::filesystem::remove(p.d / "out.cof");
   }
 }
 

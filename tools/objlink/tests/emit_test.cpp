@@ -255,6 +255,33 @@ TEST(Emit, LineRecordOpeningDataWritesNothing) {
   EXPECT_FALSE(d.exists("rel"));
 }
 
+/* A symbol names its section by a signed 16-bit number, so an object
+** holds 32767 sections at most: a link that makes that many writes them
+** all (a symbol of the last one reads back there); one more section is
+** refused, and nothing is written, rather than numbered past the field. */
+TEST(Emit, AnObjectHoldsAtMost32767Sections) {
+  Dir d;
+  Object many;
+  for (int k = 0; k < 32767; k++) many.sects.push_back(Section{"s" + std::to_string(k), 0x80});
+  many.syms = {ext("_last", 32767, 0)};
+  Object one;
+  one.sects = {{".more", 0x80}};
+  d.put("many.o", many);
+  d.put("one.o", one);
+  std::string err;
+  ASSERT_EQ(tu::runLd({"-r", "many.o", "-o", "rel"}, &err), 0) << err;
+  Bytes r = d.get("rel");
+  EXPECT_EQ(get16(r, 2), 32767);
+  coff *c = nullptr;
+  ASSERT_EQ(tu::parse(r, &c), LOAD_OK);
+  ASSERT_EQ(c->nsyms, 1);
+  EXPECT_EQ(c->symptr[0].sectx, 32767);
+  coffFree(c);
+  EXPECT_EQ(tu::runLd({"-r", "many.o", "one.o", "-o", "rel2"}, &err), 1);
+  EXPECT_EQ(err, "output would have more than 32767 sections\nerrors found\n");
+  EXPECT_FALSE(d.exists("rel2"));
+}
+
 TEST(Emit, FailedWriteLeavesNoFile) {
   ts::TempDir d;
   std::filesystem::path target = d / "missing" / "out";

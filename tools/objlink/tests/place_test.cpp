@@ -1,3 +1,6 @@
+#include <map>
+#include <unordered_map>
+
 #include "testutil.h"
 
 namespace place_test {
@@ -266,6 +269,116 @@ TEST(Place, ConflictingInputRuntimeAddressesWarn) {
   EXPECT_EQ(l.err, "runtime address for section .text redefined in t.o\n");
   EXPECT_EQ(l.sect(".text")->rta, 0x100u);
   EXPECT_EQ(l.ldd->errcnt, 0);
+}
+
+/* Sections are found by name through the index: joining an object of
+** many sections looks at a number of sections that grows with the input,
+** not with its square, whether the names are new or join sections made
+** by an earlier object, and by -T and -R alike. */
+TEST(Place, JoiningSectionsByNameGrowsWithTheInput) {
+  const int n = 6000;
+  std::vector<Section> sects;
+  std::string list;
+  for (int k = 0; k < n; k++) {
+    char name[9];
+    snprintf(name, sizeof name, "s%05d", k);
+    sects.push_back(sect(name, 4, 1, 0x40));
+    list += (k ? "," : "") + std::string(name);
+  }
+  Link l;
+  l.add(sects);
+  l.add(sects);
+  ASSERT_EQ(l.ldd->ldsList.nel, (uint32_t)n);
+  /* Every join asked the index (no walk of the list beside it)... */
+  EXPECT_GE(l.ldd->sectLookups, 2u * n);
+  /* ...and the index looked at few sections for each. */
+  EXPECT_LT(l.ldd->sectProbes, 8u * n) << "sections looked at to join " << 2 * n;
+  uint64_t before = l.ldd->sectProbes, asked = l.ldd->sectLookups;
+  l.quiet([&] {
+    sectOrg((list + "=0x1000").c_str(), l.ldd);
+    sectRta((list + "=0x100000").c_str(), l.ldd, 1);
+  });
+  EXPECT_EQ(l.err, "");
+  EXPECT_GE(l.ldd->sectLookups - asked, 2u * n);
+  EXPECT_LT(l.ldd->sectProbes - before, 4u * n) << "sections looked at to place " << n << " twice";
+  EXPECT_EQ(l.sect("s05999")->addr, 0x1000u + 8 * (n - 1));
+  EXPECT_EQ(l.sect("s05999")->rta, 0x100000u + 8 * (n - 1));
+}
+
+/* Two names of the same hash under the link's seed (found by trying
+** names in turn; some pair of 32-bit hashes meets after about 80000) are
+** still two sections: the index compares whole names, not hashes. */
+TEST(Place, NamesOfTheSameHashAreTwoSections) {
+  Link l;
+  std::unordered_map<uint32_t, uint32_t> seen;
+  std::string a, b;
+  for (uint32_t k = 0; k < (1u << 24) && a.empty(); k++) {
+    char name[9];
+    snprintf(name, sizeof name, "q%07x", k);
+    auto [it, fresh] = seen.emplace(nameHash(l.ldd, name), k);
+    if (fresh) continue;
+    char first[9];
+    snprintf(first, sizeof first, "q%07x", it->second);
+    a = first;
+    b = name;
+  }
+  ASSERT_FALSE(a.empty());
+  l.add({sect(a.c_str(), 4, 1, 0x40), sect(b.c_str(), 8, 1, 0x40)});
+  ASSERT_EQ(l.ldd->ldsList.nel, 2u) << a << " " << b;
+  ASSERT_NE(l.sect(a.c_str()), l.sect(b.c_str()));
+  EXPECT_EQ(l.sect(a.c_str())->size, 4);
+  EXPECT_EQ(l.sect(b.c_str())->size, 8);
+  sectOrg((a + "," + b + "=0x1000").c_str(), l.ldd);
+  EXPECT_EQ(l.sect(a.c_str())->addr, 0x1000u);
+  EXPECT_EQ(l.sect(b.c_str())->addr, 0x1004u);
+}
+
+/* On seeded random inputs of names that repeat within and across objects,
+** the index finds for every name what a walk of the list in order finds,
+** and the output sections keep the order in which their names first came. */
+TEST(Place, TheIndexAgreesWithTheListAndKeepsItsOrder) {
+  ts::Random rng(77);
+  for (int round = 0; round < 20; round++) {
+    std::vector<std::string> pool;
+    int names = (int)rng.Range(1, 300);
+    for (int k = 0; k < names; k++) {
+      std::string nm;
+      int len = (int)rng.Range(1, 8);
+      for (int c = 0; c < len; c++) nm += "._abtx01"[rng.Range(0, 7)];
+      pool.push_back(nm);
+    }
+    Link l;
+    std::vector<std::string> order;
+    std::map<std::string, int32_t> size;
+    int objects = (int)rng.Range(1, 6);
+    for (int o = 0; o < objects; o++) {
+      std::vector<Section> sects;
+      int count = (int)rng.Range(1, 200);
+      for (int k = 0; k < count; k++) {
+        const std::string &nm = pool[rng.Range(0, (int64_t)pool.size() - 1)];
+        uint32_t bytes = (uint32_t)rng.Range(1, 9);
+        sects.push_back(sect(nm.c_str(), bytes, 1, 0x40));
+        if (!size.count(nm)) order.push_back(nm);
+        size[nm] += (int32_t)bytes;
+      }
+      l.add(sects);
+    }
+    std::vector<std::string> got;
+    for (list_item *it = l.ldd->ldsList.first; it; it = it->right) got.push_back(it->name);
+    ASSERT_EQ(got, order) << "round " << round;
+    for (const std::string &nm : pool) {
+      ldsect *ls = l.sect(nm.c_str());
+      EXPECT_EQ(ls, static_cast<ldsect *>(listByName(&l.ldd->ldsList, nm.c_str()))) << nm;
+      if (ls) {
+        EXPECT_EQ(ls->size, size.at(nm)) << nm;
+      }
+    }
+    EXPECT_EQ(l.sect("absent"), nullptr);
+    /* A second section opened under a name leaves the name to the first. */
+    ldsect *again = ldsOpen(l.ldd, order[0].c_str());
+    EXPECT_EQ(l.sect(order[0].c_str()), static_cast<ldsect *>(listByName(&l.ldd->ldsList, order[0].c_str())));
+    EXPECT_NE(l.sect(order[0].c_str()), again);
+  }
 }
 
 }  // namespace

@@ -440,6 +440,10 @@ TEST_F(SymtrimTest, InputsTheRewriteCannotKeepAreRefused) {
   cb::Object label = sample();
   label.syms[0].name = "L12";
   label.sects[0].lines = {{0, 0}, {4, 10}};
+  /* More sections than a symbol's 16-bit section number can name. */
+  cb::Object many;
+  for (int k = 0; k < 32768; k++) many.sects.push_back(cb::Section{"s" + std::to_string(k), 0x80});
+  many.syms = {cb::ext("first", 1, 0)};
   struct Case {
     const char *what;
     cb::Object obj;
@@ -452,6 +456,7 @@ TEST_F(SymtrimTest, InputsTheRewriteCannotKeepAreRefused) {
       {"dup", dup, {"-E"}, "external symbol twin is defined twice\n"},
       {"data", data, {"-l"}, "line record 1 of section .text opens main, which is not a function\n"},
       {"label", label, {"-l"}, "line record 1 of section .text opens file entry L12, which cannot be written\n"},
+      {"many", many, {"-E"}, "output would have more than 32767 sections\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -94,9 +94,10 @@ std::string RunCommand(const std::string &cmd, int *status);
 std::filesystem::path FuzzSeedDir(const std::string &target);
 
 /* Path of a built program, `relpath` under the build tree's root: the
-** folder KIT_BINARY_DIR names when set (ctest sets it), else the build
-** tree the running test program lies in, wherever it was started from.
-** Every test that starts a program of the kit finds it here. */
+** folder KIT_BINARY_DIR names when set (ctest sets it; an empty value is
+** taken as unset), else the build tree the running test program lies
+** in, wherever it was started from.  Every test that starts a program of
+** the kit finds it here. */
 std::filesystem::path BuiltProgram(const std::string &relpath);
 
 /* The big-endian 32-bit word at `at` of `b`; std::out_of_range past the end. */

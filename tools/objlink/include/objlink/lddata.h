@@ -38,6 +38,8 @@ struct opt {
 #define STRIP_LINES 2
 
 struct ldsect : list_item {
+  ldsect *chain = nullptr;    /* next in its bucket of the section index */
+  uint32_t namehash = 0;      /* nameHash of the name, set when opened */
   struct list segList;        /* input secthdrs in order */
   symbol *anchor = nullptr;   /* "start" of its three anchors */
   uint32_t addr = 0;
@@ -58,6 +60,10 @@ struct ldsect : list_item {
 ** signed 32-bit numbers. */
 #define LDD_MAX_SIZE 0x7FFFFFFFu
 
+/* Most sections an object holds: a symbol names its section by a signed
+** 16-bit number, counted from 1. */
+#define LDD_MAX_SECTIONS 32767u
+
 struct lddata {
   struct list ldsList;
   struct list symList;
@@ -70,6 +76,13 @@ struct lddata {
   int buildMap = 0;           /* -M */
   std::vector<symbol *> hashTab = std::vector<symbol *>(HASH_SIZE);
   uint64_t hashSeed = hb_Seed(); /* of nameHash, drawn for each link */
+  /* The output sections by name, beside ldsList (which keeps their
+  ** order): buckets chained through ldsect.chain, a power of two of
+  ** them, at least as many as sections, indexed by nameHash. */
+  std::vector<ldsect *> sectTab = std::vector<ldsect *>(64);
+  uint32_t sectCount = 0;     /* sections in sectTab */
+  uint64_t sectProbes = 0;    /* sections looked at by ldsByName, all told */
+  uint64_t sectLookups = 0;   /* calls of ldsByName, all told */
   /* Everything the link owns, freed by lddFree. */
   std::vector<coff *> objs;
   std::vector<secthdr *> extraSects;
@@ -99,7 +112,11 @@ int liblink(lddata *ldd, FILE *ar, const char *arname);
 void lddEntry(lddata *ldd, const char *name);
 
 /* Output sections, commons, anchors, placement (lddsect.cpp). */
+/* A new output section at the end of ldsList, entered in the index
+** unless the name has one already (the first keeps the name). */
 ldsect *ldsOpen(lddata *ldd, const char *name);
+/* The first output section opened under `name`, or null; through the
+** index, so its work does not grow with the number of sections. */
 ldsect *ldsByName(lddata *ldd, const char *name);
 void linkSectHdr(secthdr *sh, lddata *ldd, int prepend);
 int32_t align(int32_t at, int32_t a);
@@ -135,6 +152,8 @@ int doFixup(int rtype, uint8_t *where, size_t room, int32_t value);
 int fixupFieldSize(int rtype);
 
 /* Numbering and the writer (emit.cpp). */
+/* Numbers the output sections from 1; more than LDD_MAX_SECTIONS are
+** reported and counted as an error, as no object can hold them. */
 void lddSectEnum(lddata *ldd);
 int32_t lddSetOffsets(lddata *ldd, const opt *o);
 int32_t lddSymEnum(lddata *ldd);
