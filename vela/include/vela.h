@@ -410,7 +410,7 @@ VelaValue VelaInternCString(VelaInterpreter *in, const char *text);
 /* Bytes the index of Symbol names holds outside the heap (0 when off). */
 size_t VelaSymbolIndexBytes(VelaInterpreter *in);
 /* Test hook: the key the index gives a name, which picks its first slot
-** (0 when the index is off). */
+** (0 when there is no index). */
 uint64_t VelaSymbolIndexKey(VelaInterpreter *in, const void *bytes, size_t length);
 /* Test hook: the index of every interpreter obtains n more blocks, then
 ** finds memory short until the limit is lifted with a negative n. */
