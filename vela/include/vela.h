@@ -409,6 +409,12 @@ VelaValue VelaInternString(VelaInterpreter *in, VelaValue string);
 VelaValue VelaInternCString(VelaInterpreter *in, const char *text);
 /* Bytes the index of Symbol names holds outside the heap (0 when off). */
 size_t VelaSymbolIndexBytes(VelaInterpreter *in);
+/* Test hook: the key the index gives a name, which picks its first slot
+** (0 when there is no index). */
+uint64_t VelaSymbolIndexKey(VelaInterpreter *in, const void *bytes, size_t length);
+/* Test hook: the index of every interpreter obtains n more blocks, then
+** finds memory short until the limit is lifted with a negative n. */
+void VelaSymbolIndexFailAfter(int32_t n);
 uint32_t VelaHashBytes(const void *bytes, size_t length);
 
 VelaValue VelaMakeVector(VelaInterpreter *in, uint32_t n);

@@ -156,7 +156,8 @@ VelaValue VelaMakeSymbol(VelaInterpreter *in, const void *bytes, size_t length) 
 /* The index answers which Symbol a name has; the symbol table still takes
 ** each new Symbol in its bucket as before, so its chains, its growth and
 ** the heap it takes stay what they were.  With the index off, the bucket's
-** chain is searched. */
+** chain is searched, comparing lengths before bytes: a name that begins
+** with another (a bucket may hold both) is a Symbol of its own. */
 VelaValue VelaInternBytes(VelaInterpreter *in, const void *bytes, size_t length) {
   uint32_t h = VelaHashBytes(bytes, length);
   VelaValue store = VelaAsObject(in->symbolTable)->properties;

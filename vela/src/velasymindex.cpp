@@ -23,8 +23,13 @@
 **   first 256 slots it holds at most four slots (64 bytes) a Symbol, and
 **   all its growths together move fewer keys than there are Symbols.
 ** - Memory short for the index turns it off for good (symbolIndexOff):
-**   the chains alone answer from then on, as they always could.
+**   the chains alone answer from then on, as they always could.  It is
+**   never opened again: an empty index would answer that the names
+**   interned before have no Symbol, and they would get second ones.
+** - Every block of the index comes through IndexAlloc, where the tests'
+**   failure hook (VelaSymbolIndexFailAfter) makes memory short on purpose.
 */
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,14 +50,34 @@ struct VelaSymbolIndex {
 
 enum : uint32_t { VELA_SYMBOL_INDEX_FIRST = 256 };
 
+/* Blocks the index may still obtain before every further one fails; -1:
+** no limit.  Only tests set it; shared by every interpreter. */
+static std::atomic<int32_t> indexBudget{-1};
+
+void VelaSymbolIndexFailAfter(int32_t n) { indexBudget.store(n < 0 ? -1 : n, std::memory_order_relaxed); }
+
+/* count zeroed items of size bytes, or null when memory is short. */
+static void *IndexAlloc(size_t count, size_t size) {
+  int32_t budget = indexBudget.load(std::memory_order_relaxed);
+  if (budget == 0) return nullptr;
+  void *p = calloc(count, size);
+  if (p && budget > 0) indexBudget.store(budget - 1, std::memory_order_relaxed);
+  return p;
+}
+
+/* A name's key: every byte under the index's own seed. */
+static uint64_t NameKey(const VelaSymbolIndex *x, const void *bytes, size_t length) {
+  return hb_Hash(x->seed, bytes, length);
+}
+
 static void IndexOff(VelaInterpreter *in) {
   VelaSymbolIndexFree(in);
   in->symbolIndexOff = true;
 }
 
 static bool IndexOpen(VelaInterpreter *in) {
-  VelaSymbolIndex *x = (VelaSymbolIndex *)calloc(1, sizeof(VelaSymbolIndex));
-  VelaSymbolSlot *slots = (VelaSymbolSlot *)calloc(VELA_SYMBOL_INDEX_FIRST, sizeof(VelaSymbolSlot));
+  VelaSymbolIndex *x = (VelaSymbolIndex *)IndexAlloc(1, sizeof(VelaSymbolIndex));
+  VelaSymbolSlot *slots = x ? (VelaSymbolSlot *)IndexAlloc(VELA_SYMBOL_INDEX_FIRST, sizeof(VelaSymbolSlot)) : nullptr;
   if (!x || !slots) {
     free(x);
     free(slots);
@@ -75,7 +100,7 @@ static void PutSlot(VelaSymbolSlot *slots, uint32_t mask, uint64_t key, VelaSymb
 static bool IndexGrow(VelaSymbolIndex *x) {
   uint32_t count = x->mask + 1;
   if (count > UINT32_MAX / 2) return false;
-  VelaSymbolSlot *slots = (VelaSymbolSlot *)calloc((size_t)count * 2, sizeof(VelaSymbolSlot));
+  VelaSymbolSlot *slots = (VelaSymbolSlot *)IndexAlloc((size_t)count * 2, sizeof(VelaSymbolSlot));
   if (!slots) return false;
   for (uint32_t i = 0; i < count; i++)
     if (x->slots[i].symbol) PutSlot(slots, count * 2 - 1, x->slots[i].key, x->slots[i].symbol);
@@ -92,7 +117,7 @@ bool VelaSymbolIndexFind(VelaInterpreter *in, const void *bytes, size_t length, 
     return false;
   }
   VelaSymbolIndex *x = in->symbolIndex;
-  *key = hb_Hash(x->seed, bytes, length);
+  *key = NameKey(x, bytes, length);
   *found = 0;
   for (uint32_t i = (uint32_t)*key & x->mask;; i = (i + 1) & x->mask) {
     VelaSymbol *s = x->slots[i].symbol;
@@ -127,4 +152,9 @@ void VelaSymbolIndexFree(VelaInterpreter *in) {
 size_t VelaSymbolIndexBytes(VelaInterpreter *in) {
   VelaSymbolIndex *x = in->symbolIndex;
   return x ? sizeof *x + ((size_t)x->mask + 1) * sizeof(VelaSymbolSlot) : 0;
+}
+
+uint64_t VelaSymbolIndexKey(VelaInterpreter *in, const void *bytes, size_t length) {
+  VelaSymbolIndex *x = in->symbolIndex;
+  return x ? NameKey(x, bytes, length) : 0;
 }

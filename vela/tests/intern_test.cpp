@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hashbytes.h"
 #include "velaexec_testutil.h"
 #include "velastream.h"
 
@@ -42,6 +43,35 @@ std::vector<std::string> CollidingNames(int blocks) {
     std::string name;
     for (int b = 0; b < blocks; b++) name += pairs[(i >> b) & 1][b];
     names.push_back(name);
+  }
+  return names;
+}
+
+/* The name followed by the fewest letters that leave its byte hash as it
+** was, so that both names fall in one bucket of the symbol table. */
+std::string SameHashLonger(const std::string &name) {
+  uint32_t h = VelaHashBytes(name.data(), name.size());
+  for (int letters = 1, count = 26; letters <= 5; letters++, count *= 26)
+    for (int c = 0; c < count; c++) {
+      std::string longer = name;
+      for (int k = 0, rest = c; k < letters; k++, rest /= 26) longer += (char)('a' + rest % 26);
+      if (VelaHashBytes(longer.data(), longer.size()) == h) return longer;
+    }
+  return "";
+}
+
+using NameKey = std::function<uint64_t(const std::string &)>;
+
+/* n names starting with `stem` whose keys by `key` agree in their low 11
+** bits: in an index of up to 2048 slots, they all start at one slot. */
+std::vector<std::string> NamesSharingASlot(const std::string &stem, const NameKey &key, size_t n) {
+  std::vector<std::string> names;
+  uint64_t first = 0;
+  for (uint32_t i = 0; names.size() < n; i++) {
+    std::string name = stem + std::to_string(i);
+    uint64_t slot = key(name) & 2047;
+    if (names.empty()) first = slot;
+    if (slot == first) names.push_back(name);
   }
   return names;
 }
@@ -169,6 +199,34 @@ TEST_F(Intern, NamesDifferingPastANulOrInLength) {
   }
 }
 
+/* The index keys names under a seed of its own, drawn by each interpreter:
+** names chosen to start at one slot under keys without a seed, or under
+** another interpreter's keys, still cost about one probe each here (under
+** one shared seed each would pass every name before it). */
+TEST_F(Intern, NamesCannotBeChosenToShareASlot) {
+  VelaInterpreter *other = VelaMakeInterpreter(VELA_SEMISPACE_BYTES, 0, VELA_STACK_WORDS);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(VelaSymbolIndexKey(other, "x", 1), 0u);
+  const std::vector<std::pair<std::string, NameKey>> keys = {
+      {"unseeded", [](const std::string &s) { return hb_Hash(0, s.data(), s.size()); }},
+      {"other", [&](const std::string &s) { return VelaSymbolIndexKey(other, s.data(), s.size()); }},
+  };
+  for (const auto &[stem, key] : keys) {
+    std::vector<std::string> names = NamesSharingASlot(stem, key, 100);
+    std::vector<VelaValue> syms;
+    uint64_t before = in->internProbes;
+    for (const std::string &n : names) syms.push_back(Sym(n));
+    EXPECT_LE(in->internProbes - before, 4u * names.size()) << stem;
+    before = in->internProbes;
+    for (size_t i = 0; i < names.size(); i++) ASSERT_EQ(Sym(names[i]), syms[i]) << stem << i;
+    EXPECT_LE(in->internProbes - before, 4u * names.size()) << stem;
+  }
+  /* The index never passed 2048 slots: the names shared a slot at every
+  ** size it took. */
+  EXPECT_LE(VelaSymbolIndexBytes(in), 2048u * 16u + 64u);
+  VelaFreeInterpreter(other);
+}
+
 /* Every way a name becomes a Symbol asks the index: a literal compiled from
 ** source, a Symbol read from an object file, String's Intern and a native's
 ** C string each answer the Symbol of a name its bucket's chain lists last,
@@ -206,6 +264,86 @@ TEST_F(InternRoutes, EveryRouteAsksTheIndex) {
     uint64_t before = in->internProbes;
     EXPECT_EQ(intern(), first) << route;
     EXPECT_LE(in->internProbes - before, 8u) << route;
+  }
+}
+
+/* Memory short for the index, through its failure hook: when it fails at
+** the index's first block, at its first slots, at its first growth or at a
+** growth after names were interned, the index is off for good (memory
+** coming back does not open it again) and the symbol table's chains
+** answer: the names interned before keep their Symbols, names of one byte
+** hash that are prefixes of one another stay apart in either order, and
+** scripts run, reaching globals bound before the failure. */
+class InternShort : public ExecTest {
+ protected:
+  void TearDown() override {
+    VelaSymbolIndexFailAfter(-1);
+    ExecTest::TearDown();
+  }
+  /* A fresh interpreter whose index may obtain `blocks` blocks. */
+  void Remake(int32_t blocks) {
+    ExecTest::TearDown();
+    out.text.clear();
+    err.text.clear();
+    VelaSymbolIndexFailAfter(blocks);
+    ExecTest::SetUp();
+  }
+  VelaValue Sym(const std::string &s) { return VelaInternBytes(in, s.data(), s.size()); }
+};
+
+TEST_F(InternShort, ChainsAnswerOnceTheIndexIsOff) {
+  struct Case {
+    const char *what;
+    int32_t atStart; /* blocks the index may take from the start, -1: all */
+    int32_t later;   /* blocks it may take once the names below are in */
+  };
+  const Case cases[] = {
+      {"first block", 0, -1},
+      {"first slots", 1, -1},
+      {"first growth", 2, -1},
+      {"later growth", -1, 0},
+  };
+  /* One case; a fatal failure ends only its own case. */
+  auto run = [&](const Case &c) {
+    Remake(c.atStart);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> names = {"stdout", "Display", "Object"};
+    for (int i = 0; i < 300; i++) names.push_back("before" + std::to_string(i));
+    std::vector<VelaValue> syms;
+    for (const std::string &n : names) syms.push_back(Sym(n));
+    if (c.later >= 0) VelaSymbolIndexFailAfter(c.later);
+    for (int i = 0; i < 100000 && VelaSymbolIndexBytes(in); i++) Sym("grow" + std::to_string(i));
+    ASSERT_EQ(VelaSymbolIndexBytes(in), 0u);
+    VelaSymbolIndexFailAfter(-1);
+
+    size_t kept = 0;
+    for (size_t i = 0; i < names.size(); i++) kept += Sym(names[i]) == syms[i];
+    EXPECT_EQ(kept, names.size());
+    /* Longer first, then shorter first. */
+    const std::string total = "total", longTotal = SameHashLonger(total);
+    const std::string count = "count", longCount = SameHashLonger(count);
+    ASSERT_NE(longTotal, "");
+    ASSERT_NE(longCount, "");
+    const std::vector<std::string> pairs = {longTotal, total, count, longCount};
+    std::vector<VelaValue> pairSyms;
+    for (const std::string &n : pairs) pairSyms.push_back(Sym(n));
+    for (size_t i = 0; i < pairs.size(); i++) {
+      VelaSymbol *s = VelaAsSymbol(Sym(pairs[i]));
+      EXPECT_EQ((VelaValue)s, pairSyms[i]) << pairs[i];
+      EXPECT_EQ(std::string((const char *)s->name, s->length), pairs[i]);
+    }
+    EXPECT_EQ(std::set<VelaValue>(pairSyms.begin(), pairSyms.end()).size(), pairs.size());
+
+    const std::string sum = "sum", longSum = SameHashLonger(sum);
+    ASSERT_NE(longSum, "");
+    Eval(longSum + " = 2; " + sum + " = 5; stdout.Display(" + longSum + ", \" \", " + sum + ", \"\\n\");");
+    EXPECT_EQ(TakeErr(), "");
+    EXPECT_EQ(TakeOut(), "2 5\n");
+    EXPECT_EQ(VelaSymbolIndexBytes(in), 0u);
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    run(c);
   }
 }
 
