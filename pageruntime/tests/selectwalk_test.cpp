@@ -1,0 +1,240 @@
+// Rows and columns of showAll selects drawn passing what cannot show,
+// against a pass over every choice: the screen and what the text
+// attribute holds after each select (the scale and size the next text is
+// drawn at) must be those of the full pass, for random pages of hostile
+// styles and for the cases that once differed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../drawlib/tests/vnsfnt_fixtures.h"
+#include "framefixture.h"
+#include "pagebuilder.h"
+#include "pageruntime/gfx.h"
+#include "pageruntime/widgettypes.h"
+
+namespace selectwalk_test {
+namespace {
+
+using framefixture::Obj;
+using pagebuilder::CompileVela;
+using pagebuilder::PageBuilder;
+using pagebuilder::Value;
+
+const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+/* A valid font whose 'A' inks 5 em right of its pen and 'g' 5 em left of
+** it; every other character draws a box within its advance of half an
+** em, '!' one reaching below the baseline. */
+std::vector<uint8_t> FarInkFont() {
+  return AssembleTrueType({MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
+                           MakeSimpleGlyph({{{5000, 0}, {5000, 700}, {5400, 700}, {5400, 0}}}),
+                           MakeSimpleGlyph({{{-5000, 0}, {-5000, 700}, {-4600, 700}, {-4600, 0}}}),
+                           MakeSimpleGlyph({{{100, -200}, {100, 900}, {400, 900}, {400, -200}}})},
+                          true, 1000, 500);
+}
+
+/* One select of a page and the text widget drawn after it. */
+struct Pair {
+  SelectWidget *select;
+  Widget *text;
+};
+
+/* What a drawing of the page's pairs leaves: the screen, and after each
+** select the scale and size of the text attribute and the style set last. */
+struct Shot {
+  std::vector<uint8_t> screen;
+  std::vector<int64_t> states;
+  uint64_t drawn = 0;
+};
+
+class SelectWalk : public framefixture::VelaFixture {
+ public:
+  bool Load(const std::string &path, std::string *log = nullptr) {
+    ts::CaptureFd out(2), quiet(1);
+    bool ok = PekLoadPage(Top(), path.c_str());
+    Tick();
+    std::string text = out.Stop();
+    if (log) *log = text;
+    return ok;
+  }
+  /* The page's pairs, selects named sK and texts tK. */
+  std::vector<Pair> Pairs() {
+    std::vector<Pair> out;
+    for (int k = 0;; k++) {
+      Widget *s = FrameFindWidget(Top(), ("s" + std::to_string(k)).c_str());
+      Widget *t = FrameFindWidget(Top(), ("t" + std::to_string(k)).c_str());
+      if (!s || !t) return out;
+      out.push_back({(SelectWidget *)s, t});
+    }
+  }
+  /* Draws the pairs in order on a cleared screen after the style prior,
+  ** passing what cannot show or drawing every choice. */
+  Shot Draw(const std::vector<Pair> &pairs, const TextStyle *prior, bool every) {
+    ts::CaptureFd quiet(1);  // the glyph cache's reports of its bound
+    TavoRaster *screen = GfxScreen();
+    PekRect all{0, 0, screen->fWidth, screen->fHeight};
+    GfxFillRect(&all, 3);
+    GfxSetTextStyle(prior);
+    SelectSetDrawEvery(every);
+    Shot shot;
+    const uint64_t before = SelectChoicesDrawn();
+    for (const Pair &p : pairs) {
+      WidgetSendMessage(&p.select->widget, EVENT_DRAW_ALL, 0);
+      shot.states.push_back(GfxTextScaleNow());
+      shot.states.push_back(GfxTextSizeNow());
+      shot.states.push_back(GfxCurrentTextStyle()->horScale);
+      shot.states.push_back(GfxCurrentTextStyle()->color);
+      WidgetSendMessage(p.text, EVENT_DRAW_ALL, 0);
+    }
+    shot.drawn = SelectChoicesDrawn() - before;
+    SelectSetDrawEvery(false);
+    const size_t bytes = (size_t)screen->fWidth * screen->fHeight * (screen->GetDepth() / 8);
+    shot.screen.assign(screen->fPixels, screen->fPixels + bytes);
+    return shot;
+  }
+  /* The style of the page named name. */
+  const TextStyle *Style(const std::string &name) {
+    for (const TextStyleEntry *e = Top()->textStyles; e; e = e->next)
+      if (name == e->name) return &e->style;
+    return nullptr;
+  }
+};
+
+/* A style as the random pages make them. */
+struct StyleSpec {
+  std::string name, font;
+  int32_t size, horScale, letterExtra, spaceExtra;
+  bool antialias, gridfit, box;
+};
+
+PageBuilder::Object StyleObject(const StyleSpec &s) {
+  auto o = pagebuilder::TextStyleObject(s.name, s.font, s.size, 1 + (uint32_t)s.size % 200);
+  o.Int("horScale", s.horScale).Int("letterExtra", s.letterExtra).Int("spaceExtra", s.spaceExtra);
+  if (s.antialias) o.Bool("antialias", true);
+  if (s.gridfit) o.Bool("gridfit", true);
+  if (s.box) o.Color("bgColor", 77);
+  return o;
+}
+
+/* A select of the choices, showAll, in the two styles, followed by a
+** text widget in the style tail, as pair k. */
+void PutPair(PageBuilder &b, std::vector<Value> &kids, int k, const std::string &choices, bool vertical,
+             const std::string &plain, const std::string &lit, const std::string &tail, const std::string &align = "",
+             uint16_t w = 300, uint16_t h = 200) {
+  auto sel = Obj("select", "s" + std::to_string(k), 10, 10, w, h);
+  sel.Str("choices", choices).Bool("showAll", true).Bool("vertical", vertical);
+  sel.Str("textStyle", plain).Str("highlightTextStyle", lit);
+  if (!align.empty()) sel.Str("align", align).Str("valign", align == "right" ? "bottom" : align);
+  kids.push_back(Value(b.Put(sel)));
+  auto text = Obj("text", "t" + std::to_string(k), 20, (uint16_t)(300 + 40 * k), 600, 40);
+  text.Str("value", "after the select").Str("textStyle", tail);
+  kids.push_back(Value(b.Put(text)));
+}
+
+/* The page: the styles, the pairs, and an onLoad script. */
+std::vector<uint8_t> BuildPage(PageBuilder &b, const std::vector<StyleSpec> &styles, std::vector<Value> kids,
+                               const std::string &onLoad) {
+  std::vector<Value> st;
+  for (const StyleSpec &s : styles) st.push_back(Value(b.Put(StyleObject(s))));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table(st)));
+  root.Table("children", Value(b.Table(kids)));
+  if (!onLoad.empty()) root.Script("onLoad", Value(b.Script(CompileVela(onLoad))));
+  b.Root(Value(b.Put(root)));
+  return b.Build();
+}
+
+/* n choices of letters from the alphabet, each up to longest long. */
+std::string Choices(std::mt19937 &rng, int n, const std::string &alphabet, int longest) {
+  std::string out;
+  for (int i = 0; i < n; i++) {
+    out += '|';
+    const int length = 1 + (int)(rng() % (uint32_t)longest);
+    for (int j = 0; j < length; j++) out += alphabet[rng() % alphabet.size()];
+  }
+  return out;
+}
+
+// Random pages of showAll selects: styles of sizes 0 to 65535, horScale
+// -1.0 to 32768.0 (the plain scale often), negative and huge extras, in
+// DejaVu Sans and in a font inking 5 em from its pens; 1 to 1000 choices;
+// selects moved far off the screen by onLoad, choices added and the
+// current one stepped between drawings.  Each drawing, after a random
+// style, passing what cannot show, leaves what a pass over every choice
+// leaves.
+TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont());
+  std::mt19937 rng(0x5e1ec7);
+  auto pick = [&](std::initializer_list<int64_t> v) { return *(v.begin() + rng() % v.size()); };
+  auto below = [&](uint32_t n) { return (int32_t)(rng() % n); };
+  const int pages = 150;
+  int differed = 0, skipped = 0;
+  for (int page = 0; page < pages; page++) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::vector<StyleSpec> styles;
+    for (int i = 0; i < 5; i++) {
+      StyleSpec s;
+      s.name = "y" + std::to_string(i);
+      s.font = rng() % 3 ? kFont : far;
+      s.size = (int32_t)pick({0, 32768, 65535, 6, 9, 12, 12, 17, 24, 40, 100});
+      if (rng() % 8 == 0) s.size = below(65536);
+      s.horScale = (int32_t)pick({0x10000, 0x10000, 0x10000, 0x30000, 0x8000, 0x80000, -0x10000, 0, 0x7FFFFFFF});
+      if (rng() % 8 == 0) s.horScale = (int32_t)(rng() % 0x80000000u) - 0x10000;
+      s.letterExtra = rng() % 3 ? 0 : (int32_t)pick({-0x10000, 0x20000, 0x7FFFFFFF, 0x8000});
+      s.spaceExtra = rng() % 3 ? 0 : (int32_t)pick({-0x20000, 0x40000, 0x7FFFFFFF});
+      s.antialias = rng() % 2, s.gridfit = rng() % 2, s.box = rng() % 5 == 0;
+      styles.push_back(s);
+    }
+    styles.push_back({"tail", rng() % 2 ? kFont : far, (int32_t)pick({0, 14}), 0x10000, 0, 0, true, false, false});
+    PageBuilder b;
+    std::vector<Value> kids;
+    std::string onLoad;
+    const int selects = 1 + below(3);
+    for (int k = 0; k < selects; k++) {
+      const int n = (int)pick({1, 2, 5, 70, 130, 400, 1000});
+      const std::string alphabet = rng() % 2 ? "Ag!ab " : "abcdefgh ";
+      const bool vertical = rng() % 2;
+      PutPair(b, kids, k, Choices(rng, n, alphabet, (int)pick({3, 12, 400})), vertical,
+              "y" + std::to_string(below(5)), "y" + std::to_string(below(5)), "tail",
+              pick({0, 1, 2}) == 0 ? "" : rng() % 2 ? "center" : "right", (uint16_t)(1 + below(2000)),
+              (uint16_t)(1 + below(2000)));
+      const std::string w = "widgets.s" + std::to_string(k);
+      onLoad += w + ".x = " + std::to_string(pick({10, -300, -8000, -40000, 500, 8000, 30000})) + "; ";
+      onLoad += w + ".y = " + std::to_string(pick({10, -100, -6000, -40000, 400, 6000, 40000})) + "; ";
+      if (rng() % 3 == 0) onLoad += w + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
+      if (rng() % 4 == 0) onLoad += w + ".AddElement(\"AAgg!!\"); ";
+    }
+    std::string log;
+    ASSERT_TRUE(Load(Write("walk.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)selects) << log.substr(0, 300);
+    for (int round = 0; round < 3; round++) {
+      const TextStyle *prior = Style("y" + std::to_string(below(5)));
+      ASSERT_NE(prior, nullptr);
+      const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
+      const bool same = walk.screen == whole.screen && walk.states == whole.states;
+      differed += !same;
+      skipped += walk.drawn < whole.drawn;
+      EXPECT_TRUE(same) << "round " << round;
+      // between drawings: the current choice stepped, choices added
+      for (const Pair &p : pairs) {
+        SelectWidget *s = p.select;
+        if (rng() % 2) s->current = below((uint32_t)SelectChoiceCount(s));
+        for (int a = below(3) ? 0 : below(150); a > 0; a--) ASSERT_TRUE(SelectAddChoice(s, "gA!b", 1 + below(4)));
+      }
+    }
+  }
+  std::printf("%d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages, 3 * pages,
+              differed, skipped);
+  EXPECT_EQ(differed, 0);
+  EXPECT_GT(skipped, pages / 2);
+}
+
+}  // namespace
+}  // namespace selectwalk_test
