@@ -867,6 +867,7 @@ TEST_F(HostilePage, ARowDrawnWiderThanMeasuredDrawsAsAFullPassWould) {
       {"plain of size 0", 0, 0x10000, 0x10000, 0x10000},
       {"plain styles after scaled text", 12, 0x10000, 0x10000, 0x30000},
       {"both scaled", 12, 0x30000, 0x30000, 0x10000},
+      {"highlight scaled, after wider text", 12, 0x10000, 0x20000, 0x30000},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -236,5 +236,119 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
   EXPECT_GT(skipped, pages / 2);
 }
 
+// The ways the walk once drew otherwise than a full pass: plain choices
+// after a current one scaled three times, in a style of the plain scale
+// that keeps it (and the text after the select drawn at it), a row and a
+// column moved far off the screen by onLoad; a font whose ink lies 5 em
+// from its pens, its runs just off either edge; and a 400-letter run
+// right of the screen drawn at eight times the scale it was measured at,
+// which wraps the 16.16 pen and crosses the screen.
+TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont());
+  std::string long400 = "|x|";
+  for (int i = 0; i < 400; i++) long400 += 'm';
+  std::string four00, ink, wide;
+  for (int i = 0; i < 400; i++) four00 += "|choice" + std::to_string(i);
+  for (int i = 0; i < 200; i++) wide += "|choicechoicechoicechoicechoicechoicechoicechoicechoice" + std::to_string(i);
+  for (int i = 0; i < 300; i++) ink += i % 2 ? "|AA" : "|gg";
+  struct Case {
+    const char *what;
+    std::string choices, font;
+    bool vertical;
+    int32_t plainScale, litScale, size, x, y;
+    int32_t current = 0, priorScale = 0x10000;
+  } cases[] = {
+      {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -6000},
+      {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
+      {"row inking 5 em from its pens", ink, far, false, 0x10000, 0x10000, 24, -2000, 100},
+      {"column inking 5 em from its pens", ink, far, true, 0x10000, 0x10000, 24, 100, -3000},
+      {"row wrapping the pen", long400, kFont, false, 0x10000, 0x80000, 12, 29000, 100},
+      // plain choices before a scaled current one, drawn at the wider
+      // scale of the text before the select
+      {"row after wider text, at -9000", wide, kFont, false, 0x10000, 0x20000, 12, -9000, 100, 150, 0x30000},
+      {"row after wider text, at -9150", wide, kFont, false, 0x10000, 0x20000, 12, -9150, 100, 150, 0x30000},
+      {"row after wider text, at -9300", wide, kFont, false, 0x10000, 0x20000, 12, -9300, 100, 150, 0x30000},
+      {"row after wider text, at -9450", wide, kFont, false, 0x10000, 0x20000, 12, -9450, 100, 150, 0x30000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    std::vector<Value> kids;
+    PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
+    const std::vector<StyleSpec> styles = {{"plain", c.font, c.size, c.plainScale, 0, 0, false, false, false},
+                                           {"lit", c.font, c.size, c.litScale, 0, 0, false, false, false},
+                                           {"tail", kFont, 16, c.priorScale, 0, 0, false, false, false}};
+    const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
+                               "; widgets.s0.value = " + std::to_string(c.current) + ";";
+    std::string log;
+    ASSERT_TRUE(Load(Write("cases.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 1u);
+    const Shot walk = Draw(pairs, Style("tail"), false), whole = Draw(pairs, Style("tail"), true);
+    size_t differ = 0;
+    for (size_t i = 0; i < walk.screen.size(); i++) differ += walk.screen[i] != whole.screen[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(walk.states, whole.states);
+    EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / 4));
+  }
+}
+
+// 300 selects in one pair of styles, each naming a "choices" string of
+// its own: the table of lists holds them side by side, so each select
+// finds the list of its own string, whatever slots the strings' hashes
+// share, and shows and answers its own choices.
+TEST_F(SelectWalk, SelectsOfOnePairOfStylesKeepTheirOwnChoices) {
+  PageBuilder b;
+  std::vector<Value> kids;
+  for (int k = 0; k < 300; k++) {
+    auto sel = Obj("select", "s" + std::to_string(k), 0, 0, 100, 20);
+    sel.Str("choices", "|k" + std::to_string(k) + "|" + std::string((size_t)(k % 5 + 1), 'x'));
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+    kids.push_back(Value(b.Put(sel)));
+  }
+  const std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                         {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
+  ASSERT_TRUE(Load(Write("own.tvk", BuildPage(b, styles, kids, ""))));
+  EXPECT_EQ(Top()->choiceListsMade, 300u);
+  for (int k = 0; k < 300; k++) {
+    SCOPED_TRACE(k);
+    const SelectWidget *s = (const SelectWidget *)FrameFindWidget(Top(), ("s" + std::to_string(k)).c_str());
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(SelectChoiceCount(s), 2);
+    ::ChoiceList *l = nullptr;
+    const ::Choice *c = SelectChoice(s, 0, &l);
+    EXPECT_EQ(std::string(ChoiceText(l, c), c->length), "k" + std::to_string(k));
+    c = SelectChoice(s, 1, &l);
+    EXPECT_EQ(c->length, (uint32_t)(k % 5 + 1));
+    EXPECT_EQ(Block("widgets.s" + std::to_string(k) + ".maxValue"), "--> 1\n");
+  }
+}
+
+// 200 choices added to a column in two rounds, drawn between them: the
+// drawing index of the grown list keeps where its first blocks start, so
+// the column shows what a select given the 200 choices at once shows,
+// choice 64 and on below the ones before.
+TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
+  std::string all;
+  for (int i = 0; i < 200; i++) all += "|c" + std::to_string(i);
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, "|c0", true, "plain", "plain", "tail", "", 700, 480);
+  PutPair(b, kids, 1, all, true, "plain", "plain", "tail", "", 700, 480);
+  const std::vector<StyleSpec> styles = {{"plain", kFont, 3, 0x10000, 0, 0, false, false, false},
+                                         {"tail", kFont, 16, 0x10000, 0, 0, false, false, false}};
+  ASSERT_TRUE(Load(Write("rounds.tvk", BuildPage(b, styles, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 2u);
+  SelectWidget *grown = pairs[0].select;
+  for (int i = 1; i < 100; i++) ASSERT_TRUE(SelectAddChoice(grown, ("c" + std::to_string(i)).c_str(), (int32_t)std::to_string(i).size() + 1));
+  Draw({pairs[0]}, Style("tail"), false);
+  for (int i = 100; i < 200; i++) ASSERT_TRUE(SelectAddChoice(grown, ("c" + std::to_string(i)).c_str(), 1 + (int32_t)std::to_string(i).size()));
+  ASSERT_EQ(SelectChoiceCount(grown), 200);
+  const std::vector<uint8_t> rounds = Draw({pairs[0]}, Style("tail"), false).screen;
+  EXPECT_EQ(rounds, Draw({{pairs[1].select, pairs[0].text}}, Style("tail"), false).screen);
+  EXPECT_EQ(rounds, Draw({pairs[0]}, Style("tail"), true).screen);
+}
+
 }  // namespace
 }  // namespace selectwalk_test
