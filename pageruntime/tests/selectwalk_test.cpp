@@ -258,9 +258,11 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     int32_t plainScale, litScale, size, x, y;
     int32_t current = 0, priorScale = 0x10000;
   } cases[] = {
-      {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -6000},
+      {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
       {"row inking 5 em from its pens", ink, far, false, 0x10000, 0x10000, 24, -2000, 100},
+      {"row inking 5 em from its pens, at -2017", ink, far, false, 0x10000, 0x10000, 24, -2017, 100},
+      {"row inking 5 em from its pens, at -2031", ink, far, false, 0x10000, 0x10000, 24, -2031, 100},
       {"column inking 5 em from its pens", ink, far, true, 0x10000, 0x10000, 24, 100, -3000},
       {"row wrapping the pen", long400, kFont, false, 0x10000, 0x80000, 12, 29000, 100},
       // plain choices before a scaled current one, drawn at the wider
@@ -288,6 +290,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     size_t differ = 0;
     for (size_t i = 0; i < walk.screen.size(); i++) differ += walk.screen[i] != whole.screen[i];
     EXPECT_EQ(differ, 0u);
+    // the select shows (above the text widget at y = 300)
+    EXPECT_GT(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }), 0);
     EXPECT_EQ(walk.states, whole.states);
     EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / 4));
   }
