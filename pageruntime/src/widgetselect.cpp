@@ -381,6 +381,7 @@ static void ChoiceListSum(SelectWidget *s, ChoiceList *l, int32_t base) {
     l->widthSum += c->width;
     l->heightSum += c->height;
     if (c->height > l->tallest) l->tallest = c->height;
+    l->ascentLow = std::min(l->ascentLow, c->ascent), l->ascentHigh = std::max(l->ascentHigh, c->ascent);
     if (c->width < 0 || c->height < 0) l->unordered = true;
   }
   l->summed = l->count;
@@ -526,18 +527,17 @@ static void ChoiceWalkScreen(ChoiceWalk *k, const SelectWidget *s, bool vertical
     right = std::max(right, (double)f->xMax * em * scale);
     above = std::max(above, (double)f->yMax * em);
     below = std::max(below, -(double)f->yMin * em);
-    if (vertical) {
-      /* A column's ink hangs from each choice's baseline, its ascent as
-      ** measured; a background box fills the font's height at the size
-      ** drawn, the measured one unless the attribute keeps another. */
-      int32_t ascent = 0, height = 0;
-      GfxMeasureText(t, "", 0, nullptr, &height, &ascent);
-      ascentLow = std::min(ascentLow, ascent), ascentHigh = std::max(ascentHigh, ascent);
-      if (t->flags & TEXTSTYLE_BACKGROUND) {
-        if (d.size != m.size) k->skip = false;
-        tallest = std::max(tallest, height);
-      }
-    }
+    /* A background box fills the font's height at the size drawn: in a
+    ** column, the measured one (the choice's height) unless the attribute
+    ** keeps another. */
+    if (vertical && (t->flags & TEXTSTYLE_BACKGROUND) && d.size != m.size) k->skip = false;
+  }
+  /* A column's ink hangs from each choice's baseline, its ascent as
+  ** measured below its top. */
+  for (const ChoiceList *l : {s->choices, s->added}) {
+    if (!l) continue;
+    ascentLow = std::min(ascentLow, l->ascentLow), ascentHigh = std::max(ascentHigh, l->ascentHigh);
+    tallest = std::max(tallest, l->tallest);
   }
   k->perByte = exact ? 0 : 1 + k->stretch;
   /* Antialiasing, hinting and rounding to pixels: a few pixels more. */
