@@ -71,10 +71,8 @@ static const uint8_t *GfxFontTable(const FontCacheEntry *e, uint32_t tag, uint64
   return nullptr;
 }
 
-/* Reads the box and units per em of the font's `head` table and the
-** largest advance of its `hmtx` into e; a file without them (or a
-** collection) leaves unitsPerEm 0. */
-static void GfxReadFontBox(FontCacheEntry *e) {
+/* A collection, or a file whose tables are not whole, has no box. */
+void GfxReadFontBox(FontCacheEntry *e) {
   e->unitsPerEm = e->advanceMax = 0;
   e->xMin = e->yMin = e->xMax = e->yMax = 0;
   uint64_t headLength = 0, hheaLength = 0, hmtxLength = 0;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "pagebuilder.h"
 #include "pageruntime/gfx.h"
 #include "pageruntime/widgettypes.h"
+#include "platform/byteorder.h"
 
 namespace selectwalk_test {
 namespace {
@@ -352,6 +355,87 @@ TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
   const std::vector<uint8_t> rounds = Draw({pairs[0]}, Style("tail"), false).screen;
   EXPECT_EQ(rounds, Draw({{pairs[1].select, pairs[0].text}}, Style("tail"), false).screen);
   EXPECT_EQ(rounds, Draw({pairs[0]}, Style("tail"), true).screen);
+}
+
+/* The far-ink font with the 16-bit word at offset at of the table tag
+** set to v (an offset into the font when tag is empty). */
+std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v) {
+  std::vector<uint8_t> f = FarInkFont();
+  size_t base = 0;
+  for (size_t i = 0; *tag && i < bo_get_be16(&f[4]); i++)
+    if (std::memcmp(&f[12 + 16 * i], tag, 4) == 0) base = bo_get_be32(&f[12 + 16 * i + 8]);
+  Set16(f, base + at, v);
+  return f;
+}
+
+// The bounds a font gives the walk: its head box, units per em and the
+// largest advance of its hmtx; a file lacking one of those tables whole,
+// a collection, or a box upside down gives none, and a select in it
+// draws every choice.
+TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
+  std::vector<uint8_t> cut = FarInkFont();
+  for (size_t i = 0; i < bo_get_be16(&cut[4]); i++)
+    if (std::memcmp(&cut[12 + 16 * i], "hmtx", 4) == 0) cut.resize(bo_get_be32(&cut[12 + 16 * i + 8]) + 2);
+  std::vector<uint8_t> collection = FarInkFont();
+  std::memcpy(collection.data(), "ttcf", 4);
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> font;
+    uint16_t unitsPerEm;
+  } cases[] = {
+      {"whole", FarInkFont(), 1000},
+      {"cut in its advances", cut, 0},
+      {"a collection", collection, 0},
+      {"head past the end", FarInkFontWith("", 12 + 16 * 2 + 8, 0x7FFF), 0},
+      {"head longer than the file", FarInkFontWith("", 12 + 16 * 2 + 12, 1), 0},
+      {"no advances", FarInkFontWith("hhea", 34, 0), 0},
+      {"box upside down", FarInkFontWith("head", 36, 0x7000), 0},
+      {"no units per em", FarInkFontWith("head", 18, 0), 0},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FontCacheEntry e{};
+    e.bytes = c.font.data();
+    e.size = (uint32_t)c.font.size();
+    GfxReadFontBox(&e);
+    EXPECT_EQ(e.unitsPerEm, c.unitsPerEm);
+    if (c.unitsPerEm) {
+      EXPECT_EQ(e.xMin, -5000);
+      EXPECT_EQ(e.yMin, -200);
+      EXPECT_EQ(e.xMax, 5400);
+      EXPECT_EQ(e.yMax, 900);
+      EXPECT_EQ(e.advanceMax, 500);
+    } else {
+      EXPECT_EQ(e.xMin | e.yMin | e.xMax | e.yMax | e.advanceMax, 0);
+    }
+  }
+  // a select in a font without bounds draws every choice, and as a full pass
+  std::string list;
+  for (int i = 0; i < 300; i++) list += i % 2 ? "|AA" : "|gg";
+  const std::string font = Write("nohmtx.ttf", FarInkFontWith("hhea", 34, 0));
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("unbounded.tvk", BuildPage(b, {{"plain", font, 24, 0x10000, 0, 0, false, false, false}}, kids,
+                                                     "widgets.s0.x = -2000;"))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  ASSERT_NE(pairs[0].select->style.font, nullptr);
+  const Shot walk = Draw(pairs, Style("plain"), false), whole = Draw(pairs, Style("plain"), true);
+  EXPECT_EQ(walk.screen, whole.screen);
+  EXPECT_EQ(walk.drawn, 300u);
+}
+
+TEST(FuzzSeeds, fontbox) {
+  const char *dir = std::getenv("KIT_FUZZ_SEED_DIR");
+  if (!dir || !*dir) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR not set";
+  const std::string out = std::string(dir) + "/fontbox";
+  std::filesystem::create_directories(out);
+  std::vector<uint8_t> cut = FarInkFont();
+  cut.resize(cut.size() / 2);
+  const std::vector<std::vector<uint8_t>> seeds = {FarInkFont(), MakeTrueType(), cut,
+                                                   FarInkFontWith("hhea", 34, 0xFFFF)};
+  for (size_t i = 0; i < seeds.size(); i++) ts::WriteFile(out + "/seed" + std::to_string(i), seeds[i]);
 }
 
 }  // namespace

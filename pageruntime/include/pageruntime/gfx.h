@@ -182,6 +182,11 @@ void GfxSelectCLUT(Clut *clut);
 /* A font file from the font cache or the file; null, silently, when it
 ** cannot be read or is not a font. */
 FontCacheEntry *GfxLoadFontFile(const char *name);
+/* Reads the box, units per em and largest advance of the font file at
+** e->bytes (e->size bytes) into e; a file without a `head`, `hhea` and
+** `hmtx` table each whole within it, or with a box upside down, leaves
+** unitsPerEm 0. */
+void GfxReadFontBox(FontCacheEntry *e);
 void GfxStyleToAttribute(vnGAttribute *attribute, const TextStyle *style);
 void GfxSetTextStyle(const TextStyle *style);
 const TextStyle *GfxCurrentTextStyle();
