@@ -76,14 +76,16 @@ class SelectWalk : public framefixture::VelaFixture {
       out.push_back({(SelectWidget *)s, t});
     }
   }
-  /* Draws the pairs in order on a cleared screen after the style prior,
-  ** passing what cannot show or drawing every choice. */
-  Shot Draw(const std::vector<Pair> &pairs, const TextStyle *prior, bool every) {
+  /* Draws the pairs in order on a cleared screen, the text glue as a run
+  ** starts and then set to the styles prior, passing what cannot show or
+  ** drawing every choice. */
+  Shot Draw(const std::vector<Pair> &pairs, std::vector<const TextStyle *> prior, bool every) {
     ts::CaptureFd quiet(1);  // the glyph cache's reports of its bound
     TavoRaster *screen = GfxScreen();
     PekRect all{0, 0, screen->fWidth, screen->fHeight};
     GfxFillRect(&all, 3);
-    GfxSetTextStyle(prior);
+    GfxResetText();
+    for (const TextStyle *p : prior) GfxSetTextStyle(p);
     SelectSetDrawEvery(every);
     Shot shot;
     const uint64_t before = SelectChoicesDrawn();
@@ -218,8 +220,11 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
     const std::vector<Pair> pairs = Pairs();
     ASSERT_EQ(pairs.size(), (size_t)selects) << log.substr(0, 300);
     for (int round = 0; round < 3; round++) {
-      const TextStyle *prior = Style("y" + std::to_string(below(5)));
-      ASSERT_NE(prior, nullptr);
+      // what text before the selects leaves: two styles of the page
+      const std::vector<const TextStyle *> prior = {Style("y" + std::to_string(below(5))),
+                                                     Style("y" + std::to_string(below(5)))};
+      ASSERT_NE(prior[0], nullptr);
+      ASSERT_NE(prior[1], nullptr);
       const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
       const bool same = walk.screen == whole.screen && walk.states == whole.states;
       differed += !same;
@@ -289,7 +294,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     ASSERT_TRUE(Load(Write("cases.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
     const std::vector<Pair> pairs = Pairs();
     ASSERT_EQ(pairs.size(), 1u);
-    const Shot walk = Draw(pairs, Style("tail"), false), whole = Draw(pairs, Style("tail"), true);
+    const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
     size_t differ = 0;
     for (size_t i = 0; i < walk.screen.size(); i++) differ += walk.screen[i] != whole.screen[i];
     EXPECT_EQ(differ, 0u);
@@ -349,12 +354,12 @@ TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
   ASSERT_EQ(pairs.size(), 2u);
   SelectWidget *grown = pairs[0].select;
   for (int i = 1; i < 100; i++) ASSERT_TRUE(SelectAddChoice(grown, ("c" + std::to_string(i)).c_str(), (int32_t)std::to_string(i).size() + 1));
-  Draw({pairs[0]}, Style("tail"), false);
+  Draw({pairs[0]}, {Style("tail")}, false);
   for (int i = 100; i < 200; i++) ASSERT_TRUE(SelectAddChoice(grown, ("c" + std::to_string(i)).c_str(), 1 + (int32_t)std::to_string(i).size()));
   ASSERT_EQ(SelectChoiceCount(grown), 200);
-  const std::vector<uint8_t> rounds = Draw({pairs[0]}, Style("tail"), false).screen;
-  EXPECT_EQ(rounds, Draw({{pairs[1].select, pairs[0].text}}, Style("tail"), false).screen);
-  EXPECT_EQ(rounds, Draw({pairs[0]}, Style("tail"), true).screen);
+  const std::vector<uint8_t> rounds = Draw({pairs[0]}, {Style("tail")}, false).screen;
+  EXPECT_EQ(rounds, Draw({{pairs[1].select, pairs[0].text}}, {Style("tail")}, false).screen);
+  EXPECT_EQ(rounds, Draw({pairs[0]}, {Style("tail")}, true).screen);
 }
 
 /* The far-ink font with the 16-bit word at offset at of the table tag
@@ -421,7 +426,7 @@ TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
   const std::vector<Pair> pairs = Pairs();
   ASSERT_EQ(pairs.size(), 1u);
   ASSERT_NE(pairs[0].select->style.font, nullptr);
-  const Shot walk = Draw(pairs, Style("plain"), false), whole = Draw(pairs, Style("plain"), true);
+  const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
   EXPECT_EQ(walk.screen, whole.screen);
   EXPECT_EQ(walk.drawn, 300u);
 }

@@ -189,6 +189,10 @@ FontCacheEntry *GfxLoadFontFile(const char *name);
 void GfxReadFontBox(FontCacheEntry *e);
 void GfxStyleToAttribute(vnGAttribute *attribute, const TextStyle *style);
 void GfxSetTextStyle(const TextStyle *style);
+/* Forgets the text style last set and what it left in the text
+** attribute, as a run starts; the screen's closing calls it, and tests
+** that compare drawings start each from it. */
+void GfxResetText();
 const TextStyle *GfxCurrentTextStyle();
 /* The horizontal scale (16.16) text is drawn at now.  A style of the
 ** plain scale (0x10000) leaves it as it is, so that such a style may draw
