@@ -265,6 +265,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     bool vertical;
     int32_t plainScale, litScale, size, x, y;
     int32_t current = 0, priorScale = 0x10000;
+    bool shows = true;
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -279,6 +280,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       {"row after wider text, at -9150", wide, kFont, false, 0x10000, 0x20000, 12, -9150, 100, 150, 0x30000},
       {"row after wider text, at -9300", wide, kFont, false, 0x10000, 0x20000, 12, -9300, 100, 150, 0x30000},
       {"row after wider text, at -9450", wide, kFont, false, 0x10000, 0x20000, 12, -9450, 100, 150, 0x30000},
+      // choices past the 32-bit range draw nothing but set their styles
+      {"row running past 32 bits", long400 + "|m", kFont, false, 0x10000, 0x30000, 12, 2147483000, 100, 2,
+       0x10000, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,7 +303,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     for (size_t i = 0; i < walk.screen.size(); i++) differ += walk.screen[i] != whole.screen[i];
     EXPECT_EQ(differ, 0u);
     // the select shows (above the text widget at y = 300)
-    EXPECT_GT(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }), 0);
+    EXPECT_EQ(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }) > 0,
+              c.shows);
     EXPECT_EQ(walk.states, whole.states);
     EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / 4));
   }
