@@ -412,25 +412,43 @@ static TextState StyleApply(TextState t, const TextStyle *style) {
 /* What the style is measured at: a new attribute's state, set by it. */
 static TextState StyleMeasured(const TextStyle *style) { return StyleApply({0x10000, GFX_FIRST_TEXT_SIZE}, style); }
 
+/* Whether two styles set the text attribute alike: every field. */
+static bool TextStylesSame(const TextStyle *a, const TextStyle *b) {
+  return a->font == b->font && a->flags == b->flags && a->color == b->color && a->horScale == b->horScale &&
+         a->letterExtra == b->letterExtra && a->spaceExtra == b->spaceExtra && a->size == b->size &&
+         a->encoding == b->encoding && a->bgColor == b->bgColor;
+}
+
 /* A pass over every choice sets the style of each in turn and, in a row,
 ** the text style for the separator after each but the last.  Sets, in
 ** order, the styles whose settings are in force when that pass reaches
-** choice i (i == count: when it has passed the last): the text style when
-** a plain choice or a separator came before the current choice or the
-** current one is still to come, the highlight style when it came, and
-** the text style again when anything followed it.  Whatever the walk set
-** before (a part of that pass, in order) then counts for nothing the
-** pass would not have left. */
-static void SelectReplay(const SelectWidget *s, int32_t i, int32_t count, bool row) {
+** choice i (i == count: when it has passed the last), the attribute's
+** state being in before the select: the text style when a plain choice
+** or a separator came before the current choice or the current one is
+** still to come, the highlight style when it came, and the text style
+** again when anything followed it.  Whatever the walk set before (a part
+** of that pass, in order) then counts for nothing the pass would not have
+** left.  Nothing is set when the attribute holds that already: the scale
+** and size those styles leave, and the last of them (which sets all the
+** rest). */
+static void SelectReplay(const SelectWidget *s, TextState in, int32_t i, int32_t count, bool row) {
   if (i == 0) return;
+  const TextStyle *sets[3];
+  int n = 0;
   const int32_t current = s->current;
   if (current >= i) {
-    GfxSetTextStyle(&s->style);
-    return;
+    sets[n++] = &s->style;
+  } else {
+    if (current > 0) sets[n++] = &s->style;
+    sets[n++] = &s->highlightStyle;
+    if (row ? current + 1 < count : current + 1 < i) sets[n++] = &s->style;
   }
-  if (current > 0) GfxSetTextStyle(&s->style);
-  GfxSetTextStyle(&s->highlightStyle);
-  if (row ? current + 1 < count : current + 1 < i) GfxSetTextStyle(&s->style);
+  TextState left = in;
+  for (int j = 0; j < n; j++) left = StyleApply(left, sets[j]);
+  if (left.scale == GfxTextScaleNow() && left.size == GfxTextSizeNow() &&
+      TextStylesSame(GfxCurrentTextStyle(), sets[n - 1]))
+    return;
+  for (int j = 0; j < n; j++) GfxSetTextStyle(sets[j]);
 }
 
 /* The pens a row or a column moves along: choice i of the select starts
@@ -446,6 +464,7 @@ struct ChoiceWalk {
   bool alike;         /* the two styles measure alike */
   int32_t count;      /* the select's choices */
   int32_t next;       /* the choice after the last one drawn */
+  TextState in;       /* the text attribute's before the select */
   /* Along a row: a run drawn at another scale or size than it was
   ** measured at advances at most stretch times its measure and perByte
   ** pixels a byte (hinting rounds each letter) more; sweep bounds how far
@@ -493,7 +512,7 @@ static void ChoiceWalkScreen(ChoiceWalk *k, const SelectWidget *s, bool vertical
   k->alike = ChoiceStylesAlike(&s->style, &s->highlightStyle);
   k->skip = !selectDrawEvery && k->gap >= 0 && GfxScreenRect(&screen) && !(s->choices && s->choices->unordered) &&
             !(s->added && s->added->unordered);
-  const TextState in = {GfxTextScaleNow(), GfxTextSizeNow()};
+  const TextState in = k->in = {GfxTextScaleNow(), GfxTextSizeNow()};
   const TextState before = StyleApply(in, &s->style);
   const TextState lit = StyleApply(s->current > 0 ? before : in, &s->highlightStyle);
   const struct {
@@ -574,7 +593,7 @@ static int64_t ChoiceBytes(const ChoiceList *l, int32_t first, int32_t last) {
 template <typename Draw>
 static void ChoiceWalkDraw(SelectWidget *s, ChoiceWalk *k, int32_t i, ChoiceList *l, Choice *c, int64_t pen,
                            Draw draw) {
-  if (i != k->next) SelectReplay(s, i, k->count, k->row);
+  if (i != k->next) SelectReplay(s, k->in, i, k->count, k->row);
   draw(i, l, c, pen);
   k->next = i + 1;
 }
@@ -621,7 +640,7 @@ static void SelectWalk(SelectWidget *s, ChoiceWalk *k, Draw draw) {
     const int64_t offset = k->vertical ? s->choices->heightSum : s->choices->widthSum;
     ChoiceListWalk(s, k, s->added, s->choices->count, offset, draw);
   }
-  if (k->next != k->count) SelectReplay(s, k->count, k->count, k->row);
+  if (k->next != k->count) SelectReplay(s, k->in, k->count, k->count, k->row);
 }
 
 static void SelectDrawColumn(SelectWidget *s) {
