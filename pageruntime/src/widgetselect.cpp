@@ -27,7 +27,11 @@
 ** each list keeps a drawing index (ChoiceBlock) of where each block of
 ** CHOICE_BLOCK choices starts, so a block that lies off the screen is
 ** passed without looking at its choices, and the pixels are those of a
-** pass over every choice.
+** pass over every choice.  The text attribute keeps the scale and size a
+** style does not set, so where choices are passed the walk sets the
+** styles that pass would have left in force, and it draws whatever its
+** measures, the state drawn at and the fonts' bounds cannot place off
+** the screen.
 */
 #include <algorithm>
 #include <cstring>
