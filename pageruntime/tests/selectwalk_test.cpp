@@ -42,6 +42,16 @@ std::vector<uint8_t> FarInkFont() {
                           true, 1000, 500);
 }
 
+/* As FarInkFont, but 'A' inks 4 em above the baseline and 'g' 4 em below
+** it, far past the font's ascent and descent. */
+std::vector<uint8_t> TallInkFont() {
+  return AssembleTrueType({MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
+                           MakeSimpleGlyph({{{50, 4000}, {50, 4400}, {450, 4400}, {450, 4000}}}),
+                           MakeSimpleGlyph({{{50, -4400}, {50, -4000}, {450, -4000}, {450, -4400}}}),
+                           MakeSimpleGlyph({{{100, -200}, {100, 900}, {400, 900}, {400, -200}}})},
+                          true, 1000, 500);
+}
+
 /* One select of a page and the text widget drawn after it. */
 struct Pair {
   SelectWidget *select;
@@ -116,14 +126,15 @@ struct StyleSpec {
   std::string name, font;
   int32_t size, horScale, letterExtra, spaceExtra;
   bool antialias, gridfit, box;
+  uint32_t color = 1, bgColor = 77;
 };
 
 PageBuilder::Object StyleObject(const StyleSpec &s) {
-  auto o = pagebuilder::TextStyleObject(s.name, s.font, s.size, 1 + (uint32_t)s.size % 200);
+  auto o = pagebuilder::TextStyleObject(s.name, s.font, s.size, s.color);
   o.Int("horScale", s.horScale).Int("letterExtra", s.letterExtra).Int("spaceExtra", s.spaceExtra);
   if (s.antialias) o.Bool("antialias", true);
   if (s.gridfit) o.Bool("gridfit", true);
-  if (s.box) o.Color("bgColor", 77);
+  if (s.box) o.Color("bgColor", s.bgColor);
   return o;
 }
 
@@ -194,6 +205,8 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
       s.letterExtra = rng() % 3 ? 0 : (int32_t)pick({-0x10000, 0x20000, 0x7FFFFFFF, 0x8000});
       s.spaceExtra = rng() % 3 ? 0 : (int32_t)pick({-0x20000, 0x40000, 0x7FFFFFFF});
       s.antialias = rng() % 2, s.gridfit = rng() % 2, s.box = rng() % 5 == 0;
+      // colours apart from the measures: styles alike but for a colour
+      s.color = 1 + rng() % 3, s.bgColor = 70 + rng() % 3;
       styles.push_back(s);
     }
     styles.push_back({"tail", rng() % 2 ? kFont : far, (int32_t)pick({0, 14}), 0x10000, 0, 0, true, false, false});
@@ -252,7 +265,7 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
 // right of the screen drawn at eight times the scale it was measured at,
 // which wraps the 16.16 pen and crosses the screen.
 TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
-  const std::string far = Write("far.ttf", FarInkFont());
+  const std::string far = Write("far.ttf", FarInkFont()), tall = Write("tall.ttf", TallInkFont());
   std::string long400 = "|x|";
   for (int i = 0; i < 400; i++) long400 += 'm';
   std::string four00, ink, wide;
@@ -266,6 +279,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     int32_t plainScale, litScale, size, x, y;
     int32_t current = 0, priorScale = 0x10000;
     bool shows = true;
+    int32_t plainSize = -1;   // the plain style's size, when not size
+    int32_t priorSize = 16;   // the size of the text before (and after)
+    int32_t sweep = 1;        // drawn at this many places a pixel apart along the walk
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -283,21 +299,52 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // choices past the 32-bit range draw nothing but set their styles
       {"row running past 32 bits", long400 + "|m", kFont, false, 0x10000, 0x30000, 12, 2147483000, 100, 2,
        0x10000, false},
+      // the text after a select wholly off the screen, its last choice
+      // current: drawn at the scale the plain style set before it
+      {"column above the screen, its last choice current", four00, kFont, true, 0x30000, 0x10000, 12, 100, -40000,
+       399, 0x10000, false},
+      {"row left of the screen, its last choice current", four00, kFont, false, 0x30000, 0x10000, 12, -2000000, 100,
+       399, 0x10000, false},
+      // styles the library refuses, drawn at what the text before left
+      {"row of a refused scale after wider text", four00, kFont, false, 0, 0, 12, -8000, 100, 0, 0x30000},
+      {"row of a refused size after smaller text", four00, kFont, false, 0x10000, 0x10000, 32768, -8000, 100},
+      // far ink at every offset, at both edges of the screen
+      {"row inking 5 em from its pens, swept", ink, far, false, 0x10000, 0x10000, 24, -2000, 100, 0, 0x10000,
+       true, -1, 16, 80},
+      {"row inking 5 em from its pens, scaled, swept", ink, far, false, 0x10000, 0x30000, 24, -2000, 100, 0,
+       0x10000, true, -1, 16, 80},
+      {"row inking 5 em from its pens, of a refused size after larger text, swept", ink, far, false, 0x10000,
+       0x10000, 24, -2000, 100, 0, 0x10000, true, 0, 40, 80},
+      {"column inking 4 em above and below its pens, swept", ink, tall, true, 0x10000, 0x10000, 24, 100, -3000, 0,
+       0x10000, true, -1, 16, 60},
+      {"column inking 4 em above and below, of a refused size after larger text, swept", ink, tall, true, 0x10000,
+       0x10000, 24, 100, -3000, 0, 0x10000, true, 0, 40, 60},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageBuilder b;
     std::vector<Value> kids;
     PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
-    const std::vector<StyleSpec> styles = {{"plain", c.font, c.size, c.plainScale, 0, 0, false, false, false},
-                                           {"lit", c.font, c.size, c.litScale, 0, 0, false, false, false},
-                                           {"tail", kFont, 16, c.priorScale, 0, 0, false, false, false}};
+    const std::vector<StyleSpec> styles = {
+        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, false},
+        {"lit", c.font, c.size, c.litScale, 0, 0, false, false, false},
+        {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
     std::string log;
     ASSERT_TRUE(Load(Write("cases.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
     const std::vector<Pair> pairs = Pairs();
     ASSERT_EQ(pairs.size(), 1u);
+    int32_t &place = c.vertical ? pairs[0].select->widget.y : pairs[0].select->widget.x;
+    const int32_t start = place;
+    for (int32_t step = 1; step < c.sweep; step++) {
+      place = start + step;
+      const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
+      ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
+      ASSERT_EQ(walk.states, whole.states) << "at " << place;
+      ASSERT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / 4)) << "at " << place;
+    }
+    place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
     size_t differ = 0;
     for (size_t i = 0; i < walk.screen.size(); i++) differ += walk.screen[i] != whole.screen[i];
