@@ -218,10 +218,12 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
       const int n = (int)pick({1, 2, 5, 70, 130, 400, 1000});
       const std::string alphabet = rng() % 2 ? "Ag!ab " : "abcdefgh ";
       const bool vertical = rng() % 2;
-      PutPair(b, kids, k, Choices(rng, n, alphabet, (int)pick({3, 12, 400})), vertical,
-              "y" + std::to_string(below(5)), "y" + std::to_string(below(5)), "tail",
-              pick({0, 1, 2}) == 0 ? "" : rng() % 2 ? "center" : "right", (uint16_t)(1 + below(2000)),
-              (uint16_t)(1 + below(2000)));
+      // drawn one by one: the order of a call's arguments is the compiler's
+      const std::string choices = Choices(rng, n, alphabet, (int)pick({3, 12, 400}));
+      const std::string plain = "y" + std::to_string(below(5)), lit = "y" + std::to_string(below(5));
+      const char *align = pick({0, 1, 2}) == 0 ? "" : rng() % 2 ? "center" : "right";
+      const uint16_t width = (uint16_t)(1 + below(2000)), height = (uint16_t)(1 + below(2000));
+      PutPair(b, kids, k, choices, vertical, plain, lit, "tail", align, width, height);
       const std::string w = "widgets.s" + std::to_string(k);
       onLoad += w + ".x = " + std::to_string(pick({10, -300, -8000, -40000, 500, 8000, 30000})) + "; ";
       onLoad += w + ".y = " + std::to_string(pick({10, -100, -6000, -40000, 400, 6000, 40000})) + "; ";
