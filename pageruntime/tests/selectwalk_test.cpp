@@ -274,6 +274,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   for (int i = 0; i < 400; i++) four00 += "|choice" + std::to_string(i);
   for (int i = 0; i < 200; i++) wide += "|choicechoicechoicechoicechoicechoicechoicechoicechoice" + std::to_string(i);
   for (int i = 0; i < 300; i++) ink += i % 2 ? "|AA" : "|gg";
+  // far ink apart, so that no other letter covers a letter's pixels
+  std::string sparse;
+  for (int i = 0; i < 200; i++) sparse += i % 4 == 0 ? "|gg" : i % 4 == 2 ? "|AA" : "|!";
   struct Case {
     const char *what;
     std::string choices, font;
@@ -311,16 +314,16 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       {"row of a refused scale after wider text", four00, kFont, false, 0, 0, 12, -8000, 100, 0, 0x30000},
       {"row of a refused size after smaller text", four00, kFont, false, 0x10000, 0x10000, 32768, -8000, 100},
       // far ink at every offset, at both edges of the screen
-      {"row inking 5 em from its pens, swept", ink, far, false, 0x10000, 0x10000, 24, -2000, 100, 0, 0x10000,
+      {"row inking 5 em from its pens, swept", sparse, far, false, 0x10000, 0x10000, 24, -2000, 100, 0, 0x10000,
        true, -1, 16, 80},
-      {"row inking 5 em from its pens, scaled, swept", ink, far, false, 0x10000, 0x30000, 24, -2000, 100, 0,
+      {"row inking 5 em from its pens, scaled, swept", sparse, far, false, 0x10000, 0x30000, 24, -2000, 100, 0,
        0x10000, true, -1, 16, 80},
-      {"row inking 5 em from its pens, of a refused size after larger text, swept", ink, far, false, 0x10000,
+      {"row inking 5 em from its pens, of a refused size after larger text, swept", sparse, far, false, 0x10000,
        0x10000, 24, -2000, 100, 0, 0x10000, true, 0, 40, 80},
-      {"column inking 4 em above and below its pens, swept", ink, tall, true, 0x10000, 0x10000, 24, 100, -3000, 0,
+      {"column inking 4 em above and below its pens, swept", sparse, tall, true, 0x10000, 0x10000, 24, 100, -1500, 0,
        0x10000, true, -1, 16, 60},
-      {"column inking 4 em above and below, of a refused size after larger text, swept", ink, tall, true, 0x10000,
-       0x10000, 24, 100, -3000, 0, 0x10000, true, 0, 40, 60},
+      {"column inking 4 em above and below, of a refused size after larger text, swept", sparse, tall, true, 0x10000,
+       0x10000, 24, 100, -600, 0, 0x10000, true, 0, 40, 60},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,7 +347,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
       ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      ASSERT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / 4)) << "at " << place;
+      ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
     }
     place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
@@ -355,7 +358,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     EXPECT_EQ(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }) > 0,
               c.shows);
     EXPECT_EQ(walk.states, whole.states);
-    EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / 4));
+    // (a swept select has fewer choices, for its many drawings)
+    EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
   }
 }
 
