@@ -16,10 +16,6 @@ vnFixed GfxClampFixed(int64_t v);
 
 void GfxFillBox(vnFixed left, vnFixed top, vnFixed right, vnFixed bottom, uint32_t color);
 
-/* Forgets the text style last set and what it left in the text
-** attribute (gfxtext.cpp); the screen's closing calls it. */
-void GfxResetText();
-
 /* Silences the library's report lines while it lives.  The glue catches
 ** every failure of the text calls it makes for a page, and a page's own
 ** data (a text size of 0, bytes that are not UTF-8 in a UTF-8 style) must

@@ -20,6 +20,7 @@
 #include "pageruntime/pekalloc.h"
 #include "vnfontregistry.h"
 #include "vngattribute.h"
+#include "platform/byteorder.h"
 #include "winhost/hostfile.h"
 
 /* Most recently loaded first; never emptied (fonts point into the bytes). */
@@ -49,6 +50,50 @@ static void GfxDropReport(const char *) {}
 GfxQuietReports::GfxQuietReports() : saved_(vnSetDebugSink(GfxDropReport)) {}
 
 GfxQuietReports::~GfxQuietReports() { vnSetDebugSink(saved_); }
+
+/* The table of the tag in the sfnt e holds, when it lies whole within the
+** file and holds at least need bytes: its bytes and length; else null. */
+static const uint8_t *GfxFontTable(const FontCacheEntry *e, uint32_t tag, uint64_t need, uint64_t *length) {
+  const uint8_t *b = e->bytes;
+  const uint64_t size = e->size;
+  if (size < 12) return nullptr;
+  const uint32_t version = bo_get_be32(b);
+  if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) return nullptr;
+  const uint64_t tables = bo_get_be16(b + 4);
+  if (12 + 16 * tables > size) return nullptr;
+  for (uint64_t i = 0; i < tables; i++) {
+    const uint8_t *t = b + 12 + 16 * i;
+    if (bo_get_be32(t) != tag) continue;
+    const uint64_t at = bo_get_be32(t + 8);
+    *length = bo_get_be32(t + 12);
+    return *length >= need && at + *length <= size ? b + at : nullptr;
+  }
+  return nullptr;
+}
+
+/* A collection, or a file whose tables are not whole, has no box. */
+void GfxReadFontBox(FontCacheEntry *e) {
+  e->unitsPerEm = e->advanceMax = 0;
+  e->xMin = e->yMin = e->xMax = e->yMax = 0;
+  uint64_t headLength = 0, hheaLength = 0, hmtxLength = 0;
+  const uint8_t *head = GfxFontTable(e, 0x68656164 /* head */, 54, &headLength);
+  const uint8_t *hhea = GfxFontTable(e, 0x68686561 /* hhea */, 36, &hheaLength);
+  const uint8_t *hmtx = GfxFontTable(e, 0x686D7478 /* hmtx */, 4, &hmtxLength);
+  if (!head || !hhea || !hmtx) return;
+  const uint16_t em = bo_get_be16(head + 18);
+  const int16_t box[4] = {bo_get_be16s(head + 36), bo_get_be16s(head + 38), bo_get_be16s(head + 40),
+                          bo_get_be16s(head + 42)};
+  /* The glyphs past the metrics kept advance as the last one does. */
+  uint64_t metrics = bo_get_be16(hhea + 34);
+  if (metrics > hmtxLength / 4) metrics = hmtxLength / 4;
+  if (em == 0 || metrics == 0 || box[0] > box[2] || box[1] > box[3]) return;
+  uint16_t most = 0;
+  for (uint64_t i = 0; i < metrics; i++)
+    if (bo_get_be16(hmtx + 4 * i) > most) most = bo_get_be16(hmtx + 4 * i);
+  e->xMin = box[0], e->yMin = box[1], e->xMax = box[2], e->yMax = box[3];
+  e->advanceMax = most;
+  e->unitsPerEm = em;
+}
 
 FontCacheEntry *GfxLoadFontFile(const char *name) {
   if (!name) return nullptr;
@@ -88,6 +133,7 @@ FontCacheEntry *GfxLoadFontFile(const char *name) {
     return nullptr;
   }
   e->fontId = id;
+  GfxReadFontBox(e);
   e->next = gfxFontCache;
   gfxFontCache = e;
   return e;
@@ -144,6 +190,8 @@ int32_t GfxTextScaleNow() {
   vnGTextFace face;
   return GfxTextAttribute()->GetTextFace(&face) ? face.fHorizScale : 0x10000;
 }
+
+int32_t GfxTextSizeNow() { return GfxTextAttribute()->GetTextSize(); }
 
 /* The font's top (negative) and bottom extents; advance of the run. */
 static vnFixed GfxMeasure(vnGAttribute *attr, const void *text, int32_t length, vnPoint *top, vnPoint *bottom) {

@@ -27,7 +27,11 @@
 ** each list keeps a drawing index (ChoiceBlock) of where each block of
 ** CHOICE_BLOCK choices starts, so a block that lies off the screen is
 ** passed without looking at its choices, and the pixels are those of a
-** pass over every choice.
+** pass over every choice.  The text attribute keeps the scale and size a
+** style does not set, so where choices are passed the walk sets the
+** styles that pass would have left in force, and it draws whatever its
+** measures, the state drawn at and the fonts' bounds cannot place off
+** the screen.
 */
 #include <algorithm>
 #include <cstring>
@@ -339,9 +343,11 @@ static const TextStyle *ChoiceStyle(SelectWidget *s, int32_t i) {
   return i == s->current ? &s->highlightStyle : &s->style;
 }
 
+/* Sets the style and draws the run; the style is set wherever the run
+** lies, as the pass over every choice sets each choice's. */
 static void DrawAt(const TextStyle *style, const char *text, int32_t length, int64_t x, int64_t y) {
-  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
   GfxSetTextStyle(style);
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
   GfxDrawText(text, length, (int32_t)x, (int32_t)y);
 }
 
@@ -379,6 +385,7 @@ static void ChoiceListSum(SelectWidget *s, ChoiceList *l, int32_t base) {
     l->widthSum += c->width;
     l->heightSum += c->height;
     if (c->height > l->tallest) l->tallest = c->height;
+    l->ascentLow = std::min(l->ascentLow, c->ascent), l->ascentHigh = std::max(l->ascentHigh, c->ascent);
     if (c->width < 0 || c->height < 0) l->unordered = true;
   }
   l->summed = l->count;
@@ -391,63 +398,182 @@ static void SelectSum(SelectWidget *s) {
   ChoiceListSum(s, s->added, s->choices ? s->choices->count : 0);
 }
 
-/* The pens a row or a column moves along: choice i of the select starts
-** at origin + its list's offset + the sum of the measures before it in
-** its list + i * gap. */
-struct ChoiceWalk {
-  int64_t origin, gap;
-  int64_t low, high;  /* the screen's edges along the walk, widened by the reach */
-  bool vertical;      /* heights summed, not widths */
-  bool skip;          /* blocks and choices off the screen are passed */
-  bool alike;         /* the two styles measure alike */
-  /* Along a row, how many times its advance a choice's ink may reach:
-  ** the drawing attribute keeps the scale of the last style that set one,
-  ** so a choice of the plain scale is drawn at the other style's scale or
-  ** at the one the attribute holds (1 in a column, or where none is
-  ** larger than a measuring scale). */
-  double stretch;
+/* The horizontal scale and the size (16.16) text is drawn at: what the
+** drawing attribute holds. */
+struct TextState {
+  int64_t scale, size;
 };
 
-/* How far a run in the style, drawn at the horizontal scale (16.16) given,
-** may reach beyond its measured box: two letter widths at that scale, and
-** a pixel of smoothing. */
-static int64_t StyleReach(const TextStyle *t, int64_t scale) {
-  if (scale < 0x10000) scale = 0x10000;
-  return 2 * ((((int64_t)t->size * scale) + 0xFFFF) >> 16) + 2;
+/* What setting the style leaves in the attribute: the plain scale, a
+** scale the library refuses (0 or less) and a size it refuses (0, or
+** 32768 and up) keep what was there (GfxStyleToAttribute). */
+static TextState StyleApply(TextState t, const TextStyle *style) {
+  if (style->horScale != 0x10000 && style->horScale >= 1) t.scale = style->horScale;
+  if (style->size >= 1 && style->size < 32768) t.size = (int64_t)style->size << 16;
+  return t;
 }
 
-/* Whether a run from pen whose advance ends at end has its ink wholly
-** before the walk's low edge. */
-static bool ChoiceBeforeScreen(const ChoiceWalk *k, int64_t pen, int64_t end) {
-  if (k->stretch <= 1) return end <= k->low;
-  return (double)pen + k->stretch * (double)(end - pen) + 1 <= (double)k->low;
+/* What the style is measured at: a new attribute's state, set by it. */
+static TextState StyleMeasured(const TextStyle *style) { return StyleApply({0x10000, GFX_FIRST_TEXT_SIZE}, style); }
+
+/* Whether two styles set the text attribute alike: every field. */
+static bool TextStylesSame(const TextStyle *a, const TextStyle *b) {
+  return a->font == b->font && a->flags == b->flags && a->color == b->color && a->horScale == b->horScale &&
+         a->letterExtra == b->letterExtra && a->spaceExtra == b->spaceExtra && a->size == b->size &&
+         a->encoding == b->encoding && a->bgColor == b->bgColor;
 }
 
-/* Sets the walk to pass what lies off the screen along it
-** when the choices' measures tell where their ink lies: every advance
-** goes forward (no negative scale or extra in either style, no negative
-** measure, no size of 0, which leaves the drawing attribute's size as
-** another style set it) and a screen is there; else every choice is
-** drawn.  A scale the attribute keeps widens the reach (ChoiceWalk). */
+/* A pass over every choice sets the style of each in turn and, in a row,
+** the text style for the separator after each but the last.  Sets, in
+** order, the styles whose settings are in force when that pass reaches
+** choice i (i == count: when it has passed the last), the attribute's
+** state being in before the select: the text style when a plain choice
+** or a separator came before the current choice or the current one is
+** still to come, the highlight style when it came, and the text style
+** again when anything followed it.  Whatever the walk set before (a part
+** of that pass, in order) then counts for nothing the pass would not have
+** left.  Nothing is set when the attribute holds that already: the scale
+** and size those styles leave, and the last of them (which sets all the
+** rest). */
+static void SelectReplay(const SelectWidget *s, TextState in, int32_t i, int32_t count, bool row) {
+  if (i == 0) return;
+  const TextStyle *sets[3];
+  int n = 0;
+  const int32_t current = s->current;
+  if (current >= i) {
+    sets[n++] = &s->style;
+  } else {
+    if (current > 0) sets[n++] = &s->style;
+    sets[n++] = &s->highlightStyle;
+    if (row ? current + 1 < count : current + 1 < i) sets[n++] = &s->style;
+  }
+  TextState left = in;
+  for (int j = 0; j < n; j++) left = StyleApply(left, sets[j]);
+  if (left.scale == GfxTextScaleNow() && left.size == GfxTextSizeNow() &&
+      TextStylesSame(GfxCurrentTextStyle(), sets[n - 1]))
+    return;
+  for (int j = 0; j < n; j++) GfxSetTextStyle(sets[j]);
+}
+
+/* The pens a row or a column moves along: choice i of the select starts
+** at origin + its list's offset + the sum of the measures before it in
+** its list + i * gap.  What a choice draws lies within reach of its pen
+** and its measures, as ChoicesOffScreen says. */
+struct ChoiceWalk {
+  int64_t origin, gap;
+  int64_t low, high;  /* the screen's edges along the walk */
+  bool vertical;      /* heights summed, not widths */
+  bool row;           /* separators drawn after all but the last */
+  bool skip;          /* blocks and choices off the screen are passed */
+  bool alike;         /* the two styles measure alike */
+  int32_t count;      /* the select's choices */
+  int32_t next;       /* the choice after the last one drawn */
+  TextState in;       /* the text attribute's before the select */
+  /* Along a row: a run drawn at another scale or size than it was
+  ** measured at advances at most stretch times its measure and perByte
+  ** pixels a byte (hinting rounds each letter) more; sweep bounds how far
+  ** any run advances a byte whatever its measure says. */
+  double stretch, perByte, sweep;
+  /* How far ink may lie before the pen (left, or up from the choice's
+  ** top) and after it (right of the advance, or down from the top). */
+  int64_t reachBefore, reachAfter;
+};
+
+/* Whether the choices from pen to end (choices of them, bytes of text
+** with their separators' counted apart) draw no pixel on the screen.
+** A row's text is drawn with a 16.16 pen, which wraps past 32767 and
+** comes back from the screen's left: a run that may reach that far
+** is drawn; one starting past it is not drawn at all (GfxDrawText). */
+static bool ChoicesOffScreen(const ChoiceWalk *k, int64_t pen, int64_t end, int64_t choices, int64_t bytes) {
+  if (k->vertical) return pen - k->reachBefore >= k->high || end + k->reachAfter <= k->low;
+  if (pen > 32767) return true;
+  /* No run advances more than sweep a byte; a measure is of a run at
+  ** most that long, so it wrapped when that reaches 32768 and then tells
+  ** nothing. */
+  const double all = (double)(bytes + 3 * choices), most = k->sweep * all;
+  double advance = most;
+  if (most < 32767) advance = std::min(most, k->stretch * (double)(end - pen + 2 * choices) + k->perByte * all);
+  const double right = (double)pen + advance + (double)k->reachAfter;
+  if (right <= (double)k->low) return true;
+  return pen - k->reachBefore >= k->high && right < 32767;
+}
+
+static int64_t CeilPixels(double v) { return v <= 0 ? 0 : (int64_t)v + 1; }
+
+/* Sets the walk to pass what lies off the screen along it when the
+** choices' measures and their fonts' bounds tell where their ink lies:
+** every advance goes forward (no negative extra in either style, no
+** negative measure), each font's tables give its bounds, and a screen is
+** there; else every choice is drawn.  The attribute's state before the
+** select tells what each choice is drawn at: a plain choice before the
+** current one, the current one, a plain one after it. */
 static void ChoiceWalkScreen(ChoiceWalk *k, const SelectWidget *s, bool vertical) {
   PekRect screen{};
   k->vertical = vertical;
+  k->row = !vertical;
+  k->count = SelectChoiceCount(s);
+  k->next = 0;
   k->alike = ChoiceStylesAlike(&s->style, &s->highlightStyle);
   k->skip = !selectDrawEvery && k->gap >= 0 && GfxScreenRect(&screen) && !(s->choices && s->choices->unordered) &&
             !(s->added && s->added->unordered);
-  for (const TextStyle *t : {&s->style, &s->highlightStyle})
-    if (t->horScale <= 0 || t->letterExtra < 0 || t->spaceExtra < 0 || t->size < 1) k->skip = false;
-  int64_t drawn = std::max(s->style.horScale, s->highlightStyle.horScale);
-  if (s->style.horScale == 0x10000 || s->highlightStyle.horScale == 0x10000)
-    drawn = std::max<int64_t>(drawn, GfxTextScaleNow());
-  const int64_t measured = std::min(s->style.horScale, s->highlightStyle.horScale);
-  k->stretch = !vertical && measured > 0 && drawn > measured ? (double)drawn / (double)measured : 1;
-  /* A scale reaches along a row only. */
-  const int64_t reach = vertical ? std::max(StyleReach(&s->style, s->style.horScale),
-                                            StyleReach(&s->highlightStyle, s->highlightStyle.horScale))
-                                 : std::max(StyleReach(&s->style, drawn), StyleReach(&s->highlightStyle, drawn));
-  k->low = (vertical ? (int64_t)screen.y : (int64_t)screen.x) - reach;
-  k->high = (vertical ? (int64_t)screen.y + screen.h : (int64_t)screen.x + screen.w) + reach;
+  const TextState in = k->in = {GfxTextScaleNow(), GfxTextSizeNow()};
+  const TextState before = StyleApply(in, &s->style);
+  const TextState lit = StyleApply(s->current > 0 ? before : in, &s->highlightStyle);
+  const struct {
+    const TextStyle *style;
+    TextState drawn;
+  } runs[] = {{&s->style, before}, {&s->highlightStyle, lit}, {&s->style, StyleApply(lit, &s->style)}};
+  bool exact = true;
+  double left = 0, right = 0, above = 0, below = 0;
+  int32_t ascentLow = 0, ascentHigh = 0, tallest = 0;
+  k->stretch = 1, k->sweep = 0;
+  for (const auto &r : runs) {
+    const TextStyle *t = r.style;
+    const TextState m = StyleMeasured(t), d = r.drawn;
+    if (t->letterExtra < 0 || t->spaceExtra < 0) k->skip = false;
+    if (!t->font) continue; /* draws nothing */
+    const FontCacheEntry *f = t->font;
+    if (!f->unitsPerEm) {
+      k->skip = false;
+      continue;
+    }
+    exact = exact && d.scale == m.scale && d.size == m.size;
+    const double scale = (double)d.scale / 65536, ratio = (double)d.scale / (double)m.scale;
+    k->stretch = std::max({k->stretch, ratio, ratio * (double)d.size / (double)m.size});
+    for (const TextState &at : {d, m}) {
+      const double across = (double)at.size / 65536 / f->unitsPerEm * ((double)at.scale / 65536);
+      const double extra = (double)std::max(t->letterExtra, t->spaceExtra) / 65536 * ((double)at.scale / 65536);
+      k->sweep = std::max(k->sweep, (double)f->advanceMax * across + extra + 1);
+    }
+    const double em = (double)d.size / 65536 / f->unitsPerEm;
+    left = std::max(left, -(double)f->xMin * em * scale);
+    right = std::max(right, (double)f->xMax * em * scale);
+    above = std::max(above, (double)f->yMax * em);
+    below = std::max(below, -(double)f->yMin * em);
+    /* A background box fills the font's height at the size drawn: in a
+    ** column, the measured one (the choice's height) unless the attribute
+    ** keeps another. */
+    if (vertical && (t->flags & TEXTSTYLE_BACKGROUND) && d.size != m.size) k->skip = false;
+  }
+  /* A column's ink hangs from each choice's baseline, its ascent as
+  ** measured below its top. */
+  for (const ChoiceList *l : {s->choices, s->added}) {
+    if (!l) continue;
+    ascentLow = std::min(ascentLow, l->ascentLow), ascentHigh = std::max(ascentHigh, l->ascentHigh);
+    tallest = std::max(tallest, l->tallest);
+  }
+  k->perByte = exact ? 0 : 1 + k->stretch;
+  /* Antialiasing, hinting and rounding to pixels: a few pixels more. */
+  const int64_t margin = 3;
+  if (vertical) {
+    k->reachBefore = CeilPixels(above - ascentLow) + margin;
+    k->reachAfter = std::max(CeilPixels(ascentHigh + below), (int64_t)tallest) + margin;
+  } else {
+    k->reachBefore = CeilPixels(left) + margin;
+    k->reachAfter = CeilPixels(right) + margin;
+  }
+  k->low = vertical ? (int64_t)screen.y : (int64_t)screen.x;
+  k->high = vertical ? (int64_t)screen.y + screen.h : (int64_t)screen.x + screen.w;
 }
 
 /* Whether choice i, k of its list, was measured in another style than
@@ -460,13 +586,28 @@ static bool ChoiceMeasuredElse(const SelectWidget *s, const ChoiceList *l, int32
 
 static int64_t ChoiceExtent(const ChoiceWalk *k, const Choice *c) { return k->vertical ? c->height : c->width; }
 
+/* The bytes of choices first to last - 1 of l, which lie in order in its
+** text. */
+static int64_t ChoiceBytes(const ChoiceList *l, int32_t first, int32_t last) {
+  return (int64_t)l->at[last - 1].at + l->at[last - 1].length - l->at[first].at;
+}
+
+/* Draws choice i (k of list l) through draw, after setting what a pass
+** over every choice would have left when choices before it were passed. */
+template <typename Draw>
+static void ChoiceWalkDraw(SelectWidget *s, ChoiceWalk *k, int32_t i, ChoiceList *l, Choice *c, int64_t pen,
+                           Draw draw) {
+  if (i != k->next) SelectReplay(s, k->in, i, k->count, k->row);
+  draw(i, l, c, pen);
+  k->next = i + 1;
+}
+
 /* Calls draw(i, list, choice, pen) for every choice of l (choice base + k
 ** of the select, its list's measures starting at offset) that can show:
 ** whole blocks off the screen, without a choice measured in another
 ** style than it is drawn in, are passed, then single choices likewise. */
 template <typename Draw>
-static void ChoiceListWalk(SelectWidget *s, const ChoiceWalk *k, ChoiceList *l, int32_t base, int64_t offset,
-                           Draw draw) {
+static void ChoiceListWalk(SelectWidget *s, ChoiceWalk *k, ChoiceList *l, int32_t base, int64_t offset, Draw draw) {
   if (!l) return;
   for (int32_t first = 0; first < l->count; first += CHOICE_BLOCK) {
     const int32_t last = first + CHOICE_BLOCK < l->count ? first + CHOICE_BLOCK : l->count;
@@ -477,30 +618,33 @@ static void ChoiceListWalk(SelectWidget *s, const ChoiceWalk *k, ChoiceList *l, 
       const int64_t after = last < l->count ? (k->vertical ? b[1].height : b[1].width) : (k->vertical ? l->heightSum : l->widthSum);
       const int64_t end = k->origin + offset + after + (int64_t)(base + last) * k->gap;
       const bool current = s->current >= base + first && s->current < base + last;
-      if ((pen >= k->high || ChoiceBeforeScreen(k, pen, end)) && (k->alike || (!b->inHighlight && !current)))
+      if ((k->alike || (!b->inHighlight && !current)) &&
+          ChoicesOffScreen(k, pen, end, last - first, ChoiceBytes(l, first, last)))
         continue;
     }
     for (int32_t j = first; j < last; j++) {
       Choice *c = &l->at[j];
       const int64_t next = pen + ChoiceExtent(k, c) + k->gap;
-      if (!k->skip || (pen < k->high && !ChoiceBeforeScreen(k, pen, next)) ||
+      if (!k->skip || !ChoicesOffScreen(k, pen, next, 1, c->length) ||
           (!k->alike && ChoiceMeasuredElse(s, l, j, base + j)))
-        draw(base + j, l, c, pen);
+        ChoiceWalkDraw(s, k, base + j, l, c, pen, draw);
       pen = next;
     }
   }
 }
 
-/* Walks both lists of the select, the added choices after the page's. */
+/* Walks both lists of the select, the added choices after the page's,
+** and leaves the text attribute as a pass over every choice leaves it. */
 template <typename Draw>
-static void SelectWalk(SelectWidget *s, const ChoiceWalk *k, Draw draw) {
+static void SelectWalk(SelectWidget *s, ChoiceWalk *k, Draw draw) {
   ChoiceListWalk(s, k, s->choices, 0, 0, draw);
   if (!s->choices) {
     ChoiceListWalk(s, k, s->added, 0, 0, draw);
-    return;
+  } else {
+    const int64_t offset = k->vertical ? s->choices->heightSum : s->choices->widthSum;
+    ChoiceListWalk(s, k, s->added, s->choices->count, offset, draw);
   }
-  const int64_t offset = k->vertical ? s->choices->heightSum : s->choices->widthSum;
-  ChoiceListWalk(s, k, s->added, s->choices->count, offset, draw);
+  if (k->next != k->count) SelectReplay(s, k->in, k->count, k->count, k->row);
 }
 
 static void SelectDrawColumn(SelectWidget *s) {

@@ -854,19 +854,20 @@ TEST_F(HostilePage, RowsAndColumnsDrawWhatShowsAsAFullPassWould) {
 // highlight left), plain styles after another widget's scaled text, and a
 // plain style of size 0 (drawn at the highlight's size).  Their ink is
 // wider than their measures; the row still draws the pixels of a pass over
-// every choice, passing what cannot show, and every choice for size 0.
+// every choice, passing what cannot show, size 0 too (the size it is drawn
+// at is the one the attribute keeps).
 TEST_F(HostilePage, ARowDrawnWiderThanMeasuredDrawsAsAFullPassWould) {
   std::string list;
   for (int i = 0; i < 400; i++) list += "|choicechoicechoice" + std::to_string(i);
   struct Case {
     const char *what;
     int32_t plainSize, plainScale, highlightScale, priorScale;
-    bool whole;
   } cases[] = {
-      {"highlight scaled, plain not", 12, 0x10000, 0x30000, 0x10000, false},
-      {"plain of size 0", 0, 0x10000, 0x10000, 0x10000, true},
-      {"plain styles after scaled text", 12, 0x10000, 0x10000, 0x30000, false},
-      {"both scaled", 12, 0x30000, 0x30000, 0x10000, false},
+      {"highlight scaled, plain not", 12, 0x10000, 0x30000, 0x10000},
+      {"plain of size 0", 0, 0x10000, 0x10000, 0x10000},
+      {"plain styles after scaled text", 12, 0x10000, 0x10000, 0x30000},
+      {"both scaled", 12, 0x30000, 0x30000, 0x10000},
+      {"highlight scaled, after wider text", 12, 0x10000, 0x20000, 0x30000},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -901,11 +902,7 @@ TEST_F(HostilePage, ARowDrawnWiderThanMeasuredDrawsAsAFullPassWould) {
       GfxSetTextStyle(priorStyle);
       EXPECT_EQ(shown, SelectShot(s, true, &every));
       EXPECT_EQ(every, 400u);
-      if (c.whole) {
-        EXPECT_EQ(drawn, 400u);
-      } else {
-        EXPECT_LT(drawn, 40u);
-      }
+      EXPECT_LT(drawn, 40u);
     }
   }
 }

@@ -35,13 +35,20 @@ struct PekRect {
 };
 
 /* A font file held in memory, made into a font of the library's font list.
-** The entry, the name and the file's bytes are one allocation. */
+** The entry, the name and the file's bytes are one allocation.  The box
+** of its `head` table bounds every outline of the font, in font units
+** (unitsPerEm to the em), and advanceMax is the largest advance its
+** `hmtx` table gives a glyph; unitsPerEm is 0 when the file lacks either
+** (a collection, a table past the file's end), and nothing then says
+** where its ink may lie. */
 struct FontCacheEntry {
   FontCacheEntry *next;
   char *name;
   uint32_t fontId;
   uint32_t size;
   uint8_t *bytes;
+  int16_t xMin, yMin, xMax, yMax;
+  uint16_t unitsPerEm, advanceMax;
 };
 
 /* Text style flag bits. */
@@ -175,13 +182,28 @@ void GfxSelectCLUT(Clut *clut);
 /* A font file from the font cache or the file; null, silently, when it
 ** cannot be read or is not a font. */
 FontCacheEntry *GfxLoadFontFile(const char *name);
+/* Reads the box, units per em and largest advance of the font file at
+** e->bytes (e->size bytes) into e; a file without a `head`, `hhea` and
+** `hmtx` table each whole within it, or with a box upside down, leaves
+** unitsPerEm 0. */
+void GfxReadFontBox(FontCacheEntry *e);
 void GfxStyleToAttribute(vnGAttribute *attribute, const TextStyle *style);
 void GfxSetTextStyle(const TextStyle *style);
+/* Forgets the text style last set and what it left in the text
+** attribute, as a run starts; the screen's closing calls it, and tests
+** that compare drawings start each from it. */
+void GfxResetText();
 const TextStyle *GfxCurrentTextStyle();
 /* The horizontal scale (16.16) text is drawn at now.  A style of the
 ** plain scale (0x10000) leaves it as it is, so that such a style may draw
 ** wider than GfxMeasureText measures it. */
 int32_t GfxTextScaleNow();
+/* The size (16.16 pixels) text is drawn at now.  A style of a size the
+** library refuses (0, or 32768 and up) leaves it as it is. */
+int32_t GfxTextSizeNow();
+/* The size (16.16) the text attribute has before any style sets one:
+** what a style of a refused size is measured at. */
+enum { GFX_FIRST_TEXT_SIZE = 12 << 16 };
 void GfxTextMetrics(const TextStyle *style, int32_t *ascent, int32_t *descent);
 void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, int32_t *width, int32_t *height,
                     int32_t *ascent);

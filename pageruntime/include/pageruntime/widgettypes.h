@@ -160,6 +160,7 @@ struct ChoiceList {
   /* The first summed choices are measured and their blocks filled;
   ** widthSum and heightSum are their widths and heights added up. */
   int32_t summed, tallest;
+  int32_t ascentLow, ascentHigh; /* the summed choices' ascents lie between, 0 too */
   int64_t widthSum, heightSum;
   bool unordered; /* a negative width or height summed: no block is skipped */
 };

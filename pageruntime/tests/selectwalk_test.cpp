@@ -1,0 +1,505 @@
+// Rows and columns of showAll selects drawn passing what cannot show,
+// against a pass over every choice: the screen and what the text
+// attribute holds after each select (the scale and size the next text is
+// drawn at) must be those of the full pass, for random pages of hostile
+// styles and for the cases that once differed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../drawlib/tests/vnsfnt_fixtures.h"
+#include "framefixture.h"
+#include "pagebuilder.h"
+#include "pageruntime/gfx.h"
+#include "pageruntime/widgettypes.h"
+#include "platform/byteorder.h"
+
+namespace selectwalk_test {
+namespace {
+
+using framefixture::Obj;
+using pagebuilder::CompileVela;
+using pagebuilder::PageBuilder;
+using pagebuilder::Value;
+
+const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+/* A valid font whose 'A' inks 5 em right of its pen and 'g' 5 em left of
+** it; every other character draws a box within its advance of half an
+** em, '!' one reaching below the baseline. */
+std::vector<uint8_t> FarInkFont() {
+  return AssembleTrueType({MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
+                           MakeSimpleGlyph({{{5000, 0}, {5000, 700}, {5400, 700}, {5400, 0}}}),
+                           MakeSimpleGlyph({{{-5000, 0}, {-5000, 700}, {-4600, 700}, {-4600, 0}}}),
+                           MakeSimpleGlyph({{{100, -200}, {100, 900}, {400, 900}, {400, -200}}})},
+                          true, 1000, 500);
+}
+
+/* As FarInkFont, but 'A' inks 4 em above the baseline and 'g' 4 em below
+** it, far past the font's ascent and descent. */
+std::vector<uint8_t> TallInkFont() {
+  return AssembleTrueType({MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
+                           MakeSimpleGlyph({{{50, 4000}, {50, 4400}, {450, 4400}, {450, 4000}}}),
+                           MakeSimpleGlyph({{{50, -4400}, {50, -4000}, {450, -4000}, {450, -4400}}}),
+                           MakeSimpleGlyph({{{100, -200}, {100, 900}, {400, 900}, {400, -200}}})},
+                          true, 1000, 500);
+}
+
+/* One select of a page and the text widget drawn after it. */
+struct Pair {
+  SelectWidget *select;
+  Widget *text;
+};
+
+/* What a drawing of the page's pairs leaves: the screen, and after each
+** select the scale and size of the text attribute and the style set last. */
+struct Shot {
+  std::vector<uint8_t> screen;
+  std::vector<int64_t> states;
+  uint64_t drawn = 0;
+};
+
+class SelectWalk : public framefixture::VelaFixture {
+ public:
+  bool Load(const std::string &path, std::string *log = nullptr) {
+    ts::CaptureFd out(2), quiet(1);
+    bool ok = PekLoadPage(Top(), path.c_str());
+    Tick();
+    std::string text = out.Stop();
+    if (log) *log = text;
+    return ok;
+  }
+  /* The page's pairs, selects named sK and texts tK. */
+  std::vector<Pair> Pairs() {
+    std::vector<Pair> out;
+    for (int k = 0;; k++) {
+      Widget *s = FrameFindWidget(Top(), ("s" + std::to_string(k)).c_str());
+      Widget *t = FrameFindWidget(Top(), ("t" + std::to_string(k)).c_str());
+      if (!s || !t) return out;
+      out.push_back({(SelectWidget *)s, t});
+    }
+  }
+  /* Draws the pairs in order on a cleared screen, the text glue as a run
+  ** starts and then set to the styles prior, passing what cannot show or
+  ** drawing every choice. */
+  Shot Draw(const std::vector<Pair> &pairs, std::vector<const TextStyle *> prior, bool every) {
+    ts::CaptureFd quiet(1);  // the glyph cache's reports of its bound
+    TavoRaster *screen = GfxScreen();
+    PekRect all{0, 0, screen->fWidth, screen->fHeight};
+    GfxFillRect(&all, 3);
+    GfxResetText();
+    for (const TextStyle *p : prior) GfxSetTextStyle(p);
+    SelectSetDrawEvery(every);
+    Shot shot;
+    const uint64_t before = SelectChoicesDrawn();
+    for (const Pair &p : pairs) {
+      WidgetSendMessage(&p.select->widget, EVENT_DRAW_ALL, 0);
+      shot.states.push_back(GfxTextScaleNow());
+      shot.states.push_back(GfxTextSizeNow());
+      shot.states.push_back(GfxCurrentTextStyle()->horScale);
+      shot.states.push_back(GfxCurrentTextStyle()->color);
+      WidgetSendMessage(p.text, EVENT_DRAW_ALL, 0);
+    }
+    shot.drawn = SelectChoicesDrawn() - before;
+    SelectSetDrawEvery(false);
+    const size_t bytes = (size_t)screen->fWidth * screen->fHeight * (screen->GetDepth() / 8);
+    shot.screen.assign(screen->fPixels, screen->fPixels + bytes);
+    return shot;
+  }
+  /* The style of the page named name. */
+  const TextStyle *Style(const std::string &name) {
+    for (const TextStyleEntry *e = Top()->textStyles; e; e = e->next)
+      if (name == e->name) return &e->style;
+    return nullptr;
+  }
+};
+
+/* A style as the random pages make them. */
+struct StyleSpec {
+  std::string name, font;
+  int32_t size, horScale, letterExtra, spaceExtra;
+  bool antialias, gridfit, box;
+  uint32_t color = 1, bgColor = 77;
+};
+
+PageBuilder::Object StyleObject(const StyleSpec &s) {
+  auto o = pagebuilder::TextStyleObject(s.name, s.font, s.size, s.color);
+  o.Int("horScale", s.horScale).Int("letterExtra", s.letterExtra).Int("spaceExtra", s.spaceExtra);
+  if (s.antialias) o.Bool("antialias", true);
+  if (s.gridfit) o.Bool("gridfit", true);
+  if (s.box) o.Color("bgColor", s.bgColor);
+  return o;
+}
+
+/* A select of the choices, showAll, in the two styles, followed by a
+** text widget in the style tail, as pair k. */
+void PutPair(PageBuilder &b, std::vector<Value> &kids, int k, const std::string &choices, bool vertical,
+             const std::string &plain, const std::string &lit, const std::string &tail, const std::string &align = "",
+             uint16_t w = 300, uint16_t h = 200) {
+  auto sel = Obj("select", "s" + std::to_string(k), 10, 10, w, h);
+  sel.Str("choices", choices).Bool("showAll", true).Bool("vertical", vertical);
+  sel.Str("textStyle", plain).Str("highlightTextStyle", lit);
+  if (!align.empty()) sel.Str("align", align).Str("valign", align == "right" ? "bottom" : align);
+  kids.push_back(Value(b.Put(sel)));
+  auto text = Obj("text", "t" + std::to_string(k), 20, (uint16_t)(300 + 40 * k), 600, 40);
+  text.Str("value", "after the select").Str("textStyle", tail);
+  kids.push_back(Value(b.Put(text)));
+}
+
+/* The page: the styles, the pairs, and an onLoad script. */
+std::vector<uint8_t> BuildPage(PageBuilder &b, const std::vector<StyleSpec> &styles, std::vector<Value> kids,
+                               const std::string &onLoad) {
+  std::vector<Value> st;
+  for (const StyleSpec &s : styles) st.push_back(Value(b.Put(StyleObject(s))));
+  auto root = Obj("group", "root", 0, 0, 720, 480);
+  root.Table("textStyles", Value(b.Table(st)));
+  root.Table("children", Value(b.Table(kids)));
+  if (!onLoad.empty()) root.Script("onLoad", Value(b.Script(CompileVela(onLoad))));
+  b.Root(Value(b.Put(root)));
+  return b.Build();
+}
+
+/* n choices of letters from the alphabet, each up to longest long. */
+std::string Choices(std::mt19937 &rng, int n, const std::string &alphabet, int longest) {
+  std::string out;
+  for (int i = 0; i < n; i++) {
+    out += '|';
+    const int length = 1 + (int)(rng() % (uint32_t)longest);
+    for (int j = 0; j < length; j++) out += alphabet[rng() % alphabet.size()];
+  }
+  return out;
+}
+
+// Random pages of showAll selects: styles of sizes 0 to 65535, horScale
+// -1.0 to 32768.0 (the plain scale often), negative and huge extras, in
+// DejaVu Sans and in a font inking 5 em from its pens; 1 to 1000 choices;
+// selects moved far off the screen by onLoad, choices added and the
+// current one stepped between drawings.  Each drawing, after a random
+// style, passing what cannot show, leaves what a pass over every choice
+// leaves.
+TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont());
+  std::mt19937 rng(0x5e1ec7);
+  auto pick = [&](std::initializer_list<int64_t> v) { return *(v.begin() + rng() % v.size()); };
+  auto below = [&](uint32_t n) { return (int32_t)(rng() % n); };
+  const int pages = 150;
+  int differed = 0, skipped = 0;
+  for (int page = 0; page < pages; page++) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::vector<StyleSpec> styles;
+    for (int i = 0; i < 5; i++) {
+      StyleSpec s;
+      s.name = "y" + std::to_string(i);
+      s.font = rng() % 3 ? kFont : far;
+      s.size = (int32_t)pick({0, 32768, 65535, 6, 9, 12, 12, 17, 24, 40, 100});
+      if (rng() % 8 == 0) s.size = below(65536);
+      s.horScale = (int32_t)pick({0x10000, 0x10000, 0x10000, 0x30000, 0x8000, 0x80000, -0x10000, 0, 0x7FFFFFFF});
+      if (rng() % 8 == 0) s.horScale = (int32_t)(rng() % 0x80000000u) - 0x10000;
+      s.letterExtra = rng() % 3 ? 0 : (int32_t)pick({-0x10000, 0x20000, 0x7FFFFFFF, 0x8000});
+      s.spaceExtra = rng() % 3 ? 0 : (int32_t)pick({-0x20000, 0x40000, 0x7FFFFFFF});
+      s.antialias = rng() % 2, s.gridfit = rng() % 2, s.box = rng() % 5 == 0;
+      // colours apart from the measures: styles alike but for a colour
+      s.color = 1 + rng() % 3, s.bgColor = 70 + rng() % 3;
+      styles.push_back(s);
+    }
+    styles.push_back({"tail", rng() % 2 ? kFont : far, (int32_t)pick({0, 14}), 0x10000, 0, 0, true, false, false});
+    PageBuilder b;
+    std::vector<Value> kids;
+    std::string onLoad;
+    const int selects = 1 + below(3);
+    for (int k = 0; k < selects; k++) {
+      const int n = (int)pick({1, 2, 5, 70, 130, 400, 1000});
+      const std::string alphabet = rng() % 2 ? "Ag!ab " : "abcdefgh ";
+      const bool vertical = rng() % 2;
+      // drawn one by one: the order of a call's arguments is the compiler's
+      const std::string choices = Choices(rng, n, alphabet, (int)pick({3, 12, 400}));
+      const std::string plain = "y" + std::to_string(below(5)), lit = "y" + std::to_string(below(5));
+      const char *align = pick({0, 1, 2}) == 0 ? "" : rng() % 2 ? "center" : "right";
+      const uint16_t width = (uint16_t)(1 + below(2000)), height = (uint16_t)(1 + below(2000));
+      PutPair(b, kids, k, choices, vertical, plain, lit, "tail", align, width, height);
+      const std::string w = "widgets.s" + std::to_string(k);
+      onLoad += w + ".x = " + std::to_string(pick({10, -300, -8000, -40000, 500, 8000, 30000})) + "; ";
+      onLoad += w + ".y = " + std::to_string(pick({10, -100, -6000, -40000, 400, 6000, 40000})) + "; ";
+      if (rng() % 3 == 0) onLoad += w + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
+      if (rng() % 4 == 0) onLoad += w + ".AddElement(\"AAgg!!\"); ";
+    }
+    std::string log;
+    ASSERT_TRUE(Load(Write("walk.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)selects) << log.substr(0, 300);
+    for (int round = 0; round < 3; round++) {
+      // what text before the selects leaves: two styles of the page
+      const std::vector<const TextStyle *> prior = {Style("y" + std::to_string(below(5))),
+                                                     Style("y" + std::to_string(below(5)))};
+      ASSERT_NE(prior[0], nullptr);
+      ASSERT_NE(prior[1], nullptr);
+      const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
+      const bool same = walk.screen == whole.screen && walk.states == whole.states;
+      differed += !same;
+      skipped += walk.drawn < whole.drawn;
+      EXPECT_TRUE(same) << "round " << round;
+      // between drawings: the current choice stepped, choices added
+      for (const Pair &p : pairs) {
+        SelectWidget *s = p.select;
+        if (rng() % 2) s->current = below((uint32_t)SelectChoiceCount(s));
+        for (int a = below(3) ? 0 : below(150); a > 0; a--) ASSERT_TRUE(SelectAddChoice(s, "gA!b", 1 + below(4)));
+      }
+    }
+  }
+  std::printf("%d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages, 3 * pages,
+              differed, skipped);
+  EXPECT_EQ(differed, 0);
+  EXPECT_GT(skipped, pages / 2);
+}
+
+// The ways the walk once drew otherwise than a full pass: plain choices
+// after a current one scaled three times, in a style of the plain scale
+// that keeps it (and the text after the select drawn at it), a row and a
+// column moved far off the screen by onLoad; a font whose ink lies 5 em
+// from its pens, its runs just off either edge; and a 400-letter run
+// right of the screen drawn at eight times the scale it was measured at,
+// which wraps the 16.16 pen and crosses the screen.
+TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont()), tall = Write("tall.ttf", TallInkFont());
+  std::string long400 = "|x|";
+  for (int i = 0; i < 400; i++) long400 += 'm';
+  std::string four00, ink, wide;
+  for (int i = 0; i < 400; i++) four00 += "|choice" + std::to_string(i);
+  for (int i = 0; i < 200; i++) wide += "|choicechoicechoicechoicechoicechoicechoicechoicechoice" + std::to_string(i);
+  for (int i = 0; i < 300; i++) ink += i % 2 ? "|AA" : "|gg";
+  // far ink apart, so that no other letter covers a letter's pixels
+  std::string sparse;
+  for (int i = 0; i < 200; i++) sparse += i % 4 == 0 ? "|gg" : i % 4 == 2 ? "|AA" : "|!";
+  struct Case {
+    const char *what;
+    std::string choices, font;
+    bool vertical;
+    int32_t plainScale, litScale, size, x, y;
+    int32_t current = 0, priorScale = 0x10000;
+    bool shows = true;
+    int32_t plainSize = -1;   // the plain style's size, when not size
+    int32_t priorSize = 16;   // the size of the text before (and after)
+    int32_t sweep = 1;        // drawn at this many places a pixel apart along the walk
+  } cases[] = {
+      {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
+      {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
+      {"row inking 5 em from its pens", ink, far, false, 0x10000, 0x10000, 24, -2000, 100},
+      {"row inking 5 em from its pens, at -2017", ink, far, false, 0x10000, 0x10000, 24, -2017, 100},
+      {"row inking 5 em from its pens, at -2031", ink, far, false, 0x10000, 0x10000, 24, -2031, 100},
+      {"column inking 5 em from its pens", ink, far, true, 0x10000, 0x10000, 24, 100, -3000},
+      {"row wrapping the pen", long400, kFont, false, 0x10000, 0x80000, 12, 29000, 100},
+      // plain choices before a scaled current one, drawn at the wider
+      // scale of the text before the select
+      {"row after wider text, at -9000", wide, kFont, false, 0x10000, 0x20000, 12, -9000, 100, 150, 0x30000},
+      {"row after wider text, at -9150", wide, kFont, false, 0x10000, 0x20000, 12, -9150, 100, 150, 0x30000},
+      {"row after wider text, at -9300", wide, kFont, false, 0x10000, 0x20000, 12, -9300, 100, 150, 0x30000},
+      {"row after wider text, at -9450", wide, kFont, false, 0x10000, 0x20000, 12, -9450, 100, 150, 0x30000},
+      // choices past the 32-bit range draw nothing but set their styles
+      {"row running past 32 bits", long400 + "|m", kFont, false, 0x10000, 0x30000, 12, 2147483000, 100, 2,
+       0x10000, false},
+      // the text after a select wholly off the screen, its last choice
+      // current: drawn at the scale the plain style set before it
+      {"column above the screen, its last choice current", four00, kFont, true, 0x30000, 0x10000, 12, 100, -40000,
+       399, 0x10000, false},
+      {"row left of the screen, its last choice current", four00, kFont, false, 0x30000, 0x10000, 12, -2000000, 100,
+       399, 0x10000, false},
+      // styles the library refuses, drawn at what the text before left
+      {"row of a refused scale after wider text", four00, kFont, false, 0, 0, 12, -8000, 100, 0, 0x30000},
+      {"row of a refused size after smaller text", four00, kFont, false, 0x10000, 0x10000, 32768, -8000, 100},
+      // far ink at every offset, at both edges of the screen
+      {"row inking 5 em from its pens, swept", sparse, far, false, 0x10000, 0x10000, 24, -2000, 100, 0, 0x10000,
+       true, -1, 16, 80},
+      {"row inking 5 em from its pens, scaled, swept", sparse, far, false, 0x10000, 0x30000, 24, -2000, 100, 0,
+       0x10000, true, -1, 16, 80},
+      {"row inking 5 em from its pens, of a refused size after larger text, swept", sparse, far, false, 0x10000,
+       0x10000, 24, -2000, 100, 0, 0x10000, true, 0, 40, 80},
+      {"column inking 4 em above and below its pens, swept", sparse, tall, true, 0x10000, 0x10000, 24, 100, -1500, 0,
+       0x10000, true, -1, 16, 60},
+      {"column inking 4 em above and below, of a refused size after larger text, swept", sparse, tall, true, 0x10000,
+       0x10000, 24, 100, -600, 0, 0x10000, true, 0, 40, 60},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    std::vector<Value> kids;
+    PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
+    const std::vector<StyleSpec> styles = {
+        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, false},
+        {"lit", c.font, c.size, c.litScale, 0, 0, false, false, false},
+        {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
+    const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
+                               "; widgets.s0.value = " + std::to_string(c.current) + ";";
+    std::string log;
+    ASSERT_TRUE(Load(Write("cases.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 1u);
+    int32_t &place = c.vertical ? pairs[0].select->widget.y : pairs[0].select->widget.x;
+    const int32_t start = place;
+    for (int32_t step = 1; step < c.sweep; step++) {
+      place = start + step;
+      const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
+      ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
+      ASSERT_EQ(walk.states, whole.states) << "at " << place;
+      ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+    }
+    place = start;
+    const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
+    size_t differ = 0;
+    for (size_t i = 0; i < walk.screen.size(); i++) differ += walk.screen[i] != whole.screen[i];
+    EXPECT_EQ(differ, 0u);
+    // the select shows (above the text widget at y = 300)
+    EXPECT_EQ(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }) > 0,
+              c.shows);
+    EXPECT_EQ(walk.states, whole.states);
+    // (a swept select has fewer choices, for its many drawings)
+    EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
+  }
+}
+
+// 300 selects in one pair of styles, each naming a "choices" string of
+// its own: the table of lists holds them side by side, so each select
+// finds the list of its own string, whatever slots the strings' hashes
+// share, and shows and answers its own choices.
+TEST_F(SelectWalk, SelectsOfOnePairOfStylesKeepTheirOwnChoices) {
+  PageBuilder b;
+  std::vector<Value> kids;
+  for (int k = 0; k < 300; k++) {
+    auto sel = Obj("select", "s" + std::to_string(k), 0, 0, 100, 20);
+    sel.Str("choices", "|k" + std::to_string(k) + "|" + std::string((size_t)(k % 5 + 1), 'x'));
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+    kids.push_back(Value(b.Put(sel)));
+  }
+  const std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                         {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
+  ASSERT_TRUE(Load(Write("own.tvk", BuildPage(b, styles, kids, ""))));
+  EXPECT_EQ(Top()->choiceListsMade, 300u);
+  for (int k = 0; k < 300; k++) {
+    SCOPED_TRACE(k);
+    const SelectWidget *s = (const SelectWidget *)FrameFindWidget(Top(), ("s" + std::to_string(k)).c_str());
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(SelectChoiceCount(s), 2);
+    ::ChoiceList *l = nullptr;
+    const ::Choice *c = SelectChoice(s, 0, &l);
+    EXPECT_EQ(std::string(ChoiceText(l, c), c->length), "k" + std::to_string(k));
+    c = SelectChoice(s, 1, &l);
+    EXPECT_EQ(c->length, (uint32_t)(k % 5 + 1));
+    EXPECT_EQ(Block("widgets.s" + std::to_string(k) + ".maxValue"), "--> 1\n");
+  }
+}
+
+// 200 choices added to a column in two rounds, drawn between them: the
+// drawing index of the grown list keeps where its first blocks start, so
+// the column shows what a select given the 200 choices at once shows,
+// choice 64 and on below the ones before.
+TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
+  std::string all;
+  for (int i = 0; i < 200; i++) all += "|c" + std::to_string(i);
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, "|c0", true, "plain", "plain", "tail", "", 700, 480);
+  PutPair(b, kids, 1, all, true, "plain", "plain", "tail", "", 700, 480);
+  const std::vector<StyleSpec> styles = {{"plain", kFont, 3, 0x10000, 0, 0, false, false, false},
+                                         {"tail", kFont, 16, 0x10000, 0, 0, false, false, false}};
+  ASSERT_TRUE(Load(Write("rounds.tvk", BuildPage(b, styles, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 2u);
+  SelectWidget *grown = pairs[0].select;
+  for (int i = 1; i < 100; i++) ASSERT_TRUE(SelectAddChoice(grown, ("c" + std::to_string(i)).c_str(), (int32_t)std::to_string(i).size() + 1));
+  Draw({pairs[0]}, {Style("tail")}, false);
+  for (int i = 100; i < 200; i++) ASSERT_TRUE(SelectAddChoice(grown, ("c" + std::to_string(i)).c_str(), 1 + (int32_t)std::to_string(i).size()));
+  ASSERT_EQ(SelectChoiceCount(grown), 200);
+  const std::vector<uint8_t> rounds = Draw({pairs[0]}, {Style("tail")}, false).screen;
+  EXPECT_EQ(rounds, Draw({{pairs[1].select, pairs[0].text}}, {Style("tail")}, false).screen);
+  EXPECT_EQ(rounds, Draw({pairs[0]}, {Style("tail")}, true).screen);
+}
+
+/* The far-ink font with the 16-bit word at offset at of the table tag
+** set to v (an offset into the font when tag is empty). */
+std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v) {
+  std::vector<uint8_t> f = FarInkFont();
+  size_t base = 0;
+  for (size_t i = 0; *tag && i < bo_get_be16(&f[4]); i++)
+    if (std::memcmp(&f[12 + 16 * i], tag, 4) == 0) base = bo_get_be32(&f[12 + 16 * i + 8]);
+  Set16(f, base + at, v);
+  return f;
+}
+
+// The bounds a font gives the walk: its head box, units per em and the
+// largest advance of its hmtx; a file lacking one of those tables whole,
+// a collection, or a box upside down gives none, and a select in it
+// draws every choice.
+TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
+  std::vector<uint8_t> cut = FarInkFont();
+  for (size_t i = 0; i < bo_get_be16(&cut[4]); i++)
+    if (std::memcmp(&cut[12 + 16 * i], "hmtx", 4) == 0) cut.resize(bo_get_be32(&cut[12 + 16 * i + 8]) + 2);
+  std::vector<uint8_t> collection = FarInkFont();
+  std::memcpy(collection.data(), "ttcf", 4);
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> font;
+    uint16_t unitsPerEm;
+  } cases[] = {
+      {"whole", FarInkFont(), 1000},
+      {"cut in its advances", cut, 0},
+      {"a collection", collection, 0},
+      {"head past the end", FarInkFontWith("", 12 + 16 * 2 + 8, 0x7FFF), 0},
+      {"head longer than the file", FarInkFontWith("", 12 + 16 * 2 + 12, 1), 0},
+      {"no advances", FarInkFontWith("hhea", 34, 0), 0},
+      {"box upside down", FarInkFontWith("head", 36, 0x7000), 0},
+      {"no units per em", FarInkFontWith("head", 18, 0), 0},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FontCacheEntry e{};
+    e.bytes = c.font.data();
+    e.size = (uint32_t)c.font.size();
+    GfxReadFontBox(&e);
+    EXPECT_EQ(e.unitsPerEm, c.unitsPerEm);
+    if (c.unitsPerEm) {
+      EXPECT_EQ(e.xMin, -5000);
+      EXPECT_EQ(e.yMin, -200);
+      EXPECT_EQ(e.xMax, 5400);
+      EXPECT_EQ(e.yMax, 900);
+      EXPECT_EQ(e.advanceMax, 500);
+    } else {
+      EXPECT_EQ(e.xMin | e.yMin | e.xMax | e.yMax | e.advanceMax, 0);
+    }
+  }
+  // a select in a font without bounds draws every choice, and as a full pass
+  std::string list;
+  for (int i = 0; i < 300; i++) list += i % 2 ? "|AA" : "|gg";
+  const std::string font = Write("nohmtx.ttf", FarInkFontWith("hhea", 34, 0));
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("unbounded.tvk", BuildPage(b, {{"plain", font, 24, 0x10000, 0, 0, false, false, false}}, kids,
+                                                     "widgets.s0.x = -2000;"))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  ASSERT_NE(pairs[0].select->style.font, nullptr);
+  const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+  EXPECT_EQ(walk.screen, whole.screen);
+  EXPECT_EQ(walk.drawn, 300u);
+}
+
+TEST(FuzzSeeds, fontbox) {
+  const char *dir = std::getenv("KIT_FUZZ_SEED_DIR");
+  if (!dir || !*dir) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR not set";
+  const std::string out = std::string(dir) + "/fontbox";
+  std::filesystem::create_directories(out);
+  std::vector<uint8_t> cut = FarInkFont();
+  cut.resize(cut.size() / 2);
+  const std::vector<std::vector<uint8_t>> seeds = {FarInkFont(), MakeTrueType(), cut,
+                                                   FarInkFontWith("hhea", 34, 0xFFFF)};
+  for (size_t i = 0; i < seeds.size(); i++) ts::WriteFile(out + "/seed" + std::to_string(i), seeds[i]);
+}
+
+}  // namespace
+}  // namespace selectwalk_test
