@@ -948,8 +948,8 @@ uint32_t NowMs(Backend *b) {
 
 /* A frame's time, and how long a wait for a paint may take. */
 constexpr uint32_t kFrameMs = 16;
-constexpr uint32_t kPaintWaitMs = 250;
-constexpr uint32_t kFirstPaintWaitMs = 2000;
+constexpr uint32_t kPaintWaitMs = 1000;
+constexpr uint32_t kFirstPaintWaitMs = 5000;
 
 }  // namespace
 }  // namespace gtkframe
