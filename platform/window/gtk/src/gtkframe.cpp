@@ -745,6 +745,31 @@ struct Modeless {
   uint32_t painted_at = 0;
   bool stale = false;
   bool stalled = false;
+  /* The latest update not yet shown, and when updates were last shown
+  ** and events dispatched. */
+  DialogSpec pending;
+  bool has_pending = false;
+  uint32_t shown_at = 0;
+
+  /* Shows the pending update: only what changed is set again. */
+  void ShowPending() {
+    if (!has_pending || !run.dlg) return;
+    has_pending = false;
+    run.syncing = true;
+    for (const DialogItem &it : pending.items) {
+      auto w = run.widgets.find(it.id);
+      const DialogItem *was = nullptr;
+      for (const DialogItem &old : spec.items)
+        if (old.id == it.id) was = &old;
+      if (w == run.widgets.end() || !was) continue;
+      if (was->text != it.text || was->check != it.check || was->enabled != it.enabled || was->lo != it.lo ||
+          was->hi != it.hi || was->pos != it.pos)
+        stale = true;
+      run.WriteItem(it, w->second, was);
+    }
+    run.syncing = false;
+    std::swap(spec, pending);
+  }
 };
 
 namespace {
@@ -946,8 +971,10 @@ uint32_t NowMs(Backend *b) {
   return clock ? clock() : (uint32_t)(g_get_monotonic_time() / 1000);
 }
 
-/* A frame's time, and how long a wait for a paint may take. */
+/* A frame's time, the least time between two updates shown, and how
+** long a wait for a paint may take. */
 constexpr uint32_t kFrameMs = 16;
+constexpr uint32_t kShowMs = 4;
 constexpr uint32_t kPaintWaitMs = 1000;
 constexpr uint32_t kFirstPaintWaitMs = 5000;
 
@@ -971,7 +998,7 @@ uint32_t GtkBackend::ShowDialog(const DialogSpec &spec, DialogPress on_press) {
   /* Shown means painted: the program goes back to its work at once. */
   if (!gtkframe::WaitForPaint(m, 0, gtkframe::kFirstPaintWaitMs)) m->stalled = true;
   m->seen_paints = m->paints;
-  m->painted_at = gtkframe::NowMs(this);
+  m->painted_at = m->shown_at = gtkframe::NowMs(this);
   return id;
 }
 
@@ -980,24 +1007,17 @@ void GtkBackend::UpdateDialog(uint32_t dialog, const DialogSpec &spec) {
   if (found == fr_->modeless.end()) return;
   /* Held while events are dispatched: a press may close the dialog. */
   std::shared_ptr<gtkframe::Modeless> m = found->second;
-  gtkframe::DialogRun &run = m->run;
-  run.syncing = true;
-  for (const DialogItem &it : spec.items) {
-    auto w = run.widgets.find(it.id);
-    const DialogItem *was = nullptr;
-    for (const DialogItem &old : m->spec.items)
-      if (old.id == it.id) was = &old;
-    if (w == run.widgets.end() || !was) continue;
-    if (was->text != it.text || was->check != it.check || was->enabled != it.enabled ||
-        was->lo != it.lo || was->hi != it.hi || was->pos != it.pos)
-      m->stale = true;
-    run.WriteItem(it, w->second, was);
-  }
-  run.syncing = false;
-  m->spec = spec;
+  m->pending = spec;
+  m->has_pending = true;
+  /* A program may update its dialog far more often than a screen shows
+  ** it (a data file's build, every 16 KiB): updates closer together than
+  ** kShowMs are shown with the next one after, or before a box. */
+  uint32_t now = gtkframe::NowMs(this);
+  if (now - m->shown_at < gtkframe::kShowMs) return;
+  m->shown_at = now;
+  m->ShowPending();
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   if (!m->run.dlg) return;
-  uint32_t now = gtkframe::NowMs(this);
   if (m->paints != m->seen_paints) {
     m->seen_paints = m->paints;
     m->painted_at = now;
@@ -1013,6 +1033,10 @@ void GtkBackend::UpdateDialog(uint32_t dialog, const DialogSpec &spec) {
   m->seen_paints = m->paints;
   m->painted_at = gtkframe::NowMs(this);
   m->stale = false;
+}
+
+void ShowPendingModeless(GtkBackend::FrameState *fr) {
+  for (auto &[id, m] : fr->modeless) m->ShowPending();
 }
 
 void CloseAllModeless(GtkBackend::FrameState *fr) {

@@ -94,6 +94,9 @@ struct GtkChildWin {
 void DestroyFrame(GtkBackend::FrameState *fr);
 /* Closes every modeless dialog still shown. */
 void CloseAllModeless(GtkBackend::FrameState *fr);
+/* Shows the updates of modeless dialogs not yet shown: before a box,
+** which the user reads beside them. */
+void ShowPendingModeless(GtkBackend::FrameState *fr);
 
 /* The child windows' widgets and input (gtkchild.cpp). */
 GtkChildWin *MakeChildWin(GtkBackend::FrameState *fr, uint32_t id, const std::string &caption);

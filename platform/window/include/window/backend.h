@@ -383,7 +383,9 @@ class Backend {
   ** on_press, and paints) are dispatched only within UpdateDialog: it
   ** shows the items' new texts, checks and progress, dispatches what is
   ** pending, and when a frame's time (1/60 s by Clock) has passed since
-  ** the dialog was last painted, waits until it is painted again.  So a
+  ** the dialog was last painted, waits until it is painted again.
+  ** Updates that come closer together than a few milliseconds are shown
+  ** with the next one after them (or before a message box).  So a
   ** program that updates its dialog as it works keeps it painted at the
   ** display's pace, without paying for a paint per update.  A closed
   ** dialog's number is not used again. */

@@ -985,10 +985,10 @@ TEST_F(SpOnGtk, TheRefusalBoxLeavesTheExportDialogOpenWithTheOutputFocused) {
 ** that each update of a modeless dialog is painted before it returns, and
 ** a look at what the X server shows after each update. */
 struct FramedGtk : wnd::GtkBackend {
-  uint32_t now = 0;
+  uint32_t now = 0, step = 20;
   std::function<void(const wnd::DialogSpec &)> after_update;
   std::function<uint32_t()> Clock() override {
-    return [this] { return now += 20; };
+    return [this] { return now += step; };
   }
   void UpdateDialog(uint32_t dialog, const wnd::DialogSpec &spec) override {
     GtkBackend::UpdateDialog(dialog, spec);
@@ -1118,6 +1118,58 @@ TEST_F(SpOnGtk, TheProgressDialogIsShownAndPaintedAsTheBuildCopies) {
   }
   EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
   EXPECT_EQ(ShownPixels(dpy_, "Creating TAVO Data File"), 0u);
+}
+
+/* Updates that come faster than a screen shows them are shown with the
+** next one after: with a clock that stands still, none after the first
+** is shown during the build, and the box that stops it comes with the
+** dialog showing the last one. */
+TEST_F(SpOnGtk, TheProgressDialogShowsItsLastUpdateWithABox) {
+  FramedGtk *framed = nullptr;
+  make_backend_ = [&] {
+    auto b = std::make_unique<FramedGtk>();
+    b->step = 0;
+    framed = b.get();
+    return b;
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(40000, 'a'));
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  doc.List().AddEntry((tmp_ / "a.bin").string(), 0, 0, 40000);
+  doc.List().AddEntry((tmp_ / "c.bin").string(), 1, 0, 10);
+  doc.output_path = (tmp_ / "GAME.DAT").string();
+  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "S.LST").string()));
+  Start({(tmp_ / "S.LST").string()}, "Sectorpack - S.LST");
+  profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+  std::vector<std::string> shown_during;
+  framed->after_update = [&](const wnd::DialogSpec &) {
+    GtkWidget *dlg = Toplevel("Creating TAVO Data File");
+    GtkWidget *l = dlg ? DialogItem(dlg, sp::CProgressDlg::kCopyLine) : nullptr;
+    shown_during.push_back(l ? gtk_label_get_text(GTK_LABEL(l)) : "?");
+  };
+  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  BoxAnswers boxes;
+  std::string copy_at_box, size_at_box;
+  boxes.answer = [&](const std::string &text) {
+    if (text.rfind("There was an error opening a source file:", 0) == 0) {
+      GtkWidget *dlg = Toplevel("Creating TAVO Data File");
+      GtkWidget *copy = dlg ? DialogItem(dlg, sp::CProgressDlg::kCopyLine) : nullptr;
+      GtkWidget *size = dlg ? DialogItem(dlg, sp::CProgressDlg::kSizeLine) : nullptr;
+      if (copy) copy_at_box = gtk_label_get_text(GTK_LABEL(copy));
+      if (size) size_at_box = gtk_label_get_text(GTK_LABEL(size));
+    }
+    return wnd::BoxAnswer::Ok;
+  };
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  ASSERT_EQ(boxes.texts.size(), 3u) << ::testing::PrintToString(boxes.texts);
+  ASSERT_EQ(shown_during.size(), 7u);
+  for (const std::string &shown : shown_during) EXPECT_EQ(shown, "") << "an update shown before its time";
+  EXPECT_EQ(copy_at_box, "Copying 2 of 2: " + (tmp_ / "c.bin").string());
+  EXPECT_EQ(size_at_box, "Data Filesize So Far: 40960 bytes");
 }
 
 /* Cancel pressed in dialog 138 through the X server while a 4 MiB file
