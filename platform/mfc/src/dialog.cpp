@@ -37,7 +37,7 @@ std::vector<SavedScript> &SavedScripts() {
 Dialog::Dialog(int32_t resource_id, std::string title)
     : resource_id_(resource_id), title_(std::move(title)) {}
 
-Dialog::~Dialog() = default;
+Dialog::~Dialog() { DestroyWindow(); }
 
 Control &Dialog::AddControl(int32_t id, ControlKind kind, const std::string &text) {
   if (!controls_.count(id)) order_.push_back(id);
@@ -128,20 +128,25 @@ void Dialog::AddRadioGroup(std::initializer_list<std::pair<int32_t, std::string>
   for (const auto &[id, text] : radios) AddControl(id, ControlKind::Radio, text).group = group;
 }
 
+wnd::DialogSpec Dialog::Spec() const {
+  wnd::DialogSpec spec;
+  spec.title = title_;
+  spec.focus = focus_;
+  for (int32_t id : order_) {
+    const Control &c = controls_.at(id);
+    spec.items.push_back({id, (int32_t)c.kind, c.text, c.enabled, c.check, c.group, c.lines, c.pixels,
+                          c.width, c.height, c.lo, c.hi, c.pos});
+  }
+  return spec;
+}
+
 /* A backend's dialog: the controls go out as items; each button press
 ** comes back with the items as the user left them. */
 bool Dialog::RunOnBackend() {
   wnd::Backend *b = GetBackend();
   if (!b) return false;
-  wnd::DialogSpec spec;
-  spec.title = title_;
-  spec.focus = focus_;
+  wnd::DialogSpec spec = Spec();
   focus_asked_ = false;
-  for (int32_t id : order_) {
-    const Control &c = controls_.at(id);
-    spec.items.push_back({id, (int32_t)c.kind, c.text, c.enabled, c.check, c.group, c.lines, c.pixels,
-                          c.width, c.height});
-  }
   auto sync_in = [this](const wnd::DialogSpec &s) {
     for (const wnd::DialogItem &it : s.items) {
       Control *c = GetDlgItem(it.id);
@@ -217,11 +222,41 @@ void Dialog::Click(int32_t id) {
 bool Dialog::Create() {
   created_ = true;
   OnInitDialog();
+  if (wnd::Backend *b = GetBackend()) {
+    shown_ = b->ShowDialog(Spec(), [this](int32_t id, const wnd::DialogSpec &s) { Pressed(id, s); });
+    if (shown_) shown_on_ = b;
+  }
   if (CreateHook()) CreateHook()(*this);
   return true;
 }
 
-void Dialog::DestroyWindow() { created_ = false; }
+/* Edits and boxes as the user left them, then the press itself. */
+void Dialog::Pressed(int32_t id, const wnd::DialogSpec &spec) {
+  for (const wnd::DialogItem &it : spec.items) {
+    Control *c = GetDlgItem(it.id);
+    if (!c) continue;
+    if (c->kind == ControlKind::Edit) c->text = it.text;
+    if (c->kind == ControlKind::CheckBox || c->kind == ControlKind::Radio || c->kind == ControlKind::ListBox)
+      c->check = it.check;
+  }
+  Control *c = GetDlgItem(id);
+  if (c && (c->kind == ControlKind::CheckBox || c->kind == ControlKind::Radio)) OnCommand(id);
+  else Click(id);
+}
+
+void Dialog::UpdateWindow() {
+  repaints_++;
+  if (shown_) shown_on_->UpdateDialog(shown_, Spec());
+}
+
+void Dialog::DestroyWindow() {
+  created_ = false;
+  if (!shown_) return;
+  uint32_t shown = shown_;
+  shown_ = 0;
+  shown_on_->CloseDialog(shown);
+  shown_on_ = nullptr;
+}
 
 void Dialog::SetModalRunner(Runner runner) { ModalRunner() = std::move(runner); }
 void Dialog::SetCreateHook(Hook hook) { CreateHook() = std::move(hook); }

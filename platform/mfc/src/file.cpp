@@ -166,15 +166,35 @@ TempOutput::~TempOutput() { Discard(); }
 /* The File writes through its own duplicate of the output's descriptor:
 ** the stream of of_File stays empty, so of_Commit's flush has nothing to
 ** add and its sync and rename apply to every byte the File wrote. */
+namespace {
+
+/* A FIFO or a socket: what a program's outputs never are. */
+bool IsPipe(const struct stat &st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+
+}  // namespace
+
 bool TempOutput::Open(const std::string &name, uint32_t flags, FileException *err) {
   Discard();
   std::string native = HostPath(name);
+  auto refuse = [&](int e) {
+    if (err) *err = FileException(kFileAccessDenied, name, e);
+    return false;
+  };
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0 && IsPipe(st)) return refuse(EINVAL);
   auto out = std::make_unique<of_File>();
   int e = 0;
   bool update = (flags & File::modeReadWrite) != 0;
   if (!(update ? of_OpenUpdate : of_Open)(out.get(), native.c_str(), &e)) {
+    /* A FIFO put there since: its open did not wait for a reader. */
+    if (e == ENXIO && ::stat(native.c_str(), &st) == 0 && IsPipe(st)) return refuse(e);
     if (err) *err = FileException(FileCauseFromErrno(e), name, e);
     return false;
+  }
+  /* What was opened decides, whatever the name showed before. */
+  if (fstat(fileno(out->sink ? out->sink : out->fp), &st) == 0 && IsPipe(st)) {
+    of_Abandon(out.get());
+    return refuse(EINVAL);
   }
   int fd = fcntl(fileno(out->fp), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {

@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
+#include "testsupport/child.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
@@ -177,6 +183,48 @@ TEST(MfcTempOutput, DiscardKeepsTheOldFileAndOpenFailureNamesTheOutput) {
   EXPECT_FALSE(out.Open(missing, mfc::File::modeWrite, &fe));
   EXPECT_EQ(fe.path(), missing);
   EXPECT_EQ(fe.cause(), mfc::kFileNotFound);
+}
+
+/* An output is never waited on: a FIFO, by its name or through a link,
+** with a reader or without, is refused at once for writing and for
+** update, and nothing reaches a reader.  The opens run in a copy of the
+** test that an alarm ends, so a regressed open fails the test instead of
+** hanging it. */
+TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
+  ts::TempDir t;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", t / "link");
+  std::string said;
+  int status = 0;
+  ASSERT_TRUE(ts::ForkAndRead(
+      [&](int fd) {
+        alarm(10);
+        std::string out;
+        for (bool reader : {false, true}) {
+          int rd = reader ? open((t / "fifo").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+          for (const char *name : {"fifo", "link"}) {
+            for (uint32_t mode : {mfc::File::modeWrite, mfc::File::modeReadWrite}) {
+              mfc::TempOutput o;
+              mfc::FileException fe;
+              bool opened = o.Open((t / name).string(), mode, &fe);
+              if (opened) {
+                o.file().WriteString("bytes");
+                o.Commit();
+              }
+              out += opened ? "opened " : std::to_string(fe.cause()) + " ";
+            }
+          }
+          char buf[8];
+          if (rd >= 0 && read(rd, buf, sizeof buf) > 0) out += "read";
+          if (rd >= 0) close(rd);
+        }
+        ssize_t n = write(fd, out.data(), out.size());
+        _exit(n == (ssize_t)out.size() ? 0 : 1);
+      },
+      &said, &status));
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "an open waited for a reader";
+  EXPECT_EQ(said, "5 5 5 5 5 5 5 5 ");
+  EXPECT_TRUE(std::filesystem::is_fifo(t / "fifo"));
 }
 
 /* A commit that fails throws with the output's name and leaves no file:

@@ -3,6 +3,7 @@
 ** the in-place path for everything else (see outfile.h).
 */
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,12 +145,13 @@ bool ofOwner(int fd, const struct stat *old) {
 ** The latter is reopened from its start and truncated, as a plain create
 ** would: writers seek back over what they wrote, which an appending
 ** descriptor would defeat.  An update stream over anything but a regular
-** file is an unnamed spool file, the output its sink. */
+** file is an unnamed spool file, the output its sink.  The open never
+** waits: a FIFO that nobody reads fails at once (ENXIO). */
 bool ofOpenInPlace(of_File *f, bool update, int *sysErr) {
   struct stat st;
   bool regular = stat(f->path, &st) == 0 && S_ISREG(st.st_mode);
   bool spool = update && !regular;
-  int fd = open(f->path, (update && !spool ? O_RDWR : O_WRONLY) | O_CLOEXEC | (regular ? O_TRUNC : 0));
+  int fd = rf_open_nowait(f->path, (update && !spool ? O_RDWR : O_WRONLY) | (regular ? O_TRUNC : 0));
   FILE *out = fd < 0 ? nullptr : fdopen(fd, update && !spool ? "w+b" : "wb");
   if (!out) {
     *sysErr = errno;

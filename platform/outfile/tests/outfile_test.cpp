@@ -2,9 +2,11 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "outfile/outfile.h"
 #include "testsupport/asuser.h"
+#include "testsupport/child.h"
 #include "testsupport/outputs.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
@@ -288,6 +291,45 @@ TEST(OutFile, UpdateStreamOverAFifoOrDeviceIsSpooled) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
   });
   if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
+}
+
+// A FIFO that nobody reads is never waited on: both kinds of open fail
+// at once with ENXIO and leave it as it was; with a reader, the bytes go
+// through.  The opens run in a copy of the test that an alarm ends, so a
+// regressed open fails the test instead of hanging it.
+TEST(OutFile, AFifoWithoutAReaderFailsAtOnce) {
+  ts::TempDir dir;
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string said;
+  int status = 0;
+  ASSERT_TRUE(ts::ForkAndRead(
+      [&](int fd) {
+        alarm(10);
+        std::string out;
+        for (auto open : {of_Open, of_OpenUpdate}) {
+          of_File f;
+          int err = 0;
+          bool opened = open(&f, fifo.c_str(), &err);
+          out += opened ? "opened " : std::string(strerrorname_np(err)) + " ";
+          if (opened) of_Abandon(&f);
+        }
+        ssize_t n = write(fd, out.data(), out.size());
+        _exit(n == (ssize_t)out.size() ? 0 : 1);
+      },
+      &said, &status));
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "an open waited for a reader";
+  EXPECT_EQ(said, "ENXIO ENXIO ");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(EntryCount(dir.path()), 1u);
+  int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  int err = 0;
+  ASSERT_TRUE(WriteThrough(fifo.string(), "through", &err)) << strerror(err);
+  char buf[16];
+  ssize_t n = read(rd, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "through");
+  close(rd);
 }
 
 TEST(OutFile, RefusesAMissingFolder) {

@@ -63,6 +63,9 @@ std::optional<std::string> Backend::FileDialog(const FileDialogSpec &spec) {
 std::optional<std::string> Backend::FolderDialog(const std::string &) { return std::nullopt; }
 std::optional<FontSpec> Backend::FontDialog(const FontSpec &) { return std::nullopt; }
 bool Backend::RunDialog(DialogSpec &, const DialogClick &) { return false; }
+uint32_t Backend::ShowDialog(const DialogSpec &, DialogPress) { return 0; }
+void Backend::UpdateDialog(uint32_t, const DialogSpec &) {}
+void Backend::CloseDialog(uint32_t) {}
 
 void Backend::CreateChild(uint32_t, const std::string &) {}
 void Backend::DestroyChild(uint32_t) {}

@@ -9,8 +9,12 @@
 **     changing controls and calling Click; clicking IDOK calls OnOK,
 **     IDCANCEL OnCancel, other buttons OnCommand.  A runner that returns
 **     without ending the dialog cancels it, as does a missing runner.
-**   - modeless: Create makes the window and tells the create hook, which
-**     may keep the dialog to click its buttons while it lives.
+**   - modeless: Create makes the window (a backend that shows dialogs
+**     shows it) and tells the create hook, which may keep the dialog to
+**     click its buttons while it lives.  The program works on while it is
+**     up: UpdateWindow shows the controls' new values at once, and the
+**     buttons the user pressed since reach the dialog then, as Click
+**     would (closing the window is Cancel).
 */
 #ifndef MFC_DIALOG_H
 #define MFC_DIALOG_H
@@ -22,6 +26,8 @@
 #include <vector>
 #include <map>
 #include <string>
+
+#include "window/backend.h"
 
 namespace mfc {
 
@@ -106,8 +112,8 @@ class Dialog {
   bool Create();
   void DestroyWindow();
   bool IsWindow() const { return created_; }
-  /* Repaints at once; counted for observers. */
-  void UpdateWindow() { repaints_++; }
+  /* Repaints at once with the controls' values; counted for observers. */
+  void UpdateWindow();
   uint64_t Repaints() const { return repaints_; }
 
   static void SetModalRunner(Runner runner);
@@ -128,6 +134,10 @@ class Dialog {
 
  private:
   bool RunOnBackend();
+  /* The controls as a backend shows them. */
+  wnd::DialogSpec Spec() const;
+  /* A press in the backend's modeless window. */
+  void Pressed(int32_t id, const wnd::DialogSpec &spec);
 
   int32_t resource_id_;
   std::string title_;
@@ -139,6 +149,9 @@ class Dialog {
   bool focus_asked_ = false; /* since the backend last showed the dialog */
   bool created_ = false;
   uint64_t repaints_ = 0;
+  /* The backend showing the modeless window, and its number there. */
+  wnd::Backend *shown_on_ = nullptr;
+  uint32_t shown_ = 0;
 };
 
 /* Sets the modal runner and the create hook for its lifetime, restoring

@@ -103,6 +103,10 @@ bool RemoveFile(const std::string &name);
 ** pointed (its target is replaced), a replaced file keeps its mode, and a
 ** device or standard output is written in place.  The temporary is
 ** removed when the output is discarded or destroyed uncommitted.
+**
+** An output is never waited on: a FIFO or a socket, with a reader or
+** without, is refused at once (kFileAccessDenied), before anything is
+** written to it.
 */
 class TempOutput {
  public:

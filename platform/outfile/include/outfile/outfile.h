@@ -18,7 +18,8 @@
 **   a FIFO), and an entry of a process's table of open files reached by
 **   any name (standard output through /dev/stdout, /dev/fd/1 or
 **   /proc/self/fd/1), is written in place and never removed, whatever
-**   happens.  A path that passes through an entry of a closed descriptor
+**   happens.  Its open does not wait: a FIFO that nobody reads fails at
+**   once (ENXIO) instead of waiting for a reader.  A path that passes through an entry of a closed descriptor
 **   fails with EBADF: such a path is never renamed over.  A regular file reached in place is truncated first, as a
 **   plain create would, so that writers may seek back over their output.
 **   Other regular files under /dev (such as /dev/shm) are replaced like

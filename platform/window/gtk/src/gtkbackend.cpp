@@ -347,6 +347,7 @@ BoxAnswer GtkBackend::MessageBox(const MessageBoxSpec &box) {
   State *st = st_.get();
   if (!st->gtk_ok) st->gtk_ok = gtk_init_check(nullptr, nullptr);
   if (!st->gtk_ok) return Backend::MessageBox(box);
+  ShowPendingModeless(fr_.get());
   GtkMessageType type = GTK_MESSAGE_OTHER;
   switch (box.icon) {
     case BoxIcon::Error: type = GTK_MESSAGE_ERROR; break;

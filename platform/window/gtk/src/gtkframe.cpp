@@ -307,6 +307,7 @@ void DestroyFrame(GtkBackend::FrameState *fr) {
   fr->page_setup = nullptr;
   fr->print_settings = nullptr;
   fr->ForgetClicks(UINT32_MAX);
+  CloseAllModeless(fr);
 }
 
 namespace gtkframe {
@@ -655,13 +656,16 @@ std::optional<FontSpec> GtkBackend::FontDialog(const FontSpec &font) {
 }
 
 namespace gtkframe {
-namespace {
 
-/* A dialog of controls: widgets by id, and the click handler. */
+/* A dialog of controls: widgets by id, and what a press does.  A modal
+** run hands each press to on_click and shows what it changed; a modeless
+** dialog hands it to on_press, and the program shows its changes with
+** UpdateDialog. */
 struct DialogRun {
   GtkWidget *dlg = nullptr;
   DialogSpec *spec = nullptr;
   const DialogClick *on_click = nullptr;
+  DialogPress on_press;
   std::map<int32_t, GtkWidget *> widgets;
   bool syncing = false;
   bool ended = false;
@@ -678,24 +682,32 @@ struct DialogRun {
       }
     }
   }
+  /* Shows one item's values; `was` (when given) is what the widget shows
+  ** already, and only what differs is set again. */
+  void WriteItem(const DialogItem &it, GtkWidget *w, const DialogItem *was) {
+    if (!was || was->enabled != it.enabled) gtk_widget_set_sensitive(w, it.enabled);
+    /* Static texts are shown as the controls show them: every time
+    ** they are set, "&&" is one '&' and a single '&' marks nothing. */
+    if (it.kind == 0 && (!was || was->text != it.text))
+      gtk_label_set_text(GTK_LABEL(w), ControlText(it.text).c_str());
+    if (it.kind == 4 && (!was || was->text != it.text)) gtk_entry_set_text(GTK_ENTRY(w), it.text.c_str());
+    if ((it.kind == 2 || it.kind == 3) && (!was || was->check != it.check))
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), it.check != 0);
+    if (it.kind == 5 && (!was || was->lo != it.lo || was->hi != it.hi || was->pos != it.pos)) {
+      double span = (double)it.hi - (double)it.lo;
+      double f = span > 0 ? ((double)it.pos - (double)it.lo) / span : 0.0;
+      gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), std::clamp(f, 0.0, 1.0));
+    }
+    if (it.kind == 6 && (!was || was->check != it.check)) {
+      GtkListBoxRow *row = it.check >= 0 ? gtk_list_box_get_row_at_index(GTK_LIST_BOX(w), it.check) : nullptr;
+      if (row) gtk_list_box_select_row(GTK_LIST_BOX(w), row);
+      else gtk_list_box_unselect_all(GTK_LIST_BOX(w));
+    }
+  }
   void WriteWidgets() {
     syncing = true;
-    for (const DialogItem &it : spec->items) {
-      GtkWidget *w = widgets.count(it.id) ? widgets[it.id] : nullptr;
-      if (!w) continue;
-      gtk_widget_set_sensitive(w, it.enabled);
-      /* Static texts are shown as the controls show them: every time
-      ** they are set, "&&" is one '&' and a single '&' marks nothing. */
-      if (it.kind == 0) gtk_label_set_text(GTK_LABEL(w), ControlText(it.text).c_str());
-      if (it.kind == 4) gtk_entry_set_text(GTK_ENTRY(w), it.text.c_str());
-      if (it.kind == 2 || it.kind == 3)
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), it.check != 0);
-      if (it.kind == 6) {
-        GtkListBoxRow *row = it.check >= 0 ? gtk_list_box_get_row_at_index(GTK_LIST_BOX(w), it.check) : nullptr;
-        if (row) gtk_list_box_select_row(GTK_LIST_BOX(w), row);
-        else gtk_list_box_unselect_all(GTK_LIST_BOX(w));
-      }
-    }
+    for (const DialogItem &it : spec->items)
+      if (GtkWidget *w = widgets.count(it.id) ? widgets[it.id] : nullptr) WriteItem(it, w, nullptr);
     /* An entry given the focus has its text selected: typing replaces it. */
     if (spec->focus && widgets.count(spec->focus)) gtk_widget_grab_focus(widgets[spec->focus]);
     syncing = false;
@@ -703,6 +715,14 @@ struct DialogRun {
   void Clicked(int32_t id) {
     if (syncing || ended) return;
     ReadWidgets();
+    if (on_press) {
+      /* The program may close the dialog in answer, and this with it:
+      ** nothing of it is touched after the call. */
+      DialogPress press = on_press;
+      DialogSpec now = *spec;
+      press(id, now);
+      return;
+    }
     ended = (*on_click)(id, *spec);
     if (ended) {
       gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_NONE);
@@ -711,6 +731,48 @@ struct DialogRun {
     WriteWidgets();
   }
 };
+
+/* A modeless dialog, kept by the frame under its number.  paints counts
+** the window's draws; painted_at is the clock's time of the last draw
+** an update saw, and stale whether items changed since.  A wait for a
+** paint that never came (a window not shown) is not repeated until the
+** window paints again. */
+struct Modeless {
+  DialogSpec spec;
+  DialogRun run;
+  uint64_t paints = 0;
+  uint64_t seen_paints = 0;
+  uint32_t painted_at = 0;
+  bool stale = false;
+  bool stalled = false;
+  /* The latest update not yet shown, and when updates were last shown
+  ** and events dispatched. */
+  DialogSpec pending;
+  bool has_pending = false;
+  uint32_t shown_at = 0;
+
+  /* Shows the pending update: only what changed is set again. */
+  void ShowPending() {
+    if (!has_pending || !run.dlg) return;
+    has_pending = false;
+    run.syncing = true;
+    for (const DialogItem &it : pending.items) {
+      auto w = run.widgets.find(it.id);
+      const DialogItem *was = nullptr;
+      for (const DialogItem &old : spec.items)
+        if (old.id == it.id) was = &old;
+      if (w == run.widgets.end() || !was) continue;
+      if (was->text != it.text || was->check != it.check || was->enabled != it.enabled || was->lo != it.lo ||
+          was->hi != it.hi || was->pos != it.pos)
+        stale = true;
+      run.WriteItem(it, w->second, was);
+    }
+    run.syncing = false;
+    std::swap(spec, pending);
+  }
+};
+
+namespace {
 
 void OnDialogButton(GtkWidget *w, gpointer data) {
   auto *run = static_cast<DialogRun *>(data);
@@ -767,19 +829,17 @@ GtkWidget *MakeBitmap(const DialogItem &it) {
   return image;
 }
 
-}  // namespace
-}  // namespace gtkframe
-
-bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
-  if (!gtkframe::EnsureGtk()) return false;
-  gtkframe::DialogRun run;
-  run.spec = &spec;
-  run.on_click = &on_click;
-  run.dlg = gtk_dialog_new();
-  gtk_window_set_title(GTK_WINDOW(run.dlg), spec.title.c_str());
-  gtk_window_set_modal(GTK_WINDOW(run.dlg), TRUE);
-  if (fr_->win) gtk_window_set_transient_for(GTK_WINDOW(run.dlg), GTK_WINDOW(fr_->win));
-  GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(run.dlg));
+/* The dialog window of run->spec with its controls, not yet shown.  A
+** static of a modeless dialog keeps to one line of a fixed width,
+** shortened in the middle when longer, so that the dialog keeps its size
+** while the program changes its texts. */
+void BuildDialog(DialogRun *run, GtkWidget *parent, bool modeless) {
+  const DialogSpec &spec = *run->spec;
+  run->dlg = gtk_dialog_new();
+  gtk_window_set_title(GTK_WINDOW(run->dlg), spec.title.c_str());
+  gtk_window_set_modal(GTK_WINDOW(run->dlg), TRUE);
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(run->dlg), GTK_WINDOW(parent));
+  GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(run->dlg));
   gtk_container_set_border_width(GTK_CONTAINER(content), 8);
   /* Bitmaps stand at the left, the other controls in a column beside them. */
   GtkWidget *column = content, *left = nullptr;
@@ -801,24 +861,31 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
     switch (it.kind) {
       case 0:
         w = gtk_label_new(text.c_str());
-        gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
-        gtk_label_set_max_width_chars(GTK_LABEL(w), 70);
-        gtk_widget_set_halign(w, GTK_ALIGN_START);
+        if (modeless) {
+          gtk_label_set_single_line_mode(GTK_LABEL(w), TRUE);
+          gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_MIDDLE);
+          gtk_label_set_width_chars(GTK_LABEL(w), 60);
+          gtk_label_set_xalign(GTK_LABEL(w), 0.0f);
+        } else {
+          gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+          gtk_label_set_max_width_chars(GTK_LABEL(w), 70);
+        }
+        gtk_widget_set_halign(w, modeless ? GTK_ALIGN_FILL : GTK_ALIGN_START);
         break;
       case 1:
         w = gtk_button_new_with_label(text.c_str());
-        g_signal_connect(w, "clicked", G_CALLBACK(gtkframe::OnDialogButton), &run);
+        g_signal_connect(w, "clicked", G_CALLBACK(OnDialogButton), run);
         break;
       case 2:
         w = gtk_check_button_new_with_label(text.c_str());
-        g_signal_connect(w, "toggled", G_CALLBACK(gtkframe::OnDialogButton), &run);
+        g_signal_connect(w, "toggled", G_CALLBACK(OnDialogButton), run);
         break;
       case 3: {
         GtkWidget *first = groups.count(it.group) ? groups[it.group] : nullptr;
         w = first ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(first), text.c_str())
                   : gtk_radio_button_new_with_label(nullptr, text.c_str());
         if (!first) groups[it.group] = w;
-        g_signal_connect(w, "toggled", G_CALLBACK(gtkframe::OnDialogButton), &run);
+        g_signal_connect(w, "toggled", G_CALLBACK(OnDialogButton), run);
         break;
       }
       case 4:
@@ -826,17 +893,17 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
         gtk_entry_set_width_chars(GTK_ENTRY(w), 50);
         break;
       case 6:
-        w = gtkframe::MakeListBox(it, &run, &packed);
+        w = MakeListBox(it, run, &packed);
         break;
       case 7:
-        w = gtkframe::MakeBitmap(it);
+        w = MakeBitmap(it);
         break;
       default:
         w = gtk_progress_bar_new();
         break;
     }
     g_object_set_data(G_OBJECT(w), "wnd-item", GINT_TO_POINTER(it.id));
-    run.widgets[it.id] = w;
+    run->widgets[it.id] = w;
     if (!packed) packed = w;
     /* OK and Cancel sit at the bottom, as a dialog's buttons do. */
     if (it.kind == 1 && (it.id == 1 || it.id == 2)) gtk_box_pack_end(GTK_BOX(buttons), packed, FALSE, FALSE, 0);
@@ -844,7 +911,43 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
     else gtk_box_pack_start(GTK_BOX(column), packed, it.kind == 6, it.kind == 6, 2);
   }
   gtk_box_pack_end(GTK_BOX(content), buttons, FALSE, FALSE, 6);
-  run.WriteWidgets();
+  run->WriteWidgets();
+}
+
+gboolean OnModelessDraw(GtkWidget *, cairo_t *, gpointer data) {
+  static_cast<Modeless *>(data)->paints++;
+  return FALSE;
+}
+
+/* Closing the window (or Escape) presses Cancel; the dialog stays until
+** the program closes it. */
+gboolean OnModelessDelete(GtkWidget *, GdkEvent *, gpointer data) {
+  static_cast<Modeless *>(data)->run.Clicked(2);
+  return TRUE;
+}
+
+/* Dispatches GTK's events until m has painted since `since`, for at
+** most max_ms; false when it did not. */
+bool WaitForPaint(const std::shared_ptr<Modeless> &m, uint64_t since, uint32_t max_ms) {
+  bool over = false;
+  guint id = g_timeout_add(max_ms, [](gpointer data) -> gboolean {
+    *static_cast<bool *>(data) = true;
+    return G_SOURCE_REMOVE;
+  }, &over);
+  while (m->paints == since && !over && m->run.dlg) g_main_context_iteration(nullptr, TRUE);
+  if (!over) g_source_remove(id);
+  return m->paints != since;
+}
+
+}  // namespace
+}  // namespace gtkframe
+
+bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
+  if (!gtkframe::EnsureGtk()) return false;
+  gtkframe::DialogRun run;
+  run.spec = &spec;
+  run.on_click = &on_click;
+  gtkframe::BuildDialog(&run, fr_->win, false);
   gtk_widget_show_all(run.dlg);
   while (!run.ended) {
     gint r = gtk_dialog_run(GTK_DIALOG(run.dlg));
@@ -857,6 +960,101 @@ bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
   }
   gtk_widget_destroy(run.dlg);
   return true;
+}
+
+namespace gtkframe {
+namespace {
+
+/* The clock paints are timed by: the backend's, else a monotonic one. */
+uint32_t NowMs(Backend *b) {
+  std::function<uint32_t()> clock = b->Clock();
+  return clock ? clock() : (uint32_t)(g_get_monotonic_time() / 1000);
+}
+
+/* A frame's time, the least time between two updates shown, and how
+** long a wait for a paint may take. */
+constexpr uint32_t kFrameMs = 16;
+constexpr uint32_t kShowMs = 4;
+constexpr uint32_t kPaintWaitMs = 1000;
+constexpr uint32_t kFirstPaintWaitMs = 5000;
+
+}  // namespace
+}  // namespace gtkframe
+
+uint32_t GtkBackend::ShowDialog(const DialogSpec &spec, DialogPress on_press) {
+  if (!gtkframe::EnsureGtk()) return 0;
+  auto m = std::make_shared<gtkframe::Modeless>();
+  m->spec = spec;
+  m->run.spec = &m->spec;
+  if (on_press) m->run.on_press = std::move(on_press);
+  else m->run.on_press = [](int32_t, const DialogSpec &) {};
+  gtkframe::BuildDialog(&m->run, fr_->win, true);
+  gtk_window_set_resizable(GTK_WINDOW(m->run.dlg), FALSE);
+  g_signal_connect_after(m->run.dlg, "draw", G_CALLBACK(gtkframe::OnModelessDraw), m.get());
+  g_signal_connect(m->run.dlg, "delete-event", G_CALLBACK(gtkframe::OnModelessDelete), m.get());
+  uint32_t id = ++fr_->modeless_ids;
+  fr_->modeless[id] = m;
+  gtk_widget_show_all(m->run.dlg);
+  /* Shown means painted: the program goes back to its work at once. */
+  if (!gtkframe::WaitForPaint(m, 0, gtkframe::kFirstPaintWaitMs)) m->stalled = true;
+  m->seen_paints = m->paints;
+  m->painted_at = m->shown_at = gtkframe::NowMs(this);
+  return id;
+}
+
+void GtkBackend::UpdateDialog(uint32_t dialog, const DialogSpec &spec) {
+  auto found = fr_->modeless.find(dialog);
+  if (found == fr_->modeless.end()) return;
+  /* Held while events are dispatched: a press may close the dialog. */
+  std::shared_ptr<gtkframe::Modeless> m = found->second;
+  m->pending = spec;
+  m->has_pending = true;
+  /* A program may update its dialog far more often than a screen shows
+  ** it (a data file's build, every 16 KiB): updates closer together than
+  ** kShowMs are shown with the next one after, or before a box. */
+  uint32_t now = gtkframe::NowMs(this);
+  if (now - m->shown_at < gtkframe::kShowMs) return;
+  m->shown_at = now;
+  m->ShowPending();
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  if (!m->run.dlg) return;
+  if (m->paints != m->seen_paints) {
+    m->seen_paints = m->paints;
+    m->painted_at = now;
+    m->stalled = false;
+    m->stale = false;
+    return;
+  }
+  if (!m->stale || m->stalled || now - m->painted_at < gtkframe::kFrameMs) return;
+  if (!gtkframe::WaitForPaint(m, m->paints, gtkframe::kPaintWaitMs)) {
+    m->stalled = true;
+    return;
+  }
+  m->seen_paints = m->paints;
+  m->painted_at = gtkframe::NowMs(this);
+  m->stale = false;
+}
+
+void ShowPendingModeless(GtkBackend::FrameState *fr) {
+  for (auto &[id, m] : fr->modeless) m->ShowPending();
+}
+
+void CloseAllModeless(GtkBackend::FrameState *fr) {
+  for (auto &[id, m] : fr->modeless) {
+    if (m->run.dlg) gtk_widget_destroy(m->run.dlg);
+    m->run.dlg = nullptr;
+  }
+  fr->modeless.clear();
+}
+
+void GtkBackend::CloseDialog(uint32_t dialog) {
+  auto found = fr_->modeless.find(dialog);
+  if (found == fr_->modeless.end()) return;
+  std::shared_ptr<gtkframe::Modeless> m = found->second;
+  fr_->modeless.erase(found);
+  if (m->run.dlg) gtk_widget_destroy(m->run.dlg);
+  m->run.dlg = nullptr;
+  m->run.widgets.clear();
 }
 
 void GtkBackend::Beep() {

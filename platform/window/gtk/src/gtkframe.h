@@ -20,6 +20,9 @@
 namespace wnd {
 
 struct GtkChildWin;
+namespace gtkframe {
+struct Modeless;
+}
 
 struct GtkBackend::FrameState {
   GtkWidget *win = nullptr;
@@ -57,6 +60,9 @@ struct GtkBackend::FrameState {
   uint32_t click_trigger = 0;
   std::map<uint32_t, GdkEvent *> click_events;
   bool popup_open = false;
+  /* The modeless dialogs shown, by number (gtkframe.cpp). */
+  std::map<uint32_t, std::shared_ptr<gtkframe::Modeless>> modeless;
+  uint32_t modeless_ids = 0;
 
   void Post(FrameEvent e) { queue.push_back(std::move(e)); }
   /* Queues a right click with a copy of its event, in place of any
@@ -86,6 +92,11 @@ struct GtkChildWin {
 };
 
 void DestroyFrame(GtkBackend::FrameState *fr);
+/* Closes every modeless dialog still shown. */
+void CloseAllModeless(GtkBackend::FrameState *fr);
+/* Shows the updates of modeless dialogs not yet shown: before a box,
+** which the user reads beside them. */
+void ShowPendingModeless(GtkBackend::FrameState *fr);
 
 /* The child windows' widgets and input (gtkchild.cpp). */
 GtkChildWin *MakeChildWin(GtkBackend::FrameState *fr, uint32_t id, const std::string &caption);

@@ -253,6 +253,7 @@ struct DialogItem {
   std::vector<std::string> lines;
   std::vector<uint32_t> pixels;
   int32_t width = 0, height = 0;
+  int32_t lo = 0, hi = 100, pos = 0; /* a progress bar's range and position */
 };
 struct DialogSpec {
   std::string title;
@@ -264,6 +265,9 @@ struct DialogSpec {
 /* Called when a button is pressed in a shown dialog, with the items as
 ** the user left them; answers true when the dialog has ended. */
 using DialogClick = std::function<bool(int32_t id, DialogSpec &spec)>;
+/* Called when a button of a modeless dialog is pressed, with the items
+** as the user left them; closing its window presses Cancel (id 2). */
+using DialogPress = std::function<void(int32_t id, const DialogSpec &spec)>;
 
 /* The text a dialog control shows for its resource text: "&&" is a plain
 ** '&' and a single '&' (a mnemonic mark) is dropped. */
@@ -371,6 +375,23 @@ class Backend {
   /* Shows a dialog modally; on_click decides what each button does.
   ** Answers false when this backend cannot show dialogs. */
   virtual bool RunDialog(DialogSpec &spec, const DialogClick &on_click);
+  /* Modeless dialogs (a progress dialog), shown while the program goes
+  ** on working; input to the program's other windows waits while one is
+  ** up.  ShowDialog shows spec, painted, and answers a number for it (0
+  ** when this backend cannot show dialogs).  The program keeps working
+  ** between its calls, so the dialog's events (presses, which go to
+  ** on_press, and paints) are dispatched only within UpdateDialog: it
+  ** shows the items' new texts, checks and progress, dispatches what is
+  ** pending, and when a frame's time (1/60 s by Clock) has passed since
+  ** the dialog was last painted, waits until it is painted again.
+  ** Updates that come closer together than a few milliseconds are shown
+  ** with the next one after them (or before a message box).  So a
+  ** program that updates its dialog as it works keeps it painted at the
+  ** display's pace, without paying for a paint per update.  A closed
+  ** dialog's number is not used again. */
+  virtual uint32_t ShowDialog(const DialogSpec &spec, DialogPress on_press);
+  virtual void UpdateDialog(uint32_t dialog, const DialogSpec &spec);
+  virtual void CloseDialog(uint32_t dialog);
   virtual void Beep() {}
   virtual void SetWaitCursor(bool) {}
 

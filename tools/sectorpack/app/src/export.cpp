@@ -4,9 +4,12 @@
 */
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
+#include "mfc/hostpath.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/gensource.h"
@@ -37,6 +40,20 @@ std::string CompletionText(bool all_written, bool failed_build_logged, const std
   std::string text = "Errors occurred during data file creation!\n\n";
   if (failed_build_logged)
     text += "See logfile for more information:\n\n        " + output + ".log\n\n";
+  return text;
+}
+
+/* The box for a data file that was asked for and not written: it names
+** the data file, and the generated files that describe it, which were
+** left as they were (`skipped`, empty when none was asked for). */
+std::string NotWrittenText(const std::string &output, const std::vector<std::string> &skipped) {
+  std::string text = "The data file was not written:\n\n" + output + mfc::HostPathNote(output) +
+                     "\n\nA data file already there is left as it was.";
+  if (!skipped.empty()) {
+    text += "\n\nThe files that describe it were not written either; those already there are "
+            "left as they were:\n";
+    for (const std::string &name : skipped) text += "\n" + name;
+  }
   return text;
 }
 
@@ -75,25 +92,39 @@ void CSectorpackView::OnCreateDataFile() {
   doc->output_path = dlg.output;
   /* With nothing ticked nothing failed: the success text. */
   int32_t result = 1;
-  bool log_written = false;
+  BuildReport report;
   int32_t sources = 1; /* 0 once a generated source was not written */
   {
     mfc::CWaitCursor wait;
     CFileList &list = doc->List();
     if (dlg.write_data)
       result = WriteDataFile(list, dlg.output, bs, dlg.with_directory != 0, dlg.stop_on_errors != 0,
-                             &log_written);
-    if (dlg.write_c) sources &= WriteDirectorySource(list, dlg.output, bs, false);
-    if (dlg.write_s) sources &= WriteDirectorySource(list, dlg.output, bs, true);
-    if (dlg.write_h) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word);
-    if (dlg.write_i) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word);
+                             &report);
+    if (result == 1) {
+      if (dlg.write_c) sources &= WriteDirectorySource(list, dlg.output, bs, false);
+      if (dlg.write_s) sources &= WriteDirectorySource(list, dlg.output, bs, true);
+      if (dlg.write_h) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word);
+      if (dlg.write_i) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word);
+    } else {
+      /* The generated files describe the data file: one that was asked
+      ** for and not written leaves them as they were, so that those of
+      ** the earlier build still match the earlier data file. */
+      std::vector<std::string> skipped;
+      const std::pair<int32_t, const char *> asked[] = {
+          {dlg.write_c, "-dat.c"}, {dlg.write_s, "-dat.s"}, {dlg.write_h, "-dat.h"}, {dlg.write_i, "-dat.i"}};
+      for (const auto &[ticked, suffix] : asked)
+        if (ticked) skipped.push_back(OutputName(dlg.output, suffix));
+      if (!skipped.empty()) sources = 0;
+      if (!report.output_named || !skipped.empty())
+        mfc::AfxMessageBox(exportcmd::NotWrittenText(dlg.output, skipped), mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    }
   }
   mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
   int64_t s = seconds_clock() - start;
   /* The data file's box asks for its log as well. */
-  bool data_written = !dlg.write_data || (result == 1 && log_written);
-  std::string text =
-      exportcmd::CompletionText(data_written && sources == 1, result != 1 && log_written, dlg.output);
+  bool data_written = !dlg.write_data || (result == 1 && report.log_written);
+  std::string text = exportcmd::CompletionText(data_written && sources == 1, result != 1 && report.log_written,
+                                               dlg.output);
   mfc::AfxMessageBox(text + ElapsedLine(s), mfc::MB_OK);
   Invalidate();
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <iterator>
 #include <tuple>
 #include <utility>
@@ -10,6 +16,8 @@
 #include "mfc/dialog.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/resources.h"
+#include "testsupport/child.h"
+#include "testsupport/outputs.h"
 
 namespace dialogs_test {
 namespace {
@@ -408,10 +416,15 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
       {"header of a list too large", "C:\\OUT\\GAME.DAT", "huge", {}, 2, errors, "32-bit"},
       {"data file into a missing folder", "C:\\NONE\\GAME.DAT", nullptr,
        {D::kWriteData, D::kWriteH}, 2, errors, folder},
-      {"data file of a list too large", "C:\\OUT\\GAME.DAT", "huge", {D::kWriteData, D::kWriteH}, 2,
+      {"data file of a list too large", "C:\\OUT\\GAME.DAT", "huge", {D::kWriteData, D::kWriteH}, 3,
        errors, "2147483647 bytes"},
       {"data file stopped at a missing source", "C:\\OUT\\GAME.DAT", "C:\\gone.bin",
-       {D::kWriteData, D::kWriteH}, 2, see_log, "gone.bin"},
+       {D::kWriteData, D::kWriteH}, 3, see_log, "gone.bin"},
+      /* A file where the output's folder should be is named. */
+      {"data file under a file", "C:\\OUT\\movie.bin\\GAME.DAT", "movie", {D::kWriteData, D::kWriteH}, 2,
+       errors, "Where the folder for this file should be, there is a file:\n\n" + Path("OUT/movie.bin")},
+      {"-dat.h under a file", "C:\\OUT\\movie.bin\\GAME.DAT", "movie", {}, 2, errors,
+       "Where the folder for this file should be, there is a file:\n\n" + Path("OUT/movie.bin")},
       {"data file written, header not", "C:\\OUT\\GAME.DAT", "header blocked", {D::kWriteData}, 2,
        errors, "GAME-dat.h"},
       {"data file written, its log not", "C:\\OUT\\GAME.DAT", "log blocked", {D::kWriteData, D::kWriteH},
@@ -430,6 +443,8 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
       Doc()->List().AddEntry("C:\\big2.bin", 1, 0, 4096);
     } else if (entry == "header blocked") {
       fs::create_directories(tmp_ / "OUT" / "GAME-dat.h" / "inner");
+    } else if (entry == "movie") {
+      ts::WriteFile(tmp_ / "OUT" / "movie.bin", std::string("movie"));
     } else if (!entry.empty() && entry != "log blocked") {
       Doc()->List().AddEntry(entry, 0, 0, 10);
     }
@@ -462,8 +477,201 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
       EXPECT_NE(boxes[0].find(c.first_box_has), std::string::npos) << boxes[0];
       EXPECT_EQ(boxes[0].find("may still in use"), std::string::npos) << boxes[0];
     }
+    /* A data file whose own box did not name it is named in one more. */
+    if (c.boxes == 3)
+      EXPECT_EQ(boxes[1], "The data file was not written:\n\n" + std::string(c.output) +
+                              mfc::HostPathNote(c.output) + "\n\nA data file already there is left as it was.");
     fs::remove_all(tmp_ / "OUT" / "GAME-dat.h");
     fs::remove_all(tmp_ / "OUT" / "GAME.DAT.log");
+    fs::remove_all(tmp_ / "OUT" / "movie.bin");
+  }
+}
+
+// A build that stops (a missing source, a source that shrank, a full
+// disk, a log that cannot be made) writes no data file, and the generated
+// files that describe the data file are not written either: the earlier
+// data file and the earlier sources stay as they were, and match.  After
+// the box with the reason, a box names the data file and the files left
+// as they were; the closing box reports errors.
+TEST_F(SpDialogs, AStoppedBuildLeavesTheEarlierDataFileAndItsSources) {
+  using D = sp::CExportOptionsDlg;
+  const std::string out = "C:\\OUT\\GAME.DAT";
+  const std::string not_written = "The data file was not written:\n\n" + out + mfc::HostPathNote(out) +
+                                  "\n\nA data file already there is left as it was.";
+  const std::string sources_too =
+      "\n\nThe files that describe it were not written either; those already there are left as they "
+      "were:\n\nC:\\OUT\\GAME-dat.c\nC:\\OUT\\GAME-dat.s\nC:\\OUT\\GAME-dat.h\nC:\\OUT\\GAME-dat.i";
+  const std::string errors = "Errors occurred during data file creation!\n\n";
+  const std::string see_log = errors + "See logfile for more information:\n\n        " + out + ".log\n\n";
+  const struct {
+    const char *what;
+    bool sources;
+    std::string first_box_starts;
+    const std::string &closing;
+  } cases[] = {
+      {"a missing source", true, "There was an error opening a source file:\n\nC:\\gone.bin", see_log},
+      {"a source that shrank", true, "End of source file reached prematurely:\n\nC:\\b.bin", see_log},
+      {"a full disk", true, "There was an error writing the data file:\n\n" + out, see_log},
+      {"a source that shrank, no sources ticked", false, "End of source file reached prematurely:", see_log},
+      {"a log that cannot be made", true, "Error creating log file\nC:\\OUT\\GAME.DAT.log", errors},
+      {"a log that cannot be made, no sources ticked", false, "Error creating log file", errors},
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "b.bin", std::string(3000, 'b'));
+  ts::WriteFile(tmp_ / "big.bin", std::string(200000, 'g'));
+  fs::create_directories(tmp_ / "OUT");
+  const char *const earlier[] = {"GAME.DAT", "GAME-dat.c", "GAME-dat.s", "GAME-dat.h", "GAME-dat.i"};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    for (const char *n : earlier) ts::WriteFile(tmp_ / "OUT" / n, "earlier " + std::string(n));
+    Doc()->List() = sp::CFileList();
+    Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+    if (what == "a missing source") Doc()->List().AddEntry("C:\\gone.bin", 0, 0, 10);
+    if (what.rfind("a source that shrank", 0) == 0) Doc()->List().AddEntry("C:\\b.bin", 1, 0, 5000);
+    if (what == "a full disk") Doc()->List().AddEntry("C:\\big.bin", 1, 0, 200000);
+    if (what.rfind("a log", 0) == 0) fs::create_directories(tmp_ / "OUT" / "GAME.DAT.log" / "inner");
+    Doc()->output_path = out;
+    profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+    for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
+                          "Create I Include File"})
+      profile_.WriteInt(sp::kPrefsSection, k, c.sources ? 1 : 0);
+    View()->seconds_clock = [] { return int64_t{0}; };
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      d.Click(D::kWriteData);
+      d.Click(mfc::IDOK);
+    });
+    backend_.ClearBoxes();
+    {
+      std::unique_ptr<ts::FileSizeLimit> limit;
+      if (what == "a full disk") limit = std::make_unique<ts::FileSizeLimit>(65536);
+      View()->OnCreateDataFile();
+    }
+    std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind(c.first_box_starts, 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[1], not_written + (c.sources ? sources_too : ""));
+    EXPECT_EQ(boxes[2], c.closing + "Time Elapsed: 00:00:00 seconds");
+    for (const char *n : earlier) {
+      std::vector<uint8_t> left = ts::ReadFile(tmp_ / "OUT" / n);
+      EXPECT_EQ(std::string(left.begin(), left.end()), "earlier " + std::string(n)) << n;
+    }
+    fs::remove_all(tmp_ / "OUT" / "GAME.DAT.log");
+  }
+  /* The build that completes writes them all. */
+  Doc()->List() = sp::CFileList();
+  Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+  for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
+                        "Create I Include File"})
+    profile_.WriteInt(sp::kPrefsSection, k, 1);
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(D::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  backend_.ClearBoxes();
+  View()->OnCreateDataFile();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Data file successfully created!\n\nTime Elapsed: 00:00:00 seconds"});
+  for (const char *n : earlier) {
+    std::vector<uint8_t> now = ts::ReadFile(tmp_ / "OUT" / n);
+    EXPECT_NE(std::string(now.begin(), now.end()), "earlier " + std::string(n)) << n;
+  }
+}
+
+// Each generated file that is not written is reported, whatever the
+// files written after it do: with all four ticked and one of them blocked
+// (a folder takes its name), its box comes and the closing box says that
+// errors occurred, while the other three are written.
+TEST_F(SpDialogs, EachSourceNotWrittenIsReportedWhateverTheOthersDo) {
+  using D = sp::CExportOptionsDlg;
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+  fs::create_directories(tmp_ / "OUT");
+  Doc()->output_path = "C:\\OUT\\GAME.DAT";
+  for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
+                        "Create I Include File"})
+    profile_.WriteInt(sp::kPrefsSection, k, 1);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() == 135) d.Click(mfc::IDOK);
+  });
+  const char *const names[] = {"GAME-dat.c", "GAME-dat.s", "GAME-dat.h", "GAME-dat.i"};
+  for (const char *blocked : names) {
+    SCOPED_TRACE(blocked);
+    for (const char *n : names) fs::remove_all(tmp_ / "OUT" / n);
+    fs::create_directories(tmp_ / "OUT" / blocked / "inner");
+    backend_.ClearBoxes();
+    View()->OnCreateDataFile();
+    std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("Error creating output file\nC:\\OUT\\" + std::string(blocked), 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[1], "Errors occurred during data file creation!\n\nTime Elapsed: 00:00:00 seconds");
+    for (const char *n : names)
+      if (n != std::string(blocked)) EXPECT_TRUE(fs::is_regular_file(tmp_ / "OUT" / n)) << n;
+  }
+}
+
+// A FIFO as the data file, its log or a generated source is never waited
+// on, with no reader: it gets its output's box at once, with the reason,
+// and stays a FIFO.  Each build runs in a copy of the test that an alarm
+// ends, so a build that waits fails the test instead of hanging it.
+TEST_F(SpDialogs, AFifoAsAnOutputGetsItsBoxAtOnce) {
+  using D = sp::CExportOptionsDlg;
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  fs::create_directories(tmp_ / "OUT");
+  const std::string out = Path("OUT/GAME.DAT");
+  const std::string fifo = "\n\nThis is a named pipe (FIFO), not a file: outputs are written to files only."
+                           "\n\nError: The file could not be accessed.";
+  const std::string not_written = "The data file was not written:\n\n" + out +
+                                  "\n\nA data file already there is left as it was.";
+  const std::string errors = "Errors occurred during data file creation!\n\n";
+  const std::string elapsed = "Time Elapsed: 00:00:00 seconds";
+  const struct {
+    const char *fifo;
+    bool data;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"GAME.DAT", true, {"Error Creating Output File...\n\n" + out + fifo, errors + elapsed}},
+      {"GAME.DAT.log", true, {"Error creating log file\n" + out + ".log" + fifo, not_written, errors + elapsed}},
+      {"GAME-dat.h", false, {"Error creating output file\n" + Path("OUT/GAME-dat.h") + fifo, errors + elapsed}},
+  };
+  Doc()->output_path = out;
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fifo);
+    ASSERT_EQ(mkfifo((tmp_ / "OUT" / c.fifo).c_str(), 0600), 0);
+    /* The header stays ticked only where it is the FIFO: the data file's
+    ** cases show their own boxes alone. */
+    profile_.WriteInt(sp::kPrefsSection, "Create H Include File", c.data ? 0 : 1);
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      if (c.data) d.Click(D::kWriteData);
+      d.Click(mfc::IDOK);
+    });
+    backend_.ClearBoxes();
+    std::string said;
+    int status = 0;
+    ASSERT_TRUE(ts::ForkAndRead(
+        [&](int fd) {
+          alarm(20);
+          View()->OnCreateDataFile();
+          std::string all;
+          for (const std::string &b : BoxTexts()) all += b + '\x1e';
+          ssize_t n = write(fd, all.data(), all.size());
+          _exit(n == (ssize_t)all.size() ? 0 : 1);
+        },
+        &said, &status));
+    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the build waited on the FIFO";
+    std::vector<std::string> boxes;
+    for (size_t at = 0, end; (end = said.find('\x1e', at)) != std::string::npos; at = end + 1)
+      boxes.push_back(said.substr(at, end - at));
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_TRUE(fs::is_fifo(tmp_ / "OUT" / c.fifo));
+    EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), std::vector<std::string>{c.fifo});
+    fs::remove(tmp_ / "OUT" / c.fifo);
   }
 }
 

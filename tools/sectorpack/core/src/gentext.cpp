@@ -2,6 +2,9 @@
 ** Generated directory tables and include files.  The format strings are
 ** the files' exact text, tabs and padding included.
 */
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -35,13 +38,72 @@ void Append(std::string *out, const char *fmt, ...) {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\\' || c == '/' || c == ':' || c == '.' || c == '-'; }
 
-/* Upper case for ASCII letters only: bytes of multibyte characters are
-** never touched, so a UTF-8 name stays valid. */
+/* The UTF-8 character at s[i]: its code point and length, or length 0
+** when the bytes there are no character (a stray or cut byte, an
+** overlong form, a surrogate, a value past U+10FFFF). */
+size_t DecodeUtf8(const std::string &s, size_t i, char32_t *cp) {
+  const unsigned char b = (unsigned char)s[i];
+  size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (b >= 0xF8 || len == 0 || i + len > s.size()) return 0;
+  char32_t c = b & (0x7F >> len);
+  for (size_t k = 1; k < len; k++) {
+    const unsigned char t = (unsigned char)s[i + k];
+    if ((t & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (t & 0x3F);
+  }
+  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *cp = c;
+  return len;
+}
+
+void EncodeUtf8(char32_t c, std::string *out) {
+  if (c < 0x80) {
+    *out += (char)c;
+  } else if (c < 0x800) {
+    *out += (char)(0xC0 | (c >> 6));
+    *out += (char)(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += (char)(0xE0 | (c >> 12));
+    *out += (char)(0x80 | ((c >> 6) & 0x3F));
+    *out += (char)(0x80 | (c & 0x3F));
+  } else {
+    *out += (char)(0xF0 | (c >> 18));
+    *out += (char)(0x80 | ((c >> 12) & 0x3F));
+    *out += (char)(0x80 | ((c >> 6) & 0x3F));
+    *out += (char)(0x80 | (c & 0x3F));
+  }
+}
+
+/* The upper case of one character as the C library's UTF-8 locale maps
+** it, whatever locale the program runs in: one character for one, so a
+** letter with no capital of its own (the sharp s) stays as it is. */
+char32_t UpperOf(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+  if (!utf8) return c;
+  wint_t up = towupper_l((wint_t)c, utf8);
+  return up > 0 && up <= 0x10FFFF ? (char32_t)up : c;
+}
+
+/* Upper case, character by character through UTF-8, with the separators
+** as '_'.  Bytes that are no UTF-8 character (a name from a list written
+** in another encoding) are kept as they are, so such a name changes only
+** in its ASCII letters. */
 std::string Canonical(const std::string &s) {
-  std::string out = s;
-  for (char &c : out) {
-    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-    if (IsSeparator(c)) c = '_';
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t c = (unsigned char)s[i];
+    size_t len = c < 0x80 ? 1 : DecodeUtf8(s, i, &c);
+    if (len == 0) {
+      out += s[i++];
+      continue;
+    }
+    i += len;
+    c = UpperOf(c);
+    if (c < 0x80 && IsSeparator((char)c)) c = '_';
+    EncodeUtf8(c, &out);
   }
   return out;
 }

@@ -137,8 +137,38 @@ TEST(SpGenText, SymbolNames) {
       {"/home/me/data/9lives.tvx", "/home/me/data/", "_9LIVES_TVX"},
       {"/home/me/data/sub/a.b", "/home/me/", "DATA_SUB_A_B"},
       {"C:/DATA/mixed\\seps.x", "C:\\DATA\\", "MIXED_SEPS_X"},
-      {"C:\\DATA\\caf\xc3\xa9.bin", "C:\\DATA\\", "CAF\xc3\xa9_BIN"}, /* UTF-8 bytes untouched */
+      {"C:\\DATA\\caf\xc3\xa9.bin", "C:\\DATA\\", "CAF\xc3\x89_BIN"}, /* UTF-8 letters too */
       {"___", "", ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(sp::MakeSymbolName(c.name, c.home), c.want) << c.name;
+}
+
+// Every letter of a UTF-8 name is upper-cased, one character for one and
+// whatever locale the program runs in: the sharp s, which has no capital
+// of its own, stays (turning it into SS would make STRASSE and STRAßE one
+// symbol), as do letters of scripts without case.  The home directory is
+// matched in upper case too.  Bytes that are no UTF-8 character (a list
+// written in another encoding, an overlong form, a cut sequence, a
+// surrogate) stay as they are.
+TEST(SpGenText, SymbolNamesUpperCaseEveryLetter) {
+  struct {
+    const char *name, *home, *want;
+  } cases[] = {
+      {"sprites/\xc3\x9cn\xc3\xaf" "code \xc3\x9f.bin", "", "SPRITES_\xc3\x9cN\xc3\x8f" "CODE_\xc3\x9f_BIN"},
+      {"C:\\Donn\xc3\xa9" "es\\\xc3\xa9lan.bin", "c:\\DONN\xc3\x89" "ES\\", "\xc3\x89LAN_BIN"},
+      {"stra\xc3\x9f" "e-ma\xc3\x9f.bin", "", "STRA\xc3\x9f" "E_MA\xc3\x9f_BIN"},
+      {"\xcf\x83\xcf\x86\xce\xb1\xce\xaf\xcf\x81\xce\xb1.tvx", "", /* Greek */
+       "\xce\xa3\xce\xa6\xce\x91\xce\x8a\xce\xa1\xce\x91_TVX"},
+      {"\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.dat", "", "\xd0\xa4\xd0\x90\xd0\x99\xd0\x9b_DAT"}, /* Cyrillic */
+      {"\xc3\xa6\xc3\xb8\xc3\xa5 \xc5\x93.bin", "", "\xc3\x86\xc3\x98\xc3\x85_\xc5\x92_BIN"},
+      {"\xc4\xb1.bin", "", "I_BIN"}, /* dotless i: a capital of one byte */
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.bin", "", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e_BIN"},
+      {"\xf0\x90\x90\xa8.bin", "", "\xf0\x90\x90\x80_BIN"}, /* Deseret, four bytes */
+      {"caf\xe9.bin", "", "CAF\xe9_BIN"},                    /* Latin-1 */
+      {"a\xc0\xafz", "", "A\xc0\xafZ"},                      /* overlong '/' */
+      {"a\xed\xa0\x80z", "", "A\xed\xa0\x80Z"},              /* surrogate */
+      {"end\xc3", "", "END\xc3"},                              /* cut at the end */
+      {"\xc3\xa9\xc3", "", "\xc3\x89\xc3"},
   };
   for (const auto &c : cases) EXPECT_EQ(sp::MakeSymbolName(c.name, c.home), c.want) << c.name;
 }

@@ -108,13 +108,20 @@ struct DataWriteFailed {
   mfc::FileException error;
 };
 
+/* What copying one entry leaves the build to do. */
+enum class Step { kGoOn, kStop, kCancel };
+
+/* Bytes moved inside the system at a time: the chunks of one batch are
+** accounted for (and shown) as the next batch is copied. */
+constexpr int64_t kCopyBatch = 64 * (int64_t)kChunkBytes;
+
 class Build {
  public:
   Build(CFileList &list, const std::string &out, int32_t bs, bool dir, bool stop)
       : list_(list), out_(out), bs_(bs), dir_(dir), stop_(stop), buf_((size_t)kChunkBytes) {}
 
   int32_t Run();
-  bool LogWritten() const { return log_written_; }
+  const BuildReport &Report() const { return report_; }
 
  private:
   bool Refuse();
@@ -125,10 +132,21 @@ class Build {
   void WriteData(const void *p, size_t n);
   void ZeroFill(int64_t upto);
   void WriteDirectory(int64_t d);
-  /* Copies one entry; false when the build must stop. */
-  bool CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r);
+  /* Copies one entry. */
+  Step CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r);
+  /* Whether Cancel was pressed and the user confirms it.  Each press is
+  ** asked about once: after No the build goes on, and only a later press
+  ** asks again. */
+  bool CancelConfirmed();
+  /* Ends a cancelled build: its lines in the log, then Stop. */
+  int32_t Cancel();
   /* Ends a stopped build: closes everything; answers 0. */
   int32_t Stop();
+  /* A box about the data file itself: it names it. */
+  void OutputBox(const std::string &text) {
+    report_.output_named = true;
+    mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+  }
   /* Puts the log in its place; a failure is reported. */
   void CloseLog();
 
@@ -147,8 +165,7 @@ class Build {
   mfc::TempOutput log_file_;
   mfc::File &log_ = log_file_.file();
   bool log_failed_ = false;
-  /* The log was put in its place with every line of this build. */
-  bool log_written_ = false;
+  BuildReport report_;
   int64_t pos_ = 0;
   CProgressDlg dlg_;
 };
@@ -239,7 +256,7 @@ void Build::CloseLog() {
   }
   try {
     log_file_.Commit();
-    log_written_ = true;
+    report_.log_written = true;
   } catch (const mfc::FileException &e) {
     mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
                            "\n\nError: " + FileErrorText(e.cause()),
@@ -254,7 +271,22 @@ int32_t Build::Stop() {
   return 0;
 }
 
-bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
+bool Build::CancelConfirmed() {
+  if (!dlg_.cancel) return false;
+  dlg_.cancel = 0;
+  return mfc::AfxMessageBox("Cancel Data File Creation?", mfc::MB_YESNO | mfc::MB_ICONQUESTION) == mfc::IDYES;
+}
+
+int32_t Build::Cancel() {
+  /* The user's own choice: no box needs to tell why. */
+  report_.output_named = true;
+  Log("User Selected CANCEL in progress dialog...\n");
+  Log("Closing data file...\n");
+  OffsetLine();
+  return Stop();
+}
+
+Step Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
   if (e.align && *r % bs_ != 0) {
     *r = AlignUp(*r, bs_);
     ZeroFill(*r);
@@ -273,22 +305,25 @@ bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
     Log(text);
     if (stop_) {
       mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
-      return false;
+      return Step::kStop;
     }
   }
-  /* The bytes of an open source are first moved inside the system, the
-  ** way the cheapest copy goes; the chunk loop below then only accounts
-  ** for them (progress per chunk) and takes over with Read where that
-  ** copy stopped short, so messages, zero fills and offsets are the same
-  ** either way. */
+  /* The bytes of an open source are moved inside the system a batch at a
+  ** time, the way the cheapest copy goes; the chunk loop accounts for
+  ** them chunk by chunk (progress per chunk, so the dialog follows the
+  ** copy) and takes over with Read where such a copy stopped short, so
+  ** messages, zero fills and offsets are the same either way. */
   int64_t moved = 0;
-  if (open && e.size > 0) {
-    moved = (int64_t)data_.CopyFrom(src, (uint64_t)e.size);
-    pos_ += moved;
-  }
+  bool system_copy = open;
   int64_t remaining = e.size;
   do {
     size_t chunk = (size_t)std::min<int64_t>(remaining, kChunkBytes);
+    if (system_copy && moved == 0 && chunk > 0) {
+      int64_t want = std::min<int64_t>(remaining, kCopyBatch);
+      moved = (int64_t)data_.CopyFrom(src, (uint64_t)want);
+      pos_ += moved;
+      if (moved < want) system_copy = false;
+    }
     size_t done = (size_t)std::min<int64_t>(moved, (int64_t)chunk); /* already in the data file */
     moved -= (int64_t)done;
     size_t got = done;
@@ -309,7 +344,7 @@ bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
         Log(text);
         if (stop_) {
           mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
-          return false;
+          return Step::kStop;
         }
       }
     } else if (!open) {
@@ -324,9 +359,10 @@ bool Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
     dlg_.ShowProgress(k, n, *r, e.name);
     *r += (int64_t)chunk;
     remaining -= (int64_t)chunk;
+    if (CancelConfirmed()) return Step::kCancel;
   } while (remaining > 0);
   src.Abort();
-  return true;
+  return Step::kGoOn;
 }
 
 int32_t Build::Run() {
@@ -338,20 +374,21 @@ int32_t Build::Run() {
 
   mfc::FileException fe;
   if (!out_file_.Open(out_, mfc::File::modeReadWrite, &fe)) {
-    /* A file in use is the usual cause, but a missing folder is named as
-    ** such: nothing in it can be in use. */
+    /* A file in use is the usual cause, but a path that cannot hold the
+    ** file, or a name that is no file, is named as such: nothing there
+    ** can be in use. */
     std::string where = out_ + mfc::HostPathNote(out_);
-    mfc::AfxMessageBox(OutputFolderMissing(out_, fe)
-                           ? "Error Creating Output File...\n\n" + where + "\n\n" + FolderMissingText()
-                           : "Error Creating Output File...\nExisting file may still in use!\n\n" +
-                                 where + "\n\nError: " + FileErrorText(fe.cause()),
-                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    std::string why = OutputProblemText(out_, fe);
+    OutputBox(!why.empty() ? "Error Creating Output File...\n\n" + where + "\n\n" + why
+                           : "Error Creating Output File...\nExisting file may still in use!\n\n" + where +
+                                 "\n\nError: " + FileErrorText(fe.cause()));
     return 0;
   }
   std::string log_name = out_ + ".log";
   if (!log_file_.Open(log_name, mfc::File::modeWrite | mfc::File::typeText, &fe)) {
-    mfc::AfxMessageBox("Error creating log file\n" + log_name + mfc::HostPathNote(log_name) +
-                           "\n\nError: " + FileErrorText(fe.cause()),
+    std::string why = OutputProblemText(log_name, fe);
+    mfc::AfxMessageBox("Error creating log file\n" + log_name + mfc::HostPathNote(log_name) + "\n\n" +
+                           (!why.empty() ? why : "Error: " + FileErrorText(fe.cause())),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     out_file_.Discard();
     return 0;
@@ -379,14 +416,14 @@ int32_t Build::Run() {
     Log(Format("Copying %d files (list size = %d)\n", (int)n, (int)list_.Capacity()));
     dlg_.ShowProgress(0, n, r, n > 0 ? entries[0]->name : std::string());
 
-    if (dlg_.cancel && mfc::AfxMessageBox("Cancel Data File Creation?", mfc::MB_YESNO | mfc::MB_ICONQUESTION) == mfc::IDYES) {
-      Log("User Selected CANCEL in progress dialog...\n");
-      Log("Closing data file...\n");
-      OffsetLine();
-      return Stop();
+    /* Cancel is looked at before copying starts, and again after every
+    ** chunk: the dialog takes presses while the build updates it. */
+    if (CancelConfirmed()) return Cancel();
+    for (int32_t k = 1; k <= n; k++) {
+      Step step = CopyEntry(k, n, *entries[(size_t)k - 1], &r);
+      if (step == Step::kCancel) return Cancel();
+      if (step == Step::kStop) return Stop();
     }
-    for (int32_t k = 1; k <= n; k++)
-      if (!CopyEntry(k, n, *entries[(size_t)k - 1], &r)) return Stop();
 
     Log("Padding End of data file...\n");
     OffsetLine();
@@ -401,14 +438,12 @@ int32_t Build::Run() {
     std::string text = Format("There was an error writing the data file:\n\n%s%s\n\nError %d: %s\n",
                               out_.c_str(), mfc::HostPathNote(out_).c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str());
     Log(text);
-    mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    OutputBox(text);
     return Stop();
   } catch (const mfc::FileException &e) {
     /* Closing or renaming the data file failed. */
-    mfc::AfxMessageBox("There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
-                           "\n\nError: " +
-                           FileErrorText(e.cause()),
-                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    OutputBox("There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
+              "\n\nError: " + FileErrorText(e.cause()));
     return Stop();
   }
 }
@@ -416,10 +451,10 @@ int32_t Build::Run() {
 }  // namespace
 
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
-                      bool with_directory, bool stop_on_errors, bool *log_written) {
+                      bool with_directory, bool stop_on_errors, BuildReport *report) {
   Build b(list, output_path, bs, with_directory, stop_on_errors);
   int32_t result = b.Run();
-  if (log_written) *log_written = b.LogWritten();
+  if (report) *report = b.Report();
   return result;
 }
 

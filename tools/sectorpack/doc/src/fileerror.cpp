@@ -1,7 +1,9 @@
 /*
 ** Texts of the file-exception causes, as the build's messages show them,
-** and of an output whose folder is missing.
+** and of the reasons an output could not be created.
 */
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -30,17 +32,47 @@ std::string FileErrorText(int32_t cause) {
   }
 }
 
-bool OutputFolderMissing(const std::string &name, const mfc::FileException &fe) {
-  if (fe.cause() != mfc::kFileNotFound) return false;
+namespace fileerror {
+namespace {
+
+/* The first existing name on the way down to `folder` that is no folder,
+** or "" when there is none (the way is clear or ends where nothing is). */
+std::string FileInTheWay(const std::filesystem::path &folder) {
   namespace fs = std::filesystem;
-  fs::path folder = fs::path(mfc::HostPath(name)).parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code ec;
-  return !fs::is_directory(folder, ec);
+  fs::path at;
+  for (const fs::path &part : folder) {
+    at /= part;
+    std::error_code ec;
+    fs::file_status st = fs::status(at, ec);
+    if (ec || !fs::exists(st)) return "";
+    if (!fs::is_directory(st)) return at.string();
+  }
+  return "";
 }
 
-std::string FolderMissingText() {
-  return "The folder for this file does not exist!\n\nError: " + FileErrorText(mfc::kFileBadPath);
+}  // namespace
+}  // namespace fileerror
+
+std::string OutputProblemText(const std::string &name, const mfc::FileException &fe) {
+  namespace fs = std::filesystem;
+  const std::string bad_path = "\n\nError: " + FileErrorText(mfc::kFileBadPath);
+  fs::path native = mfc::HostPath(name);
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+    return std::string(S_ISFIFO(st.st_mode) ? "This is a named pipe (FIFO)" : "This is a socket") +
+           ", not a file: outputs are written to files only.\n\nError: " +
+           FileErrorText(mfc::kFileAccessDenied);
+  fs::path folder = native.parent_path();
+  if (folder.empty()) folder = ".";
+  if (fe.cause() == mfc::kFileBadPath || fe.cause() == mfc::kFileNotFound) {
+    std::string in_the_way = fileerror::FileInTheWay(folder);
+    if (!in_the_way.empty())
+      return "Where the folder for this file should be, there is a file:\n\n" + in_the_way + bad_path;
+  }
+  std::error_code ec;
+  if (fe.cause() == mfc::kFileNotFound && !fs::is_directory(folder, ec))
+    return "The folder for this file does not exist!" + bad_path;
+  return "";
 }
 
 }  // namespace sp

@@ -31,11 +31,12 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
   if (text_mode) mode |= mfc::File::typeText;
   mfc::FileException fe;
   if (!f.Open(name, mode, &fe)) {
-    /* A missing folder is named as such: nothing in it can be in use. */
+    /* A path that cannot hold the file, or a name that is no file, is
+    ** named as such: nothing there can be in use. */
+    std::string why = OutputProblemText(name, fe);
     mfc::AfxMessageBox("Error creating output file\n" + name + mfc::HostPathNote(name) + "\n\n" +
-                           (OutputFolderMissing(name, fe)
-                                ? FolderMissingText()
-                                : "An existing file with that name\nmay still be opened by another\napplication!"),
+                           (!why.empty() ? why
+                                         : "An existing file with that name\nmay still be opened by another\napplication!"),
                        mfc::MB_OK);
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -276,28 +277,37 @@ TEST_F(SpDataFile, UnreadableSourceIsReported) {
 }
 
 // A data file that cannot be created is reported with the reason: a
-// folder that does not exist is said to be missing, with the system's text
-// for a path that cannot be used (no file in it can be in use); other
-// failures keep the in-use guess and their cause.  No log is written.
+// folder that does not exist is said to be missing, and a file standing
+// where a folder of the path should be is named, each with the system's
+// text for a path that cannot be used (no file there can be in use);
+// other failures keep the in-use guess and their cause.  No log is
+// written, and the caller learns that the box named the data file.
 TEST_F(SpDataFile, UncreatableOutputFails) {
   TwoFiles();
+  std::filesystem::create_directories(tmp_ / "folder");
+  ts::WriteFile(tmp_ / "folder" / "movie.bin", std::string("movie"));
   const std::string bad_path = "\n\nError: All or part of the path is invalid.";
+  const std::string in_the_way = "\n\nWhere the folder for this file should be, there is a file:\n\n";
   const struct {
     const char *out;
-    bool folder_missing;
-  } cases[] = {{"no/such/dir/out.dat", true}, {"a.bin/out.dat", false}};
+    std::string reason;
+  } cases[] = {
+      {"no/such/dir/out.dat", "\n\nThe folder for this file does not exist!" + bad_path},
+      {"a.bin/out.dat", in_the_way + Path("a.bin") + bad_path},
+      {"folder/movie.bin/GAME.DAT", in_the_way + Path("folder/movie.bin") + bad_path},
+      {"folder/movie.bin/deeper/GAME.DAT", in_the_way + Path("folder/movie.bin") + bad_path},
+  };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.out);
     backend_.ClearBoxes();
-    bool log_written = true;
-    ASSERT_EQ(sp::WriteDataFile(list_, Path(c.out), 2048, true, false, &log_written), 0);
-    std::string want = c.folder_missing ? "Error Creating Output File...\n\n" + Path(c.out) +
-                                              "\n\nThe folder for this file does not exist!" + bad_path
-                                        : "Error Creating Output File...\nExisting file may still in use!\n\n" +
-                                              Path(c.out) + bad_path;
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{want});
-    EXPECT_FALSE(log_written);
+    sp::BuildReport report;
+    report.log_written = true;
+    ASSERT_EQ(sp::WriteDataFile(list_, Path(c.out), 2048, true, false, &report), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error Creating Output File...\n\n" + Path(c.out) + c.reason});
+    EXPECT_FALSE(report.log_written);
+    EXPECT_TRUE(report.output_named);
   }
+  EXPECT_EQ(ts::ReadFile(tmp_ / "folder" / "movie.bin"), std::vector<uint8_t>({'m', 'o', 'v', 'i', 'e'}));
 }
 
 // The caller names the log only when this build wrote it: a build that
@@ -330,14 +340,15 @@ TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
     for (const sp::CFileEntry *e : list_.InUse()) list.AddEntry(e->name, e->align, e->time, e->size);
     if (c.extra_size >= 0) list.AddEntry(Path("missing.bin"), 0, 0, c.extra_size);
     ts::WriteFile(tmp_ / "out.dat.log", std::string("an earlier build"));
-    bool log_written = !c.log_written;
+    sp::BuildReport report;
+    report.log_written = !c.log_written;
     const bool late = c.out == std::string("late.dat");
     mfc::ScopedDialogScript progress(nullptr, [&](mfc::Dialog &) {
       if (late) std::filesystem::create_directories(tmp_ / "late.dat.log" / "inner");
     });
-    EXPECT_EQ(sp::WriteDataFile(list, Path(c.out), 2048, false, c.stop, &log_written), c.result)
+    EXPECT_EQ(sp::WriteDataFile(list, Path(c.out), 2048, false, c.stop, &report), c.result)
         << ::testing::PrintToString(BoxTexts());
-    EXPECT_EQ(log_written, c.log_written) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(report.log_written, c.log_written) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(LogText(tmp_, "out.dat.log") != "an earlier build",
               c.log_written && c.out == std::string("out.dat"));
   }
@@ -363,12 +374,13 @@ TEST_F(SpDataFile, ALogThatLostLinesIsNotPutInPlace) {
   small.rlim_cur = 1024;
   auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool log_written = true;
-  int32_t result = sp::WriteDataFile(list, Path("out.dat"), 2048, false, true, &log_written);
+  sp::BuildReport report;
+  report.log_written = true;
+  int32_t result = sp::WriteDataFile(list, Path("out.dat"), 2048, false, true, &report);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
   std::signal(SIGXFSZ, old_signal);
   EXPECT_EQ(result, 1);
-  EXPECT_FALSE(log_written);
+  EXPECT_FALSE(report.log_written);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0].rfind("Error writing the log file\n", 0), 0u) << BoxTexts()[0];
   EXPECT_EQ(LogText(tmp_, "out.dat.log"), "an earlier build");
@@ -478,6 +490,120 @@ TEST_F(SpDataFile, ProgressDialogShowsTheCopy) {
   EXPECT_EQ(probe.size, "Data Filesize So Far: 5048 bytes");
   EXPECT_EQ(probe.pos, 5048);
   EXPECT_EQ(probe.hi, 5049);
+}
+
+// A backend that shows the progress dialog: it keeps every update, and
+// presses Cancel at the updates a test asks for, as a user would while
+// the build goes on.
+struct ShownProgress : wnd::HeadlessBackend {
+  std::vector<wnd::DialogSpec> updates;
+  /* How many times Cancel is pressed at an update. */
+  std::function<int(const wnd::DialogSpec &)> press_at;
+  wnd::DialogPress on_press;
+  int shown = 0, closed = 0;
+  uint32_t ShowDialog(const wnd::DialogSpec &spec, wnd::DialogPress press) override {
+    shown++;
+    updates.push_back(spec);
+    on_press = std::move(press);
+    return 7;
+  }
+  void UpdateDialog(uint32_t dialog, const wnd::DialogSpec &spec) override {
+    EXPECT_EQ(dialog, 7u);
+    updates.push_back(spec);
+    for (int k = press_at ? press_at(spec) : 0; k > 0; k--) on_press(sp::CProgressDlg::kCancel, spec);
+  }
+  void CloseDialog(uint32_t dialog) override {
+    EXPECT_EQ(dialog, 7u);
+    closed++;
+  }
+  static std::string Item(const wnd::DialogSpec &spec, int32_t id) {
+    for (const wnd::DialogItem &it : spec.items)
+      if (it.id == id) return it.kind == 5 ? std::to_string(it.pos) + "/" + std::to_string(it.hi) : it.text;
+    return "?";
+  }
+};
+
+// The dialog a backend shows follows the copy: its labels and bar at each
+// chunk.  Cancel pressed while the build copies is asked about once per
+// press: No goes on, and a later press answered Yes ends the build with
+// the cancel's lines in the log, no data file (an earlier one stays as it
+// was) and the dialog closed.
+TEST_F(SpDataFile, CancelPressedDuringTheCopyIsAskedOncePerPress) {
+  TwoFiles();
+  ts::WriteFile(tmp_ / "c.bin", Pattern(40000, 3)); /* chunks of 16384, 16384, 7232 */
+  list_.AddEntry(Path("c.bin"), 0, 0, 40000);
+  ts::WriteFile(tmp_ / "out.dat", std::string("earlier"));
+  ShownProgress shown;
+  mfc::ScopedApp app(&shown, &profile_);
+  const std::string third = "Copying 3 of 3: " + Path("c.bin");
+  /* Pressed twice as the third entry starts (asked once, after its first
+  ** chunk), and once after its second chunk. */
+  int presses = 0, thirds = 0;
+  shown.press_at = [&](const wnd::DialogSpec &spec) {
+    if (ShownProgress::Item(spec, sp::CProgressDlg::kCopyLine) != third) return 0;
+    int press = ++thirds == 1 ? 2 : thirds == 3 ? 1 : 0;
+    presses += press;
+    return press;
+  };
+  shown.AnswerBoxes({wnd::BoxAnswer::No, wnd::BoxAnswer::Yes});
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 0);
+  EXPECT_EQ(presses, 3);
+  ASSERT_EQ(shown.Boxes().size(), 2u);
+  for (const auto &b : shown.Boxes()) EXPECT_EQ(b.text, "Cancel Data File Creation?");
+  EXPECT_EQ(shown.shown, 1);
+  EXPECT_EQ(shown.closed, 1);
+  std::vector<std::string> seen;
+  for (const wnd::DialogSpec &u : shown.updates) {
+    EXPECT_EQ(u.title, "Creating TAVO Data File");
+    seen.push_back(ShownProgress::Item(u, sp::CProgressDlg::kCopyLine) + " | " +
+                   ShownProgress::Item(u, sp::CProgressDlg::kSizeLine) + " | " +
+                   ShownProgress::Item(u, sp::CProgressDlg::kBar));
+  }
+  const std::string a = "Copying 1 of 3: " + Path("a.bin"), b = "Copying 2 of 3: " + Path("b.bin");
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      " |  | 0/100",
+                      "Copying 0 of 3: Initializing File... | Data Filesize So Far: 0 bytes | 0/45048",
+                      "Copying 0 of 3: " + Path("a.bin") + " | Data Filesize So Far: 0 bytes | 0/45048",
+                      a + " | Data Filesize So Far: 0 bytes | 0/45048",
+                      a + " | Data Filesize So Far: 0 bytes | 0/45048",
+                      b + " | Data Filesize So Far: 2048 bytes | 2048/45048",
+                      b + " | Data Filesize So Far: 2048 bytes | 2048/45048",
+                      third + " | Data Filesize So Far: 5048 bytes | 5048/45048",
+                      third + " | Data Filesize So Far: 5048 bytes | 5048/45048",
+                      third + " | Data Filesize So Far: 21432 bytes | 21432/45048",
+                  }))
+      << ::testing::PrintToString(seen);
+  std::string log = LogText(tmp_, "out.dat.log");
+  EXPECT_NE(log.find("Copying file #3, " + Path("c.bin") + ", size = 40000 bytes\r\n"
+                     "Current file offset = 5048 (0x000013b8) bytes\r\n"
+                     "User Selected CANCEL in progress dialog...\r\n"
+                     "Closing data file...\r\n"
+                     "Current file offset = 45048 (0x0000aff8) bytes\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat"), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+}
+
+// The dialog follows the copy itself: bytes are moved a batch of 64
+// chunks at a time, so a Cancel pressed as a large entry's second chunk
+// is shown finds the data file one batch on, not at the entry's end.
+TEST_F(SpDataFile, TheCopyRunsAtMostABatchAheadOfTheDialog) {
+  ts::WriteFile(tmp_ / "big.bin", Pattern(3 << 20, 4));
+  list_.AddEntry(Path("big.bin"), 0, 0, 3 << 20);
+  ShownProgress shown;
+  mfc::ScopedApp app(&shown, &profile_);
+  const std::string line = "Copying 1 of 1: " + Path("big.bin");
+  int updates = 0;
+  shown.press_at = [&](const wnd::DialogSpec &spec) {
+    return ShownProgress::Item(spec, sp::CProgressDlg::kCopyLine) == line && ++updates == 3 ? 1 : 0;
+  };
+  shown.AnswerBoxes({wnd::BoxAnswer::Yes});
+  ASSERT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), 0);
+  EXPECT_NE(LogText(tmp_, "out.dat.log")
+                .find("User Selected CANCEL in progress dialog...\r\nClosing data file...\r\n"
+                      "Current file offset = 1048576 (0x00100000) bytes\r\n"),
+            std::string::npos)
+      << LogText(tmp_, "out.dat.log");
 }
 
 TEST_F(SpDataFile, FileErrorTexts) {

@@ -67,11 +67,19 @@ TEST_F(SpGenSource, UncreatableFileIsReportedAndSkipped) {
   EXPECT_EQ(BoxTexts()[0], "Error creating output file\n" + Path("missing/TAVO-dat.h") +
                                "\n\nThe folder for this file does not exist!\n\nError: All or part of "
                                "the path is invalid.");
-  /* A path through a plain file fails otherwise: the in-use guess stays. */
+  /* A path through a plain file names that file: nothing there can be in
+  ** use either. */
   ts::WriteFile(tmp_ / "plain", std::string("x"));
   EXPECT_EQ(sp::WriteDirectorySource(list_, Path("plain/TAVO.DAT"), 2048, false), 0);
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_EQ(BoxTexts()[1], "Error creating output file\n" + Path("plain/TAVO-dat.c") +
+                               "\n\nWhere the folder for this file should be, there is a file:\n\n" +
+                               Path("plain") + "\n\nError: All or part of the path is invalid.");
+  /* A file in use, or one the user may not replace, keeps the guess. */
+  std::filesystem::create_directories(tmp_ / "TAVO-dat.i" / "inner");
+  EXPECT_EQ(sp::WriteIncludeFile(list_, Path("TAVO.DAT"), "", 2048, true, 14), 0);
+  ASSERT_EQ(BoxTexts().size(), 3u);
+  EXPECT_EQ(BoxTexts()[2], "Error creating output file\n" + Path("TAVO-dat.i") +
                                "\n\nAn existing file with that name\nmay still be opened by another\napplication!");
   /* The next file goes on. */
   EXPECT_EQ(sp::WriteDirectorySource(list_, Path("TAVO.DAT"), 2048, false), 1);

@@ -57,6 +57,9 @@ class GtkBackend : public Backend {
   std::optional<std::string> FolderDialog(const std::string &title) override;
   std::optional<FontSpec> FontDialog(const FontSpec &font) override;
   bool RunDialog(DialogSpec &spec, const DialogClick &on_click) override;
+  uint32_t ShowDialog(const DialogSpec &spec, DialogPress on_press) override;
+  void UpdateDialog(uint32_t dialog, const DialogSpec &spec) override;
+  void CloseDialog(uint32_t dialog) override;
   void Beep() override;
   void SetWaitCursor(bool on) override;
   /* Child windows (gtkchild.cpp). */

@@ -33,6 +33,7 @@
 #include "mfc/app.h"
 #include "mfc/winapp.h"
 #include "sectorpack/app.h"
+#include "sectorpack/datafile.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/document.h"
 #include "sectorpack/resources.h"
@@ -212,7 +213,7 @@ class SpOnGtk : public ::testing::Test {
 
   /* The program started with args on a GTK frame; main_ is its window. */
   void Start(std::vector<std::string> args, const std::string &title) {
-    backend_ = std::make_unique<wnd::GtkBackend>();
+    backend_ = make_backend_ ? make_backend_() : std::make_unique<wnd::GtkBackend>();
     scoped_ = std::make_unique<mfc::ScopedApp>(backend_.get(), &profile_, "Sectorpack");
     app_ = std::make_unique<sp::CSectorpackApp>();
     app_->args = std::move(args);
@@ -330,6 +331,8 @@ class SpOnGtk : public ::testing::Test {
   Display *dpy_ = nullptr;
   ts::TempDir tmp_;
   mfc::MemoryProfile profile_;
+  /* Makes the backend Start runs the program on, when set. */
+  std::function<std::unique_ptr<wnd::GtkBackend>()> make_backend_;
   std::unique_ptr<wnd::GtkBackend> backend_;
   std::unique_ptr<mfc::ScopedApp> scoped_;
   std::unique_ptr<sp::CSectorpackApp> app_;
@@ -976,6 +979,270 @@ TEST_F(SpOnGtk, TheRefusalBoxLeavesTheExportDialogOpenWithTheOutputFocused) {
   EXPECT_NE(completion.find("Time Elapsed"), std::string::npos);
   EXPECT_EQ(View()->GetDocument()->output_path, (tmp_ / "OUT.DAT").string());
   EXPECT_TRUE(fs::exists(tmp_ / "OUT.DAT.log"));
+}
+
+/* The GTK backend with a clock that moves a frame on at every look, so
+** that each update of a modeless dialog is painted before it returns, and
+** a look at what the X server shows after each update. */
+struct FramedGtk : wnd::GtkBackend {
+  uint32_t now = 0, step = 20;
+  std::function<void(const wnd::DialogSpec &)> after_update;
+  std::function<uint32_t()> Clock() override {
+    return [this] { return now += step; };
+  }
+  void UpdateDialog(uint32_t dialog, const wnd::DialogSpec &spec) override {
+    GtkBackend::UpdateDialog(dialog, spec);
+    if (after_update) after_update(spec);
+  }
+};
+
+/* Answers every message box captioned "Sectorpack" while it lives (the
+** main window's caption names a list), recording their texts: `answer`
+** picks the response from the text. */
+struct BoxAnswers {
+  std::function<wnd::BoxAnswer(const std::string &)> answer = [](const std::string &) { return wnd::BoxAnswer::Ok; };
+  std::vector<std::string> texts;
+  guint source = 0;
+  BoxAnswers() {
+    source = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          auto *a = static_cast<BoxAnswers *>(data);
+          GtkWidget *box = Toplevel("Sectorpack");
+          if (box && GTK_IS_MESSAGE_DIALOG(box) && !g_object_get_data(G_OBJECT(box), "answered")) {
+            g_object_set_data(G_OBJECT(box), "answered", GINT_TO_POINTER(1));
+            gchar *text = nullptr;
+            g_object_get(box, "text", &text, nullptr);
+            a->texts.push_back(text ? text : "");
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(box), (gint)a->answer(a->texts.back()));
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
+  ~BoxAnswers() { g_source_remove(source); }
+};
+
+/* What the X server shows of the window titled title: a hash of its
+** pixels, 0 when it is not shown. */
+uint64_t ShownPixels(Display *dpy, const char *title) {
+  Window w = ts::FindWindow(dpy, DefaultRootWindow(dpy), title);
+  if (!w || !ts::Shown(dpy, w)) return 0;
+  /* Everything GTK asked of the server is done first. */
+  gdk_display_sync(gdk_display_get_default());
+  XWindowAttributes at;
+  if (!XGetWindowAttributes(dpy, w, &at)) return 0;
+  XImage *img = XGetImage(dpy, w, 0, 0, (unsigned)at.width, (unsigned)at.height, AllPlanes, ZPixmap);
+  if (!img) return 0;
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < at.height; y++)
+    for (int x = 0; x < at.width; x++) h = (h ^ (XGetPixel(img, x, y) & 0xFFFFFF)) * 1099511628211ull;
+  XDestroyImage(img);
+  return h;
+}
+
+std::string ItemText(const wnd::DialogSpec &spec, int32_t id) {
+  for (const wnd::DialogItem &it : spec.items)
+    if (it.id == id) return it.text;
+  return "?";
+}
+
+/* A build of a.bin (40000 bytes, three chunks), b.bin and a missing
+** c.bin, Stop on errors on: dialog 138 is shown from the start of the
+** build to its end, and after every update the X server shows it with
+** the update's texts and bar, painted anew whenever its texts changed.
+** It is gone when the build ends. */
+TEST_F(SpOnGtk, TheProgressDialogIsShownAndPaintedAsTheBuildCopies) {
+  FramedGtk *framed = nullptr;
+  make_backend_ = [&] {
+    auto b = std::make_unique<FramedGtk>();
+    framed = b.get();
+    return b;
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(40000, 'a'));
+  ts::WriteFile(tmp_ / "b.bin", std::string(100, 'b'));
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  doc.List().AddEntry((tmp_ / "a.bin").string(), 0, 0, 40000);
+  doc.List().AddEntry((tmp_ / "b.bin").string(), 1, 0, 100);
+  doc.List().AddEntry((tmp_ / "c.bin").string(), 1, 0, 10);
+  doc.output_path = (tmp_ / "GAME.DAT").string();
+  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "B.LST").string()));
+  Start({(tmp_ / "B.LST").string()}, "Sectorpack - B.LST");
+  profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+  struct Seen {
+    std::string copy, size, shown_copy, shown_size;
+    double fraction = -1, shown_fraction = -2;
+    uint64_t pixels = 0;
+  };
+  std::vector<Seen> seen;
+  framed->after_update = [&](const wnd::DialogSpec &spec) {
+    Seen s;
+    s.copy = ItemText(spec, sp::CProgressDlg::kCopyLine);
+    s.size = ItemText(spec, sp::CProgressDlg::kSizeLine);
+    for (const wnd::DialogItem &it : spec.items)
+      if (it.id == sp::CProgressDlg::kBar) s.fraction = it.hi > it.lo ? (double)(it.pos - it.lo) / (it.hi - it.lo) : 0;
+    if (GtkWidget *dlg = Toplevel("Creating TAVO Data File")) {
+      if (GtkWidget *l = DialogItem(dlg, sp::CProgressDlg::kCopyLine)) s.shown_copy = gtk_label_get_text(GTK_LABEL(l));
+      if (GtkWidget *l = DialogItem(dlg, sp::CProgressDlg::kSizeLine)) s.shown_size = gtk_label_get_text(GTK_LABEL(l));
+      if (GtkWidget *b = DialogItem(dlg, sp::CProgressDlg::kBar))
+        s.shown_fraction = gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(b));
+    }
+    s.pixels = ShownPixels(dpy_, "Creating TAVO Data File");
+    seen.push_back(s);
+  };
+  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  BoxAnswers boxes;
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  ASSERT_EQ(boxes.texts.size(), 3u) << ::testing::PrintToString(boxes.texts);
+  EXPECT_EQ(boxes.texts[0].rfind("There was an error opening a source file:", 0), 0u) << boxes.texts[0];
+  /* Two as the build starts, then a.bin's start and its three chunks,
+  ** b.bin's start and its chunk, and c.bin's start. */
+  ASSERT_EQ(seen.size(), 9u);
+  EXPECT_EQ(seen[0].copy, "Copying 0 of 3: Initializing File...");
+  EXPECT_EQ(seen.back().copy, "Copying 3 of 3: " + (tmp_ / "c.bin").string());
+  EXPECT_EQ(seen.back().size, "Data Filesize So Far: 43008 bytes");
+  for (size_t i = 0; i < seen.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(seen[i].pixels, 0u) << "not shown";
+    EXPECT_EQ(seen[i].shown_copy, seen[i].copy);
+    EXPECT_EQ(seen[i].shown_size, seen[i].size);
+    EXPECT_NEAR(seen[i].shown_fraction, seen[i].fraction, 1e-9);
+    if (i > 0 && (seen[i].copy != seen[i - 1].copy || seen[i].size != seen[i - 1].size))
+      EXPECT_NE(seen[i].pixels, seen[i - 1].pixels) << "not painted anew: " << seen[i].copy << ", " << seen[i].size;
+  }
+  EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
+  EXPECT_EQ(ShownPixels(dpy_, "Creating TAVO Data File"), 0u);
+}
+
+/* Updates that come faster than a screen shows them are shown with the
+** next one after: with a clock that stands still, none after the first
+** is shown during the build, and the box that stops it comes with the
+** dialog showing the last one. */
+TEST_F(SpOnGtk, TheProgressDialogShowsItsLastUpdateWithABox) {
+  FramedGtk *framed = nullptr;
+  make_backend_ = [&] {
+    auto b = std::make_unique<FramedGtk>();
+    b->step = 0;
+    framed = b.get();
+    return b;
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(40000, 'a'));
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  doc.List().AddEntry((tmp_ / "a.bin").string(), 0, 0, 40000);
+  doc.List().AddEntry((tmp_ / "c.bin").string(), 1, 0, 10);
+  doc.output_path = (tmp_ / "GAME.DAT").string();
+  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "S.LST").string()));
+  Start({(tmp_ / "S.LST").string()}, "Sectorpack - S.LST");
+  profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+  std::vector<std::string> shown_during;
+  framed->after_update = [&](const wnd::DialogSpec &) {
+    GtkWidget *dlg = Toplevel("Creating TAVO Data File");
+    GtkWidget *l = dlg ? DialogItem(dlg, sp::CProgressDlg::kCopyLine) : nullptr;
+    shown_during.push_back(l ? gtk_label_get_text(GTK_LABEL(l)) : "?");
+  };
+  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  BoxAnswers boxes;
+  std::string copy_at_box, size_at_box;
+  boxes.answer = [&](const std::string &text) {
+    if (text.rfind("There was an error opening a source file:", 0) == 0) {
+      GtkWidget *dlg = Toplevel("Creating TAVO Data File");
+      GtkWidget *copy = dlg ? DialogItem(dlg, sp::CProgressDlg::kCopyLine) : nullptr;
+      GtkWidget *size = dlg ? DialogItem(dlg, sp::CProgressDlg::kSizeLine) : nullptr;
+      if (copy) copy_at_box = gtk_label_get_text(GTK_LABEL(copy));
+      if (size) size_at_box = gtk_label_get_text(GTK_LABEL(size));
+    }
+    return wnd::BoxAnswer::Ok;
+  };
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  ASSERT_EQ(boxes.texts.size(), 3u) << ::testing::PrintToString(boxes.texts);
+  ASSERT_EQ(shown_during.size(), 7u);
+  for (const std::string &shown : shown_during) EXPECT_EQ(shown, "") << "an update shown before its time";
+  EXPECT_EQ(copy_at_box, "Copying 2 of 2: " + (tmp_ / "c.bin").string());
+  EXPECT_EQ(size_at_box, "Data Filesize So Far: 40960 bytes");
+}
+
+/* Cancel pressed in dialog 138 through the X server while a 4 MiB file
+** is copied: the build asks "Cancel Data File Creation?", and Yes ends
+** it; the earlier data file and header stay as they were, a box names
+** them, and the log tells of the cancel. */
+TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
+  FramedGtk *framed = nullptr;
+  make_backend_ = [&] {
+    auto b = std::make_unique<FramedGtk>();
+    framed = b.get();
+    return b;
+  };
+  ts::WriteFile(tmp_ / "big.bin", std::string(4 << 20, 'g'));
+  ts::WriteFile(tmp_ / "GAME.DAT", std::string("earlier data"));
+  ts::WriteFile(tmp_ / "GAME-dat.h", std::string("earlier header"));
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  doc.List().AddEntry((tmp_ / "big.bin").string(), 0, 0, 4 << 20);
+  doc.output_path = (tmp_ / "GAME.DAT").string();
+  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "C.LST").string()));
+  Start({(tmp_ / "C.LST").string()}, "Sectorpack - C.LST");
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  const std::string copying = "Copying 1 of 1: " + (tmp_ / "big.bin").string();
+  int updates = 0;
+  bool clicked = false;
+  framed->after_update = [&](const wnd::DialogSpec &spec) {
+    updates++;
+    if (clicked || ItemText(spec, sp::CProgressDlg::kCopyLine) != copying) return;
+    GtkWidget *dlg = Toplevel("Creating TAVO Data File");
+    GtkWidget *cancel = dlg ? ButtonLabelled(dlg, "Cancel") : nullptr;
+    if (!cancel || !gtk_widget_get_window(cancel)) return;
+    GtkAllocation a;
+    gtk_widget_get_allocation(cancel, &a);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(cancel), &x, &y);
+    XTestFakeMotionEvent(dpy_, -1, x + a.x + a.width / 2, y + a.y + a.height / 2, CurrentTime);
+    XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+    XSync(dpy_, False);
+    clicked = true;
+  };
+  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  BoxAnswers boxes;
+  boxes.answer = [](const std::string &text) {
+    return text == "Cancel Data File Creation?" ? wnd::BoxAnswer::Yes : wnd::BoxAnswer::Ok;
+  };
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  ASSERT_TRUE(clicked);
+  const std::string out = (tmp_ / "GAME.DAT").string();
+  EXPECT_EQ(boxes.texts,
+            (std::vector<std::string>{
+                "Cancel Data File Creation?",
+                "The data file was not written:\n\n" + out +
+                    "\n\nA data file already there is left as it was.\n\nThe files that describe it were not "
+                    "written either; those already there are left as they were:\n\n" +
+                    (tmp_ / "GAME-dat.h").string(),
+                "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n        " + out +
+                    ".log\n\nTime Elapsed: 00:00:00 seconds",
+            }));
+  /* Asked long before the copy's 256 chunks were through. */
+  EXPECT_LT(updates, 100);
+  std::vector<uint8_t> data = ts::ReadFile(tmp_ / "GAME.DAT"), header = ts::ReadFile(tmp_ / "GAME-dat.h");
+  EXPECT_EQ(std::string(data.begin(), data.end()), "earlier data");
+  EXPECT_EQ(std::string(header.begin(), header.end()), "earlier header");
+  std::vector<uint8_t> log = ts::ReadFile(tmp_ / "GAME.DAT.log");
+  EXPECT_NE(std::string(log.begin(), log.end()).find("User Selected CANCEL in progress dialog...\r\n"), std::string::npos);
+  EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
 }
 
 /* The tests' own font set (testsupport/testfonts.h), which the program

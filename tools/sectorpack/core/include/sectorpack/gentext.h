@@ -31,9 +31,10 @@ enum : int32_t {
 ** is replaced by suffix; otherwise suffix is appended. */
 std::string OutputName(const std::string &output_path, const std::string &suffix);
 
-/* The symbol stem of one entry: upper case, separators (space, '\', '/',
-** ':', '.', '-') as '_', the home directory's prefix removed, leading
-** underscores removed, and one '_' before a leading digit. */
+/* The symbol stem of one entry: upper case (of every letter of a UTF-8
+** name, one character for one), separators (space, '\', '/', ':', '.',
+** '-') as '_', the home directory's prefix removed, leading underscores
+** removed, and one '_' before a leading digit. */
 std::string MakeSymbolName(const std::string &name, const std::string &home);
 
 std::string DirectorySourceText(const CFileList &list, int32_t bs, bool assembly);

@@ -34,17 +34,18 @@ constexpr int32_t kChunkBytes = 16384;
 /* The text for a file-exception cause code. */
 std::string FileErrorText(int32_t cause);
 
-/* True when creating the output name failed with fe because the folder it
-** goes in does not exist.  The system reports that as "not found", which
-** reads as if the file itself were missing; boxes about it say instead
-** what FolderMissingText says. */
-bool OutputFolderMissing(const std::string &name, const mfc::FileException &fe);
-/* That the folder does not exist, and the system's text for a path that
-** cannot be used. */
-std::string FolderMissingText();
+/* Why creating the output name failed with fe, when it is something a
+** box should say instead of guessing at a file in use: the folder it goes
+** in does not exist (the system says "not found", which reads as if the
+** file itself were missing), a file stands where a folder of its path
+** should be, or the name is no file but a FIFO or a socket (outputs are
+** never waited on).  Empty for every other failure. */
+std::string OutputProblemText(const std::string &name, const mfc::FileException &fe);
 
 /* Dialog 138, shown while a data file is written.  Cancel only sets the
-** cancel flag; the writer looks at it once, before copying starts. */
+** cancel flag; the writer looks at it before copying starts and after
+** every chunk it copies, while the dialog takes presses as it is
+** repainted. */
 class CProgressDlg : public mfc::Dialog {
  public:
   enum : int32_t { kBar = 1060, kCopyLine = 1061, kSizeLine = 1062, kCancel = 1031 };
@@ -62,6 +63,18 @@ class CProgressDlg : public mfc::Dialog {
   }
 };
 
+/* What a build tells its caller besides its result. */
+struct BuildReport {
+  /* This build's log was written whole and put in place: false when the
+  ** build was refused or stopped before the log was made, or when writing
+  ** it failed (an earlier build's log may still be there). */
+  bool log_written = false;
+  /* A box of the build named the data file (it could not be created or
+  ** written), or the user cancelled the build: a caller telling that the
+  ** data file was not written has no more to add about it. */
+  bool output_named = false;
+};
+
 /* Writes the data file of list at output_path with block size bs.  1 when
 ** the build ran to its end (errors only logged count as a finished
 ** build), 0 when it stopped: any error with stop_on_errors, a cancel, or
@@ -70,12 +83,9 @@ class CProgressDlg : public mfc::Dialog {
 ** The data file is written under a temporary name beside the output and
 ** renamed onto it when the build completes, so a stopped build leaves no
 ** data file (an earlier one stays as it was); its log stays, unless it
-** could not be written whole: that one is never put in place.  When given,
-** *log_written tells whether this build's log was written whole: false
-** when the build was refused or stopped before the log was made, or when
-** writing it failed (an earlier build's log may still be there). */
+** could not be written whole: that one is never put in place. */
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
-                      bool with_directory, bool stop_on_errors, bool *log_written = nullptr);
+                      bool with_directory, bool stop_on_errors, BuildReport *report = nullptr);
 
 }  // namespace sp
 
