@@ -69,6 +69,7 @@ void CSectorpackView::OnInitialUpdate() {
 
 void CSectorpackView::SetDisplayFont(const mfc::LOGFONT &lf) {
   font_ = lf;
+  name_widths_.clear();
   ResetWidest();
 }
 
@@ -134,8 +135,30 @@ void CSectorpackView::LayOutColumns(mfc::CDC &dc, Layout *L) const {
   for (int k = 2; k <= 6; k++) L->x[k] = L->x[k - 1] + w[k - 1];
 }
 
+int32_t CSectorpackView::NameWidth(mfc::CDC &dc, const std::string &name) {
+  auto it = name_widths_.find(name);
+  if (it != name_widths_.end()) return it->second;
+  int32_t w = dc.GetTextExtent(name).cx;
+  name_widths_.emplace(name, w);
+  return w;
+}
+
 void CSectorpackView::UpdateWidest(mfc::CDC &dc) {
-  for (const CFileEntry *e : GetDocument()->List().InUse()) widest_ = std::max(widest_, dc.GetTextExtent(e->name).cx);
+  const CFileList &list = GetDocument()->List();
+  size_t listed = 0;
+  for (int32_t i = 0; i < list.Capacity(); i++) {
+    const CFileEntry &e = list.Slot(i);
+    if (!e.in_use) continue;
+    widest_ = std::max(widest_, NameWidth(dc, e.name));
+    listed++;
+  }
+  if (name_widths_.size() <= 2 * listed + 64) return;
+  decltype(name_widths_) kept;
+  for (int32_t i = 0; i < list.Capacity(); i++) {
+    const CFileEntry &e = list.Slot(i);
+    if (e.in_use) kept.emplace(e.name, name_widths_.at(e.name));
+  }
+  name_widths_.swap(kept);
 }
 
 void CSectorpackView::OnDraw(mfc::CDC &dc) {

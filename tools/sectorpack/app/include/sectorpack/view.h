@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mfc/docview.h"
+#include "platform/hashbytes.h"
 #include "sectorpack/document.h"
 
 namespace sp {
@@ -127,8 +129,12 @@ class CSectorpackView : public mfc::CScrollView {
   void Changed(bool modified);
   int32_t RowsThatFit(int32_t client_h) const;
   void DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y);
-  /* Raises the widest name to the widest in-use name on dc. */
+  /* Raises the widest name to the widest in-use name on dc, measuring
+  ** only the names not measured before in the display font. */
   void UpdateWidest(mfc::CDC &dc);
+  /* The width of name in the display font on dc: measured once, then
+  ** kept until the font changes. */
+  int32_t NameWidth(mfc::CDC &dc, const std::string &name);
   /* Row height and column edges of *L from the display font on dc. */
   void LayOutColumns(mfc::CDC &dc, Layout *L) const;
   void DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info);
@@ -143,6 +149,13 @@ class CSectorpackView : public mfc::CScrollView {
   mfc::CPoint drag_at_;
   mfc::CRect drag_box_;
   int32_t widest_ = 0;
+  /* Widths of the names measured in the display font, so that a paint
+  ** measures a name only when the list has gained it or the font has
+  ** changed, not every name of a long list each time.  Keyed by the name
+  ** itself, hashed with a seed of its own (names come from list files):
+  ** an entry moved, renamed or added finds its width or is measured.
+  ** Names no longer listed are dropped once they outnumber the listed. */
+  std::unordered_map<std::string, int32_t, hb_TextHash, std::equal_to<>> name_widths_;
   Layout layout_;
   double scale_ = 1.0;
 };
