@@ -115,9 +115,10 @@ void Paint(benchmark::State &st, int n, int32_t first) {
 void BM_Paint5000(benchmark::State &st) { Paint(st, 5000, 2500); }
 void BM_Paint50(benchmark::State &st) { Paint(st, 50, 10); }
 
-/* A wheel notch as the window delivers it, down and back up in turn. */
+/* A wheel notch as the window delivers it (one event of three lines),
+** down and back up in turn. */
 void Notch(bool down) {
-  for (int i = 0; i < 3; i++) g_app->backend.ScrollFrame(down ? wnd::ScrollCode::LineDown : wnd::ScrollCode::LineUp);
+  g_app->backend.WheelFrame(down ? 3 : -3);
   g_app->app->PumpMessages();
 }
 
