@@ -62,27 +62,33 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
 **
 ** cairo sizes a group by the clip in force when it is pushed, the whole
 ** target when there is none.  Bounded, the group is pushed under a clip
-** of the text's own ink box, two device pixels wider on each side: every
-** glyph lies well inside it, so none is cut by the group's edge (a glyph
-** crossing it would be drawn through its outline box, as under a clip),
-** and the text costs what its ink covers, not what the target does.
-** Whole, the group is as large as the target (or the clip around the
-** list); it is the plain path that the bounded one matches pixel for
-** pixel. */
+** of the text's own box, its ink and its logical box together (a run's
+** glyphs are bounded by their outline boxes and their origins, and a
+** size's leading blanks start far left of its ink), two device pixels
+** wider on each side.  That clip holds the whole run, so cairo leaves it
+** out when it draws the glyphs, as it leaves out a clip far from them;
+** the text costs what its box covers, not what the target does.  (Under
+** the cell's clip, or a box of the ink alone, a run that the clip cuts
+** is drawn through its glyphs' outline boxes.)  Whole, the group is as
+** large as the target (or the clip around the list): the plain path,
+** which the bounded one matches pixel for pixel. */
 void BeginTextGroup(cairo_t *cr, PangoLayout *layout, double x, double y, TextGroups groups) {
   if (groups == TextGroups::Whole) {
     cairo_push_group(cr);
     return;
   }
-  PangoRectangle ink;
-  pango_layout_get_extents(layout, &ink, nullptr);
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
   double px = 2, py = 2;
   cairo_device_to_user_distance(cr, &px, &py);
   px = std::abs(px);
   py = std::abs(py);
-  double l = x + (double)ink.x / PANGO_SCALE, t = y + (double)ink.y / PANGO_SCALE;
+  double l = x + (double)std::min(ink.x, logical.x) / PANGO_SCALE;
+  double t = y + (double)std::min(ink.y, logical.y) / PANGO_SCALE;
+  double r = x + (double)std::max(ink.x + ink.width, logical.x + logical.width) / PANGO_SCALE;
+  double b = y + (double)std::max(ink.y + ink.height, logical.y + logical.height) / PANGO_SCALE;
   cairo_save(cr);
-  ClipToPixels(cr, l - px, t - py, l + (double)ink.width / PANGO_SCALE + px, t + (double)ink.height / PANGO_SCALE + py);
+  ClipToPixels(cr, l - px, t - py, r + px, b + py);
   cairo_push_group(cr);
 }
 

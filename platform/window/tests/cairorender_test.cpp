@@ -152,7 +152,7 @@ std::vector<uint32_t> Drawn(const DisplayList &list, double zoom, TextGroups gro
 TEST(CairoRender, ATextsGroupBoundedByItsClipDrawsWhatAWholeSurfaceGroupDraws) {
   ts::Random rnd(7604);
   const char *const faces[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "DejaVu Serif"};
-  const char *const texts[] = {"0123456789", "  123456789012", "Filename", "C:\\TAVO\\LEVEL01.PIC", "Wgjy|Q", "1"};
+  const char *const texts[] = {"0123456789", "          14", "Filename", "C:\\TAVO\\LEVEL01.PIC", "Wgjy|Q", "No   "};
   const double zooms[] = {1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 1.25};
   const int32_t heights[] = {9, 12, 14, 20, 30, 34};
   int clipped = 0;
