@@ -2,7 +2,7 @@
 ** Clipped texts on a window of 3840 x 2160: 1000 texts each in a clip
 ** that cuts its ink (drawn through a group of their own) against the same
 ** texts in clips that hold their ink (drawn directly).  A text in a tight
-** clip should cost about what its clip covers, not what the window does.
+** clip should cost about what the text covers, not what the window does.
 **
 ** Checked once before timing, on white: inside every tight clip the
 ** pixels are those of the texts drawn whole, and outside all clips the

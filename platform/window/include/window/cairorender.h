@@ -41,8 +41,9 @@ std::string FontFamilyAsDrawn(const FontSpec &font);
 
 /* How a clipped text whose ink reaches its clip is drawn on pixels: into
 ** a group of its own, then painted through the clip.  Bounded, the group
-** covers the clip alone, so the text costs what its clip covers; Whole,
-** the group covers the whole target, the plain way that the bounded one
+** covers the text's own box (its ink and its logical box, on whole
+** pixels with two to spare), so the text costs what it covers; Whole, the
+** group covers the whole target, the plain way that the bounded one
 ** draws pixel for pixel. */
 enum class TextGroups { Bounded, Whole };
 
