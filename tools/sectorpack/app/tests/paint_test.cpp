@@ -109,9 +109,10 @@ TEST_F(SpPaint, ALongListsPaintMeasuresWhatAShortListsDoes) {
 
 /* A name is measured again only when the list gains it or the font
 ** changes; the widest name follows every change (a name made longer in
-** place, an entry moved, a wider entry added, the widest deleted, another
-** font), with a measurement for each name the change brought and none
-** for the others. */
+** place, one changed in place to another of its length, an entry moved,
+** a wider entry added, the widest deleted, another font), with a
+** measurement for each name the change brought and none for the
+** others. */
 TEST_F(SpPaint, ANameIsMeasuredWhenTheListGainsItOrTheFontChanges) {
   Fill(200);
   Paint();
@@ -123,6 +124,7 @@ TEST_F(SpPaint, ANameIsMeasuredWhenTheListGainsItOrTheFontChanges) {
     int names; /* measured beyond the texts drawn */
   } steps[] = {
       {"a name made longer in place", [&] { List().Slot(7).name = "C:\\DATA\\A_LONGER_NAME_7.BIN"; }, 1},
+      {"a name changed in place, as long as before", [&] { List().Slot(9).name[8] = 'G'; }, 1},
       {"an entry moved", [&] { List().MoveToTop(150); }, 0},
       {"a wider entry added", [&] { List().AddEntry("C:\\DATA\\AN_EVEN_LONGER_NAME_ADDED.BIN", 1, 0, 5); }, 1},
       {"the widest entry deleted",

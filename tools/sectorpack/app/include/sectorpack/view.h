@@ -132,9 +132,9 @@ class CSectorpackView : public mfc::CScrollView {
   /* Raises the widest name to the widest in-use name on dc, measuring
   ** only the names not measured before in the display font. */
   void UpdateWidest(mfc::CDC &dc);
-  /* The width of name in the display font on dc: measured once, then
-  ** kept until the font changes. */
-  int32_t NameWidth(mfc::CDC &dc, const std::string &name);
+  /* The width of name, the name in slot, in the display font on dc:
+  ** measured once, then kept until the font changes. */
+  int32_t NameWidth(mfc::CDC &dc, int32_t slot, const std::string &name);
   /* Row height and column edges of *L from the display font on dc. */
   void LayOutColumns(mfc::CDC &dc, Layout *L) const;
   void DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info);
@@ -156,6 +156,14 @@ class CSectorpackView : public mfc::CScrollView {
   ** an entry moved, renamed or added finds its width or is measured.
   ** Names no longer listed are dropped once they outnumber the listed. */
   std::unordered_map<std::string, int32_t, hb_TextHash, std::equal_to<>> name_widths_;
+  /* The name each slot held when last measured, with its width (-1:
+  ** none yet): a paint of an unchanged list compares each name with its
+  ** slot's, sparing the look-up. */
+  struct SlotWidth {
+    std::string name;
+    int32_t width = -1;
+  };
+  std::vector<SlotWidth> slot_widths_;
   Layout layout_;
   double scale_ = 1.0;
 };
