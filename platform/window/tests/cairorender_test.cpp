@@ -116,7 +116,7 @@ TEST(CairoRender, AScaleDrawsWhatFollowsItSmallerAboutTheOrigin) {
 /* The pixels of list drawn on a white w x h surface as the preview draws
 ** a page at zoom (under a clip of whole pixels, the page moved by a margin
 ** of 13 units, a fraction of a pixel at most zooms), its texts' groups bounded by
-** their clips or as large as the surface. */
+** the texts' own boxes or as large as the surface. */
 std::vector<uint32_t> Drawn(const DisplayList &list, double zoom, TextGroups groups) {
   const int w = 320, h = 200;
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -145,20 +145,23 @@ std::vector<uint32_t> Drawn(const DisplayList &list, double zoom, TextGroups gro
 }
 
 /* A text whose clip cuts its ink is drawn through a group bounded by the
-** clip: pixel for pixel what a group of the whole surface gives, for
-** seeded random texts, faces, sizes, clips (cutting the ink on any side,
-** fractional at zooms below 1, reaching past the surface) and zooms,
-** with fills and lines between them. */
-TEST(CairoRender, ATextsGroupBoundedByItsClipDrawsWhatAWholeSurfaceGroupDraws) {
+** text's own box: pixel for pixel what a group of the whole surface
+** gives, for seeded random texts (some with ink past their logical box:
+** an italic f's hook, a ring above the ascent), faces, sizes, clips
+** (cutting the ink on any side, fractional at zooms below 1, reaching
+** past the surface) and zooms (a fifth, where two user units are less
+** than a device pixel, to twice), with fills and lines between them. */
+TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws) {
   ts::Random rnd(7604);
   const char *const faces[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "DejaVu Serif"};
-  const char *const texts[] = {"0123456789", "          14", "Filename", "C:\\TAVO\\LEVEL01.PIC", "Wgjy|Q", "No   "};
-  const double zooms[] = {1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 1.25};
+  const char *const texts[] = {"0123456789", "          14",  "Filename", "C:\\TAVO\\LEVEL01.PIC",
+                               "Wgjy|Q",     "No   ",         "Staff",    "\xC3\x85jf"};
+  const double zooms[] = {1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 1.25, 0.2, 2.0};
   const int32_t heights[] = {9, 12, 14, 20, 30, 34};
   int clipped = 0;
-  for (int round = 0; round < 16; round++) {
+  for (int round = 0; round < 20; round++) {
     DisplayList list;
-    double zoom = zooms[round % 8];
+    double zoom = zooms[round % 10];
     if (rnd.Bool()) {
       DrawOp scale;
       scale.kind = DrawOp::Kind::Scale;
@@ -176,7 +179,7 @@ TEST(CairoRender, ATextsGroupBoundedByItsClipDrawsWhatAWholeSurfaceGroupDraws) {
         continue;
       }
       op.kind = DrawOp::Kind::Text;
-      op.text = texts[rnd.Range(0, 5)];
+      op.text = texts[rnd.Range(0, 7)];
       op.font.face = faces[rnd.Range(0, 3)];
       op.font.height = heights[rnd.Range(0, 5)];
       op.font.weight = rnd.Bool() ? 700 : 400;
