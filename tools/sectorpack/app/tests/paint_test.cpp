@@ -156,6 +156,25 @@ TEST_F(SpPaint, ANameIsMeasuredWhenTheListGainsItOrTheFontChanges) {
   EXPECT_EQ(View()->WidestName(), 27 * 10) << "the name made longer is the widest left";
 }
 
+/* Widths are kept for the names listed and a few gone: lists replaced
+** again and again keep the store near the list's size, and a name kept
+** through a clean-up keeps its own width (moved to another slot, it is
+** found, not measured, and the widest name stays the widest listed). */
+TEST_F(SpPaint, NamesNoLongerListedAreDroppedAndTheListedKeepTheirWidths) {
+  for (int round = 0; round < 12; round++) {
+    SCOPED_TRACE(round);
+    Fill(200, std::string(1, (char)('A' + round)));
+    Paint();
+    EXPECT_LE(View()->KeptNameWidths(), 2u * 200 + 64);
+    EXPECT_GE(View()->KeptNameWidths(), 200u);
+    List().MoveToTop(List().Count() - 1);
+    List().MoveToTop(List().Count() - 1);
+    Cost moved = Paint();
+    EXPECT_EQ(moved.texts, Paint().texts) << "a listed name was measured again";
+    EXPECT_EQ(View()->WidestName(), WidestListed());
+  }
+}
+
 /* Measured with real fonts (the tests' set), as on a screen: a font's
 ** metrics are computed from its glyphs once, by the first paint in it;
 ** every later paint in it computes none and measures no name again. */
@@ -181,6 +200,11 @@ TEST_F(SpPaint, AFontsMetricsAreComputedOnceWhateverThePaints) {
     for (const sp::CFileEntry *e : List().InUse())
       widest = std::max(widest, backend_.HeadlessBackend::MeasureText(mfc::ToFontSpec(lf), e->name));
     EXPECT_EQ(View()->WidestName(), widest);
+    /* A name changed in place to one as long but wider: its own width. */
+    std::string &name = List().Slot(5).name;
+    std::fill(name.begin() + 8, name.end(), 'W');
+    Paint();
+    EXPECT_EQ(View()->WidestName(), backend_.HeadlessBackend::MeasureText(mfc::ToFontSpec(lf), name));
   }
 }
 

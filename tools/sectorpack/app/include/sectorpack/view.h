@@ -120,6 +120,8 @@ class CSectorpackView : public mfc::CScrollView {
   };
   const Layout &LastLayout() const { return layout_; }
   int32_t WidestName() const { return widest_; }
+  /* How many names' widths are kept (listed names and a few gone). */
+  size_t KeptNameWidths() const { return name_widths_.size(); }
   double Scale() const { return scale_; }
 
  private:
