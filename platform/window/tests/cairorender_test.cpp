@@ -211,6 +211,53 @@ TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws)
   EXPECT_GT(clipped, 600);
 }
 
+/* A font's metrics are its own, whichever fonts were measured before it:
+** fonts that differ only in face, size, weight or slant, measured in
+** turn and again, each give as the widest character the width its own
+** "W" measures, and the slanted their digits' overhang. */
+TEST(CairoRender, AFontsMetricsAreItsOwnWhateverWasMeasuredBefore) {
+  struct Variant {
+    const char *face;
+    int32_t height, weight, italic;
+  } variants[] = {{"DejaVu Serif", 30, 400, 0}, {"DejaVu Serif", 30, 700, 0}, {"DejaVu Serif", 30, 400, 1},
+                  {"DejaVu Serif", 31, 400, 0}, {"DejaVu Sans", 30, 400, 0},  {"DejaVu Sans", 30, 700, 0}};
+  for (int pass = 0; pass < 2; pass++)
+    for (const Variant &v : variants) {
+      FontSpec f;
+      f.face = v.face;
+      f.height = v.height;
+      f.weight = v.weight;
+      f.italic = v.italic;
+      SCOPED_TRACE(std::string(v.face) + " " + std::to_string(v.height) + " " + std::to_string(v.weight) +
+                   (v.italic ? " italic" : ""));
+      FontMetrics m = FontMetricsAsDrawn(f);
+      EXPECT_EQ(m.max_char_width, TextWidthAsDrawn(f, "W"));
+      if (v.italic) EXPECT_GT(m.digit_overhang, 0);
+    }
+}
+
+/* Each font's metrics are computed once while it is among the last 16
+** fonts measured; the 17th new font puts out the oldest, which a later
+** use computes again. */
+TEST(CairoRender, SixteenFontsAreKeptAndTheOldestGoesFirst) {
+  auto font = [](int32_t i) {
+    FontSpec f;
+    f.face = "DejaVu Sans";
+    f.height = 500 + i; /* sizes no other test measures */
+    return f;
+  };
+  auto computed = [&](int32_t from, int32_t to) {
+    uint64_t before = FontMetricsComputations();
+    for (int32_t i = from; i <= to; i++) FontMetricsAsDrawn(font(i));
+    return FontMetricsComputations() - before;
+  };
+  EXPECT_EQ(computed(1, 16), 16u);
+  EXPECT_EQ(computed(1, 16), 0u);
+  EXPECT_EQ(computed(17, 17), 1u);
+  EXPECT_EQ(computed(2, 17), 0u);
+  EXPECT_EQ(computed(1, 1), 1u);
+}
+
 /* With a file of the set missing, the suite stops at once with the
 ** message naming it, its package and ./scripts/install. */
 TEST(TestFontsMissing, TheSuiteStopsAtOnceNamingTheFont) {
