@@ -254,6 +254,14 @@ void CScrollView::OnHScroll(wnd::ScrollCode code, int32_t thumb) {
   Invalidate();
 }
 
+void CScrollView::OnMouseWheel(bool sideways, int32_t lines) {
+  CPoint was = pos_;
+  int64_t by = (int64_t)lines * (sideways ? line_.cx : line_.cy);
+  auto moved = [by](int32_t at) { return (int32_t)std::clamp<int64_t>(at + by, 0, INT32_MAX); };
+  ScrollToPosition(sideways ? CPoint{moved(pos_.x), pos_.y} : CPoint{pos_.x, moved(pos_.y)});
+  if (pos_.x != was.x || pos_.y != was.y) Invalidate();
+}
+
 void CScrollView::OnPrepareDC(CDC &dc) { dc.SetViewportOrg(-pos_.x, -pos_.y); }
 
 }  // namespace mfc

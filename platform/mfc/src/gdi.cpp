@@ -34,7 +34,17 @@ CDC::CDC(wnd::Backend *backend) : backend_(backend) { font_.lfFaceName = "Arial"
 LOGFONT CDC::SelectFont(const LOGFONT &lf) {
   LOGFONT old = font_;
   font_ = lf;
+  have_metrics_ = false;
   return old;
+}
+
+const wnd::FontMetrics &CDC::Metrics() const {
+  if (!have_metrics_) {
+    wnd::FontSpec f = ToFontSpec(font_);
+    metrics_ = backend_ ? backend_->MeasureFont(f) : wnd::FixedFontMetrics(f);
+    have_metrics_ = true;
+  }
+  return metrics_;
 }
 
 COLORREF CDC::SelectPen(COLORREF pen) {
@@ -45,13 +55,12 @@ COLORREF CDC::SelectPen(COLORREF pen) {
 
 CSize CDC::GetTextExtent(const std::string &text) const {
   wnd::FontSpec f = ToFontSpec(font_);
-  if (backend_) return {backend_->MeasureText(f, text), backend_->MeasureFont(f).height};
-  return {wnd::FixedTextWidth(f, text), wnd::FixedFontMetrics(f).height};
+  int32_t w = backend_ ? backend_->MeasureText(f, text) : wnd::FixedTextWidth(f, text);
+  return {w, Metrics().height};
 }
 
 TEXTMETRIC CDC::GetTextMetrics() const {
-  wnd::FontSpec f = ToFontSpec(font_);
-  wnd::FontMetrics m = backend_ ? backend_->MeasureFont(f) : wnd::FixedFontMetrics(f);
+  const wnd::FontMetrics &m = Metrics();
   return {m.height, m.ascent, m.ave_char_width, m.max_char_width, m.digit_overhang};
 }
 

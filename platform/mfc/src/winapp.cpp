@@ -469,6 +469,7 @@ void CMDIFrameWnd::HandleEvent(const wnd::FrameEvent &e) {
       break;
     case K::VScroll: if (v) v->OnVScroll((wnd::ScrollCode)e.code, e.pos); break;
     case K::HScroll: if (v) v->OnHScroll((wnd::ScrollCode)e.code, e.pos); break;
+    case K::Wheel: if (v) v->OnMouseWheel(e.code != 0, e.pos); break;
     case K::Resize: OnClientResize(); break;
     case K::Close:
       if (app_ && app_->SaveAllModified()) app_->Quit(0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace wnd {
 
@@ -51,19 +52,55 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
   cairo_clip(cr);
 }
 
-/* Ends the group a clipped text was drawn into (cairo_push_group) by
-** painting it through the clip c, widened to whole device pixels.  Glyphs
-** drawn under a clip are drawn through masks no larger than their outline
-** boxes, and hinting moves an edge up to a pixel past those: a digit lost
-** its top row well inside its cell, at one zoom and not the next.  Drawn
-** with no clip of their own, the glyphs are whole; only the clip's edge
-** then cuts, and every pixel inside it is as the text drawn unclipped. */
-void PaintGroupClipped(cairo_t *cr, const Rect &c) {
-  cairo_pop_group_to_source(cr);
+/* A clipped text on pixels is drawn unclipped into a group and painted
+** through its clip c, widened to whole device pixels.  Glyphs drawn under
+** a clip are drawn through masks no larger than their outline boxes, and
+** hinting moves an edge up to a pixel past those: a digit lost its top
+** row well inside its cell, at one zoom and not the next.  Drawn with no
+** clip of their own, the glyphs are whole; only the clip's edge then
+** cuts, and every pixel inside it is as the text drawn unclipped.
+**
+** cairo sizes a group by the clip in force when it is pushed, the whole
+** target when there is none.  Bounded, the group is pushed under a clip
+** of the text's own box, its ink and its logical box together (a run's
+** glyphs are bounded by their outline boxes and their origins, and a
+** size's leading blanks start far left of its ink), two device pixels
+** wider on each side.  That clip holds the whole run, so cairo leaves it
+** out when it draws the glyphs, as it leaves out a clip far from them;
+** the text costs what its box covers, not what the target does.  (Under
+** the cell's clip, or a box of the ink alone, a run that the clip cuts
+** is drawn through its glyphs' outline boxes.)  Whole, the group is as
+** large as the target (or the clip around the list): the plain path,
+** which the bounded one matches pixel for pixel. */
+void BeginTextGroup(cairo_t *cr, PangoLayout *layout, double x, double y, TextGroups groups) {
+  if (groups == TextGroups::Whole) {
+    cairo_push_group(cr);
+    return;
+  }
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  double px = 2, py = 2;
+  cairo_device_to_user_distance(cr, &px, &py);
+  px = std::abs(px);
+  py = std::abs(py);
+  double l = x + (double)std::min(ink.x, logical.x) / PANGO_SCALE;
+  double t = y + (double)std::min(ink.y, logical.y) / PANGO_SCALE;
+  double r = x + (double)std::max(ink.x + ink.width, logical.x + logical.width) / PANGO_SCALE;
+  double b = y + (double)std::max(ink.y + ink.height, logical.y + logical.height) / PANGO_SCALE;
+  cairo_save(cr);
+  ClipToPixels(cr, l - px, t - py, r + px, b + py);
+  cairo_push_group(cr);
+}
+
+void EndTextGroup(cairo_t *cr, const Rect &c, TextGroups groups) {
+  cairo_pattern_t *group = cairo_pop_group(cr);
+  if (groups == TextGroups::Bounded) cairo_restore(cr);
   cairo_save(cr);
   ClipToPixels(cr, c.left, c.top, c.right, c.bottom);
+  cairo_set_source(cr, group);
   cairo_paint(cr);
   cairo_restore(cr);
+  cairo_pattern_destroy(group);
 }
 
 /* Whether cr draws onto a surface of outlines (a PDF, PostScript or SVG
@@ -167,7 +204,29 @@ int DigitOverhang(PangoFontDescription *d) {
 }  // namespace
 }  // namespace cairorender
 
-FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
+namespace cairorender {
+namespace {
+
+/* The metrics of the fonts measured so far, the newest last.  A font's
+** metrics take a Pango metrics query and two layouts, and every text a
+** paint measures asks for them; they never change, as the process's font
+** map is fixed (fontconfig reads its configuration once).  A program
+** draws in a few fonts at a time: beyond kKeptFonts the oldest goes. */
+struct KeptMetrics {
+  FontSpec font;
+  FontMetrics metrics;
+};
+constexpr size_t kKeptFonts = 16;
+std::vector<KeptMetrics> gKept;
+uint64_t gComputations = 0;
+
+}  // namespace
+}  // namespace cairorender
+
+namespace {
+
+FontMetrics ComputeFontMetrics(const FontSpec &font) {
+  cairorender::gComputations++;
   PangoFontDescription *d = DescribeFont(font);
   PangoFontMetrics *m = pango_context_get_metrics(cairorender::MeasureContext(), d, nullptr);
   FontMetrics out;
@@ -181,7 +240,20 @@ FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
   return out;
 }
 
-void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
+}  // namespace
+
+FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
+  auto &kept = cairorender::gKept;
+  for (const cairorender::KeptMetrics &k : kept)
+    if (k.font == font) return k.metrics;
+  if (kept.size() >= cairorender::kKeptFonts) kept.erase(kept.begin());
+  kept.push_back({font, ComputeFontMetrics(font)});
+  return kept.back().metrics;
+}
+
+uint64_t FontMetricsComputations() { return cairorender::gComputations; }
+
+void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) {
   cairo_save(cr);
   cairo_set_line_width(cr, 1.0);
   /* One text context for the list, from cr's transformation, which the
@@ -215,7 +287,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         bool clip = op.clipped && !cairorender::ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
         bool group = clip && !cairorender::DrawsOutlines(cr);
         if (group) {
-          cairo_push_group(cr);
+          cairorender::BeginTextGroup(cr, layout, r.left, r.top, groups);
         } else if (clip) {
           cairo_save(cr);
           cairorender::ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
@@ -223,7 +295,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list) {
         cairo_move_to(cr, r.left, r.top);
         pango_cairo_show_layout(cr, layout);
         if (group) {
-          cairorender::PaintGroupClipped(cr, op.clip);
+          cairorender::EndTextGroup(cr, op.clip, groups);
         } else if (clip) {
           cairo_restore(cr);
         }

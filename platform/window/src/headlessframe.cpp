@@ -142,6 +142,14 @@ void HeadlessBackend::HScrollFrame(ScrollCode code, int32_t pos) {
   frame_queue_.back().kind = FrameEvent::Kind::HScroll;
 }
 
+void HeadlessBackend::WheelFrame(int32_t lines, bool sideways) {
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Wheel;
+  e.code = sideways ? 1 : 0;
+  e.pos = lines;
+  frame_queue_.push_back(e);
+}
+
 void HeadlessBackend::CommandFrame(uint32_t id) {
   FrameEvent e;
   e.kind = FrameEvent::Kind::Command;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testsupport/testfonts.h"
+#include "testsupport/testsupport.h"
 
 namespace cairorender_test {
 namespace {
@@ -110,6 +111,151 @@ TEST(CairoRender, AScaleDrawsWhatFollowsItSmallerAboutTheOrigin) {
     EXPECT_EQ(inked.back(), std::make_pair(29, 29));
   }
   EXPECT_EQ(Inked({fill}).size(), 400u);
+}
+
+/* The pixels of list drawn on a white w x h surface as the preview draws
+** a page at zoom (under a clip of whole pixels, the page moved by a margin
+** of 13 units, a fraction of a pixel at most zooms), its texts' groups bounded by
+** the texts' own boxes or as large as the surface. */
+std::vector<uint32_t> Drawn(const DisplayList &list, double zoom, TextGroups groups) {
+  const int w = 320, h = 200;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_translate(cr, 6, 6);
+  cairo_scale(cr, zoom, zoom);
+  double l = std::floor(6 + 13 * zoom), r = std::ceil(w - 6 - 13 * zoom);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, l, l, r - l, h - 2 * l);
+  cairo_clip(cr);
+  cairo_translate(cr, 6, 6);
+  cairo_scale(cr, zoom, zoom);
+  cairo_translate(cr, 13, 13);
+  RenderDisplayList(cr, list, groups);
+  cairo_surface_flush(s);
+  std::vector<uint32_t> px((size_t)w * h);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) px[(size_t)y * w + x] = *(const uint32_t *)(data + y * stride + x * 4) & 0xFFFFFF;
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return px;
+}
+
+/* A text whose clip cuts its ink is drawn through a group bounded by the
+** text's own box: pixel for pixel what a group of the whole surface
+** gives, for seeded random texts (some with ink past their logical box:
+** an italic f's hook, a ring above the ascent), faces, sizes, clips
+** (cutting the ink on any side, fractional at zooms below 1, reaching
+** past the surface) and zooms (a fifth, where two user units are less
+** than a device pixel, to twice), with fills and lines between them. */
+TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws) {
+  ts::Random rnd(7604);
+  const char *const faces[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "DejaVu Serif"};
+  const char *const texts[] = {"0123456789", "          14",  "Filename", "C:\\TAVO\\LEVEL01.PIC",
+                               "Wgjy|Q",     "No   ",         "Staff",    "\xC3\x85jf"};
+  const double zooms[] = {1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 1.25, 0.2, 2.0};
+  const int32_t heights[] = {9, 12, 14, 20, 30, 34};
+  int clipped = 0;
+  for (int round = 0; round < 20; round++) {
+    DisplayList list;
+    double zoom = zooms[round % 10];
+    if (rnd.Bool()) {
+      DrawOp scale;
+      scale.kind = DrawOp::Kind::Scale;
+      scale.scale = rnd.Real(0.5, 1.0);
+      list.push_back(scale);
+    }
+    for (int k = 0; k < 60; k++) {
+      DrawOp op;
+      if (rnd.Range(0, 5) == 0) {
+        op.kind = rnd.Bool() ? DrawOp::Kind::Fill : DrawOp::Kind::Line;
+        op.rect = {(int32_t)rnd.Range(0, 300), (int32_t)rnd.Range(0, 200), (int32_t)rnd.Range(0, 300),
+                   (int32_t)rnd.Range(0, 200)};
+        op.color = rnd.U32() & 0xFFFFFF;
+        list.push_back(op);
+        continue;
+      }
+      op.kind = DrawOp::Kind::Text;
+      op.text = texts[rnd.Range(0, 7)];
+      op.font.face = faces[rnd.Range(0, 3)];
+      op.font.height = heights[rnd.Range(0, 5)];
+      op.font.weight = rnd.Bool() ? 700 : 400;
+      op.font.italic = rnd.Bool();
+      op.color = rnd.Bool() ? 0 : rnd.U32() & 0xFFFFFF;
+      int32_t x = (int32_t)rnd.Range(-20, 300), y = (int32_t)rnd.Range(-20, 200);
+      op.rect = {x, y, x + 80, y + op.font.height};
+      op.clipped = true;
+      /* Each side somewhere from well inside the ink to well outside; or,
+      ** as a list's cells are, a column over a band of rows. */
+      op.clip = {x + (int32_t)rnd.Range(-6, 20), y + (int32_t)rnd.Range(-6, 8),
+                 x + (int32_t)rnd.Range(10, 260), y + op.font.height + (int32_t)rnd.Range(-8, 6)};
+      if (rnd.Bool()) {
+        op.clip.top = y - (int32_t)rnd.Range(2, 100);
+        op.clip.bottom = y + op.font.height + (int32_t)rnd.Range(2, 100);
+      }
+      list.push_back(op);
+      clipped++;
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", zoom " + std::to_string(zoom));
+    std::vector<uint32_t> bounded = Drawn(list, zoom, TextGroups::Bounded);
+    std::vector<uint32_t> whole = Drawn(list, zoom, TextGroups::Whole);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < bounded.size(); i++)
+      if (bounded[i] != whole[i] && differ++ == 0) first = i;
+    ASSERT_EQ(differ, 0u) << "first at (" << first % 320 << ", " << first / 320 << "): " << std::hex << bounded[first]
+                          << " against " << whole[first];
+  }
+  EXPECT_GT(clipped, 600);
+}
+
+/* A font's metrics are its own, whichever fonts were measured before it:
+** fonts that differ only in face, size, weight or slant, measured in
+** turn and again, each give as the widest character the width its own
+** "W" measures, and the slanted their digits' overhang. */
+TEST(CairoRender, AFontsMetricsAreItsOwnWhateverWasMeasuredBefore) {
+  struct Variant {
+    const char *face;
+    int32_t height, weight, italic;
+  } variants[] = {{"DejaVu Serif", 30, 400, 0}, {"DejaVu Serif", 30, 700, 0}, {"DejaVu Serif", 30, 400, 1},
+                  {"DejaVu Serif", 31, 400, 0}, {"DejaVu Sans", 30, 400, 0},  {"DejaVu Sans", 30, 700, 0}};
+  for (int pass = 0; pass < 2; pass++)
+    for (const Variant &v : variants) {
+      FontSpec f;
+      f.face = v.face;
+      f.height = v.height;
+      f.weight = v.weight;
+      f.italic = v.italic;
+      SCOPED_TRACE(std::string(v.face) + " " + std::to_string(v.height) + " " + std::to_string(v.weight) +
+                   (v.italic ? " italic" : ""));
+      FontMetrics m = FontMetricsAsDrawn(f);
+      EXPECT_EQ(m.max_char_width, TextWidthAsDrawn(f, "W"));
+      if (v.italic) EXPECT_GT(m.digit_overhang, 0);
+    }
+}
+
+/* Each font's metrics are computed once while it is among the last 16
+** fonts measured; the 17th new font puts out the oldest, which a later
+** use computes again. */
+TEST(CairoRender, SixteenFontsAreKeptAndTheOldestGoesFirst) {
+  auto font = [](int32_t i) {
+    FontSpec f;
+    f.face = "DejaVu Sans";
+    f.height = 500 + i; /* sizes no other test measures */
+    return f;
+  };
+  auto computed = [&](int32_t from, int32_t to) {
+    uint64_t before = FontMetricsComputations();
+    for (int32_t i = from; i <= to; i++) FontMetricsAsDrawn(font(i));
+    return FontMetricsComputations() - before;
+  };
+  EXPECT_EQ(computed(1, 16), 16u);
+  EXPECT_EQ(computed(1, 16), 0u);
+  EXPECT_EQ(computed(17, 17), 1u);
+  EXPECT_EQ(computed(2, 17), 0u);
+  EXPECT_EQ(computed(1, 1), 1u);
 }
 
 /* With a file of the set missing, the suite stops at once with the

@@ -105,6 +105,9 @@ class CView : public CCmdTarget {
   virtual void OnDropFiles(CPoint, const std::vector<std::string> &) {}
   virtual void OnVScroll(wnd::ScrollCode, int32_t) {}
   virtual void OnHScroll(wnd::ScrollCode, int32_t) {}
+  /* A wheel notch: lines down (negative: up), or sideways to the right
+  ** (negative: left). */
+  virtual void OnMouseWheel(bool, int32_t) {}
   virtual void OnSize(int32_t, int32_t) { Invalidate(); }
 
   void SetWindowText(const std::string &t) { window_text_ = t; }
@@ -154,6 +157,10 @@ class CScrollView : public CView {
   /* Sideways by the line and page sizes, or to the thumb; the whole
   ** view is drawn again at the new position. */
   void OnHScroll(wnd::ScrollCode code, int32_t thumb) override;
+  /* Moves by the lines times the line size in one step, and draws once
+  ** at the new position: a notch of three lines is one drawing, not
+  ** three.  Nothing is drawn when the position stays (at either end). */
+  void OnMouseWheel(bool sideways, int32_t lines) override;
   /* A drawing may have set the sizes, or been made for a new client
   ** area: either may leave the position beyond its end.  Clamped only
   ** then, as the sizes a view sets while drawing can depend on the

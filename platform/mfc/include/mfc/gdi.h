@@ -123,9 +123,14 @@ class CDC {
 
  private:
   wnd::Rect Client(int32_t l, int32_t t, int32_t r, int32_t b) const;
+  /* The selected font's metrics, asked of the backend once per font
+  ** selected: every text measured needs its height. */
+  const wnd::FontMetrics &Metrics() const;
 
   wnd::Backend *backend_;
   LOGFONT font_;
+  mutable bool have_metrics_ = false;
+  mutable wnd::FontMetrics metrics_;
   COLORREF pen_ = 0;
   COLORREF text_color_ = 0;
   int32_t bk_mode_ = OPAQUE;

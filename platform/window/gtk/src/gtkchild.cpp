@@ -65,27 +65,28 @@ gboolean OnMotion(GtkWidget *, GdkEventMotion *ev, gpointer data) {
   return TRUE;
 }
 
-/* A notch is three lines.  The wheel with Shift, and a sideways wheel
-** (or tilt), scroll sideways. */
+/* A notch is three lines, one event: the view moves by all three and
+** draws once.  The wheel with Shift, and a sideways wheel (or tilt),
+** scroll sideways. */
 gboolean OnWheel(GtkWidget *, GdkEventScroll *ev, gpointer data) {
   auto *c = static_cast<Child *>(data);
   bool shift = (ev->state & GDK_SHIFT_MASK) != 0;
-  FrameEvent e = At(c, FrameEvent::Kind::VScroll, 0, 0);
+  FrameEvent e = At(c, FrameEvent::Kind::Wheel, 0, 0);
   switch (ev->direction) {
     case GDK_SCROLL_UP:
     case GDK_SCROLL_DOWN:
-      e.kind = shift ? FrameEvent::Kind::HScroll : FrameEvent::Kind::VScroll;
-      e.code = (uint32_t)(ev->direction == GDK_SCROLL_UP ? ScrollCode::LineUp : ScrollCode::LineDown);
+      e.code = shift ? 1 : 0;
+      e.pos = ev->direction == GDK_SCROLL_UP ? -3 : 3;
       break;
     case GDK_SCROLL_LEFT:
     case GDK_SCROLL_RIGHT:
-      e.kind = FrameEvent::Kind::HScroll;
-      e.code = (uint32_t)(ev->direction == GDK_SCROLL_LEFT ? ScrollCode::LineUp : ScrollCode::LineDown);
+      e.code = 1;
+      e.pos = ev->direction == GDK_SCROLL_LEFT ? -3 : 3;
       break;
     default:
       return FALSE;
   }
-  for (int i = 0; i < 3; i++) c->fr->Post(e);
+  c->fr->Post(e);
   return TRUE;
 }
 

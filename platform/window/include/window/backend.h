@@ -123,6 +123,12 @@ struct FontMetrics {
 FontMetrics FixedFontMetrics(const FontSpec &font);
 int32_t FixedTextWidth(const FontSpec &font, const std::string &text);
 
+/* How many times a font's metrics were computed from its glyphs
+** (FontMetricsAsDrawn in cairorender.h, behind the backends that measure
+** real text) rather than found kept from before: once per font for the
+** whole process.  Tests count them. */
+uint64_t FontMetricsComputations();
+
 /* One drawing operation in client coordinates.  Fill paints rect with
 ** color; Frame outlines it; Line runs from (rect.left, rect.top) to
 ** (rect.right, rect.bottom), the end point excluded as GDI draws it;
@@ -159,6 +165,9 @@ struct FrameEvent {
     Close,      /* the user closed the frame, or with child the child window */
     Quit,       /* posted by PostFrameQuit; code: exit status */
     Activate,   /* the user brought child window `child` to the front */
+    Wheel,      /* a notch of the wheel: pos lines down (negative: up);
+                   code 1 sideways (the wheel with Shift, or a sideways
+                   wheel), pos then lines to the right */
   };
   Kind kind = Kind::Command;
   /* The child window the input happened in; 0 for the frame itself, or

@@ -32,15 +32,23 @@ void SetTextLayoutOptions(PangoContext *ctx);
 /* Text measured as the renderer lays it out, in pixels (points on
 ** paper): the width of text, and the metrics of a font (the widest
 ** character taken as a capital W's width, the digits' overhang from
-** their glyphs' ink bounds). */
+** their glyphs' ink bounds), computed once per font and kept. */
 int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text);
 FontMetrics FontMetricsAsDrawn(const FontSpec &font);
 /* The family of the face font is drawn with: the face asked for, or the
 ** one the font configuration chose in its place. */
 std::string FontFamilyAsDrawn(const FontSpec &font);
 
+/* How a clipped text whose ink reaches its clip is drawn on pixels: into
+** a group of its own, then painted through the clip.  Bounded, the group
+** covers the text's own box (its ink and its logical box, on whole
+** pixels with two to spare), so the text costs what it covers; Whole, the
+** group covers the whole target, the plain way that the bounded one
+** draws pixel for pixel. */
+enum class TextGroups { Bounded, Whole };
+
 /* Replays list onto cr in its current coordinates (no background). */
-void RenderDisplayList(cairo_t *cr, const DisplayList &list);
+void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups = TextGroups::Bounded);
 
 /* A print preview's picture of page `page` of job at zoom: grey around
 ** the sheet, which is white and drawn 10 pixels from the top left

@@ -131,6 +131,9 @@ class HeadlessBackend : public Backend {
   /* The same on the horizontal scroll bar (a sideways wheel, or the
   ** wheel with Shift, gives LineUp and LineDown). */
   void HScrollFrame(ScrollCode code, int32_t pos = 0);
+  /* A wheel notch of `lines` lines down (negative: up), or with sideways
+  ** to the right (negative: left), as FrameEvent::Kind::Wheel. */
+  void WheelFrame(int32_t lines, bool sideways = false);
   void CommandFrame(uint32_t id);
   /* A key with modifiers (kAccel*) pressed on the frame: the command the
   ** accelerator table gives it; false when the table has no such key. */

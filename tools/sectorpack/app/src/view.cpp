@@ -69,6 +69,8 @@ void CSectorpackView::OnInitialUpdate() {
 
 void CSectorpackView::SetDisplayFont(const mfc::LOGFONT &lf) {
   font_ = lf;
+  name_widths_.clear();
+  slot_widths_.clear();
   ResetWidest();
 }
 
@@ -134,8 +136,33 @@ void CSectorpackView::LayOutColumns(mfc::CDC &dc, Layout *L) const {
   for (int k = 2; k <= 6; k++) L->x[k] = L->x[k - 1] + w[k - 1];
 }
 
+int32_t CSectorpackView::NameWidth(mfc::CDC &dc, int32_t slot, const std::string &name) {
+  if ((size_t)slot >= slot_widths_.size()) slot_widths_.resize((size_t)slot + 1);
+  SlotWidth &kept = slot_widths_[(size_t)slot];
+  if (kept.width >= 0 && kept.name == name) return kept.width;
+  auto it = name_widths_.find(name);
+  if (it == name_widths_.end()) it = name_widths_.emplace(name, dc.GetTextExtent(name).cx).first;
+  kept = {name, it->second};
+  return kept.width;
+}
+
 void CSectorpackView::UpdateWidest(mfc::CDC &dc) {
-  for (const CFileEntry *e : GetDocument()->List().InUse()) widest_ = std::max(widest_, dc.GetTextExtent(e->name).cx);
+  const CFileList &list = GetDocument()->List();
+  size_t listed = 0;
+  for (int32_t i = 0; i < list.Capacity(); i++) {
+    const CFileEntry &e = list.Slot(i);
+    if (!e.in_use) continue;
+    widest_ = std::max(widest_, NameWidth(dc, i, e.name));
+    listed++;
+  }
+  slot_widths_.resize(std::min(slot_widths_.size(), (size_t)list.Capacity()));
+  if (name_widths_.size() <= 2 * listed + 64) return;
+  decltype(name_widths_) kept;
+  for (int32_t i = 0; i < list.Capacity(); i++) {
+    const CFileEntry &e = list.Slot(i);
+    if (e.in_use) kept.emplace(e.name, slot_widths_[(size_t)i].width);
+  }
+  name_widths_.swap(kept);
 }
 
 void CSectorpackView::OnDraw(mfc::CDC &dc) {

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mfc/docview.h"
+#include "platform/hashbytes.h"
 #include "sectorpack/document.h"
 
 namespace sp {
@@ -118,6 +120,8 @@ class CSectorpackView : public mfc::CScrollView {
   };
   const Layout &LastLayout() const { return layout_; }
   int32_t WidestName() const { return widest_; }
+  /* How many names' widths are kept (listed names and a few gone). */
+  size_t KeptNameWidths() const { return name_widths_.size(); }
   double Scale() const { return scale_; }
 
  private:
@@ -127,8 +131,12 @@ class CSectorpackView : public mfc::CScrollView {
   void Changed(bool modified);
   int32_t RowsThatFit(int32_t client_h) const;
   void DrawRow(mfc::CDC &dc, const Layout &L, const CFileEntry &e, int32_t pos, int32_t y);
-  /* Raises the widest name to the widest in-use name on dc. */
+  /* Raises the widest name to the widest in-use name on dc, measuring
+  ** only the names not measured before in the display font. */
   void UpdateWidest(mfc::CDC &dc);
+  /* The width of name, the name in slot, in the display font on dc:
+  ** measured once, then kept until the font changes. */
+  int32_t NameWidth(mfc::CDC &dc, int32_t slot, const std::string &name);
   /* Row height and column edges of *L from the display font on dc. */
   void LayOutColumns(mfc::CDC &dc, Layout *L) const;
   void DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info);
@@ -143,6 +151,21 @@ class CSectorpackView : public mfc::CScrollView {
   mfc::CPoint drag_at_;
   mfc::CRect drag_box_;
   int32_t widest_ = 0;
+  /* Widths of the names measured in the display font, so that a paint
+  ** measures a name only when the list has gained it or the font has
+  ** changed, not every name of a long list each time.  Keyed by the name
+  ** itself, hashed with a seed of its own (names come from list files):
+  ** an entry moved, renamed or added finds its width or is measured.
+  ** Names no longer listed are dropped once they outnumber the listed. */
+  std::unordered_map<std::string, int32_t, hb_TextHash, std::equal_to<>> name_widths_;
+  /* The name each slot held when last measured, with its width (-1:
+  ** none yet): a paint of an unchanged list compares each name with its
+  ** slot's, sparing the look-up. */
+  struct SlotWidth {
+    std::string name;
+    int32_t width = -1;
+  };
+  std::vector<SlotWidth> slot_widths_;
   Layout layout_;
   double scale_ = 1.0;
 };

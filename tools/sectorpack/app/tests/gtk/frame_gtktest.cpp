@@ -887,6 +887,43 @@ TEST_F(SpOnGtk, ALongListScrollsSidewaysByWheelAndBar) {
   ts::MaybeScreenshot(dpy_);
 }
 
+/* A notch of the wheel over a long list moves it three rows, down and
+** up, with one paint each: the window delivers the notch as one event of
+** three lines, not three events each drawn. */
+TEST_F(SpOnGtk, AWheelNotchScrollsThreeRowsWithOnePaint) {
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  for (int i = 0; i < 200; i++) doc.List().AddEntry("C:\\DATA\\F" + std::to_string(i) + ".BIN", 1, 0, i + 1);
+  std::string path = (tmp_ / "LONG.LST").string();
+  ASSERT_TRUE(doc.OnSaveDocument(path));
+  Start({path}, "Sectorpack - LONG.LST");
+  int x = 0, y = 0;
+  ASSERT_TRUE(AreaOrigin(&x, &y));
+  XTestFakeMotionEvent(dpy_, -1, x + 40, y + 60, CurrentTime);
+  auto settle = [&] {
+    for (int i = 0; i < 20; i++) {
+      app_->PumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  settle();
+  struct Turn {
+    unsigned button;
+    int32_t want;
+  } turns[] = {{5, 3}, {5, 6}, {4, 3}};
+  for (const Turn &t : turns) {
+    uint64_t paints = View()->Paints();
+    XTestFakeButtonEvent(dpy_, t.button, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, t.button, False, CurrentTime);
+    XFlush(dpy_);
+    EXPECT_TRUE(PumpUntil([&] { return View()->GetScrollPosition().y == t.want; }))
+        << "button " << t.button << ": at " << View()->GetScrollPosition().y;
+    settle();
+    EXPECT_EQ(View()->GetScrollPosition().y, t.want) << t.button;
+    EXPECT_EQ(View()->Paints() - paints, 1u) << t.button;
+  }
+}
+
 /* The control of a shown dialog made for item id, or null. */
 GtkWidget *DialogItem(GtkWidget *dlg, int32_t id) {
   return FindWidget(dlg, GTK_TYPE_WIDGET, [id](GtkWidget *w) {
