@@ -51,6 +51,10 @@ constexpr FontFile kFiles[] = {
     {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf", "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Italic.otf", "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/NimbusSans-BoldItalic.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/URWBookman-LightItalic.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/URWBookman-DemiItalic.otf", "fonts-urw-base35"},
 };
 
 /* Generic names a program or toolkit asks for ("Sans 10" is GTK's own

@@ -81,8 +81,14 @@ double Random::Real(double lo, double hi) {
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path &p) {
+  /* Read in blocks, not a character at a time: a page's picture is tens
+  ** of megabytes. */
   std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> out;
+  char buf[1 << 16];
+  const auto *bytes = reinterpret_cast<const uint8_t *>(buf);
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) out.insert(out.end(), bytes, bytes + in.gcount());
+  return out;
 }
 
 std::string ReadFlatText(const std::filesystem::path &p) {

@@ -275,26 +275,52 @@ int32_t HeadlessBackend::MeasureText(const FontSpec &font, const std::string &te
 
 std::string HeadlessBackend::FontFamily(const FontSpec &font) { return FontFamilyAsDrawn(font); }
 
-std::vector<uint32_t> HeadlessBackend::PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size) {
-  *size = PreviewPictureSize(job.setup, zoom);
-  if (size->cx <= 0 || size->cy <= 0 || size->cx > 16384 || size->cy > 16384) return {};
-  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size->cx, size->cy);
+namespace headlessframe {
+namespace {
+
+/* Draws the window `area` of the preview picture of `page` over px, a
+** surface of the window's size whose device space is moved by whole
+** pixels, which leaves every pixel as in the whole picture.  The
+** surface's unused top byte is cleared. */
+bool DrawPreviewArea(const PrintJob &job, size_t page, double zoom, const Rect &area, uint32_t *px) {
+  const int32_t w = area.right - area.left, h = area.bottom - area.top;
+  cairo_surface_t *s =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(px), CAIRO_FORMAT_RGB24, w, h, w * 4);
+  cairo_surface_set_device_offset(s, -area.left, -area.top);
   cairo_t *cr = cairo_create(s);
   RenderPreviewPage(cr, job, page, zoom);
   cairo_destroy(cr);
   cairo_surface_flush(s);
-  std::vector<uint32_t> out;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    const unsigned char *px = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    out.resize((size_t)size->cx * (size_t)size->cy);
-    for (int32_t y = 0; y < size->cy; y++) {
-      const auto *row = reinterpret_cast<const uint32_t *>(px + (size_t)y * (size_t)stride);
-      for (int32_t x = 0; x < size->cx; x++) out[(size_t)y * (size_t)size->cx + (size_t)x] = row[x] & 0xFFFFFF;
-    }
-  }
+  const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(s);
+  for (size_t i = 0, n = (size_t)w * (size_t)h; i < n; i++) px[i] &= 0xFFFFFF;
+  return ok;
+}
+
+}  // namespace
+}  // namespace headlessframe
+
+std::vector<uint32_t> HeadlessBackend::PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size) {
+  *size = PreviewPictureSize(job.setup, zoom);
+  std::vector<uint32_t> out;
+  if (!PreviewPictureArea(job, page, zoom, {0, 0, size->cx, size->cy}, &out)) out.clear();
   return out;
+}
+
+bool HeadlessBackend::PreviewPictureArea(const PrintJob &job, size_t page, double zoom, const Rect &area,
+                                         std::vector<uint32_t> *px) {
+  const Size size = PreviewPictureSize(job.setup, zoom);
+  if (size.cx <= 0 || size.cy <= 0 || size.cx > 16384 || size.cy > 16384 || area.left < 0 || area.top < 0 ||
+      area.left >= area.right || area.top >= area.bottom || area.right > size.cx || area.bottom > size.cy) {
+    px->clear();
+    return false;
+  }
+  /* Resized, not cleared first: pixels it holds already are drawn over,
+  ** not set twice. */
+  px->resize((size_t)(area.right - area.left) * (size_t)(area.bottom - area.top));
+  if (headlessframe::DrawPreviewArea(job, page, zoom, area, px->data())) return true;
+  px->clear();
+  return false;
 }
 
 bool HeadlessBackend::PageSetupDialog() {

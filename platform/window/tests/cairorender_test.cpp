@@ -7,6 +7,7 @@
 ** the machine's.
 */
 #include "window/cairorender.h"
+#include "window/headless.h"
 
 #include <gtest/gtest.h>
 #include <hb-ot.h>
@@ -71,6 +72,118 @@ TEST(CairoRender, AClippedTextStaysInItsClipAtEveryZoom) {
     }
     EXPECT_TRUE(beyond_whole) << "zoom " << zoom << ": the text is wider than its clip";
     EXPECT_TRUE(inside) << "zoom " << zoom << ": the text inside its clip shows";
+  }
+}
+
+/* The x of the right edge of the ink of text in font at (0, 0), at full
+** size, as the renderer lays it out. */
+double InkRight(const FontSpec &font, const std::string &text) {
+  PangoContext *ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  SetTextLayoutOptions(ctx);
+  PangoLayout *layout = pango_layout_new(ctx);
+  PangoFontDescription *d = DescribeFont(font);
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, text.c_str(), (int)text.size());
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
+  pango_font_description_free(d);
+  g_object_unref(layout);
+  g_object_unref(ctx);
+  return (double)(ink.x + ink.width) / PANGO_SCALE;
+}
+
+/* A size's digits right-aligned so that their ink ends on the clip's
+** right edge, where its column's line is drawn, at the preview's zooms
+** and at each of a pixel's quarters: no shade of them shows right of the
+** pixel holding the edge.  A text is drawn without its clip only when the
+** clip holds its ink with a device pixel to spare, as the glyphs are put
+** on whole pixels; held to the edge exactly, the last digit painted over
+** the line at 41 % and 26 %. */
+TEST(CairoRender, ATextItsClipHoldsExactlyStaysInItsClipAtEveryZoom) {
+  const int w = 160, h = 40;
+  int strays = 0;
+  for (int last = 0; last < 10; last++) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = "   123456" + std::to_string(last);
+    op.font.face = "DejaVu Sans";
+    op.font.height = 12;
+    const double right = InkRight(op.font, op.text);
+    for (int eighth = 0; eighth < 8; eighth++) {
+      for (double zoom : {1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 0.25}) {
+        /* Placed on whole units, as the list places texts: the ink ends
+        ** within a unit left of the clip's edge. */
+        const int32_t edge = 60, x = edge - (int32_t)std::ceil(right);
+        op.rect = {x, 4, x + 80, 20};
+        op.clipped = true;
+        op.clip = {0, 0, edge, 30};
+        cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t *cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        const double shift = eighth / 8.0;
+        cairo_translate(cr, shift, 0);
+        cairo_scale(cr, zoom, zoom);
+        RenderDisplayList(cr, {op});
+        cairo_surface_flush(s);
+        const int beyond = (int)std::ceil(shift + edge * zoom);
+        const unsigned char *px = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        int stray = 0;
+        for (int y = 0; y < h; y++)
+          for (int c = beyond; c < w; c++)
+            if ((*(const uint32_t *)(px + y * stride + c * 4) & 0xFFFFFF) != 0xFFFFFF) stray++;
+        EXPECT_EQ(stray, 0) << op.text << " at zoom " << zoom << " moved " << shift << ": " << stray
+                            << " pixels right of x " << beyond;
+        strays += stray;
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+      }
+    }
+  }
+  EXPECT_EQ(strays, 0);
+}
+
+/* A window of a preview picture, drawn alone, holds the same pixels as
+** the whole picture there, at zooms that put the page on fractions of a
+** pixel: a check may draw only what it looks at.  The page holds a text
+** its clip cuts (drawn through a group) and a line. */
+TEST(CairoRender, AWindowOfAPreviewPictureIsThatPartOfTheWholePicture) {
+  PrintJob job;
+  job.setup.width = 200;
+  job.setup.height = 120;
+  job.setup.margin = 10;
+  DrawOp text;
+  text.kind = DrawOp::Kind::Text;
+  text.rect = {20, 20, 120, 36};
+  text.text = "C:\\DATA\\F7.BIN 2000000000";
+  text.font.height = 12;
+  text.clipped = true;
+  text.clip = {18, 18, 90, 38};
+  DrawOp line;
+  line.kind = DrawOp::Kind::Line;
+  line.rect = {90, 10, 90, 60};
+  line.color = 0xFF8080;
+  job.pages = {{text, line}};
+  for (double zoom : {1.0, 1.25, 0.4096, 2.9103830456733704}) {
+    Size size;
+    std::vector<uint32_t> whole = HeadlessBackend::PreviewPicture(job, 0, zoom, &size);
+    ASSERT_FALSE(whole.empty());
+    const Rect area{size.cx / 5, size.cy / 4, size.cx - 3, size.cy - size.cy / 3};
+    std::vector<uint32_t> part;
+    ASSERT_TRUE(HeadlessBackend::PreviewPictureArea(job, 0, zoom, area, &part));
+    const int32_t w = area.right - area.left;
+    ASSERT_EQ(part.size(), (size_t)w * (size_t)(area.bottom - area.top));
+    int differ = 0, inked = 0;
+    for (int32_t y = area.top; y < area.bottom; y++)
+      for (int32_t x = area.left; x < area.right; x++) {
+        uint32_t a = part[(size_t)(y - area.top) * (size_t)w + (size_t)(x - area.left)];
+        differ += a != whole[(size_t)y * (size_t)size.cx + (size_t)x];
+        inked += a != 0xFFFFFF && a != 0x999999;
+      }
+    EXPECT_EQ(differ, 0) << "zoom " << zoom;
+    EXPECT_GT(inked, 0) << "zoom " << zoom << ": nothing drawn in the window";
+    EXPECT_FALSE(HeadlessBackend::PreviewPictureArea(job, 0, zoom, {0, 0, size.cx + 1, 4}, &part));
   }
 }
 

@@ -235,6 +235,13 @@ class HeadlessBackend : public Backend {
   ** the GTK preview draws it: *size gets its size, the result its pixels
   ** (0x00RRGGBB, rows top-down); empty for a size beyond 16384 square. */
   static std::vector<uint32_t> PreviewPicture(const PrintJob &job, size_t page, double zoom, Size *size);
+  /* The window `area` of that picture (device pixels within it) into
+  ** *px: the same pixels as PreviewPicture's there, drawn on a surface of
+  ** the window's size over *px's own memory, so that a check drawing many
+  ** pictures reuses one buffer and pays for the window only.  False (and
+  ** *px empty) for an empty window or one not inside the picture. */
+  static bool PreviewPictureArea(const PrintJob &job, size_t page, double zoom, const Rect &area,
+                                 std::vector<uint32_t> *px);
 
   /* Writes the frame buffer as an 8-bit RGB PNG; false on any failure,
   ** with *sysErr (when given) errno's value, or OF_EINPUT for an output

@@ -22,6 +22,7 @@
 #include "sectorpack/app.h"
 #include "sectorpack/document.h"
 #include "sectorpack/view.h"
+#include "testsupport/pictures.h"
 #include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
 #include "window/headless.h"
@@ -170,10 +171,11 @@ TEST_F(SpPrint, EachCellsTextIsClippedToItsCell) {
   ExpectCellsClipped(backend_.Shown(), "screen");
 }
 
-/* Every family of the tests' font set: the sans-serif faces, and the
-** monospaced and serif DejaVu faces, whose digits and slants differ. */
+/* Every family of the tests' font set: the sans-serif faces, the
+** monospaced and serif DejaVu faces, whose digits and slants differ, and
+** URW Bookman, whose upright digits lean past their advances too. */
 constexpr const char *kTestFamilies[] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Sans",
-                                         "Nimbus Sans"};
+                                         "Nimbus Sans", "URW Bookman"};
 
 std::vector<ListFont> ListFonts() {
   std::vector<ListFont> fonts;
@@ -183,45 +185,136 @@ std::vector<ListFont> ListFonts() {
     fonts.push_back({std::string(face) + " 14 points bold", face, -19, 700, false});
     fonts.push_back({std::string(face) + " 14 points bold italic", face, -19, 700, true});
   }
+  /* Large, an upright bold face's digits reach past their advances. */
+  fonts.push_back({"Liberation Sans 30 points bold", "Liberation Sans", -40, 700, false});
   return fonts;
 }
 
-/* How many pixels of `shown` differ from `whole` in some channel by more
-** than 0x40 (ink cut away, not a shade of smoothing); *first is the
-** first of them.  The two are pictures of one size. */
-size_t InkCut(const std::vector<uint32_t> &shown, const std::vector<uint32_t> &whole, size_t *first) {
-  /* Most of a page is the same in both: whole runs compare at once (the
-  ** pictures are millions of pixels, and tests build unoptimised). */
-  const size_t kRun = 4096;
-  const uint32_t *a = shown.data(), *b = whole.data();
-  size_t cut = 0;
-  for (size_t at = 0; at < shown.size(); at += kRun) {
-    size_t end = std::min(shown.size(), at + kRun);
-    if (std::memcmp(a + at, b + at, (end - at) * sizeof *a) == 0) continue;
-    for (size_t i = at; i < end; i++) {
-      if (a[i] == b[i]) continue;
-      int most = 0;
-      for (int bits = 0; bits < 24; bits += 8)
-        most = std::max(most, std::abs((int)((a[i] >> bits) & 255) - (int)((b[i] >> bits) & 255)));
-      if (most > 0x40 && cut++ == 0) *first = i;
-    }
+/* Where a page's drawing lands in its preview picture at zoom: the sheet
+** drawn 10 pixels from the corner, the page inside its margins, each op
+** at the scale of the Scale before it. */
+struct PreviewPlace {
+  double zoom, margin;
+  double X(double x, double s) const { return 10 + zoom * (margin + s * x); }
+  /* The box from (l, t) to (r, b) at scale s, widened to whole pixels. */
+  ts::PixelBox Pixels(double l, double t, double r, double b, double s) const {
+    return {(int32_t)std::floor(X(std::min(l, r), s)), (int32_t)std::floor(X(std::min(t, b), s)),
+            (int32_t)std::ceil(X(std::max(l, r), s)), (int32_t)std::ceil(X(std::max(t, b), s))};
   }
-  return cut;
+};
+
+/* The ops of a page, each with the pixels its drawing may reach (a
+** text's rectangle and clip widened by its height and a little, as a
+** slanted or hinted glyph reaches past its measure) and, for a text,
+** its clip on whole pixels. */
+struct PlacedOp {
+  const wnd::DrawOp *op;
+  ts::PixelBox reach, clip;
+};
+
+std::vector<PlacedOp> PlaceOps(const wnd::DisplayList &list, const PreviewPlace &at) {
+  std::vector<PlacedOp> placed;
+  double s = 1.0;
+  for (const wnd::DrawOp &op : list) {
+    if (op.kind == wnd::DrawOp::Kind::Scale) {
+      s = op.scale > 0 ? op.scale : 1.0;
+      placed.push_back({&op, {}, {}});
+      continue;
+    }
+    const wnd::Rect &r = op.rect;
+    double l = std::min(r.left, r.right), t = std::min(r.top, r.bottom);
+    double rt = std::max(r.left, r.right), b = std::max(r.top, r.bottom), e = 2;
+    ts::PixelBox clip{};
+    if (op.kind == wnd::DrawOp::Kind::Text) {
+      e = 4 + std::abs(op.font.height);
+      if (op.clipped) {
+        l = std::min<double>(l, op.clip.left), t = std::min<double>(t, op.clip.top);
+        rt = std::max<double>(rt, op.clip.right), b = std::max<double>(b, op.clip.bottom);
+        clip = at.Pixels(op.clip.left, op.clip.top, op.clip.right, op.clip.bottom, s);
+      }
+    }
+    placed.push_back({&op, at.Pixels(l - e, t - e, rt + e, b + e, s), clip});
+  }
+  return placed;
 }
 
-/* Blanks the pixels of a preview picture (size by zoom of setup's sheet)
-** outside the printable area, widened to whole pixels as the preview
-** clips it: nothing of a page is meant to be drawn there, and a glyph's
-** hinted top row there is drawn only while cairo leaves out a clip that
-** its glyphs' outline boxes fit inside. */
-void BlankOutsidePage(std::vector<uint32_t> *px, wnd::Size size, const wnd::PageSetup &setup, double zoom) {
-  const int32_t l = (int32_t)std::floor(10 + setup.margin * zoom), t = l;
-  const int32_t r = (int32_t)std::ceil(10 + (setup.margin + setup.PageWidth()) * zoom);
-  const int32_t b = (int32_t)std::ceil(10 + (setup.margin + setup.PageHeight()) * zoom);
-  for (int32_t y = 0; y < size.cy; y++)
-    for (int32_t x = 0; x < size.cx; x++)
-      if (x < l || x >= r || y < t || y >= b) (*px)[(size_t)y * (size_t)size.cx + (size_t)x] = 0xFFFFFF;
+/* What the clips of a page did to its texts in the preview at a zoom:
+** the pixels of ink they cut (against the page drawn with every clip
+** taken away) and the pixels of text ink outside every text's clip (on
+** whole pixels; against the page drawn without its texts, any shade: a
+** text drawn unclipped as its clip held its ink with no pixel to spare
+** painted its last digit's edge over its column's line), each with the
+** first of them. */
+struct PreviewInk {
+  size_t cut = 0, outside = 0;
+  int32_t cut_x = 0, cut_y = 0, outside_x = 0, outside_y = 0;
+};
+
+/* The printable area's pixels of a preview picture, as the preview clips
+** it: nothing of a page is meant to be drawn outside, and a glyph's hinted
+** top row there is drawn only while cairo leaves out a clip that its
+** glyphs' outline boxes fit inside. */
+ts::PixelBox PrintableArea(const wnd::PageSetup &setup, const PreviewPlace &at) {
+  ts::PixelBox p = at.Pixels(0, 0, setup.PageWidth(), setup.PageHeight(), 1.0);
+  /* The picture: the sheet at zoom and 10 pixels around it. */
+  const int32_t w = (int32_t)(setup.SheetWidth() * at.zoom) + 20, h = (int32_t)(setup.SheetHeight() * at.zoom) + 20;
+  return {std::max(p.left, 0), std::max(p.top, 0), std::min(p.right, w), std::min(p.bottom, h)};
 }
+
+/* A page of a job in the preview, checked at one zoom after another: the
+** page as shown, with every clip taken away and without its texts, each
+** drawn over only the pixels the page draws on within the printable area
+** and into pictures kept from one zoom to the next (a page at four times
+** full size is millions of pixels, and fresh memory for each costs more
+** than drawing it). */
+class PreviewInkCheck {
+ public:
+  /* The page checked from now on. */
+  void Use(const wnd::PrintJob &job, size_t page) {
+    shown_.setup = whole_.setup = bare_.setup = job.setup;
+    shown_.pages = {job.pages[page]};
+    whole_.pages = shown_.pages;
+    bare_.pages.assign(1, {});
+    for (wnd::DrawOp &op : whole_.pages[0]) op.clipped = false;
+    for (const wnd::DrawOp &op : shown_.pages[0])
+      if (op.kind != wnd::DrawOp::Kind::Text) bare_.pages[0].push_back(op);
+  }
+
+  PreviewInk At(double zoom) {
+    const PreviewPlace at{zoom, shown_.setup.margin};
+    std::vector<PlacedOp> placed = PlaceOps(shown_.pages[0], at);
+    ts::PixelBox drawn{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    std::vector<ts::PixelBox> clips;
+    for (const PlacedOp &p : placed) {
+      if (p.op->kind == wnd::DrawOp::Kind::Scale) continue;
+      drawn = {std::min(drawn.left, p.reach.left), std::min(drawn.top, p.reach.top),
+               std::max(drawn.right, p.reach.right), std::max(drawn.bottom, p.reach.bottom)};
+      if (p.op->kind == wnd::DrawOp::Kind::Text) clips.push_back(p.op->clipped ? p.clip : p.reach);
+    }
+    const ts::PixelBox page = PrintableArea(shown_.setup, at);
+    const wnd::Rect area{std::max(page.left, drawn.left), std::max(page.top, drawn.top),
+                         std::min(page.right, drawn.right), std::min(page.bottom, drawn.bottom)};
+    PreviewInk ink;
+    if (area.left >= area.right || area.top >= area.bottom) return ink;
+    for (ts::PixelBox &c : clips) c = {c.left - area.left, c.top - area.top, c.right - area.left, c.bottom - area.top};
+    const bool drew = wnd::HeadlessBackend::PreviewPictureArea(shown_, 0, zoom, area, &with_) &&
+                      wnd::HeadlessBackend::PreviewPictureArea(whole_, 0, zoom, area, &unclipped_) &&
+                      wnd::HeadlessBackend::PreviewPictureArea(bare_, 0, zoom, area, &textless_);
+    EXPECT_TRUE(drew) << "no picture at zoom " << zoom;
+    if (!drew) return ink;
+    const int32_t w = area.right - area.left;
+    size_t first = 0;
+    if ((ink.cut = ts::InkCut(with_, unclipped_, &first)) != 0)
+      ink.cut_x = area.left + (int32_t)(first % (size_t)w), ink.cut_y = area.top + (int32_t)(first / (size_t)w);
+    if ((ink.outside = ts::InkOutside(with_, textless_, w, clips, &first)) != 0)
+      ink.outside_x = area.left + (int32_t)(first % (size_t)w), ink.outside_y = area.top + (int32_t)(first / (size_t)w);
+    return ink;
+  }
+
+ private:
+  wnd::PrintJob shown_, whole_, bare_;
+  std::vector<uint32_t> with_, unclipped_, textless_;
+};
 
 /* Every zoom the preview's buttons reach, each step a factor of 1.25
 ** between a quarter and four times full size: in from full size to the
@@ -263,26 +356,19 @@ TEST_F(SpPreviewInk, EveryCellsTextShowsWholeAtEveryZoomOfThePreview) {
   StartWith(60);
   for (int32_t i = 0; i < 60; i++) view_->GetDocument()->List().Slot(i).size = 1440 + 1111 * i;
   view_->GetDocument()->List().Slot(7).size = 2000000000;
+  PreviewInkCheck check;
   for (const ListFont &f : ListFonts()) {
     SCOPED_TRACE(f.what);
     const wnd::PrintJob *shown = PreviewIn(f);
     ASSERT_NE(shown, nullptr);
-    const wnd::PrintJob &job = *shown;
-    wnd::PrintJob unclipped = job;
-    for (wnd::DisplayList &page : unclipped.pages)
-      for (wnd::DrawOp &op : page) op.clipped = false;
+    check.Use(*shown, 0);
     for (double zoom : PreviewZooms()) {
       SCOPED_TRACE("zoom " + std::to_string(zoom));
-      wnd::Size size, same;
-      std::vector<uint32_t> shown = wnd::HeadlessBackend::PreviewPicture(job, 0, zoom, &size);
-      std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, zoom, &same);
-      ASSERT_FALSE(shown.empty());
-      ASSERT_EQ(shown.size(), whole.size());
-      BlankOutsidePage(&shown, size, job.setup, zoom);
-      BlankOutsidePage(&whole, size, job.setup, zoom);
-      size_t first = 0, cut = InkCut(shown, whole, &first);
-      EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
-                         << ", " << (first / (size_t)size.cx) << ")";
+      PreviewInk ink = check.At(zoom);
+      EXPECT_EQ(ink.cut, 0u) << "the clips cut " << ink.cut << " pixels of ink, the first at (" << ink.cut_x << ", "
+                             << ink.cut_y << ")";
+      EXPECT_EQ(ink.outside, 0u) << ink.outside << " pixels of ink outside the texts' clips, the first at ("
+                                 << ink.outside_x << ", " << ink.outside_y << ")";
     }
   }
 }
@@ -317,7 +403,7 @@ TEST_F(SpPrint, TheScreensHeaderShowsTheSixTitlesWhole) {
     std::vector<uint32_t> whole = wnd::HeadlessBackend::PreviewPicture(unclipped, 0, 1.0, &same);
     ASSERT_FALSE(with.empty());
     ASSERT_EQ(with.size(), whole.size());
-    size_t first = 0, cut = InkCut(with, whole, &first);
+    size_t first = 0, cut = ts::InkCut(with, whole, &first);
     EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)size.cx)
                        << ", " << (first / (size_t)size.cx) << ")";
     /* Each title within the client area shows: dark ink in its extent
@@ -336,7 +422,8 @@ TEST_F(SpPrint, TheScreensHeaderShowsTheSixTitlesWhole) {
         }
       EXPECT_GT(dark, 0) << "the title " << op.text << " shows no ink in the header row";
     }
-    EXPECT_GE(titles, 4) << "titles within the client area";
+    /* Four columns fit the client area up to 14 points, three at 30. */
+    EXPECT_GE(titles, std::abs(f.height) <= 19 ? 4 : 3) << "titles within the client area";
   }
 }
 
@@ -399,19 +486,8 @@ std::vector<uint32_t> PdfPicture(const std::string &pdf, int dpi, int *w, int *h
   ts::RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf + "' '" + out + "' 2>&1",
                  &status);
   if (status != 0) return {};
-  std::vector<uint8_t> ppm = ts::ReadFile(out + ".ppm");
-  int maxval = 0, used = 0;
-  ppm.push_back(0);
-  if (std::sscanf(reinterpret_cast<const char *>(ppm.data()), "P6 %d %d %d%n", w, h, &maxval, &used) != 3 ||
-      maxval != 255 || *w <= 0 || *h <= 0 || *w > 8192 || *h > 8192)
-    return {};
-  ppm.pop_back();
-  size_t at = (size_t)used + 1, n = (size_t)*w * (size_t)*h;
-  if (ppm.size() < at + 3 * n) return {};
-  std::vector<uint32_t> px(n);
-  const uint8_t *in = ppm.data() + at;
-  uint32_t *to = px.data();
-  for (size_t i = 0; i < n; i++, in += 3) to[i] = (uint32_t)in[0] << 16 | (uint32_t)in[1] << 8 | in[2];
+  std::vector<uint32_t> px = ts::PpmPixels(ts::ReadFile(out + ".ppm"), w, h);
+  std::remove((out + ".ppm").c_str());
   return px;
 }
 
@@ -422,11 +498,34 @@ void ExpectPdfToolsInstalled() {
                           "(./scripts/install)";
 }
 
-/* The printed page, printed to a PDF file by the program and drawn at
-** a low and a high resolution: the same picture as the page printed
-** with every text's clip taken away, as in the preview.  A reader hints
-** glyphs too: at 50 dots an inch a digit's top row stood above the box of
-** its outline, to which cairo bounds a clipped text, and was cut. */
+/* Pages 1 and 2 of a PDF as pdftoppm draws them at dpi, only the box of
+** the sheet from (x, y), w by h pixels: pictures of 0xRRGGBB, rows
+** top-down; none when they cannot be drawn or read. */
+std::vector<std::vector<uint32_t>> PdfPictures(const std::string &pdf, int dpi, int x, int y, int w, int h) {
+  int status = 0;
+  const std::string out = pdf + ".page";
+  ts::RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 2 -x " + std::to_string(x) + " -y " +
+                     std::to_string(y) + " -W " + std::to_string(w) + " -H " + std::to_string(h) + " '" + pdf +
+                     "' '" + out + "' 2>&1",
+                 &status);
+  if (status != 0) return {};
+  std::vector<std::vector<uint32_t>> pictures;
+  for (const char *page : {"-1.ppm", "-2.ppm"}) {
+    int pw = 0, ph = 0;
+    pictures.push_back(ts::PpmPixels(ts::ReadFile(out + page), &pw, &ph));
+    std::remove((out + page).c_str());
+    if (pw != w || ph != h) return {};
+  }
+  return pictures;
+}
+
+/* The printed page, printed by the program to a PDF file, and with every
+** text's clip taken away: drawn at a low and a high resolution, the
+** printable area is the same picture in both.  The two are pages of one
+** file, printed as the program prints, so that one run of the reader
+** draws both.  A reader hints glyphs too: at 50 dots an inch a digit's
+** top row stood above the box of its outline, to which cairo bounds a
+** clipped text, and was cut. */
 TEST_F(SpPaperInk, EveryCellsTextShowsWholeOnThePrintedPage) {
   ExpectPdfToolsInstalled();
   backend_.MeasureWithFonts(true);
@@ -437,28 +536,31 @@ TEST_F(SpPaperInk, EveryCellsTextShowsWholeOnThePrintedPage) {
     SCOPED_TRACE(f.what);
     UseFont(f.face, f.height, f.weight, f.italic);
     ts::TempDir tmp;
-    const std::string printed = (tmp / "printed.pdf").string(), whole = (tmp / "whole.pdf").string();
+    const std::string printed = (tmp / "printed.pdf").string(), pair = (tmp / "pair.pdf").string();
     backend_.PrintTo(printed);
     backend_.CommandFrame(mfc::ID_FILE_PRINT);
     app_->PumpMessages();
     ASSERT_FALSE(backend_.Printed().empty());
-    wnd::PrintJob unclipped = backend_.Printed().back();
-    for (wnd::DisplayList &page : unclipped.pages)
-      for (wnd::DrawOp &op : page) op.clipped = false;
+    wnd::PrintJob both = backend_.Printed().back();
+    ASSERT_FALSE(both.pages.empty());
+    wnd::DisplayList unclipped = both.pages[0];
+    both.pages = {both.pages[0], unclipped};
+    for (wnd::DrawOp &op : both.pages[1]) op.clipped = false;
     std::string error;
-    backend_.PrintTo(whole);
-    ASSERT_TRUE(backend_.PrintPages(unclipped, &error)) << error;
+    backend_.PrintTo(pair);
+    ASSERT_TRUE(backend_.PrintPages(both, &error)) << error;
+    const wnd::PageSetup &setup = both.setup;
     for (int dpi : {50, 300}) {
       SCOPED_TRACE(std::to_string(dpi) + " dpi");
-      int w = 0, h = 0, w2 = 0, h2 = 0;
-      std::vector<uint32_t> shown = PdfPicture(printed, dpi, &w, &h);
-      std::vector<uint32_t> all = PdfPicture(whole, dpi, &w2, &h2);
-      ASSERT_FALSE(shown.empty());
-      ASSERT_EQ(w, w2);
-      ASSERT_EQ(h, h2);
-      size_t first = 0, cut = InkCut(shown, all, &first);
-      EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << (first % (size_t)w)
-                         << ", " << (first / (size_t)w) << ")";
+      const double px = dpi / 72.0;
+      const int x = (int)std::floor(setup.margin * px), y = x;
+      const int w = (int)std::ceil((setup.margin + setup.PageWidth()) * px) - x;
+      const int h = (int)std::ceil((setup.margin + setup.PageHeight()) * px) - y;
+      std::vector<std::vector<uint32_t>> pictures = PdfPictures(pair, dpi, x, y, w, h);
+      ASSERT_EQ(pictures.size(), 2u) << "pdftoppm drew no pages of " << pair;
+      size_t first = 0, cut = ts::InkCut(pictures[0], pictures[1], &first);
+      EXPECT_EQ(cut, 0u) << "the clips cut " << cut << " pixels of ink, the first at (" << x + (int)(first % (size_t)w)
+                         << ", " << y + (int)(first / (size_t)w) << ")";
     }
   }
 }
