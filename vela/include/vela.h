@@ -415,6 +415,9 @@ uint64_t VelaSymbolIndexKey(VelaInterpreter *in, const void *bytes, size_t lengt
 /* Test hook: the index of every interpreter obtains n more blocks, then
 ** finds memory short until the limit is lifted with a negative n. */
 void VelaSymbolIndexFailAfter(int32_t n);
+/* Test hook: indexes made from now on keep only the bits of mask in their
+** keys (~0, all of them, is the default), so that names share keys. */
+void VelaSymbolIndexKeyMask(uint64_t mask);
 uint32_t VelaHashBytes(const void *bytes, size_t length);
 
 VelaValue VelaMakeVector(VelaInterpreter *in, uint32_t n);

@@ -28,6 +28,9 @@
 **   interned before have no Symbol, and they would get second ones.
 ** - Every block of the index comes through IndexAlloc, where the tests'
 **   failure hook (VelaSymbolIndexFailAfter) makes memory short on purpose.
+** - Equal keys do not make equal names: a look-up compares the length and
+**   every byte of the name too.  Tests make every key equal through
+**   VelaSymbolIndexKeyMask, which an index reads once, when it is made.
 */
 #include <atomic>
 #include <cstdlib>
@@ -43,6 +46,7 @@ struct VelaSymbolSlot {
 
 struct VelaSymbolIndex {
   uint64_t seed;
+  uint64_t keyMask; /* bits of a key kept: all, unless a test cut them */
   VelaSymbolSlot *slots;
   uint32_t mask; /* slots - 1, slots a power of two */
   uint32_t used;
@@ -56,6 +60,11 @@ static std::atomic<int32_t> indexBudget{-1};
 
 void VelaSymbolIndexFailAfter(int32_t n) { indexBudget.store(n < 0 ? -1 : n, std::memory_order_relaxed); }
 
+/* Key bits the indexes made from now on keep; only tests cut them. */
+static std::atomic<uint64_t> indexKeyMask{~(uint64_t)0};
+
+void VelaSymbolIndexKeyMask(uint64_t mask) { indexKeyMask.store(mask, std::memory_order_relaxed); }
+
 /* count zeroed items of size bytes, or null when memory is short. */
 static void *IndexAlloc(size_t count, size_t size) {
   int32_t budget = indexBudget.load(std::memory_order_relaxed);
@@ -67,7 +76,7 @@ static void *IndexAlloc(size_t count, size_t size) {
 
 /* A name's key: every byte under the index's own seed. */
 static uint64_t NameKey(const VelaSymbolIndex *x, const void *bytes, size_t length) {
-  return hb_Hash(x->seed, bytes, length);
+  return hb_Hash(x->seed, bytes, length) & x->keyMask;
 }
 
 static void IndexOff(VelaInterpreter *in) {
@@ -84,6 +93,7 @@ static bool IndexOpen(VelaInterpreter *in) {
     return false;
   }
   x->seed = hb_Seed();
+  x->keyMask = indexKeyMask.load(std::memory_order_relaxed);
   x->slots = slots;
   x->mask = VELA_SYMBOL_INDEX_FIRST - 1;
   in->symbolIndex = x;

@@ -307,13 +307,34 @@ TEST_F(InternShort, ChainsAnswerOnceTheIndexIsOff) {
   auto run = [&](const Case &c) {
     Remake(c.atStart);
     ASSERT_FALSE(HasFatalFailure());
+    /* The largest the index grew: it failed exactly where the case says. */
+    size_t opened = VelaSymbolIndexBytes(in), peak = opened;
+    auto intern = [&](const std::string &n) {
+      VelaValue s = Sym(n);
+      peak = std::max(peak, VelaSymbolIndexBytes(in));
+      return s;
+    };
     std::vector<std::string> names = {"stdout", "Display", "Object"};
     for (int i = 0; i < 300; i++) names.push_back("before" + std::to_string(i));
     std::vector<VelaValue> syms;
-    for (const std::string &n : names) syms.push_back(Sym(n));
+    for (const std::string &n : names) syms.push_back(intern(n));
+    size_t had = VelaSymbolIndexBytes(in);
     if (c.later >= 0) VelaSymbolIndexFailAfter(c.later);
-    for (int i = 0; i < 100000 && VelaSymbolIndexBytes(in); i++) Sym("grow" + std::to_string(i));
+    for (int i = 0; i < 4000 && VelaSymbolIndexBytes(in); i++) intern("grow" + std::to_string(i));
     ASSERT_EQ(VelaSymbolIndexBytes(in), 0u);
+    if (c.atStart == 0 || c.atStart == 1) {
+      EXPECT_EQ(peak, 0u);
+    }
+    if (c.atStart == 2) {
+      /* Opened with its first slots (the interpreter's own names fit). */
+      EXPECT_GT(opened, 0u);
+      EXPECT_LE(opened, 256u * 16u + 64u);
+      EXPECT_EQ(peak, opened);
+    }
+    if (c.later == 0) {
+      EXPECT_GT(had, opened);
+      EXPECT_EQ(peak, had);
+    }
     VelaSymbolIndexFailAfter(-1);
 
     size_t kept = 0;
@@ -345,6 +366,43 @@ TEST_F(InternShort, ChainsAnswerOnceTheIndexIsOff) {
     SCOPED_TRACE(c.what);
     run(c);
   }
+}
+
+/* Interpreters whose index keeps no key bits: every name has one key and
+** starts at one slot, as if each pair of names met the 2^-64 chance. */
+class InternOneKey : public ExecTest {
+ protected:
+  void SetUp() override {
+    VelaSymbolIndexKeyMask(0);
+    ExecTest::SetUp();
+  }
+  void TearDown() override {
+    ExecTest::TearDown();
+    VelaSymbolIndexKeyMask(~(uint64_t)0);
+  }
+  VelaValue Sym(const std::string &s) { return VelaInternBytes(in, s.data(), s.size()); }
+};
+
+/* A key names no Symbol by itself: names that begin with one another,
+** names of one length, names differing past a NUL and the empty name are
+** each their own Symbol, in either order, and scripts reach each name's
+** own global. */
+TEST_F(InternOneKey, LengthAndBytesTellNamesApart) {
+  ASSERT_NE(VelaSymbolIndexBytes(in), 0u);
+  ASSERT_EQ(VelaSymbolIndexKey(in, "total", 5), VelaSymbolIndexKey(in, "count", 5));
+  const std::vector<std::string> names = {"totallblb",           "total", "tota", "count", "counu", "Count",
+                                          std::string("q\0a", 3), std::string("q\0b", 3), "q", ""};
+  std::vector<VelaValue> syms;
+  for (const std::string &n : names) syms.push_back(Sym(n));
+  EXPECT_EQ(std::set<VelaValue>(syms.begin(), syms.end()).size(), names.size());
+  for (size_t i = names.size(); i-- > 0;) {
+    VelaSymbol *s = VelaAsSymbol(Sym(names[i]));
+    EXPECT_EQ((VelaValue)s, syms[i]) << i;
+    EXPECT_EQ(std::string((const char *)s->name, s->length), names[i]) << i;
+  }
+  Eval("tot = 3; totallblb = 1; total = 2; stdout.Display(tot, \" \", total, \" \", totallblb, \"\\n\");");
+  EXPECT_EQ(TakeErr(), "");
+  EXPECT_EQ(TakeOut(), "3 2 1\n");
 }
 
 }  // namespace
