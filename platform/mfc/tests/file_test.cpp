@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,9 +188,9 @@ TEST(MfcTempOutput, DiscardKeepsTheOldFileAndOpenFailureNamesTheOutput) {
 
 /* An output is never waited on: a FIFO, by its name or through a link,
 ** with a reader or without, is refused at once for writing and for
-** update, and nothing reaches a reader.  The opens run in a copy of the
-** test that an alarm ends, so a regressed open fails the test instead of
-** hanging it. */
+** update, and nothing reaches a reader, not even an open and a close.
+** The opens run in a copy of the test that an alarm ends, so a regressed
+** open fails the test instead of hanging it. */
 TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
   ts::TempDir t;
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
@@ -214,6 +215,10 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
               out += opened ? "opened " : std::to_string(fe.cause()) + " ";
             }
           }
+          /* A writer that came and went leaves the reader a hang-up: the
+          ** FIFO is refused by its name, before it is opened at all. */
+          struct pollfd pfd = {rd, POLLIN, 0};
+          if (rd >= 0 && poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLHUP)) out += "opened ";
           char buf[8];
           if (rd >= 0 && read(rd, buf, sizeof buf) > 0) out += "read";
           if (rd >= 0) close(rd);
