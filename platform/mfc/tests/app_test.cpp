@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "testsupport/testsupport.h"
 #include "window/headless.h"
@@ -130,6 +132,56 @@ TEST(MfcDialog, ModelessCreateTellsTheHook) {
   EXPECT_EQ(d.Repaints(), 1u);
   d.DestroyWindow();
   EXPECT_FALSE(d.IsWindow());
+}
+
+/* A backend that shows modeless dialogs: it keeps what it was asked. */
+struct ModelessBackend : wnd::HeadlessBackend {
+  std::vector<std::string> calls;
+  wnd::DialogPress press;
+  wnd::DialogSpec last;
+  uint32_t ShowDialog(const wnd::DialogSpec &spec, wnd::DialogPress on_press) override {
+    calls.push_back("show " + spec.title);
+    press = std::move(on_press);
+    last = spec;
+    return 3;
+  }
+  void UpdateDialog(uint32_t dialog, const wnd::DialogSpec &spec) override {
+    calls.push_back("update " + std::to_string(dialog));
+    last = spec;
+  }
+  void CloseDialog(uint32_t dialog) override { calls.push_back("close " + std::to_string(dialog)); }
+};
+
+// A backend that shows dialogs shows a modeless one from Create to
+// DestroyWindow, or to its end when it is never destroyed (the window
+// must not outlive the dialog its presses go to), and closes it once.
+// A press of a box comes with the box as the user left it and is not
+// toggled again; a button's press is a click.
+TEST(MfcDialog, AModelessDialogIsShownUntilDestroyed) {
+  ModelessBackend b;
+  mfc::MemoryProfile p;
+  mfc::ScopedApp app(&b, &p, "App");
+  {
+    Probe d;
+    ASSERT_TRUE(d.Create());
+    d.UpdateWindow();
+    wnd::DialogSpec spec = b.last;
+    for (wnd::DialogItem &it : spec.items)
+      if (it.id == 10) it.check = 1;
+    b.press(10, spec);
+    EXPECT_EQ(d.IsDlgButtonChecked(10), 1);
+    b.press(11, spec);
+    EXPECT_EQ(d.commands, 2);
+  }
+  EXPECT_EQ(b.calls, (std::vector<std::string>{"show Probe", "update 3", "close 3"}));
+  b.calls.clear();
+  {
+    Probe d;
+    d.Create();
+    d.DestroyWindow();
+    d.DestroyWindow();
+  }
+  EXPECT_EQ(b.calls, (std::vector<std::string>{"show Probe", "close 3"}));
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -187,9 +191,10 @@ TEST(MfcTempOutput, DiscardKeepsTheOldFileAndOpenFailureNamesTheOutput) {
 
 /* An output is never waited on: a FIFO, by its name or through a link,
 ** with a reader or without, is refused at once for writing and for
-** update, and nothing reaches a reader.  The opens run in a copy of the
-** test that an alarm ends, so a regressed open fails the test instead of
-** hanging it. */
+** update, and nothing reaches a reader, not even an open and a close;
+** a socket is refused as well.  The opens run in a copy of the test that
+** an alarm ends, so a regressed open fails the test instead of hanging
+** it. */
 TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
   ts::TempDir t;
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
@@ -214,6 +219,10 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
               out += opened ? "opened " : std::to_string(fe.cause()) + " ";
             }
           }
+          /* A writer that came and went leaves the reader a hang-up: the
+          ** FIFO is refused by its name, before it is opened at all. */
+          struct pollfd pfd = {rd, POLLIN, 0};
+          if (rd >= 0 && poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLHUP)) out += "opened ";
           char buf[8];
           if (rd >= 0 && read(rd, buf, sizeof buf) > 0) out += "read";
           if (rd >= 0) close(rd);
@@ -225,6 +234,23 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
   ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "an open waited for a reader";
   EXPECT_EQ(said, "5 5 5 5 5 5 5 5 ");
   EXPECT_TRUE(std::filesystem::is_fifo(t / "fifo"));
+  /* Nor is a socket an output: refused the same way. */
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  std::string sock_path = (t / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr), 0);
+  for (uint32_t mode : {mfc::File::modeWrite, mfc::File::modeReadWrite}) {
+    mfc::TempOutput o;
+    mfc::FileException fe;
+    EXPECT_FALSE(o.Open(sock_path, mode, &fe));
+    EXPECT_EQ(fe.cause(), mfc::kFileAccessDenied);
+  }
+  EXPECT_TRUE(std::filesystem::is_socket(t / "sock"));
+  close(sock);
 }
 
 /* A commit that fails throws with the output's name and leaves no file:

@@ -162,6 +162,7 @@ TEST(SpGenText, SymbolNamesUpperCaseEveryLetter) {
       {"\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.dat", "", "\xd0\xa4\xd0\x90\xd0\x99\xd0\x9b_DAT"}, /* Cyrillic */
       {"\xc3\xa6\xc3\xb8\xc3\xa5 \xc5\x93.bin", "", "\xc3\x86\xc3\x98\xc3\x85_\xc5\x92_BIN"},
       {"\xc4\xb1.bin", "", "I_BIN"}, /* dotless i: a capital of one byte */
+      {"\xc4\xa1\xc4\xaf.bin", "", "\xc4\xa0\xc4\xae_BIN"}, /* capitals whose low byte is ' ' or '.' */
       {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.bin", "", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e_BIN"},
       {"\xf0\x90\x90\xa8.bin", "", "\xf0\x90\x90\x80_BIN"}, /* Deseret, four bytes */
       {"caf\xe9.bin", "", "CAF\xe9_BIN"},                    /* Latin-1 */

@@ -2,10 +2,13 @@
 
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "mfc/dialog.h"
@@ -279,8 +282,9 @@ TEST_F(SpDataFile, UnreadableSourceIsReported) {
 // A data file that cannot be created is reported with the reason: a
 // folder that does not exist is said to be missing, and a file standing
 // where a folder of the path should be is named, each with the system's
-// text for a path that cannot be used (no file there can be in use);
-// other failures keep the in-use guess and their cause.  No log is
+// text for a path that cannot be used (no file there can be in use); a
+// socket is said to be no file; other failures keep the in-use guess and
+// their cause.  No log is
 // written, and the caller learns that the box named the data file.
 TEST_F(SpDataFile, UncreatableOutputFails) {
   TwoFiles();
@@ -296,7 +300,18 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
       {"a.bin/out.dat", in_the_way + Path("a.bin") + bad_path},
       {"folder/movie.bin/GAME.DAT", in_the_way + Path("folder/movie.bin") + bad_path},
       {"folder/movie.bin/deeper/GAME.DAT", in_the_way + Path("folder/movie.bin") + bad_path},
+      {"sock.dat", "\n\nThis is a socket, not a file: outputs are written to files only.\n\n"
+                   "Error: The file could not be accessed."},
   };
+  /* A socket where the data file should be: never written to. */
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  std::string sock_path = (tmp_ / "sock.dat").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr), 0);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.out);
     backend_.ClearBoxes();
@@ -308,6 +323,8 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
     EXPECT_TRUE(report.output_named);
   }
   EXPECT_EQ(ts::ReadFile(tmp_ / "folder" / "movie.bin"), std::vector<uint8_t>({'m', 'o', 'v', 'i', 'e'}));
+  EXPECT_TRUE(std::filesystem::is_socket(tmp_ / "sock.dat"));
+  close(sock);
 }
 
 // The caller names the log only when this build wrote it: a build that

@@ -1282,6 +1282,63 @@ TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
   EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
 }
 
+/* A progress dialog that stops being painted (hidden here, as a covered
+** or minimized window would be) is waited for once and then no more, but
+** its events are still dispatched at each update: closing its window is
+** a press of Cancel, and it reaches the build at the next update. */
+TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
+  FramedGtk *framed = nullptr;
+  make_backend_ = [&] {
+    auto b = std::make_unique<FramedGtk>();
+    framed = b.get();
+    return b;
+  };
+  ts::WriteFile(tmp_ / "big.bin", std::string(4 << 20, 'g'));
+  sp::CSectorpackDoc doc;
+  doc.OnNewDocument();
+  doc.List().AddEntry((tmp_ / "big.bin").string(), 0, 0, 4 << 20);
+  doc.output_path = (tmp_ / "GAME.DAT").string();
+  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "H.LST").string()));
+  Start({(tmp_ / "H.LST").string()}, "Sectorpack - H.LST");
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 0);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  const std::string copying = "Copying 1 of 1: " + (tmp_ / "big.bin").string();
+  int copy_updates = 0, asked_at = 0;
+  GtkWidget *dlg = nullptr;
+  framed->after_update = [&](const wnd::DialogSpec &spec) {
+    if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying) return;
+    if (!dlg) dlg = Toplevel("Creating TAVO Data File");
+    if (!dlg) return;
+    /* Hidden: the next update waits for a paint in vain, once. */
+    if (++copy_updates == 3) gtk_widget_hide(dlg);
+    /* Closed as a window manager closes it, through the main loop. */
+    if (copy_updates == 5) gtk_window_close(GTK_WINDOW(dlg));
+  };
+  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  BoxAnswers boxes;
+  boxes.answer = [&](const std::string &text) {
+    if (text != "Cancel Data File Creation?") return wnd::BoxAnswer::Ok;
+    asked_at = copy_updates;
+    return wnd::BoxAnswer::Yes;
+  };
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  /* The user chose to cancel and no generated file was ticked: no box
+  ** has to say that the data file was not written. */
+  const std::string out = (tmp_ / "GAME.DAT").string();
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                             "Cancel Data File Creation?",
+                             "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n"
+                             "        " + out + ".log\n\nTime Elapsed: 00:00:00 seconds",
+                         }));
+  EXPECT_EQ(asked_at, 6);
+  EXPECT_FALSE(fs::exists(tmp_ / "GAME.DAT"));
+  EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
+}
+
 /* The tests' own font set (testsupport/testfonts.h), which the program
 ** is linked with: fontconfig reads its configuration once per process, so
 ** the set is the program's from before main, whichever suites run in it
