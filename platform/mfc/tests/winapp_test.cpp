@@ -229,6 +229,31 @@ TEST_F(MfcFrame, OpeningAnOpenFileActivatesItsWindow) {
   }
 }
 
+/* A device context asks for a font's metrics once while it stays
+** selected, and a font selected after it gives its own: the heights and
+** widest characters of 12, 20 and 12 again (headless: the height, both). */
+TEST(MfcDeviceContext, EachFontSelectedGivesItsOwnMetrics) {
+  class Counting : public wnd::HeadlessBackend {
+   public:
+    wnd::FontMetrics MeasureFont(const wnd::FontSpec &font) override {
+      asked++;
+      return wnd::HeadlessBackend::MeasureFont(font);
+    }
+    int asked = 0;
+  } backend;
+  mfc::CDC dc(&backend);
+  for (int32_t height : {12, 20, 12}) {
+    mfc::LOGFONT lf;
+    lf.lfHeight = height;
+    dc.SelectFont(lf);
+    int asked = backend.asked;
+    EXPECT_EQ(dc.GetTextMetrics().tmHeight, height);
+    EXPECT_EQ(dc.GetTextMetrics().tmMaxCharWidth, height);
+    EXPECT_EQ(dc.GetTextExtent("abc").cy, height);
+    EXPECT_EQ(backend.asked - asked, 1) << height;
+  }
+}
+
 TEST(MfcDialogData, ExchangeChecksTextsAndRadios) {
   class D : public mfc::Dialog {
    public:

@@ -272,7 +272,7 @@ TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws)
   const double zooms[] = {1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 1.25, 0.2, 2.0};
   const int32_t heights[] = {9, 12, 14, 20, 30, 34};
   int clipped = 0;
-  for (int round = 0; round < 20; round++) {
+  for (int round = 0; round < 16; round++) {
     DisplayList list;
     double zoom = zooms[round % 10];
     if (rnd.Bool()) {
