@@ -401,7 +401,8 @@ TEST_F(SelectWalk, SelectsOfOnePairOfStylesKeepTheirOwnChoices) {
     EXPECT_EQ(std::string(ChoiceText(l, c), c->length), "k" + std::to_string(k));
     c = SelectChoice(s, 1, &l);
     EXPECT_EQ(c->length, (uint32_t)(k % 5 + 1));
-    EXPECT_EQ(Block("widgets.s" + std::to_string(k) + ".maxValue"), "--> 1\n");
+    const std::string shown = Block("widgets.s" + std::to_string(k) + ".maxValue");
+    EXPECT_EQ(framefixture::WithoutCollectionReports(shown), "--> 1\n");
   }
 }
 
