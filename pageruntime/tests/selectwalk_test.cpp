@@ -277,6 +277,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   // far ink apart, so that no other letter covers a letter's pixels
   std::string sparse;
   for (int i = 0; i < 200; i++) sparse += i % 4 == 0 ? "|gg" : i % 4 == 2 ? "|AA" : "|!";
+  std::string spaced;
+  for (int i = 0; i < 100; i++) spaced += "|mmmmmmmmmmmmmmmmmmmm  ";
   struct Case {
     const char *what;
     std::string choices, font;
@@ -287,6 +289,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     int32_t plainSize = -1;   // the plain style's size, when not size
     int32_t priorSize = 16;   // the size of the text before (and after)
     int32_t sweep = 1;        // drawn at this many places a pixel apart along the walk
+    int32_t spaceExtra = 0;   // the highlight style's
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -324,6 +327,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        0x10000, true, -1, 16, 60},
       {"column inking 4 em above and below, of a refused size after larger text, swept", sparse, tall, true, 0x10000,
        0x10000, 24, 100, -600, 0, 0x10000, true, 0, 40, 60},
+      // the current choice's spaces drawn 50 pixels back: its ink passes
+      // the end of its advance, just left of the screen
+      {"row of spaces drawn backwards", spaced, kFont, false, 0x10000, 0x10000, 12, -10140, 100, 40, 0x10000, true,
+       -1, 16, 60, -50 << 16},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +339,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
     const std::vector<StyleSpec> styles = {
         {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, false},
-        {"lit", c.font, c.size, c.litScale, 0, 0, false, false, false},
+        {"lit", c.font, c.size, c.litScale, 0, c.spaceExtra, false, false, false},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
@@ -347,7 +354,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
       ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      if (c.spaceExtra >= 0) ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
     }
     place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
@@ -359,7 +366,11 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
               c.shows);
     EXPECT_EQ(walk.states, whole.states);
     // (a swept select has fewer choices, for its many drawings)
-    EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
+    if (c.spaceExtra < 0) {
+      EXPECT_EQ(walk.drawn, whole.drawn);  // no measure tells where its ink lies
+    } else {
+      EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
+    }
   }
 }
 
@@ -390,7 +401,8 @@ TEST_F(SelectWalk, SelectsOfOnePairOfStylesKeepTheirOwnChoices) {
     EXPECT_EQ(std::string(ChoiceText(l, c), c->length), "k" + std::to_string(k));
     c = SelectChoice(s, 1, &l);
     EXPECT_EQ(c->length, (uint32_t)(k % 5 + 1));
-    EXPECT_EQ(Block("widgets.s" + std::to_string(k) + ".maxValue"), "--> 1\n");
+    const std::string shown = Block("widgets.s" + std::to_string(k) + ".maxValue");
+    EXPECT_EQ(framefixture::WithoutCollectionReports(shown), "--> 1\n");
   }
 }
 
