@@ -67,7 +67,15 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
 ** size's leading blanks start far left of its ink), two device pixels
 ** wider on each side.  That clip holds the whole run, so cairo leaves it
 ** out when it draws the glyphs, as it leaves out a clip far from them;
-** the text costs what its box covers, not what the target does.  (Under
+** the text costs what its box covers, not what the target does.  The
+** group starts at the target's corner, not at the box's: glyph positions
+** are summed in the group's own pixels, and at the preview's zooms
+** (exact binary fractions) a pen can lie exactly on the edge between two
+** glyph positions, where the last bit of that sum, and so the corner it
+** is counted from, moves a glyph a whole pixel (URW Bookman bold italic
+** at 0.488).  Counted from the target's corner, the group places every
+** glyph as the target does; it costs the pixels from that corner to the
+** far corner of the text's box.  (Under
 ** the cell's clip, or a box of the ink alone, a run that the clip cuts
 ** is drawn through its glyphs' outline boxes.)  Whole, the group is as
 ** large as the target (or the clip around the list): the plain path,
@@ -83,12 +91,13 @@ void BeginTextGroup(cairo_t *cr, PangoLayout *layout, double x, double y, TextGr
   cairo_device_to_user_distance(cr, &px, &py);
   px = std::abs(px);
   py = std::abs(py);
-  double l = x + (double)std::min(ink.x, logical.x) / PANGO_SCALE;
-  double t = y + (double)std::min(ink.y, logical.y) / PANGO_SCALE;
+  /* The group keeps the target's corner: see above. */
+  double l = 0, t = 0;
+  cairo_device_to_user(cr, &l, &t);
   double r = x + (double)std::max(ink.x + ink.width, logical.x + logical.width) / PANGO_SCALE;
   double b = y + (double)std::max(ink.y + ink.height, logical.y + logical.height) / PANGO_SCALE;
   cairo_save(cr);
-  ClipToPixels(cr, l - px, t - py, r + px, b + py);
+  ClipToPixels(cr, l, t, r + px, b + py);
   cairo_push_group(cr);
 }
 

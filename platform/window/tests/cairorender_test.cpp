@@ -257,6 +257,82 @@ std::vector<uint32_t> Drawn(const DisplayList &list, double zoom, TextGroups gro
   return px;
 }
 
+/* The pixels of list drawn as the preview draws a page at zoom: 10
+** pixels from the corner, inside a margin of 36 units, under the
+** printable area's clip on whole pixels (a list's header row starts at
+** its top edge). */
+std::vector<uint32_t> DrawnAsAPage(const DisplayList &list, double zoom, TextGroups groups) {
+  const int w = 420, h = 80;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  const double edge = std::floor(10 + 36 * zoom);
+  cairo_rectangle(cr, edge, edge, w - edge, h - edge);
+  cairo_clip(cr);
+  cairo_translate(cr, 10, 10);
+  cairo_scale(cr, zoom, zoom);
+  cairo_translate(cr, 36, 36);
+  RenderDisplayList(cr, list, groups);
+  cairo_surface_flush(s);
+  std::vector<uint32_t> px((size_t)w * h);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) px[(size_t)y * w + x] = *(const uint32_t *)(data + y * stride + x * 4) & 0xFFFFFF;
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return px;
+}
+
+/* A header title at the printable area's top, scaled to the page's width
+** and clipped to its column from that edge, draws through a bounded
+** group what it draws through a whole one.  A glyph whose position falls
+** a rounding error from a pixel's edge in the page's scale and the
+** preview's zoom rounded the other way in a group counted from the
+** text's own corner: Bookman's bold italic D moved a pixel left and lost
+** the ink a whole group keeps. */
+TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGroupDraws) {
+  /* Zooms on the preview's ladder, each step a factor of 1.25, as its
+  ** buttons reach them: up from a quarter, and down from full size. */
+  const double up3 = 0.25 * 1.25 * 1.25 * 1.25;
+  double down6 = 1.0;
+  for (int i = 0; i < 6; i++) down6 /= 1.25;
+  struct Case {
+    const char *face, *text;
+    int32_t weight;
+    bool italic;
+    Rect rect, clip;
+    double scale, zoom;
+  } cases[] = {
+      {"URW Bookman", "Date", 700, true, {198, 1, 244, 21}, {195, 0, 324, 1163}, 0.66118836915297097, up3},
+      {"DejaVu Sans Mono", "Time", 700, false, {312, 1, 356, 24}, {309, 0, 418, 1121}, 0.68545216251638275, down6},
+  };
+  for (const Case &c : cases) {
+    const double zoom = c.zoom;
+    DrawOp scale;
+    scale.kind = DrawOp::Kind::Scale;
+    scale.scale = c.scale;
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = c.text;
+    op.font.face = c.face;
+    op.font.height = -19;
+    op.font.weight = c.weight;
+    op.font.italic = c.italic;
+    op.rect = c.rect;
+    op.clipped = true;
+    op.clip = c.clip;
+    SCOPED_TRACE(std::string(c.face) + " \"" + c.text + "\" at zoom " + std::to_string(zoom));
+    std::vector<uint32_t> bounded = DrawnAsAPage({scale, op}, zoom, TextGroups::Bounded);
+    std::vector<uint32_t> whole = DrawnAsAPage({scale, op}, zoom, TextGroups::Whole);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < bounded.size(); i++)
+      if (bounded[i] != whole[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at (" << first % 420 << ", " << first / 420 << ")";
+  }
+}
+
 /* A text whose clip cuts its ink is drawn through a group bounded by the
 ** text's own box: pixel for pixel what a group of the whole surface
 ** gives, for seeded random texts (some with ink past their logical box:
