@@ -432,10 +432,9 @@ TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
   EXPECT_EQ(rounds, Draw({pairs[0]}, {Style("tail")}, true).screen);
 }
 
-/* The far-ink font with the 16-bit word at offset at of the table tag
-** set to v (an offset into the font when tag is empty). */
-std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v) {
-  std::vector<uint8_t> f = FarInkFont();
+/* The font f (the far-ink font) with the 16-bit word at offset at of the
+** table tag set to v (an offset into the font when tag is empty). */
+std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v, std::vector<uint8_t> f = FarInkFont()) {
   size_t base = 0;
   for (size_t i = 0; *tag && i < bo_get_be16(&f[4]); i++)
     if (std::memcmp(&f[12 + 16 * i], tag, 4) == 0) base = bo_get_be32(&f[12 + 16 * i + 8]);
@@ -457,6 +456,7 @@ TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
     const char *what;
     std::vector<uint8_t> font;
     uint16_t unitsPerEm;
+    uint16_t advanceMax = 500;
   } cases[] = {
       {"whole", FarInkFont(), 1000},
       {"cut in its advances", cut, 0},
@@ -466,6 +466,11 @@ TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
       {"no advances", FarInkFontWith("hhea", 34, 0), 0},
       {"box upside down", FarInkFontWith("head", 36, 0x7000), 0},
       {"no units per em", FarInkFontWith("head", 18, 0), 0},
+      // (the directory's fourth entry is hhea's, the fifth hmtx's)
+      {"hhea shorter than its fields", FarInkFontWith("", 12 + 16 * 3 + 14, 34), 0},
+      {"the largest advance last", FarInkFontWith("hmtx", 12, 0x6000), 1000, 0x6000},
+      {"more advances counted than hmtx holds", FarInkFontWith("", 12 + 16 * 4 + 14, 4, FarInkFontWith("hmtx", 4, 0x7000)),
+       1000},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -479,7 +484,7 @@ TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
       EXPECT_EQ(e.yMin, -200);
       EXPECT_EQ(e.xMax, 5400);
       EXPECT_EQ(e.yMax, 900);
-      EXPECT_EQ(e.advanceMax, 500);
+      EXPECT_EQ(e.advanceMax, c.advanceMax);
     } else {
       EXPECT_EQ(e.xMin | e.yMin | e.xMax | e.yMax | e.advanceMax, 0);
     }
