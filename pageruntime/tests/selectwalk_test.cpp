@@ -42,6 +42,16 @@ std::vector<uint8_t> FarInkFont() {
                           true, 1000, 500);
 }
 
+/* The font f (the far-ink font) with the 16-bit word at offset at of the
+** table tag set to v (an offset into the font when tag is empty). */
+std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v, std::vector<uint8_t> f = FarInkFont()) {
+  size_t base = 0;
+  for (size_t i = 0; *tag && i < bo_get_be16(&f[4]); i++)
+    if (std::memcmp(&f[12 + 16 * i], tag, 4) == 0) base = bo_get_be32(&f[12 + 16 * i + 8]);
+  Set16(f, base + at, v);
+  return f;
+}
+
 /* As FarInkFont, but 'A' inks 4 em above the baseline and 'g' 4 em below
 ** it, far past the font's ascent and descent. */
 std::vector<uint8_t> TallInkFont() {
@@ -279,6 +289,15 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   for (int i = 0; i < 200; i++) sparse += i % 4 == 0 ? "|gg" : i % 4 == 2 ? "|AA" : "|!";
   std::string spaced;
   for (int i = 0; i < 100; i++) spaced += "|mmmmmmmmmmmmmmmmmmmm  ";
+  // 'A's inking right of their pens, no other ink where theirs falls
+  std::string aa, ww;
+  for (int i = 0; i < 150; i++) aa += "|AA";
+  const std::string aa300 = aa + aa;
+  std::string bangs;  // ink within its advance, under the next choice's box
+  for (int i = 0; i < 150; i++) bangs += "|!!";
+  for (int i = 0; i < 200; i++) ww += "|wwwwwww";
+  // a font whose ascent and descent reach 3 em, far past its glyphs' box
+  const std::string high = Write("high.ttf", FarInkFontWith("hhea", 6, (uint16_t)-3000, FarInkFontWith("hhea", 4, 3000)));
   struct Case {
     const char *what;
     std::string choices, font;
@@ -290,6 +309,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     int32_t priorSize = 16;   // the size of the text before (and after)
     int32_t sweep = 1;        // drawn at this many places a pixel apart along the walk
     int32_t spaceExtra = 0;   // the highlight style's
+    std::string litFont = "";  // the highlight style's, when not font
+    int32_t then = -1;         // the current choice after a first drawing
+    bool box = false;          // both styles fill a background box
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -331,6 +353,24 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // the end of its advance, just left of the screen
       {"row of spaces drawn backwards", spaced, kFont, false, 0x10000, 0x10000, 12, -10140, 100, 40, 0x10000, true,
        -1, 16, 60, -50 << 16},
+      // ink reaching far into the screen from runs starting left of it,
+      // as far as the scale and the size drawn at (not measured at) take
+      // it, and as far as the plain choices after the current one, in
+      // another font, drawn at the highlight's size
+      {"row of scale 3 inking 5 em right of its pens", aa, far, false, 0x30000, 0x30000, 24, -2000, 100},
+      {"row of a refused size after larger text, inking 5 em right of its pens", aa300, far, false, 0x10000, 0x10000, 0,
+       -2000, 100, 0, 0x10000, true, -1, 40},
+      {"row of plain choices at the highlight's size, inking 5 em right of their pens", aa300, far, false, 0x10000,
+       0x10000, 40, -2000, 100, 0, 0x10000, true, 0, 16, 1, 0, kFont},
+      // the current choice moved to the end of a block left of the screen,
+      // measured plain and drawn across the screen in the highlight
+      {"row whose current choice moved into a block left of the screen", ww, kFont, false, 0x10000, 0x10000, 200,
+       -3000, 100, 0, 0x10000, true, 12, 16, 40, 0, "", 127},
+      // boxes of a font's ascent and descent at the size of the text
+      // before, past the glyphs' box and the choices' measured height: a
+      // box below the screen covers the ink of the choice above it
+      {"column of boxes of a refused size after larger text, swept", bangs, high, true, 0x10000, 0x10000, 0, 100,
+       -1500, 0, 0x10000, true, -1, 40, 72, 0, "", -1, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,8 +378,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     std::vector<Value> kids;
     PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
     const std::vector<StyleSpec> styles = {
-        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, false},
-        {"lit", c.font, c.size, c.litScale, 0, c.spaceExtra, false, false, false},
+        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, c.box},
+        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, false, c.box},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
@@ -347,6 +387,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     ASSERT_TRUE(Load(Write("cases.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
     const std::vector<Pair> pairs = Pairs();
     ASSERT_EQ(pairs.size(), 1u);
+    if (c.then >= 0) {
+      Draw(pairs, {Style("tail")}, false);
+      pairs[0].select->current = c.then;
+    }
     int32_t &place = c.vertical ? pairs[0].select->widget.y : pairs[0].select->widget.x;
     const int32_t start = place;
     for (int32_t step = 1; step < c.sweep; step++) {
@@ -354,7 +398,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
       ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      if (c.spaceExtra >= 0) ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      if (c.spaceExtra >= 0 && !c.box) ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
     }
     place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
@@ -366,8 +410,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
               c.shows);
     EXPECT_EQ(walk.states, whole.states);
     // (a swept select has fewer choices, for its many drawings)
-    if (c.spaceExtra < 0) {
-      EXPECT_EQ(walk.drawn, whole.drawn);  // no measure tells where its ink lies
+    if (c.spaceExtra < 0 || c.box) {
+      // no measure tells where its ink lies, nor where a box drawn at
+      // another size than measured reaches
+      EXPECT_EQ(walk.drawn, whole.drawn);
     } else {
       EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
     }
@@ -430,16 +476,6 @@ TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
   const std::vector<uint8_t> rounds = Draw({pairs[0]}, {Style("tail")}, false).screen;
   EXPECT_EQ(rounds, Draw({{pairs[1].select, pairs[0].text}}, {Style("tail")}, false).screen);
   EXPECT_EQ(rounds, Draw({pairs[0]}, {Style("tail")}, true).screen);
-}
-
-/* The font f (the far-ink font) with the 16-bit word at offset at of the
-** table tag set to v (an offset into the font when tag is empty). */
-std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v, std::vector<uint8_t> f = FarInkFont()) {
-  size_t base = 0;
-  for (size_t i = 0; *tag && i < bo_get_be16(&f[4]); i++)
-    if (std::memcmp(&f[12 + 16 * i], tag, 4) == 0) base = bo_get_be32(&f[12 + 16 * i + 8]);
-  Set16(f, base + at, v);
-  return f;
 }
 
 // The bounds a font gives the walk: its head box, units per em and the
