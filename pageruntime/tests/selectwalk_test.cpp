@@ -62,6 +62,16 @@ std::vector<uint8_t> TallInkFont() {
                           true, 1000, 500);
 }
 
+/* As FarInkFont, but 'A' inks 4 em above the baseline too and 'g' 4 em
+** below it, where no other letter of a row inks. */
+std::vector<uint8_t> AslantInkFont() {
+  return AssembleTrueType({MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
+                           MakeSimpleGlyph({{{5000, 4000}, {5000, 4400}, {5400, 4400}, {5400, 4000}}}),
+                           MakeSimpleGlyph({{{-5000, -4400}, {-5000, -4000}, {-4600, -4000}, {-4600, -4400}}}),
+                           MakeSimpleGlyph({{{100, -200}, {100, 900}, {400, 900}, {400, -200}}})},
+                          true, 1000, 500);
+}
+
 /* One select of a page and the text widget drawn after it. */
 struct Pair {
   SelectWidget *select;
@@ -278,6 +288,7 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
 // which wraps the 16.16 pen and crosses the screen.
 TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   const std::string far = Write("far.ttf", FarInkFont()), tall = Write("tall.ttf", TallInkFont());
+  const std::string aslant = Write("aslant.ttf", AslantInkFont());
   std::string long400 = "|x|";
   for (int i = 0; i < 400; i++) long400 += 'm';
   std::string four00, ink, wide;
@@ -358,10 +369,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // it, and as far as the plain choices after the current one, in
       // another font, drawn at the highlight's size
       {"row of scale 3 inking 5 em right of its pens", aa, far, false, 0x30000, 0x30000, 24, -2000, 100},
-      {"row of a refused size after larger text, inking 5 em right of its pens", aa300, far, false, 0x10000, 0x10000, 0,
-       -2000, 100, 0, 0x10000, true, -1, 40},
-      {"row of plain choices at the highlight's size, inking 5 em right of their pens", aa300, far, false, 0x10000,
-       0x10000, 40, -2000, 100, 0, 0x10000, true, 0, 16, 1, 0, kFont},
+      {"row of a refused size after larger text, inking 5 em right of its pens", aa300, aslant, false, 0x10000, 0x10000,
+       0, -2000, 250, 0, 0x10000, true, -1, 40},
+      {"row of plain choices at the highlight's size, inking 5 em right of their pens", aa300, aslant, false, 0x10000,
+       0x10000, 40, -2000, 250, 0, 0x10000, true, 0, 16, 1, 0, kFont},
       // the current choice moved to the end of a block left of the screen,
       // measured plain and drawn across the screen in the highlight
       {"row whose current choice moved into a block left of the screen", ww, kFont, false, 0x10000, 0x10000, 200,
