@@ -72,6 +72,13 @@ std::vector<uint8_t> AslantInkFont() {
                           true, 1000, 500);
 }
 
+/* A font whose every character draws a box within its advance of half
+** an em. */
+std::vector<uint8_t> BoxFont() {
+  const std::vector<uint8_t> box = MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}});
+  return AssembleTrueType({box, box, box, box}, true, 1000, 500);
+}
+
 /* One select of a page and the text widget drawn after it. */
 struct Pair {
   SelectWidget *select;
@@ -288,7 +295,7 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
 // which wraps the 16.16 pen and crosses the screen.
 TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   const std::string far = Write("far.ttf", FarInkFont()), tall = Write("tall.ttf", TallInkFont());
-  const std::string aslant = Write("aslant.ttf", AslantInkFont());
+  const std::string aslant = Write("aslant.ttf", AslantInkFont()), boxes = Write("box.ttf", BoxFont());
   std::string long400 = "|x|";
   for (int i = 0; i < 400; i++) long400 += 'm';
   std::string four00, ink, wide;
@@ -301,12 +308,13 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   std::string spaced;
   for (int i = 0; i < 100; i++) spaced += "|mmmmmmmmmmmmmmmmmmmm  ";
   // 'A's inking right of their pens, no other ink where theirs falls
-  std::string aa, ww;
+  std::string aa, lastLong;
   for (int i = 0; i < 150; i++) aa += "|AA";
   const std::string aa300 = aa + aa;
   std::string bangs;  // ink within its advance, under the next choice's box
   for (int i = 0; i < 150; i++) bangs += "|!!";
-  for (int i = 0; i < 200; i++) ww += "|wwwwwww";
+  for (int i = 0; i < 129; i++) lastLong += "|!";
+  lastLong += "|!!!!!!!!";
   // a font whose ascent and descent reach 3 em, far past its glyphs' box
   const std::string high = Write("high.ttf", FarInkFontWith("hhea", 6, (uint16_t)-3000, FarInkFontWith("hhea", 4, 3000)));
   struct Case {
@@ -373,10 +381,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        0, -2000, 250, 0, 0x10000, true, -1, 40},
       {"row of plain choices at the highlight's size, inking 5 em right of their pens", aa300, aslant, false, 0x10000,
        0x10000, 40, -2000, 250, 0, 0x10000, true, 0, 16, 1, 0, kFont},
-      // the current choice moved to the end of a block left of the screen,
+      // the current choice moved to the last block, left of the screen:
       // measured plain and drawn across the screen in the highlight
-      {"row whose current choice moved into a block left of the screen", ww, kFont, false, 0x10000, 0x10000, 200,
-       -3000, 100, 0, 0x10000, true, 12, 16, 40, 0, "", 127},
+      {"row whose last choice, made current, lies left of the screen", lastLong, boxes, false, 0x10000, 0x10000, 300,
+       -4000, 100, 0, 0x10000, true, 12, 16, 1, 0, "", 129},
       // boxes of a font's ascent and descent at the size of the text
       // before, past the glyphs' box and the choices' measured height: a
       // box below the screen covers the ink of the choice above it
