@@ -24,12 +24,11 @@
 namespace selectwalk_test {
 namespace {
 
+using framefixture::kFont;
 using framefixture::Obj;
 using pagebuilder::CompileVela;
 using pagebuilder::PageBuilder;
 using pagebuilder::Value;
-
-const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 /* A valid font whose 'A' inks 5 em right of its pen and 'g' 5 em left of
 ** it; every other character draws a box within its advance of half an
@@ -417,7 +416,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
       ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      if (c.spaceExtra >= 0 && !c.box) ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      if (c.spaceExtra >= 0 && !c.box) {
+        ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      }
     }
     place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
