@@ -42,6 +42,9 @@
 
 namespace framefixture {
 
+/* The font the pages of the tests name in their styles. */
+inline const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 inline std::vector<std::string> &Calls() {
   static std::vector<std::string> calls;
   return calls;

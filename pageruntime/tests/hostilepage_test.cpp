@@ -24,12 +24,11 @@
 namespace hostilepage_test {
 namespace {
 
+using framefixture::kFont;
 using framefixture::Obj;
 using pagebuilder::CompileVela;
 using pagebuilder::PageBuilder;
 using pagebuilder::Value;
-
-const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class HostilePage : public framefixture::VelaFixture {
  public:

@@ -16,12 +16,11 @@
 namespace scriptclasses_test {
 namespace {
 
+using framefixture::kFont;
 using framefixture::Obj;
 using pagebuilder::CompileVela;
 using pagebuilder::PageBuilder;
 using pagebuilder::Value;
-
-const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class ScriptClassTest : public framefixture::VelaFixture {
  public:

@@ -24,12 +24,11 @@
 namespace selectwalk_test {
 namespace {
 
+using framefixture::kFont;
 using framefixture::Obj;
 using pagebuilder::CompileVela;
 using pagebuilder::PageBuilder;
 using pagebuilder::Value;
-
-const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 /* A valid font whose 'A' inks 5 em right of its pen and 'g' 5 em left of
 ** it; every other character draws a box within its advance of half an
@@ -42,6 +41,16 @@ std::vector<uint8_t> FarInkFont() {
                           true, 1000, 500);
 }
 
+/* The font f (the far-ink font) with the 16-bit word at offset at of the
+** table tag set to v (an offset into the font when tag is empty). */
+std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v, std::vector<uint8_t> f = FarInkFont()) {
+  size_t base = 0;
+  for (size_t i = 0; *tag && i < bo_get_be16(&f[4]); i++)
+    if (std::memcmp(&f[12 + 16 * i], tag, 4) == 0) base = bo_get_be32(&f[12 + 16 * i + 8]);
+  Set16(f, base + at, v);
+  return f;
+}
+
 /* As FarInkFont, but 'A' inks 4 em above the baseline and 'g' 4 em below
 ** it, far past the font's ascent and descent. */
 std::vector<uint8_t> TallInkFont() {
@@ -50,6 +59,23 @@ std::vector<uint8_t> TallInkFont() {
                            MakeSimpleGlyph({{{50, -4400}, {50, -4000}, {450, -4000}, {450, -4400}}}),
                            MakeSimpleGlyph({{{100, -200}, {100, 900}, {400, 900}, {400, -200}}})},
                           true, 1000, 500);
+}
+
+/* As FarInkFont, but 'A' inks 4 em above the baseline too and 'g' 4 em
+** below it, where no other letter of a row inks. */
+std::vector<uint8_t> AslantInkFont() {
+  return AssembleTrueType({MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
+                           MakeSimpleGlyph({{{5000, 4000}, {5000, 4400}, {5400, 4400}, {5400, 4000}}}),
+                           MakeSimpleGlyph({{{-5000, -4400}, {-5000, -4000}, {-4600, -4000}, {-4600, -4400}}}),
+                           MakeSimpleGlyph({{{100, -200}, {100, 900}, {400, 900}, {400, -200}}})},
+                          true, 1000, 500);
+}
+
+/* A font whose every character draws a box within its advance of half
+** an em. */
+std::vector<uint8_t> BoxFont() {
+  const std::vector<uint8_t> box = MakeSimpleGlyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}});
+  return AssembleTrueType({box, box, box, box}, true, 1000, 500);
 }
 
 /* One select of a page and the text widget drawn after it. */
@@ -268,6 +294,7 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
 // which wraps the 16.16 pen and crosses the screen.
 TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   const std::string far = Write("far.ttf", FarInkFont()), tall = Write("tall.ttf", TallInkFont());
+  const std::string aslant = Write("aslant.ttf", AslantInkFont()), boxes = Write("box.ttf", BoxFont());
   std::string long400 = "|x|";
   for (int i = 0; i < 400; i++) long400 += 'm';
   std::string four00, ink, wide;
@@ -279,6 +306,16 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   for (int i = 0; i < 200; i++) sparse += i % 4 == 0 ? "|gg" : i % 4 == 2 ? "|AA" : "|!";
   std::string spaced;
   for (int i = 0; i < 100; i++) spaced += "|mmmmmmmmmmmmmmmmmmmm  ";
+  // 'A's inking right of their pens, no other ink where theirs falls
+  std::string aa, lastLong;
+  for (int i = 0; i < 150; i++) aa += "|AA";
+  const std::string aa300 = aa + aa;
+  std::string bangs;  // ink within its advance, under the next choice's box
+  for (int i = 0; i < 150; i++) bangs += "|!!";
+  for (int i = 0; i < 129; i++) lastLong += "|!";
+  lastLong += "|!!!!!!!!";
+  // a font whose ascent and descent reach 3 em, far past its glyphs' box
+  const std::string high = Write("high.ttf", FarInkFontWith("hhea", 6, (uint16_t)-3000, FarInkFontWith("hhea", 4, 3000)));
   struct Case {
     const char *what;
     std::string choices, font;
@@ -290,6 +327,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     int32_t priorSize = 16;   // the size of the text before (and after)
     int32_t sweep = 1;        // drawn at this many places a pixel apart along the walk
     int32_t spaceExtra = 0;   // the highlight style's
+    std::string litFont = "";  // the highlight style's, when not font
+    int32_t then = -1;         // the current choice after a first drawing
+    bool box = false;          // both styles fill a background box
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -331,6 +371,24 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // the end of its advance, just left of the screen
       {"row of spaces drawn backwards", spaced, kFont, false, 0x10000, 0x10000, 12, -10140, 100, 40, 0x10000, true,
        -1, 16, 60, -50 << 16},
+      // ink reaching far into the screen from runs starting left of it,
+      // as far as the scale and the size drawn at (not measured at) take
+      // it, and as far as the plain choices after the current one, in
+      // another font, drawn at the highlight's size
+      {"row of scale 3 inking 5 em right of its pens", aa, far, false, 0x30000, 0x30000, 24, -2000, 100},
+      {"row of a refused size after larger text, inking 5 em right of its pens", aa300, aslant, false, 0x10000, 0x10000,
+       0, -2000, 250, 0, 0x10000, true, -1, 40},
+      {"row of plain choices at the highlight's size, inking 5 em right of their pens", aa300, aslant, false, 0x10000,
+       0x10000, 40, -2000, 250, 0, 0x10000, true, 0, 16, 1, 0, kFont},
+      // the current choice moved to the last block, left of the screen:
+      // measured plain and drawn across the screen in the highlight
+      {"row whose last choice, made current, lies left of the screen", lastLong, boxes, false, 0x10000, 0x10000, 300,
+       -4000, 100, 0, 0x10000, true, 12, 16, 1, 0, "", 129},
+      // boxes of a font's ascent and descent at the size of the text
+      // before, past the glyphs' box and the choices' measured height: a
+      // box below the screen covers the ink of the choice above it
+      {"column of boxes of a refused size after larger text, swept", bangs, high, true, 0x10000, 0x10000, 0, 100,
+       -1500, 0, 0x10000, true, -1, 40, 72, 0, "", -1, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,8 +396,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     std::vector<Value> kids;
     PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
     const std::vector<StyleSpec> styles = {
-        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, false},
-        {"lit", c.font, c.size, c.litScale, 0, c.spaceExtra, false, false, false},
+        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, c.box},
+        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, false, c.box},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
@@ -347,6 +405,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     ASSERT_TRUE(Load(Write("cases.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
     const std::vector<Pair> pairs = Pairs();
     ASSERT_EQ(pairs.size(), 1u);
+    if (c.then >= 0) {
+      Draw(pairs, {Style("tail")}, false);
+      pairs[0].select->current = c.then;
+    }
     int32_t &place = c.vertical ? pairs[0].select->widget.y : pairs[0].select->widget.x;
     const int32_t start = place;
     for (int32_t step = 1; step < c.sweep; step++) {
@@ -354,7 +416,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
       ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      if (c.spaceExtra >= 0) ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      if (c.spaceExtra >= 0 && !c.box) {
+        ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      }
     }
     place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
@@ -366,8 +430,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
               c.shows);
     EXPECT_EQ(walk.states, whole.states);
     // (a swept select has fewer choices, for its many drawings)
-    if (c.spaceExtra < 0) {
-      EXPECT_EQ(walk.drawn, whole.drawn);  // no measure tells where its ink lies
+    if (c.spaceExtra < 0 || c.box) {
+      // no measure tells where its ink lies, nor where a box drawn at
+      // another size than measured reaches
+      EXPECT_EQ(walk.drawn, whole.drawn);
     } else {
       EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
     }
@@ -432,17 +498,6 @@ TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
   EXPECT_EQ(rounds, Draw({pairs[0]}, {Style("tail")}, true).screen);
 }
 
-/* The far-ink font with the 16-bit word at offset at of the table tag
-** set to v (an offset into the font when tag is empty). */
-std::vector<uint8_t> FarInkFontWith(const char *tag, size_t at, uint16_t v) {
-  std::vector<uint8_t> f = FarInkFont();
-  size_t base = 0;
-  for (size_t i = 0; *tag && i < bo_get_be16(&f[4]); i++)
-    if (std::memcmp(&f[12 + 16 * i], tag, 4) == 0) base = bo_get_be32(&f[12 + 16 * i + 8]);
-  Set16(f, base + at, v);
-  return f;
-}
-
 // The bounds a font gives the walk: its head box, units per em and the
 // largest advance of its hmtx; a file lacking one of those tables whole,
 // a collection, or a box upside down gives none, and a select in it
@@ -457,6 +512,7 @@ TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
     const char *what;
     std::vector<uint8_t> font;
     uint16_t unitsPerEm;
+    uint16_t advanceMax = 500;
   } cases[] = {
       {"whole", FarInkFont(), 1000},
       {"cut in its advances", cut, 0},
@@ -466,6 +522,11 @@ TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
       {"no advances", FarInkFontWith("hhea", 34, 0), 0},
       {"box upside down", FarInkFontWith("head", 36, 0x7000), 0},
       {"no units per em", FarInkFontWith("head", 18, 0), 0},
+      // (the directory's fourth entry is hhea's, the fifth hmtx's)
+      {"hhea shorter than its fields", FarInkFontWith("", 12 + 16 * 3 + 14, 34), 0},
+      {"the largest advance last", FarInkFontWith("hmtx", 12, 0x6000), 1000, 0x6000},
+      {"more advances counted than hmtx holds", FarInkFontWith("", 12 + 16 * 4 + 14, 4, FarInkFontWith("hmtx", 4, 0x7000)),
+       1000},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -479,7 +540,7 @@ TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
       EXPECT_EQ(e.yMin, -200);
       EXPECT_EQ(e.xMax, 5400);
       EXPECT_EQ(e.yMax, 900);
-      EXPECT_EQ(e.advanceMax, 500);
+      EXPECT_EQ(e.advanceMax, c.advanceMax);
     } else {
       EXPECT_EQ(e.xMin | e.yMin | e.xMax | e.yMax | e.advanceMax, 0);
     }

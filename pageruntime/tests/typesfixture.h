@@ -22,7 +22,7 @@ namespace typesfixture {
 
 using Object = pagebuilder::PageBuilder::Object;
 
-inline const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using framefixture::kFont;
 enum : uint8_t { kBg = 9, kInk = 200, kHighlightInk = 120 };
 
 /* "body" (size 24, kInk) and "lit" (size 24, kHighlightInk). */
