@@ -9,10 +9,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -200,10 +198,10 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
   std::filesystem::create_symlink("fifo", t / "link");
   std::string said;
-  int status = 0;
-  ASSERT_TRUE(ts::ForkAndRead(
-      [&](int fd) {
-        alarm(10);
+  bool alarmed = false;
+  ASSERT_TRUE(ts::ForkWithAlarm(
+      10,
+      [&] {
         std::string out;
         for (bool reader : {false, true}) {
           int rd = reader ? open((t / "fifo").c_str(), O_RDONLY | O_NONBLOCK) : -1;
@@ -227,11 +225,10 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
           if (rd >= 0 && read(rd, buf, sizeof buf) > 0) out += "read";
           if (rd >= 0) close(rd);
         }
-        ssize_t n = write(fd, out.data(), out.size());
-        _exit(n == (ssize_t)out.size() ? 0 : 1);
+        return out;
       },
-      &said, &status));
-  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "an open waited for a reader";
+      &said, &alarmed));
+  ASSERT_FALSE(alarmed) << "an open waited for a reader";
   EXPECT_EQ(said, "5 5 5 5 5 5 5 5 ");
   EXPECT_TRUE(std::filesystem::is_fifo(t / "fifo"));
   /* Nor is a socket an output: refused the same way. */
