@@ -6,18 +6,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "testsupport/child.h"
+#include "testsupport/outputs.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
 
@@ -200,10 +196,10 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
   std::filesystem::create_symlink("fifo", t / "link");
   std::string said;
-  int status = 0;
-  ASSERT_TRUE(ts::ForkAndRead(
-      [&](int fd) {
-        alarm(10);
+  bool alarmed = false;
+  ASSERT_TRUE(ts::ForkWithAlarm(
+      10,
+      [&] {
         std::string out;
         for (bool reader : {false, true}) {
           int rd = reader ? open((t / "fifo").c_str(), O_RDONLY | O_NONBLOCK) : -1;
@@ -227,22 +223,16 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
           if (rd >= 0 && read(rd, buf, sizeof buf) > 0) out += "read";
           if (rd >= 0) close(rd);
         }
-        ssize_t n = write(fd, out.data(), out.size());
-        _exit(n == (ssize_t)out.size() ? 0 : 1);
+        return out;
       },
-      &said, &status));
-  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "an open waited for a reader";
+      &said, &alarmed));
+  ASSERT_FALSE(alarmed) << "an open waited for a reader";
   EXPECT_EQ(said, "5 5 5 5 5 5 5 5 ");
   EXPECT_TRUE(std::filesystem::is_fifo(t / "fifo"));
   /* Nor is a socket an output: refused the same way. */
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  struct sockaddr_un addr = {};
-  addr.sun_family = AF_UNIX;
-  std::string sock_path = (t / "sock").string();
-  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
-  ASSERT_EQ(bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr), 0);
+  const std::string sock_path = (t / "sock").string();
+  ts::BoundSocket sock(sock_path);
+  ASSERT_TRUE(sock.ok());
   for (uint32_t mode : {mfc::File::modeWrite, mfc::File::modeReadWrite}) {
     mfc::TempOutput o;
     mfc::FileException fe;
@@ -250,7 +240,6 @@ TEST(MfcTempOutput, AFifoIsRefusedAtOnceWithOrWithoutAReader) {
     EXPECT_EQ(fe.cause(), mfc::kFileAccessDenied);
   }
   EXPECT_TRUE(std::filesystem::is_socket(t / "sock"));
-  close(sock);
 }
 
 /* A commit that fails throws with the output's name and leaves no file:

@@ -2,11 +2,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -302,10 +300,10 @@ TEST(OutFile, AFifoWithoutAReaderFailsAtOnce) {
   fs::path fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string said;
-  int status = 0;
-  ASSERT_TRUE(ts::ForkAndRead(
-      [&](int fd) {
-        alarm(10);
+  bool alarmed = false;
+  ASSERT_TRUE(ts::ForkWithAlarm(
+      10,
+      [&] {
         std::string out;
         for (auto open : {of_Open, of_OpenUpdate}) {
           of_File f;
@@ -314,11 +312,10 @@ TEST(OutFile, AFifoWithoutAReaderFailsAtOnce) {
           out += opened ? "opened " : std::string(strerrorname_np(err)) + " ";
           if (opened) of_Abandon(&f);
         }
-        ssize_t n = write(fd, out.data(), out.size());
-        _exit(n == (ssize_t)out.size() ? 0 : 1);
+        return out;
       },
-      &said, &status));
-  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "an open waited for a reader";
+      &said, &alarmed));
+  ASSERT_FALSE(alarmed) << "an open waited for a reader";
   EXPECT_EQ(said, "ENXIO ENXIO ");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(EntryCount(dir.path()), 1u);

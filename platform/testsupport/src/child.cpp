@@ -49,6 +49,21 @@ bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said,
   return true;
 }
 
+bool ForkWithAlarm(unsigned seconds, const std::function<std::string()> &work, std::string *said, bool *alarmed) {
+  int status = 0;
+  bool forked = ForkAndRead(
+      [&](int fd) {
+        alarm(seconds);
+        std::string out = work();
+        alarm(0);
+        ssize_t n = write(fd, out.data(), out.size());
+        _exit(n == (ssize_t)out.size() ? 0 : 1);
+      },
+      said, &status);
+  *alarmed = forked && WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+  return forked;
+}
+
 Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env_set,
              int extra_fd_to_3) {
   int out[2];

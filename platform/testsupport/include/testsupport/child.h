@@ -64,6 +64,15 @@ class Child {
 ** wait status.  False when no pipe or process could be had. */
 bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status);
 
+/* Runs `work` in a forked copy of this process that an alarm ends after
+** `seconds`, so that a call regressed into waiting (on a FIFO, say) fails
+** the test instead of hanging it.  *said is what the copy wrote of the
+** string work returned (nothing when it did not get to work's end), and
+** *alarmed whether the alarm ended the copy; the copy exits with status
+** 0 only when all of the string went.  False when no pipe or process
+** could be had. */
+bool ForkWithAlarm(unsigned seconds, const std::function<std::string()> &work, std::string *said, bool *alarmed);
+
 /* Xvfb on a display it chooses; display() is empty when it did not start. */
 class VirtualDisplay {
  public:

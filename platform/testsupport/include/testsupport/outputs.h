@@ -1,15 +1,20 @@
 /*
 ** Looking at what a writer left: the names in a folder, and a limit on
 ** the size of the files this process writes, so that a test can make a
-** write fail part way on any file system.
+** write fail part way on any file system; and a socket where an output
+** would go, which no writer may take for a file.
 */
 #ifndef TESTSUPPORT_OUTPUTS_H
 #define TESTSUPPORT_OUTPUTS_H
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +51,34 @@ class FileSizeLimit {
  private:
   struct rlimit saved_;
   void (*action_)(int);
+};
+
+/* While it lives, a Unix socket bound at `path` (its name stays after);
+** ok() is false when none could be bound there, as when the path is too
+** long for a socket's address. */
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::filesystem::path &path) {
+    const std::string name = path.string();
+    struct sockaddr_un addr = {};
+    if (name.size() >= sizeof addr.sun_path) return;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~BoundSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  BoundSocket(const BoundSocket &) = delete;
+  BoundSocket &operator=(const BoundSocket &) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace ts

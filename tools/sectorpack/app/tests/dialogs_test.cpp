@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <iterator>
@@ -653,18 +651,17 @@ TEST_F(SpDialogs, AFifoAsAnOutputGetsItsBoxAtOnce) {
     });
     backend_.ClearBoxes();
     std::string said;
-    int status = 0;
-    ASSERT_TRUE(ts::ForkAndRead(
-        [&](int fd) {
-          alarm(20);
+    bool alarmed = false;
+    ASSERT_TRUE(ts::ForkWithAlarm(
+        20,
+        [&] {
           View()->OnCreateDataFile();
           std::string all;
           for (const std::string &b : BoxTexts()) all += b + '\x1e';
-          ssize_t n = write(fd, all.data(), all.size());
-          _exit(n == (ssize_t)all.size() ? 0 : 1);
+          return all;
         },
-        &said, &status));
-    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the build waited on the FIFO";
+        &said, &alarmed));
+    ASSERT_FALSE(alarmed) << "the build waited on the FIFO";
     std::vector<std::string> boxes;
     for (size_t at = 0, end; (end = said.find('\x1e', at)) != std::string::npos; at = end + 1)
       boxes.push_back(said.substr(at, end - at));

@@ -2,18 +2,16 @@
 
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "mfc/dialog.h"
 #include "platform/byteorder.h"
 #include "spfixture.h"
+#include "testsupport/outputs.h"
 
 namespace datafile_test {
 
@@ -304,14 +302,8 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
                    "Error: The file could not be accessed."},
   };
   /* A socket where the data file should be: never written to. */
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  struct sockaddr_un addr = {};
-  addr.sun_family = AF_UNIX;
-  std::string sock_path = (tmp_ / "sock.dat").string();
-  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
-  ASSERT_EQ(bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr), 0);
+  ts::BoundSocket sock(tmp_ / "sock.dat");
+  ASSERT_TRUE(sock.ok());
   for (const auto &c : cases) {
     SCOPED_TRACE(c.out);
     backend_.ClearBoxes();
@@ -324,7 +316,6 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
   }
   EXPECT_EQ(ts::ReadFile(tmp_ / "folder" / "movie.bin"), std::vector<uint8_t>({'m', 'o', 'v', 'i', 'e'}));
   EXPECT_TRUE(std::filesystem::is_socket(tmp_ / "sock.dat"));
-  close(sock);
 }
 
 // The caller names the log only when this build wrote it: a build that

@@ -193,6 +193,21 @@ ts::VirtualDisplay *ProgramDisplay() {
   return xvfb.get();
 }
 
+/* The GTK backend with a clock that moves a frame on at every look, so
+** that each update of a modeless dialog is painted before it returns, and
+** a look at what the X server shows after each update. */
+struct FramedGtk : wnd::GtkBackend {
+  uint32_t now = 0, step = 20;
+  std::function<void(const wnd::DialogSpec &)> after_update;
+  std::function<uint32_t()> Clock() override {
+    return [this] { return now += step; };
+  }
+  void UpdateDialog(uint32_t dialog, const wnd::DialogSpec &spec) override {
+    GtkBackend::UpdateDialog(dialog, spec);
+    if (after_update) after_update(spec);
+  }
+};
+
 class SpOnGtk : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { xvfb_ = ProgramDisplay(); }
@@ -232,6 +247,49 @@ class SpOnGtk : public ::testing::Test {
     std::string path = (tmp_ / name).string();
     EXPECT_TRUE(doc.OnSaveDocument(path));
     return path;
+  }
+
+  /* A file of a list, in tmp_: its name, alignment and size. */
+  struct ListedFile {
+    const char *name;
+    int32_t align, size;
+  };
+  /* The program on a FramedGtk whose clock moves step a look (framed_),
+  ** opened on tmp_/list, saved first with files (time 0) and tmp_/GAME.DAT
+  ** as its output; then the preference pref is set to value, as the user
+  ** sets it. */
+  void StartFramedOn(const std::string &list, const std::vector<ListedFile> &files, const char *pref, int value,
+                     uint32_t step = 20) {
+    make_backend_ = [this, step] {
+      auto b = std::make_unique<FramedGtk>();
+      b->step = step;
+      framed_ = b.get();
+      return b;
+    };
+    sp::CSectorpackDoc doc;
+    doc.OnNewDocument();
+    for (const ListedFile &f : files) doc.List().AddEntry((tmp_ / f.name).string(), f.align, 0, f.size);
+    doc.output_path = (tmp_ / "GAME.DAT").string();
+    ASSERT_TRUE(doc.OnSaveDocument((tmp_ / list).string()));
+    ASSERT_NO_FATAL_FAILURE(Start({(tmp_ / list).string()}, "Sectorpack - " + list));
+    ASSERT_NE(framed_, nullptr);
+    profile_.WriteInt(sp::kPrefsSection, pref, value);
+  }
+  /* StartFramedOn a list of one 4 MiB file, big.bin, written here, the
+  ** header ticked or not, on a build clock that stands still; *copying is
+  ** the dialog's line while big.bin is copied. */
+  void StartFramedOnBigCopy(const std::string &list, bool header, std::string *copying) {
+    ts::WriteFile(tmp_ / "big.bin", std::string(4 << 20, 'g'));
+    ASSERT_NO_FATAL_FAILURE(StartFramedOn(list, {{"big.bin", 0, 4 << 20}}, "Create H Include File", header));
+    View()->seconds_clock = [] { return int64_t{0}; };
+    *copying = "Copying 1 of 1: " + (tmp_ / "big.bin").string();
+  }
+  /* Answers the data file's options (dialog 135): the data file ticked,
+  ** then OK. */
+  static void WriteDataFileOnly(mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
   }
 
   /* Runs the program's loop (or GTK's alone, pump_app false) until done
@@ -333,6 +391,8 @@ class SpOnGtk : public ::testing::Test {
   mfc::MemoryProfile profile_;
   /* Makes the backend Start runs the program on, when set. */
   std::function<std::unique_ptr<wnd::GtkBackend>()> make_backend_;
+  /* The backend StartFramedOn started the program on, or null. */
+  FramedGtk *framed_ = nullptr;
   std::unique_ptr<wnd::GtkBackend> backend_;
   std::unique_ptr<mfc::ScopedApp> scoped_;
   std::unique_ptr<sp::CSectorpackApp> app_;
@@ -1018,21 +1078,6 @@ TEST_F(SpOnGtk, TheRefusalBoxLeavesTheExportDialogOpenWithTheOutputFocused) {
   EXPECT_TRUE(fs::exists(tmp_ / "OUT.DAT.log"));
 }
 
-/* The GTK backend with a clock that moves a frame on at every look, so
-** that each update of a modeless dialog is painted before it returns, and
-** a look at what the X server shows after each update. */
-struct FramedGtk : wnd::GtkBackend {
-  uint32_t now = 0, step = 20;
-  std::function<void(const wnd::DialogSpec &)> after_update;
-  std::function<uint32_t()> Clock() override {
-    return [this] { return now += step; };
-  }
-  void UpdateDialog(uint32_t dialog, const wnd::DialogSpec &spec) override {
-    GtkBackend::UpdateDialog(dialog, spec);
-    if (after_update) after_update(spec);
-  }
-};
-
 /* Answers every message box captioned "Sectorpack" while it lives (the
 ** main window's caption names a list), recording their texts: `answer`
 ** picks the response from the text. */
@@ -1091,30 +1136,17 @@ std::string ItemText(const wnd::DialogSpec &spec, int32_t id) {
 ** the update's texts and bar, painted anew whenever its texts changed.
 ** It is gone when the build ends. */
 TEST_F(SpOnGtk, TheProgressDialogIsShownAndPaintedAsTheBuildCopies) {
-  FramedGtk *framed = nullptr;
-  make_backend_ = [&] {
-    auto b = std::make_unique<FramedGtk>();
-    framed = b.get();
-    return b;
-  };
   ts::WriteFile(tmp_ / "a.bin", std::string(40000, 'a'));
   ts::WriteFile(tmp_ / "b.bin", std::string(100, 'b'));
-  sp::CSectorpackDoc doc;
-  doc.OnNewDocument();
-  doc.List().AddEntry((tmp_ / "a.bin").string(), 0, 0, 40000);
-  doc.List().AddEntry((tmp_ / "b.bin").string(), 1, 0, 100);
-  doc.List().AddEntry((tmp_ / "c.bin").string(), 1, 0, 10);
-  doc.output_path = (tmp_ / "GAME.DAT").string();
-  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "B.LST").string()));
-  Start({(tmp_ / "B.LST").string()}, "Sectorpack - B.LST");
-  profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+  ASSERT_NO_FATAL_FAILURE(
+      StartFramedOn("B.LST", {{"a.bin", 0, 40000}, {"b.bin", 1, 100}, {"c.bin", 1, 10}}, "StopOnErrors", 1));
   struct Seen {
     std::string copy, size, shown_copy, shown_size;
     double fraction = -1, shown_fraction = -2;
     uint64_t pixels = 0;
   };
   std::vector<Seen> seen;
-  framed->after_update = [&](const wnd::DialogSpec &spec) {
+  framed_->after_update = [&](const wnd::DialogSpec &spec) {
     Seen s;
     s.copy = ItemText(spec, sp::CProgressDlg::kCopyLine);
     s.size = ItemText(spec, sp::CProgressDlg::kSizeLine);
@@ -1129,11 +1161,7 @@ TEST_F(SpOnGtk, TheProgressDialogIsShownAndPaintedAsTheBuildCopies) {
     s.pixels = ShownPixels(dpy_, "Creating TAVO Data File");
     seen.push_back(s);
   };
-  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
-    if (d.ResourceId() != 135) return;
-    d.Click(sp::CExportOptionsDlg::kWriteData);
-    d.Click(mfc::IDOK);
-  });
+  mfc::ScopedDialogScript script(WriteDataFileOnly);
   BoxAnswers boxes;
   app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
   ASSERT_EQ(boxes.texts.size(), 3u) << ::testing::PrintToString(boxes.texts);
@@ -1162,33 +1190,15 @@ TEST_F(SpOnGtk, TheProgressDialogIsShownAndPaintedAsTheBuildCopies) {
 ** is shown during the build, and the box that stops it comes with the
 ** dialog showing the last one. */
 TEST_F(SpOnGtk, TheProgressDialogShowsItsLastUpdateWithABox) {
-  FramedGtk *framed = nullptr;
-  make_backend_ = [&] {
-    auto b = std::make_unique<FramedGtk>();
-    b->step = 0;
-    framed = b.get();
-    return b;
-  };
   ts::WriteFile(tmp_ / "a.bin", std::string(40000, 'a'));
-  sp::CSectorpackDoc doc;
-  doc.OnNewDocument();
-  doc.List().AddEntry((tmp_ / "a.bin").string(), 0, 0, 40000);
-  doc.List().AddEntry((tmp_ / "c.bin").string(), 1, 0, 10);
-  doc.output_path = (tmp_ / "GAME.DAT").string();
-  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "S.LST").string()));
-  Start({(tmp_ / "S.LST").string()}, "Sectorpack - S.LST");
-  profile_.WriteInt(sp::kPrefsSection, "StopOnErrors", 1);
+  ASSERT_NO_FATAL_FAILURE(StartFramedOn("S.LST", {{"a.bin", 0, 40000}, {"c.bin", 1, 10}}, "StopOnErrors", 1, 0));
   std::vector<std::string> shown_during;
-  framed->after_update = [&](const wnd::DialogSpec &) {
+  framed_->after_update = [&](const wnd::DialogSpec &) {
     GtkWidget *dlg = Toplevel("Creating TAVO Data File");
     GtkWidget *l = dlg ? DialogItem(dlg, sp::CProgressDlg::kCopyLine) : nullptr;
     shown_during.push_back(l ? gtk_label_get_text(GTK_LABEL(l)) : "?");
   };
-  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
-    if (d.ResourceId() != 135) return;
-    d.Click(sp::CExportOptionsDlg::kWriteData);
-    d.Click(mfc::IDOK);
-  });
+  mfc::ScopedDialogScript script(WriteDataFileOnly);
   BoxAnswers boxes;
   std::string copy_at_box, size_at_box;
   boxes.answer = [&](const std::string &text) {
@@ -1214,27 +1224,13 @@ TEST_F(SpOnGtk, TheProgressDialogShowsItsLastUpdateWithABox) {
 ** it; the earlier data file and header stay as they were, a box names
 ** them, and the log tells of the cancel. */
 TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
-  FramedGtk *framed = nullptr;
-  make_backend_ = [&] {
-    auto b = std::make_unique<FramedGtk>();
-    framed = b.get();
-    return b;
-  };
-  ts::WriteFile(tmp_ / "big.bin", std::string(4 << 20, 'g'));
   ts::WriteFile(tmp_ / "GAME.DAT", std::string("earlier data"));
   ts::WriteFile(tmp_ / "GAME-dat.h", std::string("earlier header"));
-  sp::CSectorpackDoc doc;
-  doc.OnNewDocument();
-  doc.List().AddEntry((tmp_ / "big.bin").string(), 0, 0, 4 << 20);
-  doc.output_path = (tmp_ / "GAME.DAT").string();
-  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "C.LST").string()));
-  Start({(tmp_ / "C.LST").string()}, "Sectorpack - C.LST");
-  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
-  View()->seconds_clock = [] { return int64_t{0}; };
-  const std::string copying = "Copying 1 of 1: " + (tmp_ / "big.bin").string();
+  std::string copying;
+  ASSERT_NO_FATAL_FAILURE(StartFramedOnBigCopy("C.LST", true, &copying));
   int updates = 0;
   bool clicked = false;
-  framed->after_update = [&](const wnd::DialogSpec &spec) {
+  framed_->after_update = [&](const wnd::DialogSpec &spec) {
     updates++;
     if (clicked || ItemText(spec, sp::CProgressDlg::kCopyLine) != copying) return;
     GtkWidget *dlg = Toplevel("Creating TAVO Data File");
@@ -1250,11 +1246,7 @@ TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
     XSync(dpy_, False);
     clicked = true;
   };
-  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
-    if (d.ResourceId() != 135) return;
-    d.Click(sp::CExportOptionsDlg::kWriteData);
-    d.Click(mfc::IDOK);
-  });
+  mfc::ScopedDialogScript script(WriteDataFileOnly);
   BoxAnswers boxes;
   boxes.answer = [](const std::string &text) {
     return text == "Cancel Data File Creation?" ? wnd::BoxAnswer::Yes : wnd::BoxAnswer::Ok;
@@ -1287,25 +1279,11 @@ TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
 ** its events are still dispatched at each update: closing its window is
 ** a press of Cancel, and it reaches the build at the next update. */
 TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
-  FramedGtk *framed = nullptr;
-  make_backend_ = [&] {
-    auto b = std::make_unique<FramedGtk>();
-    framed = b.get();
-    return b;
-  };
-  ts::WriteFile(tmp_ / "big.bin", std::string(4 << 20, 'g'));
-  sp::CSectorpackDoc doc;
-  doc.OnNewDocument();
-  doc.List().AddEntry((tmp_ / "big.bin").string(), 0, 0, 4 << 20);
-  doc.output_path = (tmp_ / "GAME.DAT").string();
-  ASSERT_TRUE(doc.OnSaveDocument((tmp_ / "H.LST").string()));
-  Start({(tmp_ / "H.LST").string()}, "Sectorpack - H.LST");
-  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 0);
-  View()->seconds_clock = [] { return int64_t{0}; };
-  const std::string copying = "Copying 1 of 1: " + (tmp_ / "big.bin").string();
+  std::string copying;
+  ASSERT_NO_FATAL_FAILURE(StartFramedOnBigCopy("H.LST", false, &copying));
   int copy_updates = 0, asked_at = 0;
   GtkWidget *dlg = nullptr;
-  framed->after_update = [&](const wnd::DialogSpec &spec) {
+  framed_->after_update = [&](const wnd::DialogSpec &spec) {
     if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying) return;
     if (!dlg) dlg = Toplevel("Creating TAVO Data File");
     if (!dlg) return;
@@ -1314,11 +1292,7 @@ TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
     /* Closed as a window manager closes it, through the main loop. */
     if (copy_updates == 5) gtk_window_close(GTK_WINDOW(dlg));
   };
-  mfc::ScopedDialogScript script([](mfc::Dialog &d) {
-    if (d.ResourceId() != 135) return;
-    d.Click(sp::CExportOptionsDlg::kWriteData);
-    d.Click(mfc::IDOK);
-  });
+  mfc::ScopedDialogScript script(WriteDataFileOnly);
   BoxAnswers boxes;
   boxes.answer = [&](const std::string &text) {
     if (text != "Cancel Data File Creation?") return wnd::BoxAnswer::Ok;
