@@ -2,7 +2,9 @@
 ** Clipped texts on a window of 3840 x 2160: 1000 texts each in a clip
 ** that cuts its ink (drawn through a group of their own) against the same
 ** texts in clips that hold their ink (drawn directly).  A text in a tight
-** clip should cost about what the text covers, not what the window does.
+** clip costs the pixels from the window's corner to the far corner of the
+** text's box (its group is counted from the window's corner, so that it
+** places glyphs as the window does), not the whole window.
 **
 ** Checked once before timing, on white: inside every tight clip the
 ** pixels are those of the texts drawn whole, and outside all clips the

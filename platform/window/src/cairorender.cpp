@@ -62,24 +62,20 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
 **
 ** cairo sizes a group by the clip in force when it is pushed, the whole
 ** target when there is none.  Bounded, the group is pushed under a clip
-** of the text's own box, its ink and its logical box together (a run's
-** glyphs are bounded by their outline boxes and their origins, and a
-** size's leading blanks start far left of its ink), two device pixels
-** wider on each side.  That clip holds the whole run, so cairo leaves it
-** out when it draws the glyphs, as it leaves out a clip far from them;
-** the text costs what its box covers, not what the target does.  The
-** group starts at the target's corner, not at the box's: glyph positions
-** are summed in the group's own pixels, and at the preview's zooms
-** (exact binary fractions) a pen can lie exactly on the edge between two
-** glyph positions, where the last bit of that sum, and so the corner it
-** is counted from, moves a glyph a whole pixel (URW Bookman bold italic
-** at 0.488).  Counted from the target's corner, the group places every
-** glyph as the target does; it costs the pixels from that corner to the
-** far corner of the text's box.  (Under
-** the cell's clip, or a box of the ink alone, a run that the clip cuts
-** is drawn through its glyphs' outline boxes.)  Whole, the group is as
-** large as the target (or the clip around the list): the plain path,
-** which the bounded one matches pixel for pixel. */
+** that reaches from the target's top left corner to the far corner of
+** the text's own box, its ink and its logical box together (a run's
+** glyphs are bounded by their outline boxes and their origins), two
+** device pixels wider.  That clip holds the whole run, so cairo leaves it
+** out when it draws the glyphs, as it leaves out a clip far from them.
+** The group keeps the target's corner because cairo places glyphs in the
+** group's own pixels: counted from the corner of the text's box, the
+** first glyph of a title (URW Bookman bold italic at zoom 0.488) landed a
+** whole pixel left of where the target puts it.  So a text costs the
+** pixels from the target's corner to the far corner of its box, not the
+** whole target.  (Under the cell's clip, or a box of the ink alone, a run
+** that the clip cuts is drawn through its glyphs' outline boxes.)  Whole,
+** the group is as large as the target (or the clip around the list): the
+** plain path, which the bounded one matches pixel for pixel. */
 void BeginTextGroup(cairo_t *cr, PangoLayout *layout, double x, double y, TextGroups groups) {
   if (groups == TextGroups::Whole) {
     cairo_push_group(cr);
