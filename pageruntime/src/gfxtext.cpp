@@ -19,6 +19,7 @@
 #include "pageruntime/gfx.h"
 #include "pageruntime/pekalloc.h"
 #include "vnfontregistry.h"
+#include "vnsfnt.h"
 #include "vngattribute.h"
 #include "platform/byteorder.h"
 #include "winhost/hostfile.h"
@@ -52,23 +53,21 @@ GfxQuietReports::GfxQuietReports() : saved_(vnSetDebugSink(GfxDropReport)) {}
 GfxQuietReports::~GfxQuietReports() { vnSetDebugSink(saved_); }
 
 /* The table of the tag in the sfnt e holds, when it lies whole within the
-** file and holds at least need bytes: its bytes and length; else null. */
+** file and holds at least need bytes: its bytes and length; else null.
+** The directory is checked to lie within the file before the library's
+** own directory reader walks it. */
 static const uint8_t *GfxFontTable(const FontCacheEntry *e, uint32_t tag, uint64_t need, uint64_t *length) {
   const uint8_t *b = e->bytes;
   const uint64_t size = e->size;
-  if (size < 12) return nullptr;
+  if (size < vnSfnt::kDirectoryHeaderSize) return nullptr;
   const uint32_t version = bo_get_be32(b);
   if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) return nullptr;
-  const uint64_t tables = bo_get_be16(b + 4);
-  if (12 + 16 * tables > size) return nullptr;
-  for (uint64_t i = 0; i < tables; i++) {
-    const uint8_t *t = b + 12 + 16 * i;
-    if (bo_get_be32(t) != tag) continue;
-    const uint64_t at = bo_get_be32(t + 8);
-    *length = bo_get_be32(t + 12);
-    return *length >= need && at + *length <= size ? b + at : nullptr;
-  }
-  return nullptr;
+  const uint64_t tables = vnSfnt::CountTables(b);
+  if (vnSfnt::kDirectoryHeaderSize + vnSfnt::kDirectoryEntrySize * tables > size) return nullptr;
+  uint32_t tableLength = 0;
+  const uint64_t at = vnSfnt::FindTable(b, tag, &tableLength);
+  *length = tableLength;
+  return at != 0 && *length >= need && at + *length <= size ? b + at : nullptr;
 }
 
 /* A collection, or a file whose tables are not whole, has no box. */
