@@ -199,10 +199,7 @@ struct Driver {
       }
       if (c == 'T') sectOrg(spec, ldd);
       else if (c == 'R') sectRta(spec, ldd, a[2] == '+');
-      else if (!parseBase(spec, &o.defbase, &o.defsize)) {
-        fprintf(stderr, "number out of range in option -B %s\n", spec);
-        ldd->errcnt++;
-      }
+      else if (NumRead r = parseBase(spec, &o.defbase, &o.defsize); r != NUM_OK) lddOptionError(ldd, "B", spec, r);
     }
   }
 
