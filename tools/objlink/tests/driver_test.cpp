@@ -160,6 +160,15 @@ TEST(Driver, NumbersAreLimitedTo32Bits) {
   }
   EXPECT_FALSE(p.exists("ld.out"));
   ASSERT_EQ(p.run("-b0xFFFF a.bin -e _a_start").status, 0);
+  /* -s takes a whole number: any but 1 or 2 strips nothing, a typo is refused. */
+  std::filesystem::remove(p.d / "ld.out");
+  for (const char *s : {"1junk", "x", "0x100000000"}) {
+    r = p.run(std::string("-s ") + s + " -b a.bin -e _a_start");
+    EXPECT_EQ(r.status, 1) << s;
+    EXPECT_EQ(r.err, std::string("bad number in option -s ") + s + "\n");
+  }
+  EXPECT_FALSE(p.exists("ld.out"));
+  ASSERT_EQ(p.run("-s 3 -b a.bin -e _a_start").status, 0);
 }
 
 TEST(Driver, RelocatableIgnoresPlacementOptions) {
