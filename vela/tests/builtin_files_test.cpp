@@ -63,7 +63,7 @@ TEST(BuiltinFilesDriver, AFifoIsRefusedAtOnce) {
             "Error: File not found - " + fifo + "\nHappened in <CompiledCode-ADDR>\n"
             "Error: File not found - " + link + "\nHappened in <CompiledCode-ADDR>\n"
             "--> nil\n"
-            "vela_run: cannot open " + fifo + ": Invalid argument\n"
+            "vela_run: cannot open " + fifo + ": not a regular file (-c compiles regular files only)\n"
             "Error: File not found - " + link + "\n");
   EXPECT_FALSE(fs::exists(obj));
 }

@@ -344,6 +344,35 @@ TEST(VelaRun, EndlessSourceEndsAndPipedSourceRuns) {
   EXPECT_EQ(status, 1);
 }
 
+// -c compiles a regular file only, standard input included when it is
+// one: a pipe or a device is refused with a message that says so, and
+// the run goes on (status 1).
+TEST(VelaRun, CompileTakesARegularFileOnly) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "ok.vs", std::string("x = 1;\n"));
+  const std::string notRegular = ": not a regular file (-c compiles regular files only)\n";
+  const struct {
+    const char *line;  /* run in dir; vela_run stands for the program */
+    std::string out;   /* both streams */
+    int status;
+  } cases[] = {
+      {"printf 'x = 1;\\n' | vela_run -c /dev/stdin x.vo -e 2",
+       "vela_run: cannot open /dev/stdin" + notRegular + "--> 2\n", 1},
+      {"vela_run -c /dev/null x.vo", "vela_run: cannot open /dev/null" + notRegular, 1},
+      {"vela_run -c /dev/stdin x.vo < ok.vs", "", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string line = c.line;
+    line.replace(line.find("vela_run"), 8, Quote(velarun::Program().string()));
+    fs::remove(dir / "x.vo");
+    int status = -1;
+    EXPECT_EQ(Normalise(ts::RunCommand("cd " + Quote(dir.path().string()) + " && " + line, &status)), c.out);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(fs::exists(dir / "x.vo"), c.status == 0);
+  }
+}
+
 TEST(VelaRun, CompileRefusesToWriteOverItsSource) {
   ts::TempDir dir;
   fs::path src = dir / "a.vs";

@@ -80,11 +80,16 @@ static void DriverMessage(const char *fmt, ...) {
 }
 
 /* -c SOURCE OBJECT.  CompileFile fails quietly when a file cannot be
-** opened; the driver says which one and why. */
+** opened; the driver says which one and why.  It compiles as a script's
+** CompileFile does, from a regular file only (a FIFO would wait for a
+** writer, a device may never end), so a SOURCE that is a pipe, a FIFO or
+** a device is refused by saying so, not with the system's bare text for
+** it ("Invalid argument"). */
 static void CompileToObject(VelaInterpreter *in, const char *src, const char *obj, bool *failed) {
   FILE *probe = rf_fopen(src);
   if (!probe) {
-    DriverMessage("cannot open %s: %s", src, rf_ErrorText(errno));
+    if (errno == EINVAL) DriverMessage("cannot open %s: not a regular file (-c compiles regular files only)", src);
+    else DriverMessage("cannot open %s: %s", src, rf_ErrorText(errno));
     *failed = true;
     return;
   }

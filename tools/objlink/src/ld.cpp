@@ -85,6 +85,12 @@ bool checkArgs(int argc, char **argv, const char **output) {
       fprintf(stderr, "bad number in option %s\n", argv[i]);
       return false;
     }
+    /* -s takes a number too; any number but 1 or 2 strips nothing, but
+    ** "-s 1x" is a typo, not a number. */
+    if (k == A_NEXT && !strcmp(argv[i], "-s") && (!parseNumber(argv[i + 1], &end, &v) || *end != 0)) {
+      fprintf(stderr, "bad number in option -s %s\n", argv[i + 1]);
+      return false;
+    }
     if (k == A_NEXT && !strcmp(argv[i], "-o")) *output = argv[i + 1];
     if (k == A_NEXT) i++;
   }
@@ -199,10 +205,7 @@ struct Driver {
       }
       if (c == 'T') sectOrg(spec, ldd);
       else if (c == 'R') sectRta(spec, ldd, a[2] == '+');
-      else if (!parseBase(spec, &o.defbase, &o.defsize)) {
-        fprintf(stderr, "number out of range in option -B %s\n", spec);
-        ldd->errcnt++;
-      }
+      else if (NumRead r = parseBase(spec, &o.defbase, &o.defsize); r != NUM_OK) lddOptionError(ldd, "B", spec, r);
     }
   }
 

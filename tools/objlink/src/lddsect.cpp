@@ -231,7 +231,12 @@ coff *coffAnchor(lddata *ldd) {
   return obj;
 }
 
-bool parseNumber(const char *s, const char **end, uint32_t *out) {
+namespace {
+
+/* One number with the base prefix rules (0x hexadecimal, a leading 0
+** octal, else decimal), ending at the first character it cannot take;
+** NUM_BAD when it has no digit, NUM_RANGE when it passes 32 bits. */
+NumRead readNumber(const char *s, const char **end, uint32_t *out) {
   int base = 10;
   const char *p = s;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
@@ -252,33 +257,62 @@ bool parseNumber(const char *s, const char **end, uint32_t *out) {
     v = v * (uint64_t)base + (uint64_t)d;
     if (v > 0xFFFFFFFFu) {
       if (end) *end = p;
-      return false;
+      return NUM_RANGE;
     }
   }
   if (end) *end = p;
-  if (p == start && base != 8) return false;
+  if (p == start && base != 8) return NUM_BAD;
   *out = (uint32_t)v;
-  return true;
+  return NUM_OK;
+}
+
+}  // namespace
+
+bool parseNumber(const char *s, const char **end, uint32_t *out) { return readNumber(s, end, out) == NUM_OK; }
+
+void lddOptionError(lddata *ldd, const char *opt, const char *arg, NumRead r) {
+  fprintf(stderr, r == NUM_RANGE ? "number out of range in option -%s %s\n" : "bad number in option -%s %s\n", opt,
+          arg);
+  ldd->errcnt++;
 }
 
 namespace {
 
-/* n[+n...]; false when a number is missing or beyond 32 bits, or when
-** the sum is: it is taken in 64 bits and checked after each term, so an
-** address never wraps round to a low one (or to 0, which means none). */
-bool parseSum(const char *s, const char **end, uint64_t *out) {
+/* n[+n...], ending where the sum does; NUM_RANGE when a number is beyond
+** 32 bits, or the sum is: it is taken in 64 bits and checked after each
+** term, so an address never wraps round to a low one (or to 0, which
+** means none).  The caller checks what follows. */
+NumRead parseSum(const char *s, const char **end, uint64_t *out) {
   uint64_t sum = 0;
   for (;;) {
     uint32_t v;
-    if (!parseNumber(s, &s, &v)) return false;
+    NumRead r = readNumber(s, &s, &v);
+    if (r != NUM_OK) return r;
     sum += v;
-    if (sum > 0xFFFFFFFFu) return false;
+    if (sum > 0xFFFFFFFFu) return NUM_RANGE;
     if (*s != '+') break;
     s++;
   }
   *end = s;
   *out = sum;
-  return true;
+  return NUM_OK;
+}
+
+/* A sum, or with `single` one number, that must be followed by `stop` or
+** end the argument: a number that stops at a character it cannot take
+** (the letter O typed for a zero, a '+' where no sum goes) is refused,
+** never read up to that character. */
+NumRead parseTerm(const char *s, const char **end, uint64_t *out, bool single, char stop) {
+  NumRead r;
+  if (single) {
+    uint32_t v = 0;
+    r = readNumber(s, end, &v);
+    *out = v;
+  } else {
+    r = parseSum(s, end, out);
+  }
+  if (r == NUM_OK && **end != 0 && (stop == 0 || **end != stop)) return NUM_BAD;
+  return r;
 }
 
 struct PlaceSpec {
@@ -288,27 +322,30 @@ struct PlaceSpec {
   uint64_t limit = 0;
 };
 
-/* sect[,sect...]=addr[+offset...][:limit]; the limit counts from the start,
-** addr plus the offsets. */
-bool parsePlace(const char *arg, PlaceSpec *ps, bool *malformed) {
+/* sect[,sect...]=addr[+offset...][:limit]; the limit is one number, a
+** length counted from the start, addr plus the offsets.  NUM_BAD with
+** `malformed` set when there is no '='. */
+NumRead parsePlace(const char *arg, PlaceSpec *ps, bool *malformed) {
   *malformed = false;
   const char *eq = strchr(arg, '=');
   if (!eq) {
     *malformed = true;
-    return false;
+    return NUM_BAD;
   }
   ps->names.assign(arg, (size_t)(eq - arg));
   const char *p = eq + 1;
   uint64_t start;
-  if (!parseSum(p, &p, &start)) return false;
+  NumRead r = parseTerm(p, &p, &start, false, ':');
+  if (r != NUM_OK) return r;
   ps->start = (uint32_t)start;
   if (*p == ':') {
-    uint32_t len;
-    if (!parseNumber(p + 1, &p, &len)) return false;
+    uint64_t len;
+    r = parseTerm(p + 1, &p, &len, true, 0);
+    if (r != NUM_OK) return r;
     ps->hasLimit = true;
     ps->limit = (uint64_t)ps->start + len;
   }
-  return true;
+  return NUM_OK;
 }
 
 bool checkLimit(lddata *ldd, const PlaceSpec &ps, ldsect *ls, uint64_t cursor) {
@@ -364,13 +401,10 @@ void forEachSection(lddata *ldd, const std::string &names, const char *unknownFm
 
 bool specOrReport(lddata *ldd, const char *opt, const char *arg, PlaceSpec *ps) {
   bool malformed;
-  if (parsePlace(arg, ps, &malformed)) return true;
-  if (malformed) {
-    fprintf(stderr, "Malformed option -%s %s\n", opt, arg);
-  } else {
-    fprintf(stderr, "number out of range in option -%s %s\n", opt, arg);
-    ldd->errcnt++;
-  }
+  NumRead r = parsePlace(arg, ps, &malformed);
+  if (r == NUM_OK) return true;
+  if (malformed) fprintf(stderr, "Malformed option -%s %s\n", opt, arg);
+  else lddOptionError(ldd, opt, arg, r);
   return false;
 }
 
@@ -404,16 +438,15 @@ void sectRta(const char *arg, lddata *ldd, int plus) {
   });
 }
 
-bool parseBase(const char *arg, uint32_t *base, uint32_t *limit) {
+NumRead parseBase(const char *arg, uint32_t *base, uint32_t *limit) {
   const char *p = arg;
-  uint64_t b, l;
-  if (!parseSum(p, &p, &b)) return false;
+  uint64_t b, l = *limit;
+  NumRead r = parseTerm(p, &p, &b, false, ':');
+  if (r == NUM_OK && *p == ':') r = parseTerm(p + 1, &p, &l, false, 0);
+  if (r != NUM_OK) return r;
   *base = (uint32_t)b;
-  if (*p == ':') {
-    if (!parseSum(p + 1, &p, &l)) return false;
-    *limit = (uint32_t)l;
-  }
-  return true;
+  *limit = (uint32_t)l;
+  return NUM_OK;
 }
 
 void lddSectLocate(lddata *ldd, uint32_t defbase, uint32_t deflimit) {

@@ -160,6 +160,15 @@ TEST(Driver, NumbersAreLimitedTo32Bits) {
   }
   EXPECT_FALSE(p.exists("ld.out"));
   ASSERT_EQ(p.run("-b0xFFFF a.bin -e _a_start").status, 0);
+  /* -s takes a whole number: any but 1 or 2 strips nothing, a typo is refused. */
+  std::filesystem::remove(p.d / "ld.out");
+  for (const char *s : {"1junk", "x", "0x100000000"}) {
+    r = p.run(std::string("-s ") + s + " -b a.bin -e _a_start");
+    EXPECT_EQ(r.status, 1) << s;
+    EXPECT_EQ(r.err, std::string("bad number in option -s ") + s + "\n");
+  }
+  EXPECT_FALSE(p.exists("ld.out"));
+  ASSERT_EQ(p.run("-s 3 -b a.bin -e _a_start").status, 0);
 }
 
 TEST(Driver, RelocatableIgnoresPlacementOptions) {
@@ -888,6 +897,65 @@ TEST(Driver, AddressSumsPastThirtyTwoBitsAreRefused) {
     if (c.err) {
       EXPECT_NE(r.status, 0);
       EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(p.exists("prog.cof"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(symbolValues(p.get("prog.cof")).at(c.anchor), c.value);
+    std::filesystem::remove(p.d / "prog.cof");
+  }
+}
+
+/* Every number of -T, -R, -R+ and -B is read to its end: one followed by
+** what it cannot take (junk, a letter O for a zero, a sum where only a
+** length goes, an octal 8) or missing is refused naming the option, and
+** nothing is written.  The forms that are allowed still place where they
+** say, sums included. */
+TEST(Driver, OptionNumbersAreReadToTheirEnd) {
+  struct Case {
+    const char *opts;
+    const char *bad;  /* the option and spec refused; null: the link succeeds */
+    const char *anchor;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"-T .text=0x80000000junk", "-T .text=0x80000000junk"},
+      {"-T .text=0x8000O000", "-T .text=0x8000O000"},
+      {"-T .text=0x80000000:0x100+8", "-T .text=0x80000000:0x100+8"},
+      {"-T .text=0x80000000:16x", "-T .text=0x80000000:16x"},
+      {"-T .text=0x80000000:16:16", "-T .text=0x80000000:16:16"},
+      {"-T .text=0x80000000+", "-T .text=0x80000000+"},
+      {"-T .text=0x80000000:", "-T .text=0x80000000:"},
+      {"-T .text=", "-T .text="},
+      {"-T .text=08", "-T .text=08"},
+      {"-T .text=0x", "-T .text=0x"},
+      {"-T .text=0x80000000 -R .text=0x1000junk", "-R .text=0x1000junk"},
+      {"-T .text=0x80000000 -R .text=0x1000:0x10+0x10", "-R .text=0x1000:0x10+0x10"},
+      {"-R+ .text=0x1000+0x1O", "-R .text=0x1000+0x1O"},
+      {"-B 0x80000000junk", "-B 0x80000000junk"},
+      {"-B 0x8000O000", "-B 0x8000O000"},
+      {"-B 0x80000000:0x90000000z", "-B 0x80000000:0x90000000z"},
+      {"-B 0x80000000:0x90000000+", "-B 0x80000000:0x90000000+"},
+      {"-B 0x80000000:0x90000000:0x1", "-B 0x80000000:0x90000000:0x1"},
+      {"-B :0x1000", "-B :0x1000"},
+      {"-T .text=0x80000000+0x10:0x100", nullptr, "_.text_start", 0x80000010},
+      {"-T .text=4096", nullptr, "_.text_start", 0x1000},
+      {"-T .text=010", nullptr, "_.text_start", 8},
+      {"-T .text=0", nullptr, "_.text_start", 0x80000000},
+      {"-T .text=0x80000000 -R .text=0x100+0x10:0x20", nullptr, "_.text_rta", 0x110},
+      {"-R+ .text=0x100+0x20+0x3", nullptr, "_.text_rta", 0x123},
+      {"-B 0x1000+0x20:0x2000+0x10", nullptr, "_.text_start", 0x1020},
+      {"-B 0X1000", nullptr, "_.text_start", 0x1000},
+  };
+  Prog p;
+  p.put("t.o", sixteenBytes().build());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.opts);
+    Result r = p.run(std::string("-e _main ") + c.opts + " -o prog.cof t.o");
+    if (c.bad) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("bad number in option ") + c.bad + "\nerrors found\n");
       EXPECT_FALSE(p.exists("prog.cof"));
       continue;
     }

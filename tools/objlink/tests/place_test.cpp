@@ -231,7 +231,7 @@ TEST(Place, DefaultRegionLimit) {
     Link l;
     l.add({sect(".text", 0x8000, 0), sect(".data", total - 0x8000, 0, 0x40)});
     uint32_t base = 0, limit = 0xFFFFFFFF;
-    ASSERT_TRUE(parseBase("0x80000000:0x80000000+0x10000", &base, &limit));
+    ASSERT_EQ(parseBase("0x80000000:0x80000000+0x10000", &base, &limit), NUM_OK);
     EXPECT_EQ(base, 0x80000000u);
     EXPECT_EQ(limit, 0x80010000u);
     l.quiet([&] { lddSectLocate(l.ldd, base, limit); });

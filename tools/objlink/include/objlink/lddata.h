@@ -125,8 +125,15 @@ void symCommNormalize(lddata *ldd);
 coff *coffAnchor(lddata *ldd);
 void sectOrg(const char *arg, lddata *ldd);
 void sectRta(const char *arg, lddata *ldd, int plus);
-/* -B spec; false (after a message) on a number that does not fit. */
-bool parseBase(const char *arg, uint32_t *base, uint32_t *limit);
+/* How the numbers of an option's spec read: NUM_BAD when one is missing
+** or followed by a character the spec cannot take there, NUM_RANGE when
+** one, or a sum, does not fit in 32 bits. */
+enum NumRead { NUM_OK, NUM_BAD, NUM_RANGE };
+/* -B base[+n...][:end[+n...]]; base and limit are set only when the whole
+** spec reads. */
+NumRead parseBase(const char *arg, uint32_t *base, uint32_t *limit);
+/* Reports a spec of option -`opt` that did not read and counts an error. */
+void lddOptionError(lddata *ldd, const char *opt, const char *arg, NumRead r);
 void lddSectLocate(lddata *ldd, uint32_t defbase, uint32_t deflimit);
 uint32_t symValue(symbol *sym);
 /* Number with the base prefix rules; false when none or beyond 32 bits. */
