@@ -539,5 +539,39 @@ TEST_F(Gfx, ClosingTheScreenForgetsTheTextStyleAndWhatItLeftBehind) {
   EXPECT_GT(leftBehind, 4 * fresh);
 }
 
+// A style's refused value alone is measured at the library's default in
+// its place (12 pixels, the plain scale): the other value is the style's
+// own.  A size below 0 is kept in 16 bits and refused as 0 is.
+TEST_F(Gfx, ARefusedSizeOrScaleIsMeasuredAtTheDefaultInItsPlaceAlone) {
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(st.font, nullptr);
+  auto width = [&](int32_t size, int32_t scale) {
+    st.size = (uint16_t)size;
+    st.horScale = scale;
+    int32_t w = -1, h = -1, a = -1;
+    GfxMeasureText(&st, "MMMM", 4, &w, &h, &a);
+    return std::vector<int32_t>{w, h, a};
+  };
+  const struct {
+    const char *what;
+    int32_t size, scale, likeSize, likeScale;
+  } cases[] = {
+      {"scale 0, size 40", 40, 0, 40, 0x10000},
+      {"negative scale, size 40", 40, -0x10000, 40, 0x10000},
+      {"size 0, scale 2", 0, 0x20000, 12, 0x20000},
+      {"size -1", -1, 0x10000, 12, 0x10000},
+      {"size -32768, scale 2", -32768, 0x20000, 12, 0x20000},
+      {"size -65512", -65512, 0x10000, 24, 0x10000},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> like = width(c.likeSize, c.likeScale);
+    EXPECT_GT(like[0], 0);
+    EXPECT_EQ(width(c.size, c.scale), like);
+  }
+  EXPECT_NE(width(40, 0x10000), width(12, 0x10000));
+}
+
 }  // namespace
 }  // namespace gfx_test
