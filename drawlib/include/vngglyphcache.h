@@ -17,7 +17,8 @@
 **
 ** Images come from a per-strike chunk allocator and are counted in one
 ** process-wide byte count (never lowered).  Above 102400 bytes each new
-** image prints "glyph cache exceeded <hex>H bytes with <n> elements".
+** image reports "glyph cache exceeded <hex>H bytes with <n> elements"
+** through the report sink (vntypes.h), as every report line goes.
 */
 #ifndef VNGGLYPHCACHE_H
 #define VNGGLYPHCACHE_H
@@ -124,7 +125,7 @@ class vnGGlyphCache {
   static int32_t GetByteCount();
   /* Tests put the count back to what it was. */
   static void SetByteCount(int32_t count);
-  /* Adds n and prints the budget line when the count is above 102400. */
+  /* Adds n and reports the budget line when the count is above 102400. */
   static void AccountGlyphBytes(int32_t n);
   /* Tests: the image allocation after the next count ones fails, as when
   ** memory runs out, and later ones succeed again; negative: none fails. */
@@ -139,7 +140,7 @@ class vnGGlyphCache {
 
 /* Purges the cache when one exists. */
 void PurgeGlyphCache();
-/* Deletes the cache and every listed strike, prints "deleting glyph cache". */
+/* Deletes the cache and every listed strike, reports "deleting glyph cache". */
 void DeleteGlyphCache();
 
 /* Holds one strike reference (from FindStrike) and releases it. */

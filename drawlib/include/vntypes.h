@@ -4,11 +4,14 @@
 ** reports, and the small value types vnPoint, vnRect and vnIntRect.
 **
 ** Where reports go: every report line (failed checks, assertions, "Math
-** overflow" ...) passes through vnDebugMessage, which hands the finished
-** line (without its line end) to one sink.  The default sink prints it to
-** the standard output followed by "\n" and flushes.  vnSetDebugSink
-** replaces the sink (tests count or collect lines that way); passing nil
-** restores the default.
+** overflow" ..., and the glyph cache's own lines) passes through
+** vnReportLine, which hands the finished line (without its line end) to
+** one sink; vnDebugMessage formats its line and passes it there.  The
+** default sink prints it to the standard output followed by "\n" and
+** flushes.  vnSetDebugSink replaces the sink (tests count or collect lines
+** that way, and a program whose standard output carries its own lines
+** sends them elsewhere or drops them); passing nil restores the default.
+** Nothing in the library prints a report line except through the sink.
 **
 ** Assertions: vnASSERT(cond, "reason") reports a failed condition through
 ** vnAssertFunc ("Assert Failed reason :: Line:N  File:path: 0") and then
@@ -50,7 +53,10 @@ typedef void (*vnDebugSink)(const char *line);
 ** nil restores the default (stdout, "\n", flush). */
 vnDebugSink vnSetDebugSink(vnDebugSink sink);
 
-/* Prints "%s: %ld" of text and value (at most 254 characters). */
+/* Hands one finished report line (no line end) to the sink. */
+void vnReportLine(const char *line);
+
+/* Reports "%s: %ld" of text and value (at most 254 characters). */
 void vnDebugMessage(const char *text, int32_t value);
 
 /* Reports "Assert Failed <message> :: Line:<line>  File:<file>" with 0. */

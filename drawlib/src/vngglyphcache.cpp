@@ -349,9 +349,11 @@ void vnGGlyphCache::SetByteCount(int32_t count) { vngglyphcache::gByteCount = co
 void vnGGlyphCache::AccountGlyphBytes(int32_t n) {
   vngglyphcache::gByteCount = w32_add(vngglyphcache::gByteCount, n);
   if (vngglyphcache::gByteCount > kGlyphCache_ByteBudget) {
-    std::printf("glyph cache exceeded %xH bytes with %d elements\n", (unsigned)vngglyphcache::gByteCount,
-                (int)(vngglyphcache::gCache ? vngglyphcache::gCache->fStrikeCount : 0));
-    std::fflush(stdout);
+    char line[80];
+    std::snprintf(line, sizeof line, "glyph cache exceeded %xH bytes with %d elements",
+                  (unsigned)vngglyphcache::gByteCount,
+                  (int)(vngglyphcache::gCache ? vngglyphcache::gCache->fStrikeCount : 0));
+    vnReportLine(line);
   }
 }
 
@@ -366,8 +368,7 @@ void DeleteGlyphCache() {
   vngglyphcache::gCache = nullptr;
   delete cache;
   vngglyphcache::gByteCount = 0;
-  std::printf("deleting glyph cache\n");
-  std::fflush(stdout);
+  vnReportLine("deleting glyph cache");
 }
 
 /* ---- services other families reach through their seams ---------------- */

@@ -22,6 +22,8 @@ vnDebugSink vnSetDebugSink(vnDebugSink sink) {
   return old;
 }
 
+void vnReportLine(const char *line) { gvnDebugSink(line ? line : ""); }
+
 /* The formatted text lives in a 256-byte buffer whose first byte holds
 ** its length (low 8 bits) and whose other bytes hold at most 254
 ** characters plus the terminator. */
@@ -31,7 +33,7 @@ void vnDebugMessage(const char *text, int32_t value) {
   if (n < 0) n = 0;
   if (n > 254) n = 254;
   buf[0] = (char)(uint8_t)n;
-  gvnDebugSink(buf + 1);
+  vnReportLine(buf + 1);
 }
 
 void vnAssertFunc(int32_t line, const char *file, const char *message) {

@@ -98,6 +98,27 @@ TEST_F(GlyphCache, BudgetLineIsPrintedForEveryImageAboveTheLimit) {
   EXPECT_EQ(text, expect);
 }
 
+/* The budget line is a report line like any other: an installed sink gets
+** it (a program keeps its standard output for its own lines that way), and
+** nothing of it reaches the standard output. */
+TEST_F(GlyphCache, BudgetLineGoesToTheInstalledSinkAlone) {
+  DescHolder d(Desc(16 << 16));
+  vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
+  vnGGlyph *g = s.Get()->GetGlyph('C');
+  int32_t size = (int32_t)(g->fRowBytes * g->fHeight);
+  ASSERT_GT(size, 0);
+  vnGGlyphCache::SetByteCount(102416 - size);
+  ts::CaptureFd out(1);
+  std::vector<std::string> lines;
+  {
+    ReportLines reports;
+    EXPECT_NE(s.Get()->GetImage(g), nullptr);
+    lines = reports.lines();
+  }
+  EXPECT_EQ(out.Stop(), "");
+  EXPECT_EQ(lines, std::vector<std::string>{"glyph cache exceeded 19010H bytes with 0 elements"});
+}
+
 TEST_F(GlyphCache, SpaceHasNoImageAndCountsNoBytes) {
   DescHolder d(Desc(16 << 16));
   vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
@@ -213,6 +234,13 @@ TEST_F(GlyphCache, DeletingTheCacheDeletesItsStrikesAndAFreshOneFollows) {
   ts::CaptureFd out(1);
   DeleteGlyphCache();
   EXPECT_EQ(out.Stop(), "deleting glyph cache\n");
+  /* Through the sink too, as every report line. */
+  vnGGlyphCache::FindStrike(d.d)->UnRef();
+  ReportLines reports;
+  ts::CaptureFd quiet(1);
+  DeleteGlyphCache();
+  EXPECT_EQ(quiet.Stop(), "");
+  EXPECT_EQ(reports.lines(), std::vector<std::string>{"deleting glyph cache"});
   EXPECT_EQ(vnGGlyphCache::Peek(), nullptr);
   EXPECT_EQ(vnGGlyphCache::GetByteCount(), 0);
   PurgeGlyphCache(); /* nothing to purge without a cache */

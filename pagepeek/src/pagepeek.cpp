@@ -11,6 +11,9 @@
 ** up.  Without a display such a page is run by the headless driver (its
 ** message window's text goes to standard output), and "--headless" asks
 ** for that driver with scripted input.
+**
+** Standard output carries those lines and the headless driver's log, so
+** the drawing library's report lines go to standard error instead.
 */
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "window/gtkbackend.h"
 #include "winhost/host.h"
 #include "platform/stdoutcheck.h"
+#include "vntypes.h"
 
 /* Why the windows did not open, and what to do about it. */
 static void explain_no_window() {
@@ -39,6 +43,8 @@ static void explain_no_window() {
                x && *x ? x : w);
 }
 
+static void report_to_stderr(const char *line) { std::fprintf(stderr, "%s\n", line); }
+
 static bool has_display() {
   const char *x = std::getenv("DISPLAY"), *w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
@@ -46,6 +52,7 @@ static bool has_display() {
 
 int main(int argc, char **argv) {
   so_CheckStandardOutput();
+  vnSetDebugSink(report_to_stderr);
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return PeekHeadless(argc - 2, argv + 2);
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(stderr,

@@ -423,6 +423,27 @@ TEST_F(Pagepeek, AStyleWithoutAFontIsNamedOnceInTheLogAndDrawsSilently) {
   EXPECT_EQ(r.log.find(named, at + 1), std::string::npos) << r.log;
 }
 
+// Text so large that its one glyph image passes the glyph cache's budget
+// draws without the library's budget line: standard output carries the
+// log (no --log here) and nothing else, standard error nothing.
+TEST_F(Pagepeek, HugeTextPrintsNoReportLineAmongTheLog) {
+  pagebuilder::PageBuilder b;
+  b.Flags(1);
+  auto big = pagebuilder::Widget("text", "big", 0, 0, 720, 480);
+  big.Str("value", "W").Str("textStyle", "huge");
+  pagebuilder::PageBuilder::Object root(0, 0, 720, 480);
+  root.Str("type", "group").Color("bgColor", kBack).Str("colorTable", "demo.clt");
+  root.Table("children", Value(b.Table({Value(b.Put(big))})));
+  root.Table("textStyles", Value(b.Table({Value(b.Put(pagebuilder::TextStyleObject("huge", DejaVu(), 1500, kWhite)))})));
+  b.Root(Value(b.Put(root)));
+  fs::path page = Demo() / "huge.tvk";
+  ts::WriteFile(page, b.Build());
+  Outcome r = Drive("", {page.string(), "--png", (dir / "out.png").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Loading CLUT 'demo.clt'\n");
+  EXPECT_GT(r.shot.Count(Shown(kWhite), 0, 0, 720, 480), 10000);
+}
+
 // A PNG or log that cannot be written (here: past a file-size limit of 0
 // bytes) fails the run and leaves the earlier file of that name whole, with
 // no temporary file beside it.

@@ -159,6 +159,27 @@ TEST_F(FrameTest, TextStylesTakeDefaultsAndTheirAttributes) {
   EXPECT_EQ(FrameFindTextStyle(Top(), "A"), nullptr);
 }
 
+// A style's size is kept in 16 bits: a negative size becomes one from
+// 32768 up (refused, as 0 is, when drawn or measured), never its magnitude,
+// and a size past 16 bits wraps.
+TEST_F(FrameTest, AStyleSizeIsKeptInSixteenBits) {
+  const struct {
+    int32_t given;
+    uint16_t kept;
+  } cases[] = {{0, 0}, {32767, 32767}, {-1, 65535}, {-40, 65496}, {-32768, 32768}, {65560, 24}, {-65512, 24}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.given);
+    PageSpec s;
+    pagebuilder::PageBuilder::Object a;
+    a.Str("name", "a").Int("size", c.given);
+    s.styles = {a};
+    ASSERT_TRUE(Load(Page("p.tvk", s)));
+    TextStyle *st = FrameFindTextStyle(Top(), "a");
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->size, c.kept);
+  }
+}
+
 // A page holding a frame that loads its own page.
 std::vector<uint8_t> OuterPage(const std::string &inner, const std::string &outerScripts = "",
                                const std::string &click = "") {

@@ -5,14 +5,17 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "pageruntime/gfx.h"
+#include "pageruntime/glyphcache.h"
 #include "pageruntime/pekalloc.h"
 #include "testsupport/testsupport.h"
 #include "vngattribute.h"
 #include "vngcolortable.h"
+#include "vntypes.h"
 #include "winhost/color.h"
 #include "winhost/screen.h"
 
@@ -537,6 +540,93 @@ TEST_F(Gfx, ClosingTheScreenForgetsTheTextStyleAndWhatItLeftBehind) {
   EXPECT_EQ(ink(), fresh);
   EXPECT_GT(fresh, 10);
   EXPECT_GT(leftBehind, 4 * fresh);
+}
+
+// A style's refused value alone is measured at the library's default in
+// its place (12 pixels, the plain scale): the other value is the style's
+// own.  A size below 0 is kept in 16 bits and refused as 0 is.  What the
+// text drawn before left (here size 40 at three times the width) changes
+// no measure, a style of the plain scale's included.
+TEST_F(Gfx, ARefusedSizeOrScaleIsMeasuredAtTheDefaultInItsPlaceAlone) {
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(st.font, nullptr);
+  auto width = [&](int32_t size, int32_t scale) {
+    st.size = (uint16_t)size;
+    st.horScale = scale;
+    int32_t w = -1, h = -1, a = -1;
+    GfxMeasureText(&st, "MMMM", 4, &w, &h, &a);
+    return std::vector<int32_t>{w, h, a};
+  };
+  const struct {
+    const char *what;
+    int32_t size, scale, likeSize, likeScale;
+  } cases[] = {
+      {"scale 0, size 40", 40, 0, 40, 0x10000},
+      {"negative scale, size 40", 40, -0x10000, 40, 0x10000},
+      {"size 0, scale 2", 0, 0x20000, 12, 0x20000},
+      {"size -1", -1, 0x10000, 12, 0x10000},
+      {"size 0", 0, 0x10000, 12, 0x10000},
+      {"size -32768, scale 2", -32768, 0x20000, 12, 0x20000},
+      {"size 32768, scale 0", 32768, 0, 12, 0x10000},
+      {"size -65512", -65512, 0x10000, 24, 0x10000},
+      {"plain scale, size 40", 40, 0x10000, 40, 0x10000},
+  };
+  /* Each case's expected measure, taken before any text is set. */
+  std::vector<std::vector<int32_t>> like;
+  for (const auto &c : cases) like.push_back(width(c.likeSize, c.likeScale));
+  TextStyle wide = st;
+  wide.size = 40;
+  wide.horScale = 0x30000;
+  for (bool after : {false, true}) {
+    if (after) GfxSetTextStyle(&wide);
+    for (size_t i = 0; i < std::size(cases); i++) {
+      SCOPED_TRACE(std::string(cases[i].what) + (after ? ", after wide size-40 text" : ""));
+      EXPECT_GT(like[i][0], 0);
+      EXPECT_EQ(width(cases[i].size, cases[i].scale), like[i]);
+    }
+  }
+  EXPECT_NE(width(40, 0x10000), width(12, 0x10000));
+}
+
+// Text drops the library's report lines only while it works: each call
+// puts back the sink that was installed before it (a program's own, that
+// sends them elsewhere), with refused values and a file that is not a font
+// included.
+TEST_F(Gfx, TextCallsPutBackTheReportSinkTheyFound) {
+  static int lines = 0;
+  lines = 0;
+  vnDebugSink counting = [](const char *) { lines++; };
+  vnDebugSink old = vnSetDebugSink(counting);
+  std::string junk = (dir / "junk.ttf").string();
+  ts::WriteFile(junk, std::string(64, 'x'));
+  TextStyle st = {};
+  st.font = GfxLoadFontFile(kFont);
+  st.size = 0;
+  st.horScale = 0;
+  st.flags = TEXTSTYLE_BACKGROUND;
+  const struct {
+    const char *what;
+    std::function<void()> call;
+  } calls[] = {
+      {"loading a file that is not a font", [&] { GfxLoadFontFile(junk.c_str()); }},
+      {"setting the style", [&] { GfxSetTextStyle(&st); }},
+      {"measuring", [&] { GfxMeasureText(&st, "Ab", 2, nullptr, nullptr, nullptr); }},
+      {"metrics", [&] { GfxTextMetrics(&st, nullptr, nullptr); }},
+      {"drawing", [&] { GfxDrawText("Ab", 2, 10, 40); }},
+      {"caching glyphs", [&] {
+         TextStyle sized = st;
+         sized.size = 18;
+         GfxCacheGlyphs(&sized, "Ab", 2);
+       }},
+  };
+  for (const auto &c : calls) {
+    SCOPED_TRACE(c.what);
+    c.call();
+    EXPECT_EQ(vnSetDebugSink(counting), counting);
+  }
+  vnSetDebugSink(old);
+  EXPECT_EQ(lines, 0);
 }
 
 }  // namespace

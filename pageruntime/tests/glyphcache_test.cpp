@@ -86,6 +86,21 @@ TEST_F(GlyphCache, FortyFiveCharactersTakeThreeFirings) {
   EXPECT_EQ(Fire(), "");
 }
 
+// A firing past the library's glyph budget renders as any other, and the
+// budget line each new glyph image would report is dropped: nothing
+// reaches standard output.
+TEST_F(GlyphCache, AFiringPastTheGlyphBudgetPrintsNoReportLine) {
+  ASSERT_TRUE(GlyphCacheQueueText(&style, "Qj", 2));
+  const int32_t bytes = vnGGlyphCache::GetByteCount();
+  PurgeGlyphCache();
+  vnGGlyphCache::SetByteCount(kGlyphCache_ByteBudget + 1);
+  ts::CaptureFd out(1);
+  EXPECT_EQ(Fire(), "Caching 'Qj'\n");
+  EXPECT_EQ(out.Stop(), "");
+  EXPECT_GT(vnGGlyphCache::GetByteCount(), kGlyphCache_ByteBudget + 1);  // images were made
+  vnGGlyphCache::SetByteCount(bytes);
+}
+
 TEST_F(GlyphCache, LastQueuedTextGoesFirstAndABudgetSpansEntries) {
   ASSERT_TRUE(GlyphCacheQueueText(&style, "AAAAAAAAAAAAAAA", 15));
   ASSERT_TRUE(GlyphCacheQueueText(&style, "BBBBBBBBBB", 10));

@@ -10,6 +10,7 @@
 #include "pageruntime/glyphcache.h"
 #include "pageruntime/pekalloc.h"
 #include "typesfixture.h"
+#include "vngglyphcache.h"
 
 namespace widgettext_test {
 namespace {
@@ -245,10 +246,11 @@ TEST_F(TextTest, AStyleWithoutAFontIsNamedOnceAndDrawsNothingSilently) {
 // size of 0 or past 16 bits of 16.16, a scale of 0 or less, extras at the
 // ends of 32 bits, a background box wider than 16.16 holds, bytes that are
 // not UTF-8) print none of the library's report lines while text, number
-// and select widgets draw in them.  (The library's glyph-cache budget line
-// is its own diagnostic, not an error, and depends on every glyph drawn
-// before in the process.)
+// and select widgets draw in them.  The glyph cache is put past its budget
+// first, so that every glyph image made would report its budget line too.
 TEST_F(TextTest, StyleValuesTheLibraryRefusesDrawWithoutItsReports) {
+  const int32_t bytes = vnGGlyphCache::GetByteCount();
+  vnGGlyphCache::SetByteCount(kGlyphCache_ByteBudget + 1);
   const struct {
     const char *what;
     std::function<void(Object &)> set;
@@ -276,15 +278,10 @@ TEST_F(TextTest, StyleValuesTheLibraryRefusesDrawWithoutItsReports) {
     ASSERT_TRUE(Load({t, n, sel}, {style}));
     FrameSetFocus(Top(), W("sel"));
     Tick();
-    std::string printed = out.Stop(), lines;
-    for (size_t at = 0, end; at < printed.size(); at = end + 1) {
-      end = printed.find('\n', at);
-      if (end == std::string::npos) end = printed.size();
-      if (printed.compare(at, 20, "glyph cache exceeded") != 0) lines += printed.substr(at, end - at + 1);
-    }
-    EXPECT_EQ(lines, "");
+    EXPECT_EQ(out.Stop(), "");
     EXPECT_EQ(err.Stop(), "");
   }
+  vnGGlyphCache::SetByteCount(bytes);
 }
 
 TEST_F(TextTest, CreationFailsWhenEitherBufferCannotBeAllocated) {
