@@ -46,6 +46,7 @@ bool OneRunText(const std::string &text) {
 struct Run {
   bool usable = false;
   PangoAnalysis analysis{};
+  guint serial = 0; /* the context's when found */
 };
 
 using FontKey = std::tuple<PangoContext *, std::string, int32_t, int32_t, int32_t>;
@@ -87,12 +88,22 @@ Run FindRun(PangoContext *ctx, const FontSpec &font) {
   return run;
 }
 
+/* A run found under another configuration of the context or its fonts
+** (a font installed, options changed: the context's serial moves) is
+** found again: the face may now give another font. */
 const Run &RunOf(PangoContext *ctx, const FontSpec &font) {
   FontKey key{ctx, font.face, font.height, font.weight, font.italic};
+  guint serial = pango_context_get_serial(ctx);
   auto it = Runs().find(key);
-  if (it != Runs().end()) return it->second;
+  if (it != Runs().end() && it->second.serial == serial) return it->second;
+  if (it != Runs().end()) {
+    if (it->second.usable) g_object_unref(it->second.analysis.font);
+    Runs().erase(it);
+  }
   if (Runs().size() >= kMaxFonts) Forget();
-  return Runs().emplace(key, FindRun(ctx, font)).first->second;
+  Run run = FindRun(ctx, font);
+  run.serial = serial;
+  return Runs().emplace(key, run).first->second;
 }
 
 }  // namespace
