@@ -49,20 +49,32 @@ struct Run {
   guint serial = 0; /* the context's when found */
 };
 
+/* A run is kept with a reference to its context as well as its font: a
+** context freed while its runs were kept could be made again at the same
+** address and serial with other options, and take runs not its own. */
+struct Kept {
+  PangoContext *ctx = nullptr;
+  Run run;
+};
+
 using FontKey = std::tuple<PangoContext *, std::string, int32_t, int32_t, int32_t>;
 
 /* A few fonts are measured in; the cache is emptied when it holds more
 ** than a program's handful (the fonts' references with it). */
 constexpr size_t kMaxFonts = 32;
 
-std::map<FontKey, Run> &Runs() {
-  static std::map<FontKey, Run> runs;
+std::map<FontKey, Kept> &Runs() {
+  static std::map<FontKey, Kept> runs;
   return runs;
 }
 
+void Release(Kept &k) {
+  if (k.run.usable) g_object_unref(k.run.analysis.font);
+  g_object_unref(k.ctx);
+}
+
 void Forget() {
-  for (auto &[key, run] : Runs())
-    if (run.usable) g_object_unref(run.analysis.font);
+  for (auto &[key, kept] : Runs()) Release(kept);
   Runs().clear();
 }
 
@@ -95,15 +107,15 @@ const Run &RunOf(PangoContext *ctx, const FontSpec &font) {
   FontKey key{ctx, font.face, font.height, font.weight, font.italic};
   guint serial = pango_context_get_serial(ctx);
   auto it = Runs().find(key);
-  if (it != Runs().end() && it->second.serial == serial) return it->second;
+  if (it != Runs().end() && it->second.run.serial == serial) return it->second.run;
   if (it != Runs().end()) {
-    if (it->second.usable) g_object_unref(it->second.analysis.font);
+    Release(it->second);
     Runs().erase(it);
   }
   if (Runs().size() >= kMaxFonts) Forget();
-  Run run = FindRun(ctx, font);
-  run.serial = serial;
-  return Runs().emplace(key, run).first->second;
+  Kept kept{static_cast<PangoContext *>(g_object_ref(ctx)), FindRun(ctx, font)};
+  kept.run.serial = serial;
+  return Runs().emplace(key, kept).first->second.run;
 }
 
 }  // namespace
