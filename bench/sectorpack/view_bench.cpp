@@ -29,6 +29,7 @@
 #include "sectorpack/resources.h"
 #include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
+#include "window/cairorender.h"
 #include "window/headless.h"
 
 namespace {
@@ -104,13 +105,14 @@ bool Fill(int n, int32_t first) {
   return v->GetScrollPosition().y == first;
 }
 
-/* The widest name as measured here, and the row at the top. */
+/* The widest name as a layout of each name measures it (the plain way,
+** beside the view's own measuring), and the row at the top. */
 bool DrewList(benchmark::State &st) {
   sp::CSectorpackView *v = g_app->View();
   sp::CFileList &list = v->GetDocument()->List();
   wnd::FontSpec font = mfc::ToFontSpec(v->DisplayFont());
   int32_t widest = 0;
-  for (const sp::CFileEntry *e : list.InUse()) widest = std::max(widest, g_app->backend.MeasureText(font, e->name));
+  for (const sp::CFileEntry *e : list.InUse()) widest = std::max(widest, wnd::TextWidthByLayout(font, e->name));
   if (!BenchCheck(st, v->WidestName() == widest, "the widest name is not the widest measured")) return false;
   const sp::CSectorpackView::Layout &L = v->LastLayout();
   const std::string &want = list.Slot(L.first).name;
@@ -155,16 +157,18 @@ void BM_WheelNotch5000(benchmark::State &st) {
 void Open(benchmark::State &st, int n) {
   mfc::CMDIFrameWnd *main = g_app->app->m_pMainWnd;
   const std::string path = ListPath(n);
-  bool ok = true;
   for (auto _ : st) {
-    ok = ok && g_app->app->OpenDocumentFile(path) != nullptr;
+    bool ok = g_app->app->OpenDocumentFile(path) != nullptr;
     st.PauseTiming();
     ok = ok && g_app->View()->GetDocument()->List().Count() == n && DrewList(st);
-    if (ok) main->CloseChild(main->MDIGetActive());
+    /* A failed check ends the timing, paused as it is: no resuming it. */
+    if (!ok) {
+      if (!st.error_occurred()) BenchCheck(st, false, "the list did not open whole");
+      break;
+    }
+    main->CloseChild(main->MDIGetActive());
     st.ResumeTiming();
-    if (!ok) break;
   }
-  BenchCheck(st, ok, "the list did not open whole");
 }
 
 void BM_Open50000(benchmark::State &st) { Open(st, 50000); }
