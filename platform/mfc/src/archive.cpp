@@ -1,13 +1,26 @@
 /*
-** Archive over a File.  Loading reads straight from the file (the list
-** format is read field by field, a few hundred bytes per entry); storing
-** collects everything and writes it at Flush, so that a field refused
-** halfway leaves the file untouched by this archive.
+** Archive over a File.  Loading reads the file in blocks and hands out
+** fields from them: a list is read field by field, four fields per entry,
+** and a read of the system per field made a list of 50,000 entries cost
+** 200,000 of them.  Storing collects everything and writes it at Flush,
+** so that a field refused halfway leaves the file untouched by this
+** archive.
 */
+#include <algorithm>
+#include <cstring>
+
 #include "mfc/archive.h"
 #include "platform/byteorder.h"
 
 namespace mfc {
+
+namespace archive {
+namespace {
+
+constexpr size_t kAheadBytes = 64 * 1024;
+
+}  // namespace
+}  // namespace archive
 
 Archive::Archive(File *file, Mode mode) : file_(file), mode_(mode) {
   if (mode_ == load) length_ = file_->GetLength();
@@ -22,9 +35,38 @@ Archive::~Archive() {
   }
 }
 
+size_t Archive::TakeAhead(unsigned char *p, size_t n) {
+  size_t k = std::min(n, ahead_end_ - ahead_at_);
+  if (k > 0) std::memcpy(p, ahead_.data() + ahead_at_, k);
+  ahead_at_ += k;
+  return k;
+}
+
+/* What the block ahead holds is handed out first.  The rest of a field
+** comes from a fresh block when it fits in one, otherwise straight from
+** the file.  A block reaches at most to the length the file had at the
+** start (File::Read waits for the whole count, which a pipe's writer
+** need never send), and at least over the field. */
 void Archive::Read(void *buf, size_t n) {
   if (mode_ != load) throw ArchiveException(ArchiveException::writeOnly, "archive is storing");
-  size_t got = file_->Read(buf, n);
+  unsigned char *p = static_cast<unsigned char *>(buf);
+  size_t got = TakeAhead(p, n);
+  if (got < n) {
+    size_t want = n - got;
+    uint64_t left = length_ > read_ ? length_ - read_ : 0;
+    size_t block = (size_t)std::min<uint64_t>(archive::kAheadBytes, std::max<uint64_t>(want, left));
+    if (block > want) {
+      ahead_.resize(archive::kAheadBytes);
+      ahead_at_ = ahead_end_ = 0;
+      ahead_end_ = file_->Read(ahead_.data(), block);
+      read_ += ahead_end_;
+      got += TakeAhead(p + got, want);
+    } else {
+      size_t direct = file_->Read(p + got, want);
+      read_ += direct;
+      got += direct;
+    }
+  }
   pos_ += got;
   if (got < n)
     throw ArchiveException(ArchiveException::endOfFile,

@@ -120,6 +120,118 @@ TEST(MfcArchive, ReadsFieldsAndRaisesEndOfFile) {
   EXPECT_THROW(ar.WriteI32(1), mfc::ArchiveException);
 }
 
+/* Loading reads ahead in blocks: fields of every size, across the edges
+** of the blocks, fields of a block or more (first, when nothing is read
+** ahead, and after others, when some is) come out as the file holds
+** them, Remaining counts what is left to hand out, and a field cut by the
+** end of the file is the end-of-file error however the blocks fell. */
+TEST(MfcArchive, FieldsAcrossReadAheadBlocksComeOutWhole) {
+  ts::TempDir t;
+  ts::Random rnd(82);
+  std::vector<uint8_t> bytes(200000 + rnd.Range(0, 999));
+  for (uint8_t &b : bytes) b = (uint8_t)rnd.U32();
+  ts::WriteFile(t / "a", bytes);
+  /* The sizes of the first field and of the fourth; 0 for a small one. */
+  const std::pair<size_t, size_t> kBig[] = {{70000, 70000}, {65536, 65536}, {0, 140000}, {0, 0}};
+  for (auto [first, fourth] : kBig) {
+    SCOPED_TRACE(std::to_string(first) + ", " + std::to_string(fourth));
+    mfc::File f;
+    ASSERT_TRUE(f.Open((t / "a").string(), mfc::File::modeRead));
+    mfc::Archive ar(&f, mfc::Archive::load);
+    size_t at = 0;
+    std::vector<uint8_t> field;
+    for (size_t k = 0;; k++) {
+      size_t n = k == 0 && first ? first : k == 3 && fourth ? fourth : (size_t)rnd.Range(1, 300);
+      field.assign(n, 0);
+      if (at + n > bytes.size()) {
+        EXPECT_THROW(ar.Read(field.data(), n), mfc::ArchiveException);
+        break;
+      }
+      ar.Read(field.data(), n);
+      ASSERT_TRUE(std::equal(field.begin(), field.end(), bytes.begin() + (ptrdiff_t)at)) << "field at " << at;
+      at += n;
+      ASSERT_EQ(ar.Remaining(), bytes.size() - at);
+    }
+  }
+}
+
+/* A file that changes while it is loaded: the blocks read ahead stop at
+** the length it had when loading began, so what was appended since is
+** left in the file for fields past that length, unread; a file cut short
+** since ends the fields it no longer holds with the end-of-file error,
+** never with bytes it no longer has. */
+TEST(MfcArchive, AFileChangedWhileLoadingIsReadOnlyToItsLengthAndNoFurther) {
+  ts::TempDir t;
+  ts::Random rnd(8282);
+  std::vector<uint8_t> bytes(150000);
+  for (uint8_t &b : bytes) b = (uint8_t)rnd.U32();
+  const std::vector<uint8_t> more{'m', 'o', 'r', 'e'};
+  for (bool grows : {true, false}) {
+    SCOPED_TRACE(grows ? "grown" : "cut");
+    ts::WriteFile(t / "a", bytes);
+    mfc::File f;
+    ASSERT_TRUE(f.Open((t / "a").string(), mfc::File::modeRead));
+    mfc::Archive ar(&f, mfc::Archive::load);
+    const size_t end = grows ? bytes.size() : 100000;
+    if (grows) {
+      std::vector<uint8_t> longer = bytes;
+      longer.insert(longer.end(), more.begin(), more.end());
+      ts::WriteFile(t / "a", longer);
+    } else {
+      ASSERT_EQ(truncate((t / "a").c_str(), (off_t)end), 0);
+    }
+    size_t at = 0;
+    std::vector<uint8_t> field;
+    while (at < end) {
+      size_t n = std::min(at == 0 ? (size_t)70000 : (size_t)rnd.Range(1, 300), end - at);
+      field.assign(n, 0);
+      ar.Read(field.data(), n);
+      ASSERT_TRUE(std::equal(field.begin(), field.end(), bytes.begin() + (ptrdiff_t)at)) << "field at " << at;
+      at += n;
+      ASSERT_EQ(ar.Remaining(), bytes.size() - at);
+    }
+    if (grows) {
+      std::vector<uint8_t> next(more.size());
+      ASSERT_EQ(f.Read(next.data(), next.size()), more.size());
+      EXPECT_EQ(next, more) << "the archive read past the length the file had";
+    } else {
+      try {
+        ar.ReadI32();
+        FAIL() << "a field past the cut came out";
+      } catch (const mfc::ArchiveException &e) {
+        EXPECT_EQ(e.cause(), mfc::ArchiveException::endOfFile);
+      }
+    }
+  }
+}
+
+/* A pipe has no length to read ahead to: each field is read as it is
+** asked for, so a field the writer has sent comes out while the writer
+** waits to send the next (a block read ahead would wait for bytes that
+** never come).  Run in a copy of the test that an alarm ends. */
+TEST(MfcArchive, APipeIsReadOnlyAsFarAsTheFieldsAsk) {
+  ts::TempDir t;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  std::string said;
+  bool alarmed = false;
+  ASSERT_TRUE(ts::ForkWithAlarm(
+      10,
+      [&] {
+        int wr = open((t / "fifo").c_str(), O_RDWR);
+        if (wr < 0 || write(wr, "\x01\0\0\0hi\0\0", 8) != 8) return std::string("no pipe");
+        mfc::File f;
+        if (!f.Open((t / "fifo").string(), mfc::File::modeRead | mfc::File::modeEdited)) return std::string("no open");
+        mfc::Archive ar(&f, mfc::Archive::load);
+        std::string out = std::to_string(ar.ReadI32());
+        out += " " + ar.ReadText(4);
+        close(wr);
+        return out;
+      },
+      &said, &alarmed));
+  ASSERT_FALSE(alarmed) << "the archive waited for more than its fields";
+  EXPECT_EQ(said, "1 hi");
+}
+
 TEST(MfcArchive, StoresNothingUntilFlushedAndRefusesLongText) {
   ts::TempDir t;
   mfc::File f;

@@ -157,6 +157,12 @@ PangoContext *MeasureContext() {
 }  // namespace cairorender
 
 int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text) {
+  int32_t w = 0;
+  if (TextWidthByShaping(cairorender::MeasureContext(), font, text, &w)) return w;
+  return TextWidthByLayout(font, text);
+}
+
+int32_t TextWidthByLayout(const FontSpec &font, const std::string &text) {
   PangoLayout *layout = pango_layout_new(cairorender::MeasureContext());
   PangoFontDescription *d = DescribeFont(font);
   pango_layout_set_font_description(layout, d);

@@ -4,6 +4,12 @@
 ** that runs past the end of the file raises ArchiveException with the
 ** end-of-file cause; a field that cannot be stored raises it with its
 ** own cause and a message.
+**
+** A loading archive reads the file ahead in blocks, never past the length
+** the file had when the archive was made (a pipe, of no length, is read
+** only as far as each field asks): the file's own position is then past
+** what the archive has handed out, so a file is read through one archive
+** alone.
 */
 #ifndef MFC_ARCHIVE_H
 #define MFC_ARCHIVE_H
@@ -66,8 +72,16 @@ class Archive {
  private:
   File *file_;
   Mode mode_;
-  uint64_t pos_ = 0;
-  uint64_t length_ = 0;
+  /* Moves bytes from the read-ahead block into p; answers how many. */
+  size_t TakeAhead(unsigned char *p, size_t n);
+
+  uint64_t pos_ = 0;    /* bytes handed out by loading */
+  uint64_t length_ = 0; /* the file's length when loading began */
+  uint64_t read_ = 0;   /* bytes read from the file by loading */
+  /* Loading: bytes read ahead, of which ahead_[ahead_at_, ahead_end_)
+  ** are not handed out yet. */
+  std::vector<unsigned char> ahead_;
+  size_t ahead_at_ = 0, ahead_end_ = 0;
   std::vector<unsigned char> out_;
 };
 

@@ -34,6 +34,15 @@ void SetTextLayoutOptions(PangoContext *ctx);
 ** character taken as a capital W's width, the digits' overhang from
 ** their glyphs' ink bounds), computed once per font and kept. */
 int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text);
+/* The width of text as a layout of its own gives it: what
+** TextWidthAsDrawn answers for every text. */
+int32_t TextWidthByLayout(const FontSpec &font, const std::string &text);
+/* The same width found by shaping text as the one run a layout makes of
+** it, without the layout (textwidth.cpp): for printable ASCII with a
+** letter, in a font that holds all of printable ASCII; false, leaving
+** *width alone, for any other text or font.  Measured with ctx's
+** options, as by a layout made on ctx. */
+bool TextWidthByShaping(PangoContext *ctx, const FontSpec &font, const std::string &text, int32_t *width);
 FontMetrics FontMetricsAsDrawn(const FontSpec &font);
 /* The family of the face font is drawn with: the face asked for, or the
 ** one the font configuration chose in its place. */

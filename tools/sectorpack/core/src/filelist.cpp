@@ -34,9 +34,9 @@ CFileEntry *CFileList::At(int32_t index) {
 void CFileList::Grow(int32_t k, bool compact) {
   if (compact) Compact(0);
   if (k <= 0) return;
-  std::vector<CFileEntry> bigger(slots_.size() + (size_t)k);
-  for (size_t i = 0; i < slots_.size(); i++) bigger[i] = slots_[i];
-  slots_.swap(bigger);
+  /* The vector's own room grows by halves, so appending one entry at a
+  ** time moves each entry a few times, not once per thousand appended. */
+  slots_.resize(slots_.size() + (size_t)k);
 }
 
 void CFileList::AppendBlank() {
