@@ -94,7 +94,8 @@ bool IniProfile::Save() {
     text += k.second + '=' + v + '\n';
   }
   int err;
-  return of_WriteFile(path_.c_str(), text.data(), text.size(), &err) == OF_WRITTEN;
+  /* Saved by a window, which must not freeze on a FIFO nobody reads. */
+  return of_WriteFileAs(path_.c_str(), text.data(), text.size(), OF_NOWAIT, &err) == OF_WRITTEN;
 }
 
 std::string DefaultProfilePath(const std::string &company, const std::string &program) {

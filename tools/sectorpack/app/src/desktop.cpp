@@ -130,7 +130,8 @@ bool WriteIfChanged(const fs::path &path, const std::string &text, bool *wrote, 
   }
   if (!MakeFolders(path.parent_path(), error)) return false;
   int err = 0;
-  if (of_WriteFile(path.c_str(), text.data(), text.size(), &err) != OF_WRITTEN) {
+  /* Written from the window, which must not freeze on a FIFO. */
+  if (of_WriteFileAs(path.c_str(), text.data(), text.size(), OF_NOWAIT, &err) != OF_WRITTEN) {
     *error = "cannot write " + path.string() + ": " + rf_ErrorText(err);
     return false;
   }
