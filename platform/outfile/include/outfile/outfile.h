@@ -147,7 +147,7 @@ enum of_Written {
 ** the bytes, of_Commit.  On failure *sysErr holds errno's value. */
 of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr);
 
-/* of_WriteFile, opened as of_OpenAs opens with `how`. */
+/* of_WriteFile, opened as of_OpenAs opens with `how` (OF_UPDATE aside). */
 of_Written of_WriteFileAs(const char *name, const void *data, size_t n, unsigned how, int *sysErr);
 
 /* True when the output is written under a temporary name. */
