@@ -29,10 +29,11 @@ std::string ReadAll(FILE *f) {
 }
 
 /* Starts `work` in a forked copy of this process, in a process group of
-** its own (so the limit ends all it started). */
+** its own (so the limit ends all it started); -1 when none could be had. */
 pid_t Start(const std::function<int()> &work) {
   fflush(nullptr);
   pid_t pid = fork();
+  if (pid < 0) return pid;
   /* Set on both sides, so that it holds whichever runs first. */
   setpgid(pid > 0 ? pid : 0, 0);
   if (pid != 0) return pid;
