@@ -16,6 +16,7 @@
 
 #include "demopage.h"
 #include "testsupport/child.h"
+#include "testsupport/latereader.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/stdoutfail.h"
 #include "testsupport/testsupport.h"
@@ -546,6 +547,15 @@ TEST(PagepeekStdout, StandardOutputThatCannotBeWrittenFailsTheRun) {
                           "x.png"});
   std::string demo = "'" + ts::BuiltProgram("pagepeek/pagepeek_demo").string() + "'";
   ts::CheckStdoutFailure({"pagepeek_demo", [](const fs::path &) {}, demo + " pages", "pages/demo.tvk"});
+}
+
+// The PNG or the log a FIFO whose reader comes a second late: waited for,
+// and the reader gets the file's bytes.
+TEST(PagepeekOutputs, AFifoReadLateGetsThePngOrTheLog) {
+  std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY '" + ts::BuiltProgram("pagepeek/pagepeek").string() +
+                    "' --headless demo/demo.tvk ";
+  for (const char *outputs : {"--png {OUT}", "--png x.png --log {OUT}"})
+    ts::CheckLateReader({outputs, [](const fs::path &d) { demopage::Write(d / "demo"); }, run + outputs, ""});
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 ** script) takes regular files only.  The name is checked before the open,
 ** the open itself does not wait (O_NONBLOCK, cleared once open), and what
 ** was opened is checked again: the name may have changed in between.
-** A writer that may go to a FIFO opens without waiting too: a FIFO that
-** nobody reads fails at once (ENXIO) rather than waiting for a reader.
+** A command-line writer waits for a FIFO's reader, as cp does; one that
+** must not wait (a window's: the output helper's OF_NOWAIT) opens through
+** rf_open_nowait, and a FIFO that nobody reads then fails at once (ENXIO).
 **
 ** Every file opened here for reading is one of the run's inputs
 ** (inputs.h): the output helper never writes over it.  A file that is a
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/inputs.h"
 
@@ -94,5 +96,22 @@ inline FILE *rf_fopen(const char *path) { return rf_fdopen(rf_open(path), "rb");
 ** through the kit's output files.  It is the run's output, so it is not
 ** entered among the inputs. */
 inline FILE *rf_fopen_edited(const char *path) { return rf_fdopen(rf_open_unentered(path, O_RDONLY), "rb"); }
+
+/* The whole of the file a run edits (as rf_fopen_edited opens it) in
+** *text; false with errno set when it is missing, no regular file or
+** cannot be read.  Nothing else is ever waited on: settings a window
+** reads may stand where a FIFO was put. */
+inline bool rf_read_edited(const char *path, std::string *text) {
+  text->clear();
+  FILE *in = rf_fopen_edited(path);
+  if (!in) return false;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, in)) > 0;) text->append(buf, n);
+  bool ok = !ferror(in);
+  int err = errno;
+  fclose(in);
+  errno = err;
+  return ok;
+}
 
 #endif

@@ -185,7 +185,8 @@ bool TempOutput::Open(const std::string &name, uint32_t flags, FileException *er
   auto out = std::make_unique<of_File>();
   int e = 0;
   bool update = (flags & File::modeReadWrite) != 0;
-  if (!(update ? of_OpenUpdate : of_Open)(out.get(), native.c_str(), &e)) {
+  /* A window must not freeze: never waited on, whatever the output is. */
+  if (!of_OpenAs(out.get(), native.c_str(), (update ? OF_UPDATE : 0) | OF_NOWAIT, &e)) {
     /* A FIFO put there since: its open did not wait for a reader. */
     if (e == ENXIO && ::stat(native.c_str(), &st) == 0 && IsPipe(st)) return refuse(e);
     if (err) *err = FileException(FileCauseFromErrno(e), name, e);

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
+#include <sstream>
 
 #include "mfc/profile.h"
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 
 namespace mfc {
 
@@ -63,7 +64,12 @@ bool Profile::Has(const std::string &section, const std::string &key) const {
 }
 
 IniProfile::IniProfile(std::string path) : path_(std::move(path)) {
-  std::ifstream in(path_, std::ios::binary);
+  /* Only a regular file is read, never waited on: a FIFO's open would
+  ** wait for a writer and a device's reading might never end, and a
+  ** window must not freeze on its settings. */
+  std::string text;
+  rf_read_edited(path_.c_str(), &text);
+  std::istringstream in(text);
   std::string line, section;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -94,7 +100,8 @@ bool IniProfile::Save() {
     text += k.second + '=' + v + '\n';
   }
   int err;
-  return of_WriteFile(path_.c_str(), text.data(), text.size(), &err) == OF_WRITTEN;
+  /* Saved by a window, which must not freeze on a FIFO nobody reads. */
+  return of_WriteFileAs(path_.c_str(), text.data(), text.size(), OF_NOWAIT, &err) == OF_WRITTEN;
 }
 
 std::string DefaultProfilePath(const std::string &company, const std::string &program) {

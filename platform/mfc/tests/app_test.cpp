@@ -2,12 +2,15 @@
 #include "mfc/dialog.h"
 #include "mfc/profile.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "testsupport/testsupport.h"
 #include "window/headless.h"
 
@@ -73,6 +76,30 @@ TEST(MfcProfile, IniFileKeepsSectionsAndValues) {
   EXPECT_EQ(q.GetString("S", "k", ""), " a;b [c] = d\t");
   q.WriteString("X", "n", "99999999999");
   EXPECT_EQ(q.GetInt("X", "n", 7), 7); /* out of range counts as missing */
+}
+
+/* Settings whose file is a FIFO that nobody writes or reads: loading reads
+** nothing and saving fails, both at once (a window must not freeze on its
+** settings), and the FIFO stays.  They run in a copy of the test that an
+** alarm ends, so a load or a save that waits fails the test instead of
+** hanging it. */
+TEST(MfcProfile, SettingsThatAreAFifoAreNeverWaitedOn) {
+  ts::TempDir t;
+  std::string path = (t / "settings.ini").string();
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::string said;
+  bool alarmed = false;
+  ASSERT_TRUE(ts::ForkWithAlarm(
+      10,
+      [&] {
+        mfc::IniProfile p(path);
+        std::string out = p.GetInt("S", "k", 7) == 7 ? "empty " : "loaded ";
+        return out + (p.WriteInt("S", "k", 1) ? "saved" : "not saved");
+      },
+      &said, &alarmed));
+  ASSERT_FALSE(alarmed) << "the settings waited on the FIFO";
+  EXPECT_EQ(said, "empty not saved");
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 
 TEST(MfcProfile, DefaultPathUnderTheConfigFolder) {

@@ -145,13 +145,16 @@ bool ofOwner(int fd, const struct stat *old) {
 ** The latter is reopened from its start and truncated, as a plain create
 ** would: writers seek back over what they wrote, which an appending
 ** descriptor would defeat.  An update stream over anything but a regular
-** file is an unnamed spool file, the output its sink.  The open never
-** waits: a FIFO that nobody reads fails at once (ENXIO). */
-bool ofOpenInPlace(of_File *f, bool update, int *sysErr) {
+** file is an unnamed spool file, the output its sink.  The open waits
+** for a FIFO's reader, unless `how` holds OF_NOWAIT: then a FIFO that
+** nobody reads fails at once (ENXIO). */
+bool ofOpenInPlace(of_File *f, unsigned how, int *sysErr) {
   struct stat st;
+  bool update = how & OF_UPDATE;
   bool regular = stat(f->path, &st) == 0 && S_ISREG(st.st_mode);
   bool spool = update && !regular;
-  int fd = rf_open_nowait(f->path, (update && !spool ? O_RDWR : O_WRONLY) | (regular ? O_TRUNC : 0));
+  int flags = (update && !spool ? O_RDWR : O_WRONLY) | (regular ? O_TRUNC : 0);
+  int fd = how & OF_NOWAIT ? rf_open_nowait(f->path, flags) : open(f->path, flags | O_NOCTTY | O_CLOEXEC);
   FILE *out = fd < 0 ? nullptr : fdopen(fd, update && !spool ? "w+b" : "wb");
   if (!out) {
     *sysErr = errno;
@@ -232,7 +235,7 @@ bool ofNotAnInput(const OfWhere &w, rf_Id *id, bool *exists, int *sysErr) {
   return false;
 }
 
-bool ofOpenAt(of_File *f, const char *name, bool update, int *sysErr) {
+bool ofOpenAt(of_File *f, const char *name, unsigned how, int *sysErr) {
   f->fp = f->sink = nullptr;
   f->path[0] = f->temp[0] = 0;
   f->slot = 0;
@@ -254,24 +257,24 @@ bool ofOpenAt(of_File *f, const char *name, bool update, int *sysErr) {
     *sysErr = ENAMETOOLONG;
     return false;
   }
-  if (!(w.inPlace ? ofOpenInPlace(f, update, sysErr) : ofOpenTemp(f, update, sysErr))) return false;
+  if (!(w.inPlace ? ofOpenInPlace(f, how, sysErr) : ofOpenTemp(f, how & OF_UPDATE, sysErr))) return false;
   /* Until the commit, the file being replaced is read by no input. */
   if (exists) rf_EnterOutput(f, id, name);
   return true;
 }
 
+}  // namespace
+
 /* errno holds the failure too, for callers that pass it on. */
-bool ofOpen(of_File *f, const char *name, bool update, int *sysErr) {
-  if (ofOpenAt(f, name, update, sysErr)) return true;
+bool of_OpenAs(of_File *f, const char *name, unsigned how, int *sysErr) {
+  if (ofOpenAt(f, name, how, sysErr)) return true;
   errno = *sysErr;
   return false;
 }
 
-}  // namespace
+bool of_Open(of_File *f, const char *name, int *sysErr) { return of_OpenAs(f, name, 0, sysErr); }
 
-bool of_Open(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, false, sysErr); }
-
-bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return ofOpen(f, name, true, sysErr); }
+bool of_OpenUpdate(of_File *f, const char *name, int *sysErr) { return of_OpenAs(f, name, OF_UPDATE, sysErr); }
 
 bool of_Replaces(const char *name, int *sysErr) {
   int ignored;
@@ -374,8 +377,12 @@ void of_Abandon(of_File *f) {
 }
 
 of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr) {
+  return of_WriteFileAs(name, data, n, 0, sysErr);
+}
+
+of_Written of_WriteFileAs(const char *name, const void *data, size_t n, unsigned how, int *sysErr) {
   of_File f;
-  if (!of_Open(&f, name, sysErr)) return OF_NOT_OPENED;
+  if (!of_OpenAs(&f, name, how & ~OF_UPDATE, sysErr)) return OF_NOT_OPENED;
   if (n > 0 && fwrite(data, 1, n, f.fp) != n) {
     *sysErr = errno ? errno : EIO;
     of_Abandon(&f);

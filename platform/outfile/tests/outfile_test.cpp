@@ -15,6 +15,7 @@
 #include "outfile/outfile.h"
 #include "testsupport/asuser.h"
 #include "testsupport/child.h"
+#include "testsupport/latereader.h"
 #include "testsupport/outputs.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
@@ -291,11 +292,37 @@ TEST(OutFile, UpdateStreamOverAFifoOrDeviceIsSpooled) {
   if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
-// A FIFO that nobody reads is never waited on: both kinds of open fail
-// at once with ENXIO and leave it as it was; with a reader, the bytes go
-// through.  The opens run in a copy of the test that an alarm ends, so a
-// regressed open fails the test instead of hanging it.
-TEST(OutFile, AFifoWithoutAReaderFailsAtOnce) {
+// A writer waits for a FIFO's reader, as cp does: one that opens its end
+// a second later gets every byte, through a plain and through an update
+// stream (spooled, copied at the commit).
+TEST(OutFile, AFifoWhoseReaderComesLateIsWaitedFor) {
+  struct Case {
+    const char *what;
+    unsigned how;
+  } cases[] = {{"plain", 0}, {"update", OF_UPDATE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ts::TempDir dir;
+    ts::LateReaderRun r = ts::ForkWithLateReader(dir / "fifo", [&] {
+      of_File f;
+      int err = 0;
+      if (!of_OpenAs(&f, (dir / "fifo").c_str(), c.how, &err)) return 10;
+      fputs("through", f.fp);
+      return of_Commit(&f, &err) ? 0 : 11;
+    });
+    EXPECT_EQ(r.status, 0) << "10: not opened, 11: not committed";
+    EXPECT_EQ(r.got, "through");
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ(EntryCount(dir.path()), 1u);
+  }
+}
+
+// Opened with OF_NOWAIT (for a window), a FIFO that nobody reads is never
+// waited on: both kinds of open and a whole file's write fail at once with
+// ENXIO and leave it as it was; with a reader, the bytes go through.  The
+// opens run in a copy of the test that an alarm ends, so a regressed open
+// fails the test instead of hanging it.
+TEST(OutFile, AFifoWithoutAReaderFailsAtOnceWhenNotToWait) {
   ts::TempDir dir;
   fs::path fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -305,18 +332,22 @@ TEST(OutFile, AFifoWithoutAReaderFailsAtOnce) {
       10,
       [&] {
         std::string out;
-        for (auto open : {of_Open, of_OpenUpdate}) {
+        const unsigned hows[] = {OF_NOWAIT, OF_UPDATE | OF_NOWAIT};
+        for (unsigned how : hows) {
           of_File f;
           int err = 0;
-          bool opened = open(&f, fifo.c_str(), &err);
+          bool opened = of_OpenAs(&f, fifo.c_str(), how, &err);
           out += opened ? "opened " : std::string(strerrorname_np(err)) + " ";
           if (opened) of_Abandon(&f);
         }
+        int err = 0;
+        of_Written w = of_WriteFileAs(fifo.c_str(), "x", 1, OF_NOWAIT, &err);
+        out += w == OF_NOT_OPENED ? std::string(strerrorname_np(err)) : "written";
         return out;
       },
       &said, &alarmed));
   ASSERT_FALSE(alarmed) << "an open waited for a reader";
-  EXPECT_EQ(said, "ENXIO ENXIO ");
+  EXPECT_EQ(said, "ENXIO ENXIO ENXIO");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(EntryCount(dir.path()), 1u);
   int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);

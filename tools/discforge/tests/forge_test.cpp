@@ -13,6 +13,7 @@
 #include "discimage/discimage.h"
 #include "discimage/forge.h"
 #include "discimage/images.h"
+#include "testsupport/latereader.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
@@ -418,6 +419,14 @@ TEST_F(DiscforgeTest, StandardOutputCarriesTheImageAlone) {
   ts::CheckSoleOutput({"discforge -v",
                        [](const fs::path &d) { ts::WriteFile(d / "ui.bin", std::string(300, 'u')); },
                        prog + " -v -o {OUT} ui.bin </dev/null", "\nThis is discforge v"});
+}
+
+/* A FIFO read a second late is waited for and gets the image; in place,
+** it is asked nothing. */
+TEST_F(DiscforgeTest, AFifoReadLateGetsTheImage) {
+  std::string prog = "'" + ts::BuiltProgram("tools/discforge/discforge").string() + "'";
+  ts::CheckLateReader({"discforge", [](const fs::path &d) { ts::WriteFile(d / "ui.bin", std::string(300, 'u')); },
+                       prog + " -o {OUT} ui.bin </dev/null", ""});
 }
 
 /* The question is about replacing a file: asked for an existing regular

@@ -10,6 +10,7 @@
 
 #include "discimage/images.h"
 #include "discmint/mint.h"
+#include "testsupport/latereader.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
@@ -201,6 +202,14 @@ TEST_F(DiscmintTest, StandardOutputCarriesTheImageAlone) {
   ts::CheckSoleOutput({"discmint",
                        [](const fs::path &d) { ts::WriteFile(d / "prog.cof", std::string(300, 'p')); },
                        "ln -s {OUT} TAVO.CD && " + prog + " prog.cof </dev/null", "\nThis is discmint v", "TAVO.CD"});
+}
+
+/* TAVO.CD a link to a FIFO whose reader comes a second late: waited
+** for, and the reader gets the image. */
+TEST_F(DiscmintTest, AFifoReadLateGetsTheImage) {
+  std::string prog = "'" + ts::BuiltProgram("tools/discmint/discmint").string() + "'";
+  ts::CheckLateReader({"discmint", [](const fs::path &d) { ts::WriteFile(d / "prog.cof", std::string(300, 'p')); },
+                       "ln -s {OUT} TAVO.CD && " + prog + " prog.cof </dev/null", "", "TAVO.CD"});
 }
 
 /* TAVO.CD a link to standard output or to a device: written in place with

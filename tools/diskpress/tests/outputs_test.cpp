@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/latereader.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
@@ -34,6 +35,19 @@ TEST(DiskpressOutputs, AnImageThroughAPipeIsTheImageOfAFile) {
   std::vector<uint8_t> rc = ts::ReadFile(dir / "rc");
   EXPECT_EQ(std::string(rc.begin(), rc.end()), "0\n") << said;
   EXPECT_TRUE(ts::ReadFile(dir / "piped.img") == ts::ReadFile(dir / "file.img"));
+}
+
+/* A FIFO whose reader comes a second late is waited for, and gets the
+** image a file gets, its directory included. */
+TEST(DiskpressOutputs, AFifoReadLateGetsTheImageOfAFile) {
+  std::string prog = "'" + ts::BuiltProgram("tools/diskpress/diskpress").string() + "'";
+  ts::CheckLateReader({"diskpress",
+                       [](const std::filesystem::path &d) {
+                         std::filesystem::create_directory(d / "files");
+                         ts::WriteFile(d / "files" / "a.bin", std::string(3000, 'a'));
+                         ts::WriteFile(d / "files" / "b.txt", std::string("bee"));
+                       },
+                       prog + " -q -z -o {OUT} files", ""});
 }
 
 /* Without -q the listing is printed: on standard error when standard

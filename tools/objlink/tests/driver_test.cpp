@@ -449,7 +449,12 @@ TEST(Driver, AnOutputThatIsAnInputIsRefused) {
 }
 
 /* An output that cannot seek (a pipe, a FIFO, a device) gets the same
-** bytes as a file, the holes written out as zeros. */
+** bytes as a file, the holes written out as zeros.  The FIFO's reader is
+** started first, but either may open first: objlink waits for its reader.
+** Neither may outlive the run: each is bounded, the reader's streams are
+** none of the test's, and a reader still there when objlink has ended is
+** let go by opens of the FIFO's other end for reading and writing, which
+** never wait. */
 TEST(Driver, AnOutputThatCannotSeekGetsEveryByte) {
   Prog p;
   Object o;
@@ -472,8 +477,10 @@ TEST(Driver, AnOutputThatCannotSeekGetsEveryByte) {
     /* The pipe's status comes through a file: the shell has no pipefail. */
     err = ts::RunCommand("cd '" + dir + "' && { " + ld +
                              " a.o -e _main -o /dev/stdout; echo $? > piped.status; } | cat > piped.out && "
-                             "mkfifo fifo && { cat fifo > fifo.out & } && " + ld +
-                             " a.o -e _main -o fifo && wait && " + ld + " a.o -e _main -o /dev/null",
+                             "mkfifo fifo && { { timeout 20 cat fifo > fifo.out; } 2>/dev/null </dev/null & } && r=$! && "
+                             "timeout 20 " + ld + " a.o -e _main -o fifo; s=$?; "
+                             "while kill -0 $r 2>/dev/null; do : <>fifo; sleep 0.1; done; wait; "
+                             "[ $s = 0 ] && " + ld + " a.o -e _main -o /dev/null",
                          &status);
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(err, "");

@@ -1,8 +1,10 @@
 /*
 ** objlink writing its standard output: the banner of -v goes to standard
-** error and the stream carries the linked file alone.
+** error and the stream carries the linked file alone; a FIFO read late
+** gets the same bytes.
 */
 #include "testutil.h"
+#include "testsupport/latereader.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/stdoutfail.h"
 
@@ -21,6 +23,13 @@ void WriteStartObject(const std::filesystem::path &d) {
 
 TEST(ObjlinkSoleOutput, StandardOutputCarriesTheLinkedFileAlone) {
   ts::CheckSoleOutput({"objlink -v", WriteStartObject, Objlink() + " -v -i -o {OUT} a.o", "objlink - KX linker version"});
+}
+
+/* A FIFO whose reader comes a second late is waited for and gets the
+** linked file whole, as a file would: for a link and a relocatable one. */
+TEST(ObjlinkSoleOutput, AFifoReadLateGetsTheLinkedFile) {
+  for (const char *how : {"-e _start", "-i"})
+    ts::CheckLateReader({std::string("objlink ") + how, WriteStartObject, Objlink() + " " + how + " -o {OUT} a.o", ""});
 }
 
 /* The -v banner on a standard output that cannot be written: status 1. */

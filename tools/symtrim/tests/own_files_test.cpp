@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "coffbuild.h"
+#include "testsupport/latereader.h"
 #include "testsupport/outputs.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
@@ -72,6 +73,12 @@ TEST(SymtrimOwnFiles, AFifoInputIsRefusedWithoutWaiting) {
 TEST(SymtrimOwnFiles, StandardOutputCarriesTheObjectAlone) {
   ts::CheckSoleOutput({"symtrim -v", [](const fs::path &d) { ts::WriteFile(d / "part.o", part().build()); },
                        Prog() + " -v -o {OUT} part.o", "symtrim - KX symbol stripping utility"});
+}
+
+/* An output that is a FIFO read a second late is waited for. */
+TEST(SymtrimOwnFiles, AFifoReadLateGetsTheObject) {
+  ts::CheckLateReader({"symtrim", [](const fs::path &d) { ts::WriteFile(d / "part.o", part().build()); },
+                       Prog() + " -o {OUT} part.o", ""});
 }
 
 /* The -v banner on a standard output that cannot be written: status 1. */

@@ -18,10 +18,14 @@
 **   a FIFO), and an entry of a process's table of open files reached by
 **   any name (standard output through /dev/stdout, /dev/fd/1 or
 **   /proc/self/fd/1), is written in place and never removed, whatever
-**   happens.  Its open does not wait: a FIFO that nobody reads fails at
-**   once (ENXIO) instead of waiting for a reader.  A path that passes through an entry of a closed descriptor
-**   fails with EBADF: such a path is never renamed over.  A regular file reached in place is truncated first, as a
-**   plain create would, so that writers may seek back over their output.
+**   happens.  Its open waits for a FIFO's reader, as cp's does, so a
+**   reader that comes later gets every byte a file would; a window,
+**   which must not freeze, opens with OF_NOWAIT instead, and a FIFO that
+**   nobody reads then fails at once (ENXIO).  A path that passes through
+**   an entry of a closed descriptor fails with EBADF: such a path is
+**   never renamed over.  A regular file reached in place is truncated
+**   first, as a plain create would, so that writers may seek back over
+**   their output.
 **   Other regular files under /dev (such as /dev/shm) are replaced like
 **   any regular file.
 ** - An empty name and a folder are refused before anything is written.
@@ -75,6 +79,16 @@ struct of_File {
 ** kOF_MaxPath, EMFILE when kOF_MaxLive temporary files are open,
 ** OF_EINPUT for one of the run's inputs). */
 bool of_Open(of_File *f, const char *name, int *sysErr);
+
+/* How of_OpenAs and of_WriteFileAs open: zero, or these bits. */
+enum {
+  OF_UPDATE = 1, /* the stream may be read and sought too: of_OpenUpdate */
+  OF_NOWAIT = 2  /* a FIFO that nobody reads fails at once (ENXIO) instead of
+                 ** waiting for its reader: for a window, which must not freeze */
+};
+
+/* of_Open (how 0) or of_OpenUpdate (OF_UPDATE), with OF_NOWAIT when asked. */
+bool of_OpenAs(of_File *f, const char *name, unsigned how, int *sysErr);
 
 /* As of_Open, but the stream may also be read and sought: for writers
 ** that read back or patch what they wrote.  An output written in place
@@ -132,6 +146,9 @@ enum of_Written {
 /* The `n` bytes at `data` as the whole of the output `name`: of_Open,
 ** the bytes, of_Commit.  On failure *sysErr holds errno's value. */
 of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr);
+
+/* of_WriteFile, opened as of_OpenAs opens with `how` (OF_UPDATE aside). */
+of_Written of_WriteFileAs(const char *name, const void *data, size_t n, unsigned how, int *sysErr);
 
 /* True when the output is written under a temporary name. */
 inline bool of_UsesTemp(const of_File *f) { return f->temp[0] != 0; }

@@ -8,6 +8,7 @@
 #include "../../pixconv/tests/picfixtures.h"
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
+#include "testsupport/latereader.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/stdoutfail.h"
 
@@ -43,6 +44,12 @@ TEST(Bmp2ZtxOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
 ** output makes it the output, and every line goes to standard error. */
 TEST(Bmp2ZtxOutputs, StandardOutputCarriesTheTextureAlone) {
   ts::CheckSoleOutput({"bmp2ztx", WritePicture, "ln -s {OUT} PIC.ZTX && " + Bmp2ztx() + " -8 PIC", " BMP2ZTX v2.0", "PIC.ZTX"});
+}
+
+/* PIC.ZTX a link to a FIFO whose reader comes a second late: waited for,
+** and the reader gets the texture. */
+TEST(Bmp2ZtxOutputs, AFifoReadLateGetsTheTexture) {
+  ts::CheckLateReader({"bmp2ztx", WritePicture, "ln -s {OUT} PIC.ZTX && " + Bmp2ztx() + " -8 PIC", "", "PIC.ZTX"});
 }
 
 /* The banner and the modes on a standard output that cannot be written:

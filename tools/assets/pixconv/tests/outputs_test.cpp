@@ -8,6 +8,7 @@
 #include "picfixtures.h"
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
+#include "testsupport/latereader.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/stdoutfail.h"
 
@@ -40,6 +41,14 @@ TEST(PixconvOutputs, StandardOutputCarriesTheConversionAlone) {
   std::string prog = "'" + ts::BuiltProgram("tools/assets/pixconv/pixconv").string() + "'";
   ts::CheckSoleOutput({"pixconv", [&](const std::filesystem::path &d) { ts::WriteFile(d / "in.bmp", fx::bmpFile(s)); },
                        prog + " -v -bmp -f_rgb -o {OUT} in.bmp", "Working with file: in.bmp"});
+}
+
+/* A FIFO whose reader comes a second late is waited for. */
+TEST(PixconvOutputs, AFifoReadLateGetsTheConversion) {
+  fx::BmpSpec s = Flat(3);
+  std::string prog = "'" + ts::BuiltProgram("tools/assets/pixconv/pixconv").string() + "'";
+  ts::CheckLateReader({"pixconv", [&](const std::filesystem::path &d) { ts::WriteFile(d / "in.bmp", fx::bmpFile(s)); },
+                       prog + " -bmp -f_rgb -o {OUT} in.bmp", ""});
 }
 
 /* The version line and "Working with file" on a standard output that

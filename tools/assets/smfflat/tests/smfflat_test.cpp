@@ -20,6 +20,7 @@
 #include "platform/byteorder.h"
 #include "smfflat/smf.h"
 #include "support/midibytes.h"
+#include "testsupport/latereader.h"
 #include "testsupport/stdoutfail.h"
 
 namespace smfflat_test {
@@ -304,6 +305,13 @@ TEST(SmfflatRun, InputIsReadNoFurtherThanItsChunks) {
 }
 
 }  // namespace
+
+/* An output that is a FIFO read a second late is waited for, and the
+** reader gets the merged file. */
+TEST(SmfflatRun, AFifoReadLateGetsTheMergedFile) {
+  ts::CheckLateReader({"smfflat", [](const std::filesystem::path &d) { ts::WriteFile(d / "in.mid", ThreeTracks()); },
+                       "'" + Prog() + "' in.mid {OUT}", ""});
+}
 
 /* smfflat prints on standard output only its usage, after a usage error
 ** (status 10): a standard output that cannot be written is said as well,

@@ -2,6 +2,7 @@
 #include "../../ztx/tests/support/ztxbytes.h"
 #include "assetcommon/tfnlist.h"
 #include "tfn2ztx/tfn2ztx.h"
+#include "testsupport/latereader.h"
 #include "testsupport/soleoutput.h"
 
 #include <algorithm>
@@ -50,6 +51,12 @@ std::string Tfn2ztx() { return "'" + ts::BuiltProgram("tools/assets/tfn2ztx/tfn2
 TEST(Tfn2Ztx, StandardOutputCarriesTheMergeAlone) {
   ts::CheckSoleOutput(
       {"tfn2ztx", WriteScene, "ln -s {OUT} scene.ZTX && " + Tfn2ztx() + " scene", " File      : scene.ZTX", "scene.ZTX"});
+}
+
+/* scene.ZTX a link to a FIFO whose reader comes a second late: waited
+** for, and the reader gets the merge. */
+TEST(Tfn2Ztx, AFifoReadLateGetsTheMerge) {
+  ts::CheckLateReader({"tfn2ztx", WriteScene, "ln -s {OUT} scene.ZTX && " + Tfn2ztx() + " scene", "", "scene.ZTX"});
 }
 
 /* The list itself a FIFO: refused as a missing list, without waiting. */

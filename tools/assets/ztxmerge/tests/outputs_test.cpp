@@ -8,6 +8,7 @@
 #include "../../ztx/tests/support/outputkinds.h"
 #include "../../ztx/tests/support/tooltest.h"
 #include "../../ztx/tests/support/ztxbytes.h"
+#include "testsupport/latereader.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/stdoutfail.h"
 
@@ -38,6 +39,12 @@ TEST(ZtxMergeOutputs, EachKindOfOutputNameIsLeftAsItsKindRequires) {
 TEST(ZtxMergeOutputs, StandardOutputCarriesTheMergeAlone) {
   ts::CheckSoleOutput(
       {"ztxmerge", WriteInputs, "ln -s {OUT} all.ZTX && " + Ztxmerge() + " 'in/*' all", " Adding file in/a.ZTX", "all.ZTX"});
+}
+
+/* all.ZTX a link to a FIFO whose reader comes a second late: waited for,
+** and the reader gets the merge. */
+TEST(ZtxMergeOutputs, AFifoReadLateGetsTheMerge) {
+  ts::CheckLateReader({"ztxmerge", WriteInputs, "ln -s {OUT} all.ZTX && " + Ztxmerge() + " 'in/*' all", "", "all.ZTX"});
 }
 
 /* The banner and the list of inputs on a standard output that cannot be

@@ -11,14 +11,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "outfile/outfile.h"
+#include "platform/regularfile.h"
 
 extern char **environ;
 
@@ -122,15 +121,14 @@ bool MakeFolders(const fs::path &folder, std::string *error) {
 ** wrote, false with *error on failure. */
 bool WriteIfChanged(const fs::path &path, const std::string &text, bool *wrote, std::string *error) {
   *wrote = false;
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream old;
-    if (in) old << in.rdbuf();
-    if (in && old.str() == text) return true;
-  }
+  /* Only a regular file is read, never waited on: a FIFO's open would
+  ** wait for a writer, and the window must not freeze. */
+  std::string old;
+  if (rf_read_edited(path.c_str(), &old) && old == text) return true;
   if (!MakeFolders(path.parent_path(), error)) return false;
   int err = 0;
-  if (of_WriteFile(path.c_str(), text.data(), text.size(), &err) != OF_WRITTEN) {
+  /* Written from the window, which must not freeze on a FIFO. */
+  if (of_WriteFileAs(path.c_str(), text.data(), text.size(), OF_NOWAIT, &err) != OF_WRITTEN) {
     *error = "cannot write " + path.string() + ": " + rf_ErrorText(err);
     return false;
   }

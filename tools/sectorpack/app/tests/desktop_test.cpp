@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
 
 #include "appfixture.h"
+#include "testsupport/child.h"
 
 namespace desktop_test {
 namespace {
@@ -85,6 +87,39 @@ TEST_F(SpDesktop, AnUnwritableFolderIsReportedAndStartUpGoesOn) {
   EXPECT_NE(Doc(), nullptr);
   EXPECT_EQ(err, "sectorpack: cannot register the list file type: cannot make the folder " +
                      (tmp_ / "not-a-folder" / "share").string() + ": Not a directory\n");
+}
+
+/* A FIFO where the entry or the MIME type goes is neither read nor written
+** and never waited on: the program starts, saying why the type was not
+** registered, and the FIFO stays.  Each start runs in a copy of the test
+** that an alarm ends, so a start that waits fails the test instead of
+** hanging it. */
+TEST_F(SpDesktop, AFifoWhereAFileGoesIsNeverWaitedOn) {
+  const char *const names[] = {"applications/TAVO.Sectorpack.File.List.desktop",
+                               "mime/packages/TAVO.Sectorpack.File.List.xml"};
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    std::filesystem::path xdg = tmp_ / "xdg", fifo = xdg / name;
+    std::filesystem::remove_all(xdg);
+    std::filesystem::create_directories(fifo.parent_path());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string said;
+    bool alarmed = false;
+    ASSERT_TRUE(ts::ForkWithAlarm(
+        20,
+        [&] {
+          testing::internal::CaptureStderr();
+          bool started = StartRegistering(xdg.string());
+          std::string err = testing::internal::GetCapturedStderr();
+          return (started && app_->HowStarted() == sp::CSectorpackApp::Start::Window ? "started\n" : "not started\n") +
+                 err;
+        },
+        &said, &alarmed));
+    ASSERT_FALSE(alarmed) << "the start waited on the FIFO";
+    EXPECT_EQ(said, "started\nsectorpack: cannot register the list file type: cannot write " + fifo.string() +
+                        ": No such device or address\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  }
 }
 
 /* The Exec value of an entry, unquoted as a launcher does: the string
