@@ -400,6 +400,78 @@ TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws)
   EXPECT_GT(clipped, 600);
 }
 
+/* The pixels of list drawn on a white 500 x 500 surface under the
+** transformation t, its texts' groups bounded or as large as the surface,
+** and how many of them show ink. */
+std::vector<uint32_t> DrawnUnder(const DisplayList &list, const cairo_matrix_t &t, TextGroups groups,
+                                 size_t *inked) {
+  const int w = 500, h = 500;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_matrix(cr, &t);
+  RenderDisplayList(cr, list, groups);
+  cairo_surface_flush(s);
+  std::vector<uint32_t> px((size_t)w * h);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  *inked = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      px[(size_t)y * w + x] = *(const uint32_t *)(data + y * stride + x * 4) & 0xFFFFFF;
+      *inked += px[(size_t)y * w + x] != 0xFFFFFF;
+    }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return px;
+}
+
+/* A list is replayed in the coordinates cr has: mirrored, turned a
+** quarter or zoomed, each clipped text drawn through a bounded group is
+** what a group of the whole surface draws (mirrored or turned, a group
+** bounded in the list's own coordinates missed its text, and six texts
+** were lost).  The texts lie across the surface, one past its edge, and
+** cross one another's boxes. */
+TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsMirroredTurnedAndZoomed) {
+  struct Place {
+    const char *text;
+    int32_t x, y, height;
+  } places[] = {{"Wg Clipped", 20, 30, 16},  {"0123456789", 300, 60, 20}, {"jQy|", 120, 200, 30},
+                {"Filename", 400, 380, 18}, {"Staff", 470, 450, 24},      {"Wg Clipped", 200, 205, 16}};
+  DisplayList list;
+  for (const Place &p : places) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = p.text;
+    op.font.face = "DejaVu Sans";
+    op.font.height = p.height;
+    op.rect = {p.x, p.y, p.x + 160, p.y + p.height};
+    op.clipped = true;
+    /* Short of the ink on the right and below. */
+    op.clip = {p.x - 2, p.y - 2, p.x + 40, p.y + p.height - 4};
+    list.push_back(op);
+  }
+  struct Transformation {
+    const char *what;
+    cairo_matrix_t m;
+  } transformations[] = {
+      {"identity", {1, 0, 0, 1, 0, 0}},          {"zoom 1.7", {1.7, 0, 0, 1.7, -150, -120}},
+      {"mirrored in x", {-1, 0, 0, 1, 500, 0}}, {"mirrored in y", {1, 0, 0, -1, 0, 500}},
+      {"a quarter turn", {0, 1, -1, 0, 500, 0}},
+  };
+  for (const Transformation &t : transformations) {
+    SCOPED_TRACE(t.what);
+    size_t inked_bounded = 0, inked_whole = 0;
+    std::vector<uint32_t> bounded = DrawnUnder(list, t.m, TextGroups::Bounded, &inked_bounded);
+    std::vector<uint32_t> whole = DrawnUnder(list, t.m, TextGroups::Whole, &inked_whole);
+    size_t differ = 0;
+    for (size_t i = 0; i < bounded.size(); i++) differ += bounded[i] != whole[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(inked_whole, 500u);
+  }
+}
+
 /* A font's metrics are its own, whichever fonts were measured before it:
 ** fonts that differ only in face, size, weight or slant, measured in
 ** turn and again, each give as the widest character the width its own
