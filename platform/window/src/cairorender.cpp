@@ -42,12 +42,12 @@ void SetSource(cairo_t *cr, uint32_t rgb) {
 
 /* Clips to the box from (x0, y0) to (x1, y1) widened to whole device
 ** pixels, as a device's own clip is: every pixel the clip keeps, it keeps
-** whole. */
-void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
+** whole; and spare device pixels more on each side. */
+void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1, int spare = 0) {
   cairo_user_to_device(cr, &x0, &y0);
   cairo_user_to_device(cr, &x1, &y1);
-  double l = std::floor(std::min(x0, x1)), t = std::floor(std::min(y0, y1));
-  double rt = std::ceil(std::max(x0, x1)), b = std::ceil(std::max(y0, y1));
+  double l = std::floor(std::min(x0, x1)) - spare, t = std::floor(std::min(y0, y1)) - spare;
+  double rt = std::ceil(std::max(x0, x1)) + spare, b = std::ceil(std::max(y0, y1)) + spare;
   cairo_device_to_user(cr, &l, &t);
   cairo_device_to_user(cr, &rt, &b);
   cairo_rectangle(cr, l, t, rt - l, b - t);
@@ -513,9 +513,12 @@ void RenderPreviewPage(cairo_t *cr, const PrintJob &job, size_t page, double zoo
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, 0, 0, s.SheetWidth(), s.SheetHeight());
   cairo_fill(cr);
-  /* The printable area on whole pixels too: a text's group is drawn under
-  ** it, and a split pixel would cut a hinted top row at the page's edge. */
-  cairorender::ClipToPixels(cr, s.margin, s.margin, s.margin + s.PageWidth(), s.margin + s.PageHeight());
+  /* The printable area on whole pixels too, and a pixel past them: a
+  ** text's group is drawn under it, and hinting moves a glyph's edge up
+  ** to a pixel past its outline, so a title at the page's top edge whose
+  ** capitals reach above its line (URW Bookman's demi italic) lost their
+  ** tops to the area's own edge, though whole on paper. */
+  cairorender::ClipToPixels(cr, s.margin, s.margin, s.margin + s.PageWidth(), s.margin + s.PageHeight(), 1);
   cairo_translate(cr, s.margin, s.margin);
   if (page < job.pages.size()) RenderDisplayList(cr, job.pages[page]);
   cairo_restore(cr);
