@@ -291,22 +291,30 @@ std::vector<uint32_t> DrawnAsAPage(const DisplayList &list, double zoom, TextGro
 ** a rounding error from a pixel's edge in the page's scale and the
 ** preview's zoom rounded the other way in a group counted from the
 ** text's own corner: Bookman's bold italic D moved a pixel left and lost
-** the ink a whole group keeps. */
+** the ink a whole group keeps.  And the pen a text starts from is found
+** through the inverse of the transformation: an inverse computed another
+** way (by steps, against at once) moved Nimbus Sans's T a pixel. */
 TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGroupDraws) {
   /* Zooms on the preview's ladder, each step a factor of 1.25, as its
   ** buttons reach them: up from a quarter, and down from full size. */
   const double up3 = 0.25 * 1.25 * 1.25 * 1.25;
   double down6 = 1.0;
   for (int i = 0; i < 6; i++) down6 /= 1.25;
+  /* And down from four times full size, eleven steps. */
+  double down11 = 4.0;
+  for (int i = 0; i < 11; i++) down11 /= 1.25;
+  /* Scale 0: the page is not scaled, and the list draws in the preview's
+  ** own transformation, as its steps made it. */
   struct Case {
     const char *face, *text;
-    int32_t weight;
+    int32_t height, weight;
     bool italic;
     Rect rect, clip;
     double scale, zoom;
   } cases[] = {
-      {"URW Bookman", "Date", 700, true, {198, 1, 244, 21}, {195, 0, 324, 1163}, 0.66118836915297097, up3},
-      {"DejaVu Sans Mono", "Time", 700, false, {312, 1, 356, 24}, {309, 0, 418, 1121}, 0.68545216251638275, down6},
+      {"URW Bookman", "Date", -19, 700, true, {198, 1, 244, 21}, {195, 0, 324, 1163}, 0.66118836915297097, up3},
+      {"DejaVu Sans Mono", "Time", -19, 700, false, {312, 1, 356, 24}, {309, 0, 418, 1121}, 0.68545216251638275, down6},
+      {"Nimbus Sans", "Time", 12, 400, false, {175, 1, 215, 16}, {172, 0, 226, 1100}, 0, down11},
   };
   for (const Case &c : cases) {
     const double zoom = c.zoom;
@@ -317,7 +325,7 @@ TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGro
     op.kind = DrawOp::Kind::Text;
     op.text = c.text;
     op.font.face = c.face;
-    op.font.height = -19;
+    op.font.height = c.height;
     op.font.weight = c.weight;
     op.font.italic = c.italic;
     op.rect = c.rect;
