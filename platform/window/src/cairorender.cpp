@@ -198,7 +198,12 @@ bool TextGroup::UseTwin(cairo_t *cr) {
 }
 
 void TextGroup::Release() {
-  if (twin_) cairo_surface_destroy(twin_);
+  /* Finished first: whatever may still hold the surface, its memory is
+  ** no longer read or written when it is unmapped. */
+  if (twin_) {
+    cairo_surface_finish(twin_);
+    cairo_surface_destroy(twin_);
+  }
   if (memory_) munmap(memory_, bytes_);
   twin_ = nullptr;
   memory_ = nullptr;
@@ -234,6 +239,11 @@ cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, doub
       cairo_set_matrix(drawing_, &at.base);
       if (at.scale > 0) cairo_scale(drawing_, at.scale, at.scale);
       cairo_set_source(drawing_, cairo_get_source(cr));
+      /* A context that could not be made draws nothing: cairo's group then. */
+      if (cairo_status(drawing_) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(drawing_);
+        drawing_ = nullptr;
+      }
     }
     cairo_rectangle_list_destroy(around);
     if (drawing_) return drawing_;
