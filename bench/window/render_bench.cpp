@@ -2,13 +2,17 @@
 ** Clipped texts on a window of 3840 x 2160: 1000 texts each in a clip
 ** that cuts its ink (drawn through a group of their own) against the same
 ** texts in clips that hold their ink (drawn directly).  A text in a tight
-** clip costs the pixels from the window's corner to the far corner of the
-** text's box (its group is counted from the window's corner, so that it
-** places glyphs as the window does), not the whole window.
+** clip costs the pixels of its own box, not the whole window.
 **
 ** Checked once before timing, on white: inside every tight clip the
 ** pixels are those of the texts drawn whole, and outside all clips the
 ** window stays white.
+**
+** And where a clipped text lies: 200 texts ("Wg", 16 pixels, each clip a
+** pixel short of its ink on the right and below) near the far corner of
+** a window of 1920 x 1080 and of 3840 x 2160, against the same texts near
+** its top left corner.  Checked once: the far block is the near block's
+** picture moved by whole pixels.
 */
 #include <benchmark/benchmark.h>
 
@@ -76,6 +80,7 @@ const wnd::DisplayList &RoomyList() {
 }
 
 bool g_agree = false;
+void SetupCorners();
 
 bool Setup(int, char **) {
   if (ts::UseTestFonts().empty()) return false;
@@ -100,6 +105,7 @@ bool Setup(int, char **) {
       inked += t != 0xFFFFFF;
     }
   g_agree = inked > 1000;
+  SetupCorners();
   return true;
 }
 BENCH_SETUP(Setup, nullptr);
@@ -113,8 +119,111 @@ void Render(benchmark::State &st, const wnd::DisplayList &list) {
 void BM_TightClips(benchmark::State &st) { Render(st, TightList()); }
 void BM_RoomyClips(benchmark::State &st) { Render(st, RoomyList()); }
 
+/* The corner blocks: 10 columns of 20 rows of cells 32 x 24, at (x0, y0). */
+constexpr int kBlockCols = 10, kBlockRows = 20, kBlockCellW = 32, kBlockCellH = 24;
+constexpr int kBlockW = kBlockCols * kBlockCellW, kBlockH = kBlockRows * kBlockCellH;
+
+wnd::DisplayList Block(int x0, int y0) {
+  /* The ink of "Wg" at 16 pixels, from the text's corner. */
+  wnd::FontSpec font;
+  font.height = 16;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t *cr = cairo_create(s);
+  PangoLayout *layout = pango_cairo_create_layout(cr);
+  wnd::SetTextLayoutOptions(pango_layout_get_context(layout));
+  PangoFontDescription *d = wnd::DescribeFont(font);
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, "Wg", -1);
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
+  pango_font_description_free(d);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  wnd::DisplayList list;
+  for (int r = 0; r < kBlockRows; r++)
+    for (int c = 0; c < kBlockCols; c++) {
+      int32_t x = x0 + c * kBlockCellW, y = y0 + r * kBlockCellH;
+      wnd::DrawOp op;
+      op.kind = wnd::DrawOp::Kind::Text;
+      op.text = "Wg";
+      op.font = font;
+      op.rect = {x, y, x + kBlockCellW, y + kBlockCellH};
+      op.clipped = true;
+      op.clip = {x, y, x + ink.x + ink.width - 1, y + ink.y + ink.height - 1};
+      list.push_back(op);
+    }
+  return list;
+}
+
+struct Corners {
+  int w, h;
+  wnd::DisplayList near, far;
+  bool agree;
+};
+Corners g_corners[] = {{1920, 1080, {}, {}, false}, {3840, 2160, {}, {}, false}};
+
+/* Whether the far block's picture is the near block's moved to it. */
+bool CornersAgree(Corners &c) {
+  cairo_surface_t *a = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.w, c.h);
+  cairo_surface_t *b = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.w, c.h);
+  cairo_t *ca = cairo_create(a), *cb = cairo_create(b);
+  for (cairo_t *cr : {ca, cb}) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
+  wnd::RenderDisplayList(ca, c.near);
+  wnd::RenderDisplayList(cb, c.far);
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  const int dx = c.w - 8 - kBlockW, dy = c.h - 8 - kBlockH, sa = cairo_image_surface_get_stride(a);
+  const unsigned char *pa = cairo_image_surface_get_data(a), *pb = cairo_image_surface_get_data(b);
+  size_t inked = 0, differ = 0;
+  for (int y = 0; y < c.h; y++)
+    for (int x = 0; x < c.w; x++) {
+      uint32_t va = *(const uint32_t *)(pa + (size_t)y * sa + (size_t)x * 4) & 0xFFFFFF;
+      uint32_t want = 0xFFFFFF;
+      if (x >= dx && y >= dy) want = *(const uint32_t *)(pa + (size_t)(y - dy) * sa + (size_t)(x - dx) * 4) & 0xFFFFFF;
+      uint32_t vb = *(const uint32_t *)(pb + (size_t)y * sa + (size_t)x * 4) & 0xFFFFFF;
+      differ += vb != want;
+      inked += va != 0xFFFFFF;
+    }
+  cairo_destroy(ca);
+  cairo_destroy(cb);
+  cairo_surface_destroy(a);
+  cairo_surface_destroy(b);
+  if (differ) std::fprintf(stderr, "%d x %d: the far block differs from the near one by %zu pixels\n", c.w, c.h, differ);
+  return differ == 0 && inked > 1000;
+}
+
+void SetupCorners() {
+  for (Corners &c : g_corners) {
+    c.near = Block(4, 4);
+    c.far = Block(c.w - 4 - kBlockW, c.h - 4 - kBlockH);
+    c.agree = CornersAgree(c);
+  }
+}
+
+void Corner(benchmark::State &st, int which, bool far) {
+  Corners &c = g_corners[which];
+  if (!BenchCheck(st, c.agree, "the far block is not the near block's picture moved")) return;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.w, c.h);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  for (auto _ : st) wnd::RenderDisplayList(cr, far ? c.far : c.near);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TightClips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoomyClips)->Unit(benchmark::kMillisecond);
 BENCH_RATIO("BM_TightClips", "BM_RoomyClips");
+BENCHMARK_CAPTURE(Corner, far_1920x1080, 0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Corner, near_1920x1080, 0, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Corner, far_3840x2160, 1, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Corner, near_3840x2160, 1, false)->Unit(benchmark::kMillisecond);
+BENCH_RATIO("Corner/far_1920x1080", "Corner/near_1920x1080");
+BENCH_RATIO("Corner/far_3840x2160", "Corner/near_3840x2160");

@@ -5,6 +5,8 @@
 
 #include <cairo-pdf.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -40,12 +42,12 @@ void SetSource(cairo_t *cr, uint32_t rgb) {
 
 /* Clips to the box from (x0, y0) to (x1, y1) widened to whole device
 ** pixels, as a device's own clip is: every pixel the clip keeps, it keeps
-** whole. */
-void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
+** whole; and spare device pixels more on each side. */
+void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1, int spare = 0) {
   cairo_user_to_device(cr, &x0, &y0);
   cairo_user_to_device(cr, &x1, &y1);
-  double l = std::floor(std::min(x0, x1)), t = std::floor(std::min(y0, y1));
-  double rt = std::ceil(std::max(x0, x1)), b = std::ceil(std::max(y0, y1));
+  double l = std::floor(std::min(x0, x1)) - spare, t = std::floor(std::min(y0, y1)) - spare;
+  double rt = std::ceil(std::max(x0, x1)) + spare, b = std::ceil(std::max(y0, y1)) + spare;
   cairo_device_to_user(cr, &l, &t);
   cairo_device_to_user(cr, &rt, &b);
   cairo_rectangle(cr, l, t, rt - l, b - t);
@@ -60,52 +62,230 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1) {
 ** clip of their own, the glyphs are whole; only the clip's edge then
 ** cuts, and every pixel inside it is as the text drawn unclipped.
 **
-** cairo sizes a group by the clip in force when it is pushed, the whole
-** target when there is none.  Bounded, the group is pushed under a clip
-** that reaches from the target's top left corner to the far corner of
-** the text's own box, its ink and its logical box together (a run's
-** glyphs are bounded by their outline boxes and their origins), two
-** device pixels wider.  That clip holds the whole run, so cairo leaves it
-** out when it draws the glyphs, as it leaves out a clip far from them.
-** The group keeps the target's corner because cairo places glyphs in the
-** group's own pixels: counted from the corner of the text's box, the
-** first glyph of a title (URW Bookman bold italic at zoom 0.488) landed a
-** whole pixel left of where the target puts it.  So a text costs the
-** pixels from the target's corner to the far corner of its box, not the
-** whole target.  (Under the cell's clip, or a box of the ink alone, a run
-** that the clip cuts is drawn through its glyphs' outline boxes.)  Whole,
-** the group is as large as the target (or the clip around the list): the
-** plain path, which the bounded one matches pixel for pixel. */
-void BeginTextGroup(cairo_t *cr, PangoLayout *layout, double x, double y, TextGroups groups) {
-  if (groups == TextGroups::Whole) {
-    cairo_push_group(cr);
-    return;
-  }
+** Whole, the group is cairo's own, as large as the target (or the clip
+** around the list): the plain path, which the bounded one matches pixel
+** for pixel.  Bounded, a text costs the pixels of its own box wherever it
+** lies.  Its box is its ink and its logical box together (a run's glyphs
+** are bounded by their outline boxes and their origins), taken to device
+** space by all four corners (the list may be drawn mirrored or turned),
+** widened to whole device pixels with two to spare and cut to the target
+** and its clip.  The group is clipped to that box, which holds the whole
+** run, so cairo leaves the clip out when it draws the glyphs, as it
+** leaves out a clip far from them.
+**
+** Where a glyph lands depends on the group's device offset, not only on
+** its pixel grid: cairo adds the offset to the transformation before it
+** places the glyphs, and a pen a rounding error from a pixel's edge
+** rounds the other way once the sum is a few binary places finer (a
+** group counted from the box's own corner, though on whole pixels, moved
+** a glyph a pixel: URW Bookman bold italic at zoom 0.488, DejaVu Sans
+** Mono bold at 0.262).  So on an image the bounded group is the whole
+** group's twin, an image of the same size and device offset, whose
+** memory is mapped untouched (the system gives zeroed pages as they are
+** first written) and kept for the list: drawing a text touches the pages
+** of its box alone, and the box is cleared again after it is painted.
+** Elsewhere (a window's own surface), cairo's group is pushed under the
+** box, and a glyph may land a pixel from where the whole group puts it. */
+class TextGroup {
+ public:
+  /* How cr's transformation was made: the list's base set, then scaled by
+  ** scale when it is above 0.  The twin's is made the same way: cairo
+  ** keeps each transformation's inverse as it was computed, and the pen
+  ** a text starts from is found through it, so a transformation merely
+  ** set equal put a glyph a pixel off (DejaVu Sans Mono bold at 0.262). */
+  struct Made {
+    cairo_matrix_t base;
+    double scale;
+  };
+
+  TextGroup() = default;
+  TextGroup(const TextGroup &) = delete;
+  TextGroup &operator=(const TextGroup &) = delete;
+  ~TextGroup() { Release(); }
+
+  /* Starts the group of a text: layout drawn at (x, y); returns the
+  ** context to draw it on, cr or the twin's. */
+  cairo_t *Begin(cairo_t *cr, const Made &at, PangoLayout *layout, double x, double y, TextGroups groups);
+  /* Paints the group through the clip c (in cr's coordinates) and ends it. */
+  void End(cairo_t *cr, const Rect &c);
+
+ private:
+  /* Whole device pixels, right and bottom excluded. */
+  struct Box {
+    double l, t, r, b;
+  };
+  static Box DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y);
+  bool UseTwin(cairo_t *cr);
+  void Release();
+
+  TextGroups groups_ = TextGroups::Whole;
+  /* The twin: its surface, over memory of its own; the target it is the
+  ** twin of, and what it covers of it in device space. */
+  cairo_surface_t *twin_ = nullptr;
+  void *memory_ = nullptr;
+  size_t bytes_ = 0;
+  cairo_surface_t *target_ = nullptr;
+  Box extents_{0, 0, 0, 0};
+  /* The text being drawn on the twin, and its box. */
+  cairo_t *drawing_ = nullptr;
+  Box box_{0, 0, 0, 0};
+};
+
+TextGroup::Box TextGroup::DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y) {
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout, &ink, &logical);
-  double px = 2, py = 2;
-  cairo_device_to_user_distance(cr, &px, &py);
-  px = std::abs(px);
-  py = std::abs(py);
-  /* The group keeps the target's corner: see above. */
-  double l = 0, t = 0;
-  cairo_device_to_user(cr, &l, &t);
-  double r = x + (double)std::max(ink.x + ink.width, logical.x + logical.width) / PANGO_SCALE;
-  double b = y + (double)std::max(ink.y + ink.height, logical.y + logical.height) / PANGO_SCALE;
+  const double l = x + (double)std::min(ink.x, logical.x) / PANGO_SCALE;
+  const double t = y + (double)std::min(ink.y, logical.y) / PANGO_SCALE;
+  const double r = x + (double)std::max(ink.x + ink.width, logical.x + logical.width) / PANGO_SCALE;
+  const double b = y + (double)std::max(ink.y + ink.height, logical.y + logical.height) / PANGO_SCALE;
+  double cx[4] = {l, r, l, r}, cy[4] = {t, t, b, b};
+  Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (int i = 0; i < 4; i++) {
+    cairo_user_to_device(cr, &cx[i], &cy[i]);
+    box = {std::min(box.l, cx[i]), std::min(box.t, cy[i]), std::max(box.r, cx[i]), std::max(box.b, cy[i])};
+  }
+  /* The target and its clip, in device space. */
+  Box within;
   cairo_save(cr);
-  ClipToPixels(cr, l, t, r + px, b + py);
-  cairo_push_group(cr);
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &within.l, &within.t, &within.r, &within.b);
+  cairo_restore(cr);
+  box = {std::max(std::floor(box.l) - 2, std::floor(within.l)), std::max(std::floor(box.t) - 2, std::floor(within.t)),
+         std::min(std::ceil(box.r) + 2, std::ceil(within.r)), std::min(std::ceil(box.b) + 2, std::ceil(within.b))};
+  box.r = std::max(box.r, box.l);
+  box.b = std::max(box.b, box.t);
+  return box;
 }
 
-void EndTextGroup(cairo_t *cr, const Rect &c, TextGroups groups) {
-  cairo_pattern_t *group = cairo_pop_group(cr);
-  if (groups == TextGroups::Bounded) cairo_restore(cr);
+/* Whether the twin serves cr's target, made or made again for it. */
+bool TextGroup::UseTwin(cairo_t *cr) {
+  cairo_surface_t *target = cairo_get_group_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  if (sx != 1 || sy != 1) return false;
+  /* What cairo's whole group covers: the target within its clip. */
+  Box e;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &e.l, &e.t, &e.r, &e.b);
+  cairo_restore(cr);
+  e = {std::floor(e.l), std::floor(e.t), std::ceil(e.r), std::ceil(e.b)};
+  if (twin_ && target == target_ && e.l == extents_.l && e.t == extents_.t && e.r == extents_.r && e.b == extents_.b)
+    return true;
+  Release();
+  if (e.r <= e.l || e.b <= e.t || e.r - e.l > 32767 || e.b - e.t > 32767) return false;
+  const int w = (int)(e.r - e.l), h = (int)(e.b - e.t);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  bytes_ = (size_t)stride * (size_t)h;
+  memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory_ == MAP_FAILED) {
+    memory_ = nullptr;
+    return false;
+  }
+  /* Whole pages: a large page would be zeroed whole for a text's box. */
+  madvise(memory_, bytes_, MADV_NOHUGEPAGE);
+  twin_ = cairo_image_surface_create_for_data(static_cast<unsigned char *>(memory_), CAIRO_FORMAT_ARGB32, w, h, stride);
+  /* As cairo sets its group's: the group's pixel (0, 0) at its corner. */
+  cairo_surface_set_device_offset(twin_, -e.l, -e.t);
+  if (cairo_surface_status(twin_) != CAIRO_STATUS_SUCCESS) {
+    Release();
+    return false;
+  }
+  target_ = target;
+  extents_ = e;
+  return true;
+}
+
+void TextGroup::Release() {
+  /* Finished first: whatever may still hold the surface, its memory is
+  ** no longer read or written when it is unmapped. */
+  if (twin_) {
+    cairo_surface_finish(twin_);
+    cairo_surface_destroy(twin_);
+  }
+  if (memory_) munmap(memory_, bytes_);
+  twin_ = nullptr;
+  memory_ = nullptr;
+  target_ = nullptr;
+}
+
+cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, double x, double y, TextGroups groups) {
+  groups_ = groups;
+  if (groups == TextGroups::Whole) {
+    cairo_push_group(cr);
+    return cr;
+  }
+  const Box box = DeviceBox(cr, layout, x, y);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (UseTwin(cr)) {
+    /* The glyphs are drawn under the clip around the list, as in cairo's
+    ** group: its rectangles, when it is made of whole pixels. */
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t *around = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    if (around->status == CAIRO_STATUS_SUCCESS) {
+      box_ = box;
+      drawing_ = cairo_create(twin_);
+      for (int i = 0; i < around->num_rectangles; i++) {
+        const cairo_rectangle_t &a = around->rectangles[i];
+        cairo_rectangle(drawing_, a.x, a.y, a.width, a.height);
+      }
+      cairo_clip(drawing_);
+      cairo_rectangle(drawing_, box.l, box.t, box.r - box.l, box.b - box.t);
+      cairo_clip(drawing_);
+      cairo_set_matrix(drawing_, &at.base);
+      if (at.scale > 0) cairo_scale(drawing_, at.scale, at.scale);
+      cairo_set_source(drawing_, cairo_get_source(cr));
+      /* A context that could not be made draws nothing: cairo's group then. */
+      if (cairo_status(drawing_) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(drawing_);
+        drawing_ = nullptr;
+      }
+    }
+    cairo_rectangle_list_destroy(around);
+    if (drawing_) return drawing_;
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, box.l, box.t, box.r - box.l, box.b - box.t);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &m);
+  cairo_push_group(cr);
+  return cr;
+}
+
+void TextGroup::End(cairo_t *cr, const Rect &c) {
+  cairo_pattern_t *group;
+  if (drawing_) {
+    /* The pattern cairo makes of its group: the twin seen through cr's
+    ** transformation. */
+    cairo_surface_flush(twin_);
+    group = cairo_pattern_create_for_surface(twin_);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_pattern_set_matrix(group, &m);
+  } else {
+    group = cairo_pop_group(cr);
+    if (groups_ == TextGroups::Bounded) cairo_restore(cr);
+  }
   cairo_save(cr);
   ClipToPixels(cr, c.left, c.top, c.right, c.bottom);
   cairo_set_source(cr, group);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_pattern_destroy(group);
+  if (drawing_) {
+    /* The box is cleared for the next text: nothing was drawn outside it. */
+    cairo_identity_matrix(drawing_);
+    cairo_set_operator(drawing_, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(drawing_, box_.l, box_.t, box_.r - box_.l, box_.b - box_.t);
+    cairo_fill(drawing_);
+    cairo_destroy(drawing_);
+    drawing_ = nullptr;
+  }
 }
 
 /* Whether cr draws onto a surface of outlines (a PDF, PostScript or SVG
@@ -273,6 +453,12 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
   SetTextLayoutOptions(text);
   cairo_matrix_t base;
   cairo_get_matrix(cr, &base);
+  /* Set, not as the caller made it (see TextGroup::Made); cairo sets a
+  ** transformation only when it differs from the one in force. */
+  cairo_identity_matrix(cr);
+  cairo_set_matrix(cr, &base);
+  cairorender::TextGroup::Made made{base, 0};
+  cairorender::TextGroup textGroup;
   for (const DrawOp &op : list) {
     const Rect &r = op.rect;
     cairorender::SetSource(cr, op.color);
@@ -297,16 +483,17 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
         pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
         bool clip = op.clipped && !cairorender::ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
         bool group = clip && !cairorender::DrawsOutlines(cr);
+        cairo_t *on = cr;
         if (group) {
-          cairorender::BeginTextGroup(cr, layout, r.left, r.top, groups);
+          on = textGroup.Begin(cr, made, layout, r.left, r.top, groups);
         } else if (clip) {
           cairo_save(cr);
           cairorender::ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
         }
-        cairo_move_to(cr, r.left, r.top);
-        pango_cairo_show_layout(cr, layout);
+        cairo_move_to(on, r.left, r.top);
+        pango_cairo_show_layout(on, layout);
         if (group) {
-          cairorender::EndTextGroup(cr, op.clip, groups);
+          textGroup.End(cr, op.clip);
         } else if (clip) {
           cairo_restore(cr);
         }
@@ -319,6 +506,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
         ** context follows the new transformation. */
         cairo_set_matrix(cr, &base);
         if (op.scale > 0) cairo_scale(cr, op.scale, op.scale);
+        made.scale = op.scale;
         pango_cairo_update_context(cr, text);
         break;
     }
@@ -341,9 +529,12 @@ void RenderPreviewPage(cairo_t *cr, const PrintJob &job, size_t page, double zoo
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, 0, 0, s.SheetWidth(), s.SheetHeight());
   cairo_fill(cr);
-  /* The printable area on whole pixels too: a text's group is drawn under
-  ** it, and a split pixel would cut a hinted top row at the page's edge. */
-  cairorender::ClipToPixels(cr, s.margin, s.margin, s.margin + s.PageWidth(), s.margin + s.PageHeight());
+  /* The printable area on whole pixels too, and a pixel past them: a
+  ** text's group is drawn under it, and hinting moves a glyph's edge up
+  ** to a pixel past its outline, so a title at the page's top edge whose
+  ** capitals reach above its line (URW Bookman's demi italic) lost their
+  ** tops to the area's own edge, though whole on paper. */
+  cairorender::ClipToPixels(cr, s.margin, s.margin, s.margin + s.PageWidth(), s.margin + s.PageHeight(), 1);
   cairo_translate(cr, s.margin, s.margin);
   if (page < job.pages.size()) RenderDisplayList(cr, job.pages[page]);
   cairo_restore(cr);

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -291,22 +294,30 @@ std::vector<uint32_t> DrawnAsAPage(const DisplayList &list, double zoom, TextGro
 ** a rounding error from a pixel's edge in the page's scale and the
 ** preview's zoom rounded the other way in a group counted from the
 ** text's own corner: Bookman's bold italic D moved a pixel left and lost
-** the ink a whole group keeps. */
+** the ink a whole group keeps.  And the pen a text starts from is found
+** through the inverse of the transformation: an inverse computed another
+** way (by steps, against at once) moved Nimbus Sans's T a pixel. */
 TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGroupDraws) {
   /* Zooms on the preview's ladder, each step a factor of 1.25, as its
   ** buttons reach them: up from a quarter, and down from full size. */
   const double up3 = 0.25 * 1.25 * 1.25 * 1.25;
   double down6 = 1.0;
   for (int i = 0; i < 6; i++) down6 /= 1.25;
+  /* And down from four times full size, eleven steps. */
+  double down11 = 4.0;
+  for (int i = 0; i < 11; i++) down11 /= 1.25;
+  /* Scale 0: the page is not scaled, and the list draws in the preview's
+  ** own transformation, as its steps made it. */
   struct Case {
     const char *face, *text;
-    int32_t weight;
+    int32_t height, weight;
     bool italic;
     Rect rect, clip;
     double scale, zoom;
   } cases[] = {
-      {"URW Bookman", "Date", 700, true, {198, 1, 244, 21}, {195, 0, 324, 1163}, 0.66118836915297097, up3},
-      {"DejaVu Sans Mono", "Time", 700, false, {312, 1, 356, 24}, {309, 0, 418, 1121}, 0.68545216251638275, down6},
+      {"URW Bookman", "Date", -19, 700, true, {198, 1, 244, 21}, {195, 0, 324, 1163}, 0.66118836915297097, up3},
+      {"DejaVu Sans Mono", "Time", -19, 700, false, {312, 1, 356, 24}, {309, 0, 418, 1121}, 0.68545216251638275, down6},
+      {"Nimbus Sans", "Time", 12, 400, false, {175, 1, 215, 16}, {172, 0, 226, 1100}, 0, down11},
   };
   for (const Case &c : cases) {
     const double zoom = c.zoom;
@@ -317,7 +328,7 @@ TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGro
     op.kind = DrawOp::Kind::Text;
     op.text = c.text;
     op.font.face = c.face;
-    op.font.height = -19;
+    op.font.height = c.height;
     op.font.weight = c.weight;
     op.font.italic = c.italic;
     op.rect = c.rect;
@@ -398,6 +409,228 @@ TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws)
                           << " against " << whole[first];
   }
   EXPECT_GT(clipped, 600);
+}
+
+/* The pixels of list drawn on a white 500 x 500 surface under the
+** transformation t, its texts' groups bounded or as large as the surface,
+** and how many of them show ink. */
+std::vector<uint32_t> DrawnUnder(const DisplayList &list, const cairo_matrix_t &t, TextGroups groups,
+                                 size_t *inked) {
+  const int w = 500, h = 500;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_matrix(cr, &t);
+  RenderDisplayList(cr, list, groups);
+  cairo_surface_flush(s);
+  std::vector<uint32_t> px((size_t)w * h);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  *inked = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      px[(size_t)y * w + x] = *(const uint32_t *)(data + y * stride + x * 4) & 0xFFFFFF;
+      *inked += px[(size_t)y * w + x] != 0xFFFFFF;
+    }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return px;
+}
+
+/* A list is replayed in the coordinates cr has: mirrored, turned a
+** quarter or zoomed, each clipped text drawn through a bounded group is
+** what a group of the whole surface draws (mirrored or turned, a group
+** bounded in the list's own coordinates missed its text, and six texts
+** were lost).  The texts lie across the surface, one past its edge, and
+** cross one another's boxes. */
+TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsMirroredTurnedAndZoomed) {
+  struct Place {
+    const char *text;
+    int32_t x, y, height;
+  } places[] = {{"Wg Clipped", 20, 30, 16},  {"0123456789", 300, 60, 20}, {"jQy|", 120, 200, 30},
+                {"Filename", 400, 380, 18}, {"Staff", 470, 450, 24},      {"Wg Clipped", 200, 205, 16}};
+  DisplayList list;
+  for (const Place &p : places) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = p.text;
+    op.font.face = "DejaVu Sans";
+    op.font.height = p.height;
+    op.rect = {p.x, p.y, p.x + 160, p.y + p.height};
+    op.clipped = true;
+    /* Short of the ink on the right and below. */
+    op.clip = {p.x - 2, p.y - 2, p.x + 40, p.y + p.height - 4};
+    list.push_back(op);
+  }
+  struct Transformation {
+    const char *what;
+    cairo_matrix_t m;
+  } transformations[] = {
+      {"identity", {1, 0, 0, 1, 0, 0}},          {"zoom 1.7", {1.7, 0, 0, 1.7, -150, -120}},
+      {"mirrored in x", {-1, 0, 0, 1, 500, 0}}, {"mirrored in y", {1, 0, 0, -1, 0, 500}},
+      {"a quarter turn", {0, 1, -1, 0, 500, 0}},
+      /* A box's corners all count: turned other than by quarters, or
+      ** sheared, three corners leave out part of the box. */
+      {"turned a twelfth", {0.86602540378443865, 0.5, -0.5, 0.86602540378443865, 158.5, -91.5}},
+      {"sheared", {1, 0.25, -0.3, 1, 60, -40}},
+  };
+  for (const Transformation &t : transformations) {
+    SCOPED_TRACE(t.what);
+    size_t inked_bounded = 0, inked_whole = 0;
+    std::vector<uint32_t> bounded = DrawnUnder(list, t.m, TextGroups::Bounded, &inked_bounded);
+    std::vector<uint32_t> whole = DrawnUnder(list, t.m, TextGroups::Whole, &inked_whole);
+    size_t differ = 0;
+    for (size_t i = 0; i < bounded.size(); i++) differ += bounded[i] != whole[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(inked_whole, 500u);
+  }
+}
+
+/* Six clipped texts across a 500 x 500 surface, one past its edge, two
+** crossing each other's boxes: the ink of each cut on the right and below. */
+DisplayList SixClippedTexts() {
+  struct Place {
+    const char *text;
+    int32_t x, y, height;
+  } places[] = {{"Wg Clipped", 20, 30, 16},  {"0123456789", 300, 60, 20}, {"jQy|", 120, 200, 30},
+                {"Filename", 400, 380, 18}, {"Staff", 470, 450, 24},      {"Wg Clipped", 200, 205, 16}};
+  DisplayList list;
+  for (const Place &p : places) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = p.text;
+    op.font.face = "DejaVu Sans";
+    op.font.height = p.height;
+    op.color = 0x204080;
+    op.rect = {p.x, p.y, p.x + 160, p.y + p.height};
+    op.clipped = true;
+    op.clip = {p.x - 2, p.y - 2, p.x + 40, p.y + p.height - 4};
+    list.push_back(op);
+  }
+  return list;
+}
+
+/* A surface a list is drawn onto: its format, its device offset and
+** scale, the rectangles of the clip around the list (device space; none,
+** no clip) and the transformation the list is drawn in. */
+struct Target {
+  const char *what;
+  cairo_format_t format;
+  double offset_x, offset_y, scale;
+  std::vector<cairo_rectangle_t> clip;
+  cairo_matrix_t m;
+};
+
+/* The bytes of list drawn onto the 500 x 500 device units of t, cleared
+** to a grey first, its texts' groups bounded or as large as the surface. */
+std::vector<unsigned char> DrawnOnto(const Target &t, const DisplayList &list, TextGroups groups) {
+  const int w = (int)(500 * t.scale), h = (int)(500 * t.scale);
+  cairo_surface_t *s = cairo_image_surface_create(t.format, w, h);
+  cairo_surface_set_device_scale(s, t.scale, t.scale);
+  cairo_surface_set_device_offset(s, t.offset_x * t.scale, t.offset_y * t.scale);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 0.9, 0.9, 0.9, 0.75);
+  cairo_paint(cr);
+  for (const cairo_rectangle_t &r : t.clip) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  if (!t.clip.empty()) cairo_clip(cr);
+  cairo_set_matrix(cr, &t.m);
+  RenderDisplayList(cr, list, groups);
+  cairo_surface_flush(s);
+  EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  std::vector<unsigned char> bytes(data, data + (size_t)cairo_image_surface_get_stride(s) * h);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return bytes;
+}
+
+/* Whatever the surface, a clipped text drawn through a bounded group is
+** what a group of the whole surface draws: surfaces of each pixel format
+** (a group is of colour and alpha whatever its target's), with a device
+** offset (the list drawn at the offset's negation), under a clip around
+** the list of several rectangles (on whole pixels, crossing the texts;
+** or cutting pixels), at twice the pixels of a device unit. */
+TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsOnEverySurface) {
+  const cairo_matrix_t id{1, 0, 0, 1, 0, 0}, zoom{1.3, 0, 0, 1.3, -40, -30};
+  const std::vector<cairo_rectangle_t> none, three{{0, 0, 230, 140}, {250, 40, 200, 400}, {100, 215, 60, 9}},
+      split{{10.5, 10, 300, 200.25}, {330, 300.75, 150, 150}};
+  const Target targets[] = {
+      {"ARGB32", CAIRO_FORMAT_ARGB32, 0, 0, 1, none, id},
+      {"RGB24", CAIRO_FORMAT_RGB24, 0, 0, 1, none, zoom},
+      {"A8", CAIRO_FORMAT_A8, 0, 0, 1, none, id},
+      {"RGB30", CAIRO_FORMAT_RGB30, 0, 0, 1, none, zoom},
+      {"RGB16_565", CAIRO_FORMAT_RGB16_565, 0, 0, 1, none, id},
+      {"a device offset", CAIRO_FORMAT_RGB24, -37, -123, 1, none, {1, 0, 0, 1, 37, 123}},
+      {"a device offset, zoomed", CAIRO_FORMAT_ARGB32, 211, 7, 1, three, {1.1, 0, 0, 1.1, -211, -7}},
+      {"a clip of three rectangles", CAIRO_FORMAT_RGB24, 0, 0, 1, three, id},
+      {"a clip of three rectangles, zoomed", CAIRO_FORMAT_RGB24, 0, 0, 1, three, zoom},
+      {"a clip that cuts pixels", CAIRO_FORMAT_RGB24, 0, 0, 1, split, id},
+      {"two pixels a unit", CAIRO_FORMAT_RGB24, 0, 0, 2, none, id},
+      {"two pixels a unit, clip of three rectangles", CAIRO_FORMAT_ARGB32, 0, 0, 2, three, zoom},
+  };
+  const DisplayList list = SixClippedTexts();
+  for (const Target &t : targets) {
+    SCOPED_TRACE(t.what);
+    std::vector<unsigned char> bounded = DrawnOnto(t, list, TextGroups::Bounded);
+    std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
+    std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
+    size_t differ = 0, inked = 0;
+    for (size_t i = 0; i < bounded.size(); i++) {
+      differ += bounded[i] != whole[i];
+      inked += whole[i] != bare[i];
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(inked, 500u);
+  }
+}
+
+/* The process's address space in bytes: what it has mapped, touched or not. */
+size_t MappedBytes() {
+  std::FILE *f = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (!f) return 0;
+  if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+  std::fclose(f);
+  return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+/* A list's bounded groups on a large image take their memory back when
+** the list is drawn: forty redraws of a clipped text near the far corner
+** of a 3840 x 2160 surface (whose whole group is 33 MB) leave the process
+** no larger than one does, and every redraw draws the text. */
+TEST(CairoRender, RedrawsOfALargeImageKeepNoGroupsMemory) {
+  const int w = 3840, h = 2160;
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  DrawOp op;
+  op.kind = DrawOp::Kind::Text;
+  op.text = "Wg";
+  op.font.face = "DejaVu Sans";
+  op.font.height = 16;
+  op.color = 0xFFFFFF;
+  op.rect = {w - 60, h - 40, w - 20, h - 24};
+  op.clipped = true;
+  op.clip = {w - 62, h - 42, w - 30, h - 27};
+  auto draw = [&] {
+    cairo_t *cr = cairo_create(s);
+    RenderDisplayList(cr, {op}, TextGroups::Bounded);
+    cairo_destroy(cr);
+  };
+  draw();
+  const size_t before = MappedBytes();
+  ASSERT_GT(before, 0u);
+  for (int i = 0; i < 40; i++) draw();
+  const size_t after = MappedBytes();
+  EXPECT_LT(after, before + ((size_t)64 << 20)) << before << " bytes mapped before, " << after << " after";
+  cairo_surface_flush(s);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  size_t inked = 0;
+  for (int y = h - 42; y < h - 27; y++)
+    for (int x = w - 62; x < w - 30; x++) inked += (*(const uint32_t *)(data + y * stride + x * 4) & 0xFFFFFF) != 0;
+  EXPECT_GT(inked, 20u);
+  cairo_surface_destroy(s);
 }
 
 /* A font's metrics are its own, whichever fonts were measured before it:

@@ -50,10 +50,11 @@ std::string FontFamilyAsDrawn(const FontSpec &font);
 
 /* How a clipped text whose ink reaches its clip is drawn on pixels: into
 ** a group of its own, then painted through the clip.  Bounded, the group
-** covers the text's own box (its ink and its logical box, on whole
-** pixels with two to spare), so the text costs what it covers; Whole, the
-** group covers the whole target, the plain way that the bounded one
-** draws pixel for pixel. */
+** is drawn over the text's own box (its ink and its logical box in device
+** space, under any transformation, on whole device pixels with two to
+** spare, within the target), so the text costs what it covers wherever
+** it lies; Whole, the group covers the whole target, the plain way that
+** the bounded one draws pixel for pixel on an image. */
 enum class TextGroups { Bounded, Whole };
 
 /* Replays list onto cr in its current coordinates (no background). */

@@ -263,7 +263,10 @@ void CSectorpackView::DrawPage(mfc::CDC &dc, const mfc::CPrintInfo &info) {
   double scale = PrintScale(info, L);
   if (scale < 1) dc.ScaleDrawing(scale);
   int32_t top = info.page_rect.top;
-  L.band_top = top;
+  /* The band starts a row above the page: the header's titles are kept
+  ** whole up to the printable area's own edge, which the preview draws
+  ** with a pixel to spare for a hinted top row. */
+  L.band_top = top - (L.h + 2);
   L.band_bottom = top + (int32_t)(info.page_rect.Height() / scale);
   dc.FillSolidRect({0, top, L.x[6], top + L.h + 2}, view::kHeaderBrush);
   dc.SelectPen(view::kRowPen);

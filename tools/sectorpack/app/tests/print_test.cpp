@@ -25,6 +25,7 @@
 #include "testsupport/pictures.h"
 #include "testsupport/testfonts.h"
 #include "testsupport/testsupport.h"
+#include "window/cairorender.h"
 #include "window/headless.h"
 
 namespace print_test {
@@ -187,6 +188,9 @@ std::vector<ListFont> ListFonts() {
   }
   /* Large, an upright bold face's digits reach past their advances. */
   fonts.push_back({"Liberation Sans 30 points bold", "Liberation Sans", -40, 700, false});
+  /* Demi italic capitals reach above their line: a header title's tops
+  ** lie close to the page's top edge. */
+  fonts.push_back({"URW Bookman 12 points demi italic", "URW Bookman", -16, 600, true});
   return fonts;
 }
 
@@ -250,15 +254,39 @@ struct PreviewInk {
   int32_t cut_x = 0, cut_y = 0, outside_x = 0, outside_y = 0;
 };
 
-/* The printable area's pixels of a preview picture, as the preview clips
-** it: nothing of a page is meant to be drawn outside, and a glyph's hinted
-** top row there is drawn only while cairo leaves out a clip that its
-** glyphs' outline boxes fit inside. */
-ts::PixelBox PrintableArea(const wnd::PageSetup &setup, const PreviewPlace &at) {
-  ts::PixelBox p = at.Pixels(0, 0, setup.PageWidth(), setup.PageHeight(), 1.0);
-  /* The picture: the sheet at zoom and 10 pixels around it. */
-  const int32_t w = (int32_t)(setup.SheetWidth() * at.zoom) + 20, h = (int32_t)(setup.SheetHeight() * at.zoom) + 20;
-  return {std::max(p.left, 0), std::max(p.top, 0), std::min(p.right, w), std::min(p.bottom, h)};
+/* The pixels of a preview picture: the sheet at zoom and 10 pixels
+** around it. */
+ts::PixelBox Picture(const wnd::PageSetup &setup, const PreviewPlace &at) {
+  return {0, 0, (int32_t)(setup.SheetWidth() * at.zoom) + 20, (int32_t)(setup.SheetHeight() * at.zoom) + 20};
+}
+
+/* The window area of the preview picture of job's page at zoom, drawn as
+** the preview draws it but with nothing clipped to the printable area:
+** what the page's texts are, whole, where a hinted glyph reaches past the
+** page's edge (a header title's capitals at the page's top). */
+void DrawnPastThePage(const wnd::PrintJob &job, double zoom, const wnd::Rect &area, std::vector<uint32_t> *px) {
+  const int32_t w = area.right - area.left, h = area.bottom - area.top;
+  /* Resized, not cleared: the grey paint covers every pixel. */
+  const size_t n = (size_t)w * (size_t)h;
+  px->resize(n);
+  cairo_surface_t *s =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(px->data()), CAIRO_FORMAT_RGB24, w, h, w * 4);
+  cairo_surface_set_device_offset(s, -area.left, -area.top);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+  cairo_paint(cr);
+  cairo_translate(cr, 10, 10);
+  cairo_scale(cr, zoom, zoom);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, job.setup.SheetWidth(), job.setup.SheetHeight());
+  cairo_fill(cr);
+  cairo_translate(cr, job.setup.margin, job.setup.margin);
+  wnd::RenderDisplayList(cr, job.pages[0]);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  cairo_surface_destroy(s);
+  uint32_t *v = px->data();
+  for (size_t i = 0; i < n; i++) v[i] &= 0xFFFFFF;
 }
 
 /* A page of a job in the preview, checked at one zoom after another: the
@@ -291,15 +319,15 @@ class PreviewInkCheck {
                std::max(drawn.right, p.reach.right), std::max(drawn.bottom, p.reach.bottom)};
       if (p.op->kind == wnd::DrawOp::Kind::Text) clips.push_back(p.op->clipped ? p.clip : p.reach);
     }
-    const ts::PixelBox page = PrintableArea(shown_.setup, at);
+    const ts::PixelBox page = Picture(shown_.setup, at);
     const wnd::Rect area{std::max(page.left, drawn.left), std::max(page.top, drawn.top),
                          std::min(page.right, drawn.right), std::min(page.bottom, drawn.bottom)};
     PreviewInk ink;
     if (area.left >= area.right || area.top >= area.bottom) return ink;
     for (ts::PixelBox &c : clips) c = {c.left - area.left, c.top - area.top, c.right - area.left, c.bottom - area.top};
     const bool drew = wnd::HeadlessBackend::PreviewPictureArea(shown_, 0, zoom, area, &with_) &&
-                      wnd::HeadlessBackend::PreviewPictureArea(whole_, 0, zoom, area, &unclipped_) &&
                       wnd::HeadlessBackend::PreviewPictureArea(bare_, 0, zoom, area, &textless_);
+    DrawnPastThePage(whole_, zoom, area, &unclipped_);
     EXPECT_TRUE(drew) << "no picture at zoom " << zoom;
     if (!drew) return ink;
     const int32_t w = area.right - area.left;
