@@ -11,6 +11,7 @@
 #include "mfc/dialog.h"
 #include "platform/byteorder.h"
 #include "spfixture.h"
+#include "testsupport/child.h"
 #include "testsupport/outputs.h"
 
 namespace datafile_test {
@@ -196,6 +197,45 @@ TEST_F(SpDataFile, StopOnErrorsEndsAtTheFirstError) {
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(sb.st_mode & 0777, 0666 & ~mask);
+}
+
+// A source that has become a named pipe since it was listed is an error
+// of its entry, as a missing one is: its open never waits for a writer.
+// With stop on errors the build ends at once with a box that says what the
+// name is; without, the entry's bytes are zeros and the build completes.
+// Each build runs in a copy of the test that an alarm ends, so a build
+// that waits fails the test instead of hanging it.
+TEST_F(SpDataFile, ASourceThatIsANamedPipeIsAnErrorOfItsEntry) {
+  TwoFiles();
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  sp::CFileEntry e;
+  e.Set(Path("pipe"), 0, 0, 10);
+  list_.InsertAt(1, e);
+  const std::string box = "There was an error opening a source file:\n\n" + Path("pipe") +
+                          "\n\nThis is a named pipe (FIFO), not a file: sources are read from files only."
+                          "\n\nError: The file could not be accessed.";
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stop on errors" : "go on");
+    std::string said;
+    bool alarmed = false;
+    ASSERT_TRUE(ts::ForkWithAlarm(
+        20,
+        [&] {
+          std::string out = std::to_string(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, stop));
+          for (const std::string &b : BoxTexts()) out += "\x1e" + b;
+          return out;
+        },
+        &said, &alarmed));
+    ASSERT_FALSE(alarmed) << "the build waited on the pipe";
+    EXPECT_EQ(said, stop ? "0\x1e" + box : "1");
+  }
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 6144u);
+  EXPECT_EQ(Slice(f, 0, 100), a_);
+  EXPECT_TRUE(AllZero(f, 100, 2048));
+  EXPECT_EQ(Slice(f, 2048, 3000), b_);
+  EXPECT_NE(LogText(tmp_, "out.dat.log").find("This is a named pipe (FIFO)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_fifo(tmp_ / "pipe"));
 }
 
 TEST_F(SpDataFile, UnopenableFilesNameTheLinuxPathTried) {
