@@ -71,6 +71,7 @@ bool ofLocate(const char *name, OfWhere *w) {
   std::string cur = name;
   w->path = name;
   w->inPlace = false;
+  w->endless = false;
   for (int hops = 0; hops <= kOF_MaxLinks; hops++) {
     struct stat st;
     if (lstat(cur.c_str(), &st) != 0) {
@@ -82,6 +83,7 @@ bool ofLocate(const char *name, OfWhere *w) {
         return false;
       }
       w->end = ofWhole(cur);
+      w->endless = hops > 0;
       return true;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -245,6 +247,13 @@ bool ofOpenAt(of_File *f, const char *name, bool update, int *sysErr) {
   OfWhere w;
   if (!ofLocate(name, &w)) {
     *sysErr = errno;
+    return false;
+  }
+  /* A link into a folder that does not exist fails as a plain name in
+  ** such a folder does: replacing the link would put the output where
+  ** the user never asked for it. */
+  if (w.endless && ofResolveFolder(w.end).empty()) {
+    *sysErr = ENOENT;
     return false;
   }
   rf_Id id;

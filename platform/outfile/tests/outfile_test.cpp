@@ -454,6 +454,31 @@ TEST(OutFile, SameOutputFollowsLinksToAMissingEnd) {
   EXPECT_TRUE(fs::is_symlink(dir / "y"));
 }
 
+/* A link whose chain ends in a folder that does not exist leads nowhere
+** an output can go: it fails with ENOENT, as a plain name in that folder
+** does, and the links stay as they were.  A link to a missing file in a
+** folder that exists is replaced like a missing file, as before. */
+TEST(OutFile, ALinkIntoAMissingFolderFailsAsAPlainNameThereDoes) {
+  ts::TempDir dir;
+  std::string d = dir.path().string() + "/";
+  fs::create_symlink("no/such/x", dir / "into");
+  fs::create_symlink("into", dir / "chain");
+  fs::create_symlink("nowhere", dir / "dangles");
+  for (const char *name : {"no/such/x", "into", "chain"}) {
+    SCOPED_TRACE(name);
+    int err = 0;
+    EXPECT_FALSE(WriteThrough(d + name, "new", &err));
+    EXPECT_EQ(err, ENOENT) << strerror(err);
+  }
+  EXPECT_EQ(fs::read_symlink(dir / "into").string(), "no/such/x");
+  EXPECT_EQ(fs::read_symlink(dir / "chain").string(), "into");
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"chain", "dangles", "into"}));
+  int err = 0;
+  ASSERT_TRUE(WriteThrough(d + "dangles", "new", &err)) << strerror(err);
+  EXPECT_FALSE(fs::is_symlink(dir / "dangles"));
+  EXPECT_EQ(Slurp(dir / "dangles"), "new");
+}
+
 /* Only a regular file reached other than through an open-file entry is
 ** replaced: what is missing is created, what is written in place is not
 ** replaced, even a regular file behind a descriptor. */

@@ -77,6 +77,14 @@ std::string OutputProblemText(const std::string &name, const mfc::FileException 
   if (::stat(native.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
     return "This is " + NotAFileKind(name) + ", not a file: outputs are written to files only.\n\nError: " +
            FileErrorText(mfc::kFileAccessDenied);
+  /* A symbolic link is written through: the folder is the one its chain
+  ** ends in. */
+  std::error_code lec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(native, lec)); hops++) {
+    fs::path next = fs::read_symlink(native, lec);
+    if (lec) break;
+    native = next.is_absolute() ? next : native.parent_path() / next;
+  }
   fs::path folder = native.parent_path();
   if (folder.empty()) folder = ".";
   if (fe.cause() == mfc::kFileBadPath || fe.cause() == mfc::kFileNotFound) {

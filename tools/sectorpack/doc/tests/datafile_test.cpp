@@ -358,6 +358,54 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
   EXPECT_TRUE(std::filesystem::is_socket(tmp_ / "sock.dat"));
 }
 
+// A data file or log named by a symbolic link is written through it: a
+// link into a folder that does not exist gets the box a plain name there
+// gets, and stays the link it was; a link to a file is written through
+// and kept.
+TEST_F(SpDataFile, AnOutputThroughALinkIntoAMissingFolderGetsTheMissingFolderBox) {
+  namespace fs = std::filesystem;
+  TwoFiles();
+  const std::string missing = "\n\nThe folder for this file does not exist!\n\nError: All or part of the path is invalid.";
+  const struct {
+    const char *what;
+    const char *data_to, *log_to; /* where out.dat and out.dat.log lead; null: no link */
+    int32_t result;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"data file into a missing folder", "no/such/dir/x.dat", nullptr, 0,
+       {"Error Creating Output File...\n\n" + Path("out.dat") + missing}},
+      {"log into a missing folder", nullptr, "no/such/dir/x.log", 0,
+       {"Error creating log file\n" + Path("out.dat.log") + missing}},
+      {"both to files in a folder", "real/x.dat", "real/x.log", 1, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tmp_ / "real");
+    fs::create_directory(tmp_ / "real");
+    ts::WriteFile(tmp_ / "real" / "x.dat", std::string("earlier"));
+    ts::WriteFile(tmp_ / "real" / "x.log", std::string("earlier"));
+    for (const char *n : {"out.dat", "out.dat.log"}) fs::remove(tmp_ / n);
+    if (c.data_to) fs::create_symlink(c.data_to, tmp_ / "out.dat");
+    if (c.log_to) fs::create_symlink(c.log_to, tmp_ / "out.dat.log");
+    backend_.ClearBoxes();
+    EXPECT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), c.result);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    if (c.data_to) {
+      EXPECT_TRUE(fs::is_symlink(tmp_ / "out.dat"));
+      EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat").string(), c.data_to);
+    }
+    if (c.log_to) {
+      EXPECT_TRUE(fs::is_symlink(tmp_ / "out.dat.log"));
+      EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat.log").string(), c.log_to);
+    }
+    EXPECT_FALSE(fs::exists(tmp_ / "no"));
+    if (c.result == 1) {
+      EXPECT_EQ(ts::ReadFile(tmp_ / "real" / "x.dat").size(), 6144u);
+      EXPECT_NE(LogText(tmp_, "real/x.log").find("Closing data file..."), std::string::npos);
+    }
+  }
+}
+
 // The caller names the log only when this build wrote it: a build that
 // completes or stops after the log was made has written it; one refused
 // or unable to make its log has not, even with an earlier build's log

@@ -48,7 +48,8 @@ std::string WriteLimitNote(const mfc::FileException &fe);
 /* Why creating the output name failed with fe, when it is something a
 ** box should say instead of guessing at a file in use: the folder it goes
 ** in does not exist (the system says "not found", which reads as if the
-** file itself were missing), a file stands where a folder of its path
+** file itself were missing; for a symbolic link, the folder its chain
+** ends in), a file stands where a folder of its path
 ** should be, or the name is no file but a FIFO or a socket (outputs are
 ** never waited on).  Empty for every other failure. */
 std::string OutputProblemText(const std::string &name, const mfc::FileException &fe);
