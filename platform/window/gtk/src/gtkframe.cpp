@@ -996,7 +996,10 @@ uint32_t GtkBackend::ShowDialog(const DialogSpec &spec, DialogPress on_press) {
   fr_->modeless[id] = m;
   gtk_widget_show_all(m->run.dlg);
   /* Shown means painted: the program goes back to its work at once. */
-  if (!gtkframe::WaitForPaint(m, 0, gtkframe::kFirstPaintWaitMs)) m->stalled = true;
+  if (!gtkframe::WaitForPaint(m, 0, gtkframe::kFirstPaintWaitMs)) {
+    m->stalled = true;
+    fr_->paint_waits_in_vain++;
+  }
   m->seen_paints = m->paints;
   m->painted_at = m->shown_at = gtkframe::NowMs(this);
   return id;
@@ -1027,13 +1030,18 @@ void GtkBackend::UpdateDialog(uint32_t dialog, const DialogSpec &spec) {
   }
   if (!m->stale || m->stalled || now - m->painted_at < gtkframe::kFrameMs) return;
   if (!gtkframe::WaitForPaint(m, m->paints, gtkframe::kPaintWaitMs)) {
+    /* Not painted (minimised, unmapped): not waited for again until it
+    ** paints. */
     m->stalled = true;
+    fr_->paint_waits_in_vain++;
     return;
   }
   m->seen_paints = m->paints;
   m->painted_at = gtkframe::NowMs(this);
   m->stale = false;
 }
+
+uint64_t GtkBackend::PaintWaitsInVain() const { return fr_->paint_waits_in_vain; }
 
 void ShowPendingModeless(GtkBackend::FrameState *fr) {
   for (auto &[id, m] : fr->modeless) m->ShowPending();

@@ -1275,13 +1275,15 @@ TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
 }
 
 /* A progress dialog that stops being painted (hidden here, as a covered
-** or minimized window would be) is waited for once and then no more, but
-** its events are still dispatched at each update: closing its window is
-** a press of Cancel, and it reaches the build at the next update. */
+** or minimized window would be) is waited for once and then no more,
+** however many updates it stays hidden for, but its events are still
+** dispatched at each update: closing its window is a press of Cancel,
+** and it reaches the build at the next update. */
 TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
   std::string copying;
   ASSERT_NO_FATAL_FAILURE(StartFramedOnBigCopy("H.LST", false, &copying));
   int copy_updates = 0, asked_at = 0;
+  const int kHidden = 30; /* updates while hidden, each of which could wait */
   GtkWidget *dlg = nullptr;
   framed_->after_update = [&](const wnd::DialogSpec &spec) {
     if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying) return;
@@ -1290,7 +1292,7 @@ TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
     /* Hidden: the next update waits for a paint in vain, once. */
     if (++copy_updates == 3) gtk_widget_hide(dlg);
     /* Closed as a window manager closes it, through the main loop. */
-    if (copy_updates == 5) gtk_window_close(GTK_WINDOW(dlg));
+    if (copy_updates == 3 + kHidden) gtk_window_close(GTK_WINDOW(dlg));
   };
   mfc::ScopedDialogScript script(WriteDataFileOnly);
   BoxAnswers boxes;
@@ -1308,7 +1310,8 @@ TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
                              "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n"
                              "        " + out + ".log\n\nTime Elapsed: 00:00:00 seconds",
                          }));
-  EXPECT_EQ(asked_at, 6);
+  EXPECT_EQ(asked_at, 4 + kHidden);
+  EXPECT_EQ(framed_->PaintWaitsInVain(), 1u);
   EXPECT_FALSE(fs::exists(tmp_ / "GAME.DAT"));
   EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
 }
