@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -172,6 +173,27 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
   return TRUE;
 }
 
+/* The frame's X window destroyed by another program (`xdotool
+** windowclose`, a window manager's kill): with no window left there is
+** nothing to show or ask, so the program ends as it does when its
+** display goes, with status 1 and a line that says why.  The end is
+** queued: a build under way finishes (its files whole, or none left
+** behind) before the program takes it.  The widget stays, on its lost
+** window, until the process ends: destroying it would only unrealize
+** what is gone already. */
+gboolean OnForeignDestroy(GtkWidget *, GdkEvent *, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (fr->lost) return TRUE;
+  fr->lost = true;
+  const char *name = g_get_prgname();
+  std::fprintf(stderr, "%s: the main window was closed from outside; ending.\n", name ? name : "program");
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Quit;
+  e.code = 1;
+  fr->Post(e);
+  return TRUE;
+}
+
 /* The command a menu item or toolbar button stands for (0 for none). */
 void SetCommand(gpointer widget, uint32_t id) {
   g_object_set_data(G_OBJECT(widget), "wnd-command", GUINT_TO_POINTER(id));
@@ -299,7 +321,7 @@ void BuildMenus(FS *fr) {
 
 void DestroyFrame(GtkBackend::FrameState *fr) {
   if (!fr) return;
-  if (fr->win) gtk_widget_destroy(fr->win);
+  if (fr->win && !fr->lost) gtk_widget_destroy(fr->win);
   fr->win = nullptr;
   fr->children.clear();
   if (fr->page_setup) g_object_unref(fr->page_setup);
@@ -397,6 +419,7 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
   gtk_container_add(GTK_CONTAINER(fr->win), box);
   g_signal_connect(fr->layout, "size-allocate", G_CALLBACK(gtkframe::OnLayoutSize), fr);
   g_signal_connect(fr->win, "delete-event", G_CALLBACK(gtkframe::OnDelete), fr);
+  g_signal_connect(fr->win, "destroy-event", G_CALLBACK(gtkframe::OnForeignDestroy), fr);
   gtk_widget_show_all(fr->win);
   return true;
 }

@@ -1402,5 +1402,28 @@ TEST_F(SpFontsOnGtk, SelectFontOpensOnTheListsFaceStyleAndSize) {
   }
 }
 
+/* The main window destroyed from outside while a build runs: the build
+** goes on to its end (the data file whole, its box shown), and then the
+** program's loop ends with status 1, as when its display goes. */
+TEST_F(SpOnGtk, AMainWindowDestroyedDuringABuildEndsTheProgramAfterIt) {
+  ts::WriteFile(tmp_ / "mid.bin", std::string(200000, 'm'));
+  ASSERT_NO_FATAL_FAILURE(StartFramedOn("D.LST", {{"mid.bin", 0, 200000}}, "Create H Include File", 0));
+  View()->seconds_clock = [] { return int64_t{0}; };
+  const std::string copying = "Copying 1 of 1: " + (tmp_ / "mid.bin").string();
+  int copy_updates = 0;
+  framed_->after_update = [&](const wnd::DialogSpec &spec) {
+    if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying || ++copy_updates != 3) return;
+    XDestroyWindow(dpy_, main_);
+    XSync(dpy_, False);
+  };
+  mfc::ScopedDialogScript script(WriteDataFileOnly);
+  BoxAnswers boxes;
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Data file successfully created!\n\nTime Elapsed: 00:00:00 seconds"});
+  EXPECT_EQ(fs::file_size(tmp_ / "GAME.DAT"), 200704u);
+  EXPECT_TRUE(PumpUntil([&] { return !app_->PumpMessages(); }, false));
+  EXPECT_EQ(app_->ExitInstance(), 1);
+}
+
 }  // namespace
 }  // namespace frame_gtktest
