@@ -168,7 +168,9 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
 
 bool HostFileStat(const std::string &name, int64_t *size, int64_t *mtime) {
   mfc::FileStatus st;
-  if (!mfc::GetFileStatus(name, &st) || st.directory) return false;
+  /* A name that is no regular file now (a folder, a FIFO put there since)
+  ** has no size a build could copy: it fails as a missing file does. */
+  if (!mfc::GetFileStatus(name, &st) || !st.regular) return false;
   *size = st.size;
   *mtime = st.mtime;
   return true;
