@@ -76,8 +76,10 @@ bool ofLocate(const char *name, OfWhere *w) {
     struct stat st;
     if (lstat(cur.c_str(), &st) != 0) {
       /* A name that cannot exist (too long, a file taken for a folder)
-      ** is refused now, not at the rename. */
-      if (hops == 0 && errno != ENOENT) return false;
+      ** is refused now, not at the rename, whether it was given or is
+      ** where a link leads: a link through a file fails (ENOTDIR) as
+      ** the name it holds would, and stays a link. */
+      if (errno != ENOENT) return false;
       if (ofIsFdEntry(cur)) {
         errno = EBADF;
         return false;

@@ -12,8 +12,9 @@
 **   new file gets the mode of the file it replaces (else 0666 less the
 **   umask), and its owner and group where the process may set them.  A
 **   link whose chain ends at nothing is replaced like a missing file,
-**   unless the folder that end would be in does not exist: that fails
-**   (ENOENT), as a plain name in a missing folder does.
+**   unless the folder that end would be in does not exist (ENOENT) or
+**   its path runs through a file (ENOTDIR): that fails as a plain name
+**   there does.
 **   The replaced file itself is not changed: another hard link to it
 **   keeps the old contents.
 ** - Anything else that exists (a device such as /dev/full or a terminal,

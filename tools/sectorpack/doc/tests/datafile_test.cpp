@@ -406,6 +406,49 @@ TEST_F(SpDataFile, AnOutputThroughALinkIntoAMissingFolderGetsTheMissingFolderBox
   }
 }
 
+// A data file named by a link through a file gets the box a name under
+// that file gets, and one named by a loop of links its own box; neither
+// link is replaced, nothing is written, and looking for the folder to name
+// in the box ends.  Each build runs in a copy of the test that an alarm
+// ends, so a walk of the loop that never ends fails the test.
+TEST_F(SpDataFile, AnOutputThroughALinkThroughAFileOrALoopIsRefused) {
+  namespace fs = std::filesystem;
+  TwoFiles();
+  ts::WriteFile(tmp_ / "afile", std::string("old"));
+  fs::create_symlink("loop.dat", tmp_ / "out.dat");
+  fs::create_symlink("out.dat", tmp_ / "loop.dat");
+  fs::create_symlink("afile/x.dat", tmp_ / "under.dat");
+  const struct {
+    const char *name;
+    std::string box;
+  } cases[] = {
+      {"under.dat", "Error Creating Output File...\n\n" + Path("under.dat") +
+                        "\n\nWhere the folder for this file should be, there is a file:\n\n" + Path("afile") +
+                        "\n\nError: All or part of the path is invalid."},
+      {"out.dat", "Error Creating Output File...\nExisting file may still in use!\n\n" + Path("out.dat") +
+                      "\n\nError: All or part of the path is invalid."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string said;
+    bool alarmed = false;
+    ASSERT_TRUE(ts::ForkWithAlarm(
+        20,
+        [&] {
+          std::string out = std::to_string(sp::WriteDataFile(list_, Path(c.name), 2048, false, false));
+          for (const std::string &b : BoxTexts()) out += "\x1e" + b;
+          return out;
+        },
+        &said, &alarmed));
+    ASSERT_FALSE(alarmed) << "the build did not end";
+    EXPECT_EQ(said, "0\x1e" + c.box);
+  }
+  EXPECT_EQ(fs::read_symlink(tmp_ / "under.dat").string(), "afile/x.dat");
+  EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat").string(), "loop.dat");
+  EXPECT_EQ(ts::EntryNames(tmp_.path()), (std::vector<std::string>{"a.bin", "afile", "b.bin", "loop.dat", "out.dat",
+                                                             "under.dat"}));
+}
+
 // The caller names the log only when this build wrote it: a build that
 // completes or stops after the log was made has written it; one refused
 // or unable to make its log has not, even with an earlier build's log
