@@ -1278,21 +1278,29 @@ TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
 ** or minimized window would be) is waited for once and then no more,
 ** however many updates it stays hidden for, but its events are still
 ** dispatched at each update: closing its window is a press of Cancel,
-** and it reaches the build at the next update. */
+** and it reaches the build at the next update.  Shown again, it is
+** painted and waited for as before: hidden a second time, it is waited
+** for once more. */
 TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
   std::string copying;
   ASSERT_NO_FATAL_FAILURE(StartFramedOnBigCopy("H.LST", false, &copying));
   int copy_updates = 0, asked_at = 0;
   const int kHidden = 30; /* updates while hidden, each of which could wait */
+  const int kShown = 3 + kHidden, kHiddenAgain = kShown + 3, kClosed = kHiddenAgain + kHidden;
+  uint64_t waits_when_shown = 0;
   GtkWidget *dlg = nullptr;
   framed_->after_update = [&](const wnd::DialogSpec &spec) {
     if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying) return;
     if (!dlg) dlg = Toplevel("Creating TAVO Data File");
     if (!dlg) return;
     /* Hidden: the next update waits for a paint in vain, once. */
-    if (++copy_updates == 3) gtk_widget_hide(dlg);
+    if (++copy_updates == 3 || copy_updates == kHiddenAgain) gtk_widget_hide(dlg);
+    if (copy_updates == kShown) {
+      waits_when_shown = framed_->PaintWaitsInVain();
+      gtk_widget_show(dlg);
+    }
     /* Closed as a window manager closes it, through the main loop. */
-    if (copy_updates == 3 + kHidden) gtk_window_close(GTK_WINDOW(dlg));
+    if (copy_updates == kClosed) gtk_window_close(GTK_WINDOW(dlg));
   };
   mfc::ScopedDialogScript script(WriteDataFileOnly);
   BoxAnswers boxes;
@@ -1310,8 +1318,9 @@ TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
                              "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n"
                              "        " + out + ".log\n\nTime Elapsed: 00:00:00 seconds",
                          }));
-  EXPECT_EQ(asked_at, 4 + kHidden);
-  EXPECT_EQ(framed_->PaintWaitsInVain(), 1u);
+  EXPECT_EQ(asked_at, kClosed + 1);
+  EXPECT_EQ(waits_when_shown, 1u);
+  EXPECT_EQ(framed_->PaintWaitsInVain(), 2u);
   EXPECT_FALSE(fs::exists(tmp_ / "GAME.DAT"));
   EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
 }
