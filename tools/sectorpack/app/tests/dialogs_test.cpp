@@ -588,54 +588,75 @@ TEST_F(SpDialogs, AStoppedBuildLeavesTheEarlierDataFileAndItsSources) {
 // failed write, as on a full disk, with a line that names the limit: the
 // program is not ended by the signal the system sends, and the unsaved
 // list stays.  The program runs in a copy of the test that starts with
-// the signal's default action and a limit of 1 MiB, as a shell's
-// ulimit -f 1024 leaves it, and builds a 2 MiB data file.
+// the signal's default action and the limit, as a shell's ulimit -f
+// leaves it, and builds a 2 MiB data file: under 1 MiB (ulimit -f 1024)
+// the data file fails; under 200 bytes the log does too, with the same
+// line, and is not left behind.
 TEST_F(SpDialogs, AFileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
   using D = sp::CExportOptionsDlg;
   ts::WriteFile(tmp_ / "big.bin", "");
   fs::resize_file(tmp_ / "big.bin", 2 << 20);
   fs::create_directories(tmp_ / "OUT");
   const std::string out = Path("OUT/GAME.DAT");
-  std::string said;
-  int status = 0;
-  ASSERT_TRUE(ts::ForkAndRead(
-      [&](int fd) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        struct rlimit limit;
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 1 << 20;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::string all;
-        if (Start()) {
-          Doc()->List().AddEntry(Path("big.bin"), 0, 0, 2 << 20);
-          Doc()->SetModifiedFlag(true);
-          Doc()->output_path = out;
-          for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
-                                "Create I Include File"})
-            profile_.WriteInt(sp::kPrefsSection, k, 0);
-          View()->seconds_clock = [] { return int64_t{0}; };
-          mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-            if (d.ResourceId() != 135) return;
-            d.Click(D::kWriteData);
-            d.Click(mfc::IDOK);
-          });
-          View()->OnCreateDataFile();
-          for (const std::string &b : BoxTexts()) all += b + '\x1e';
-          all += Doc()->IsModified() ? "list kept" : "list lost";
-        }
-        ssize_t n = write(fd, all.data(), all.size());
-        _exit(n == (ssize_t)all.size() ? 0 : 1);
-      },
-      &said, &status));
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(said, "There was an error writing the data file:\n\n" + out +
-                      "\n\nError 13: The disk is full.\nThe file reached the size limit for files this program "
-                      "writes (ulimit -f); the disk may have room.\n\x1e"
-                      "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n        " +
-                      out + ".log\n\nTime Elapsed: 00:00:00 seconds\x1elist kept");
-  /* No temporary is left beside the log of the failed build. */
-  EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), std::vector<std::string>{"GAME.DAT.log"});
+  const std::string limit_line =
+      "The file reached the size limit for files this program writes (ulimit -f); the disk may have room.";
+  const std::string data_box =
+      "There was an error writing the data file:\n\n" + out + "\n\nError 13: The disk is full.\n" + limit_line + "\n";
+  const struct {
+    rlim_t limit;
+    std::string said;
+    std::vector<std::string> left; /* in OUT afterwards */
+  } cases[] = {
+      {1 << 20,
+       data_box + "\x1e" + "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n        " +
+           out + ".log\n\nTime Elapsed: 00:00:00 seconds\x1elist kept",
+       {"GAME.DAT.log"}},
+      {200,
+       "Error writing the log file\n" + out + ".log\n\nError: The disk is full.\n" + limit_line + "\x1e" + data_box +
+           "\x1e" + "Errors occurred during data file creation!\n\nTime Elapsed: 00:00:00 seconds\x1elist kept",
+       {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.limit);
+    fs::remove_all(tmp_ / "OUT");
+    fs::create_directories(tmp_ / "OUT");
+    std::string said;
+    int status = 0;
+    ASSERT_TRUE(ts::ForkAndRead(
+        [&](int fd) {
+          std::signal(SIGXFSZ, SIG_DFL);
+          struct rlimit limit;
+          getrlimit(RLIMIT_FSIZE, &limit);
+          limit.rlim_cur = c.limit;
+          setrlimit(RLIMIT_FSIZE, &limit);
+          std::string all;
+          if (Start()) {
+            Doc()->List().AddEntry(Path("big.bin"), 0, 0, 2 << 20);
+            Doc()->SetModifiedFlag(true);
+            Doc()->output_path = out;
+            for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
+                                  "Create I Include File"})
+              profile_.WriteInt(sp::kPrefsSection, k, 0);
+            View()->seconds_clock = [] { return int64_t{0}; };
+            mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+              if (d.ResourceId() != 135) return;
+              d.Click(D::kWriteData);
+              d.Click(mfc::IDOK);
+            });
+            View()->OnCreateDataFile();
+            for (const std::string &b : BoxTexts()) all += b + '\x1e';
+            all += Doc()->IsModified() ? "list kept" : "list lost";
+          }
+          ssize_t n = write(fd, all.data(), all.size());
+          _exit(n == (ssize_t)all.size() ? 0 : 1);
+        },
+        &said, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said, c.said);
+    /* No temporary is left, nor a log that could not be written. */
+    EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), c.left);
+  }
 }
 
 // Each generated file that is not written is reported, whatever the
