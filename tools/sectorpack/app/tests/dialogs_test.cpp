@@ -659,6 +659,45 @@ TEST_F(SpDialogs, AFileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
   }
 }
 
+// Saving a list under a file size limit smaller than it is a failed
+// write with the limit's line, not the end of the program: the earlier
+// list stays as it was, no temporary is left, and the list is still
+// marked changed.
+TEST_F(SpDialogs, AFileSizeLimitFailsASaveAndTheProgramGoesOn) {
+  ts::WriteFile(tmp_ / "L.LST", std::string("earlier"));
+  const std::string list = Path("L.LST");
+  std::string said;
+  int status = 0;
+  ASSERT_TRUE(ts::ForkAndRead(
+      [&](int fd) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string all;
+        if (Start()) {
+          /* Some 2,700 bytes of list. */
+          for (int i = 0; i < 10; i++) Doc()->List().AddEntry(Path("a" + std::to_string(i) + ".bin"), 0, 0, 1);
+          Doc()->SetModifiedFlag(true);
+          all += Doc()->OnSaveDocument(list) ? "saved" : "not saved";
+          for (const std::string &b : BoxTexts()) all += '\x1e' + b;
+          all += Doc()->IsModified() ? "\x1elist kept" : "\x1elist lost";
+        }
+        ssize_t n = write(fd, all.data(), all.size());
+        _exit(n == (ssize_t)all.size() ? 0 : 1);
+      },
+      &said, &status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(said, "not saved\x1e" "Cannot write " + list +
+                      "\n\nThe disk is full.\nThe file reached the size limit for files this program writes "
+                      "(ulimit -f); the disk may have room.\x1elist kept");
+  EXPECT_EQ(ts::EntryNames(tmp_.path()), std::vector<std::string>{"L.LST"});
+  std::vector<uint8_t> kept = ts::ReadFile(tmp_ / "L.LST");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier");
+}
+
 // Each generated file that is not written is reported, whatever the
 // files written after it do: with all four ticked and one of them blocked
 // (a folder takes its name), its box comes and the closing box says that

@@ -159,7 +159,9 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
     f.Commit();
   } catch (const mfc::FileException &e) {
     SetModifiedFlag(was_modified);
-    mfc::AfxMessageBox("Cannot write " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(e.cause()),
+    std::string note = WriteLimitNote(e);
+    mfc::AfxMessageBox("Cannot write " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(e.cause()) +
+                           (note.empty() ? note : "\n" + note),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
