@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 
@@ -42,6 +44,34 @@ TEST(RegularFile, OnlyARegularFileOpens) {
     EXPECT_EQ(rf_fopen(c.path.c_str()), nullptr) << c.path;
     EXPECT_EQ(errno, c.err) << c.path;
   }
+}
+
+/* The open does not wait, but what it gives blocks as usual: no
+** descriptor keeps O_NONBLOCK, for reading a regular file (rf_open) or
+** for writing to a FIFO that has a reader (rf_open_nowait), where a full
+** pipe would otherwise fail a write with EAGAIN. */
+TEST(RegularFile, AnOpenDescriptorBlocksAsUsual) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.txt", std::string("abc"));
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const struct {
+    int fd;
+    const char *what;
+  } cases[] = {
+      {rf_open((dir / "a.txt").c_str()), "a file read"},
+      {rf_open_unentered((dir / "a.txt").c_str(), O_RDWR), "a file updated"},
+      {rf_open_nowait((dir / "fifo").c_str(), O_WRONLY), "a FIFO written"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(c.fd, 0) << strerror(errno);
+    EXPECT_EQ(fcntl(c.fd, F_GETFL) & O_NONBLOCK, 0);
+    close(c.fd);
+  }
+  close(reader);
+  rf_ForgetInputs();
 }
 
 }  // namespace regularfile_test

@@ -30,16 +30,14 @@ bool File::Open(const std::string &name, uint32_t flags, FileException *err) {
     if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
   }
   std::string native = HostPath(name);
-  int fd = ::open(native.c_str(), oflags, 0666);
-  if (fd >= 0 && (oflags & O_ACCMODE) == O_RDONLY) {
-    /* Opening a folder for reading succeeds on POSIX; a file is wanted. */
-    struct stat sb;
-    if (fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
-      ::close(fd);
-      fd = -1;
-      errno = EISDIR;
-    }
-  }
+  /* A file opened for reading is read to its end, so it must be a regular
+  ** file: opening a FIFO would wait for a writer (for ever, when none
+  ** comes) and a device may never end.  The open itself never waits, and
+  ** what was opened is checked again (regularfile.h); a folder is refused
+  ** too (EISDIR), anything else as not accessible. */
+  bool reading = (oflags & O_ACCMODE) == O_RDONLY && !(oflags & O_CREAT);
+  int fd = reading ? rf_open_unentered(native.c_str(), oflags) : ::open(native.c_str(), oflags, 0666);
+  if (fd < 0 && reading && errno == EINVAL) errno = EACCES;
   /* A file read is one of the run's inputs (platform/inputs.h), and a
   ** live output is not read. */
   if (fd >= 0 && rf_reads(oflags) && !(flags & modeEdited) && !rf_EnterInput(fd)) {
@@ -153,6 +151,7 @@ bool GetFileStatus(const std::string &name, FileStatus *st, int32_t *cause) {
   st->ctime = (int64_t)sb.st_ctime;
   st->atime = (int64_t)sb.st_atime;
   st->directory = S_ISDIR(sb.st_mode);
+  st->regular = S_ISREG(sb.st_mode);
   if (cause) *cause = kFileNone;
   return true;
 }

@@ -59,6 +59,39 @@ TEST(MfcFile, OpenFailuresCarryTheirCause) {
   }
 }
 
+/* A file opened for reading is read to its end, so only a regular file
+** is opened, and the open never waits: a FIFO without a writer, by its
+** name or through a link, and a device are refused at once as not
+** accessible; a regular file through a link opens.  The opens run in a
+** copy of the test that an alarm ends, so a regressed open fails the
+** test instead of hanging it. */
+TEST(MfcFile, OnlyARegularFileIsOpenedForReadingAndNeverWaitedOn) {
+  ts::TempDir t;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", t / "fifolink");
+  ts::WriteFile(t / "plain", std::string("abc"));
+  std::filesystem::create_symlink("plain", t / "plainlink");
+  std::string said;
+  bool alarmed = false;
+  ASSERT_TRUE(ts::ForkWithAlarm(
+      10,
+      [&] {
+        std::string out;
+        for (std::string name : {(t / "fifo").string(), (t / "fifolink").string(), std::string("/dev/zero"),
+                                 (t / "plainlink").string()}) {
+          for (uint32_t extra : {0u, (uint32_t)mfc::File::modeEdited}) {
+            mfc::File f;
+            mfc::FileException fe;
+            out += f.Open(name, mfc::File::modeRead | extra, &fe) ? "opened " : std::to_string(fe.cause()) + " ";
+          }
+        }
+        return out;
+      },
+      &said, &alarmed));
+  ASSERT_FALSE(alarmed) << "an open waited for a writer";
+  EXPECT_EQ(said, "5 5 5 5 5 5 opened opened ");
+}
+
 TEST(MfcFile, ErrnoToCause) {
   struct {
     int err;

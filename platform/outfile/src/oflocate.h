@@ -18,6 +18,7 @@ struct OfWhere {
                     ** resolved, whether it exists or not: the file any
                     ** write through the name reaches once that exists */
   bool inPlace;     /* an open-file entry, or no regular file at the end */
+  bool endless;     /* a link chain whose end is missing */
 };
 
 /* Follows the output name one link at a time.  A chain that passes

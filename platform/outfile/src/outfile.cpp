@@ -71,17 +71,21 @@ bool ofLocate(const char *name, OfWhere *w) {
   std::string cur = name;
   w->path = name;
   w->inPlace = false;
+  w->endless = false;
   for (int hops = 0; hops <= kOF_MaxLinks; hops++) {
     struct stat st;
     if (lstat(cur.c_str(), &st) != 0) {
       /* A name that cannot exist (too long, a file taken for a folder)
-      ** is refused now, not at the rename. */
-      if (hops == 0 && errno != ENOENT) return false;
+      ** is refused now, not at the rename, whether it was given or is
+      ** where a link leads: a link through a file fails (ENOTDIR) as
+      ** the name it holds would, and stays a link. */
+      if (errno != ENOENT) return false;
       if (ofIsFdEntry(cur)) {
         errno = EBADF;
         return false;
       }
       w->end = ofWhole(cur);
+      w->endless = hops > 0;
       return true;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -248,6 +252,13 @@ bool ofOpenAt(of_File *f, const char *name, unsigned how, int *sysErr) {
   OfWhere w;
   if (!ofLocate(name, &w)) {
     *sysErr = errno;
+    return false;
+  }
+  /* A link into a folder that does not exist fails as a plain name in
+  ** such a folder does: replacing the link would put the output where
+  ** the user never asked for it. */
+  if (w.endless && ofResolveFolder(w.end).empty()) {
+    *sysErr = ENOENT;
     return false;
   }
   rf_Id id;

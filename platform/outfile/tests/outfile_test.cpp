@@ -485,6 +485,47 @@ TEST(OutFile, SameOutputFollowsLinksToAMissingEnd) {
   EXPECT_TRUE(fs::is_symlink(dir / "y"));
 }
 
+/* A link whose chain ends in a folder that does not exist, or under a
+** file, leads nowhere an output can go: it fails with ENOENT or ENOTDIR,
+** as a plain name there does, and the links stay as they were; so does a
+** loop of links (ELOOP).  A link to a missing file in a folder that
+** exists is replaced like a missing file, as before. */
+TEST(OutFile, ALinkIntoAMissingFolderFailsAsAPlainNameThereDoes) {
+  ts::TempDir dir;
+  std::string d = dir.path().string() + "/";
+  ts::WriteFile(dir / "afile", std::string("old"));
+  fs::create_symlink("no/such/x", dir / "into");
+  fs::create_symlink("into", dir / "chain");
+  fs::create_symlink("afile/x", dir / "under");
+  fs::create_symlink("loop2", dir / "loop1");
+  fs::create_symlink("loop1", dir / "loop2");
+  fs::create_symlink("nowhere", dir / "dangles");
+  const struct {
+    const char *name;
+    int err;
+  } cases[] = {
+      {"no/such/x", ENOENT}, {"into", ENOENT},    {"chain", ENOENT},
+      {"afile/x", ENOTDIR},  {"under", ENOTDIR},  {"loop1", ELOOP},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int err = 0;
+    EXPECT_FALSE(WriteThrough(d + c.name, "new", &err));
+    EXPECT_EQ(err, c.err) << strerror(err);
+  }
+  EXPECT_EQ(fs::read_symlink(dir / "into").string(), "no/such/x");
+  EXPECT_EQ(fs::read_symlink(dir / "chain").string(), "into");
+  EXPECT_EQ(fs::read_symlink(dir / "under").string(), "afile/x");
+  EXPECT_EQ(fs::read_symlink(dir / "loop1").string(), "loop2");
+  EXPECT_EQ(Slurp(dir / "afile"), "old");
+  EXPECT_EQ(ts::EntryNames(dir.path()),
+            (std::vector<std::string>{"afile", "chain", "dangles", "into", "loop1", "loop2", "under"}));
+  int err = 0;
+  ASSERT_TRUE(WriteThrough(d + "dangles", "new", &err)) << strerror(err);
+  EXPECT_FALSE(fs::is_symlink(dir / "dangles"));
+  EXPECT_EQ(Slurp(dir / "dangles"), "new");
+}
+
 /* Only a regular file reached other than through an open-file entry is
 ** replaced: what is missing is created, what is written in place is not
 ** replaced, even a regular file behind a descriptor. */

@@ -85,6 +85,7 @@ struct FileStatus {
   int64_t ctime = 0; /* creation as far as the host knows: status change */
   int64_t atime = 0;
   bool directory = false;
+  bool regular = false; /* a regular file: no folder, FIFO, socket or device */
 };
 
 /* Status of a named file (mapped like Open); false when it cannot be

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -172,6 +173,27 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
   return TRUE;
 }
 
+/* The frame's X window destroyed by another program (`xdotool
+** windowclose`, a window manager's kill): with no window left there is
+** nothing to show or ask, so the program ends as it does when its
+** display goes, with status 1 and a line that says why.  The end is
+** queued: a build under way finishes (its files whole, or none left
+** behind) before the program takes it.  The widget stays, on its lost
+** window, until the process ends: destroying it would only unrealize
+** what is gone already. */
+gboolean OnForeignDestroy(GtkWidget *, GdkEvent *, gpointer data) {
+  auto *fr = static_cast<FS *>(data);
+  if (fr->lost) return TRUE;
+  fr->lost = true;
+  const char *name = g_get_prgname();
+  std::fprintf(stderr, "%s: the main window was closed from outside; ending.\n", name ? name : "program");
+  FrameEvent e;
+  e.kind = FrameEvent::Kind::Quit;
+  e.code = 1;
+  fr->Post(e);
+  return TRUE;
+}
+
 /* The command a menu item or toolbar button stands for (0 for none). */
 void SetCommand(gpointer widget, uint32_t id) {
   g_object_set_data(G_OBJECT(widget), "wnd-command", GUINT_TO_POINTER(id));
@@ -299,7 +321,7 @@ void BuildMenus(FS *fr) {
 
 void DestroyFrame(GtkBackend::FrameState *fr) {
   if (!fr) return;
-  if (fr->win) gtk_widget_destroy(fr->win);
+  if (fr->win && !fr->lost) gtk_widget_destroy(fr->win);
   fr->win = nullptr;
   fr->children.clear();
   if (fr->page_setup) g_object_unref(fr->page_setup);
@@ -397,6 +419,7 @@ bool GtkBackend::CreateFrameWindow(const FrameSpec &spec) {
   gtk_container_add(GTK_CONTAINER(fr->win), box);
   g_signal_connect(fr->layout, "size-allocate", G_CALLBACK(gtkframe::OnLayoutSize), fr);
   g_signal_connect(fr->win, "delete-event", G_CALLBACK(gtkframe::OnDelete), fr);
+  g_signal_connect(fr->win, "destroy-event", G_CALLBACK(gtkframe::OnForeignDestroy), fr);
   gtk_widget_show_all(fr->win);
   return true;
 }
@@ -996,7 +1019,10 @@ uint32_t GtkBackend::ShowDialog(const DialogSpec &spec, DialogPress on_press) {
   fr_->modeless[id] = m;
   gtk_widget_show_all(m->run.dlg);
   /* Shown means painted: the program goes back to its work at once. */
-  if (!gtkframe::WaitForPaint(m, 0, gtkframe::kFirstPaintWaitMs)) m->stalled = true;
+  if (!gtkframe::WaitForPaint(m, 0, gtkframe::kFirstPaintWaitMs)) {
+    m->stalled = true;
+    fr_->paint_waits_in_vain++;
+  }
   m->seen_paints = m->paints;
   m->painted_at = m->shown_at = gtkframe::NowMs(this);
   return id;
@@ -1027,13 +1053,18 @@ void GtkBackend::UpdateDialog(uint32_t dialog, const DialogSpec &spec) {
   }
   if (!m->stale || m->stalled || now - m->painted_at < gtkframe::kFrameMs) return;
   if (!gtkframe::WaitForPaint(m, m->paints, gtkframe::kPaintWaitMs)) {
+    /* Not painted (minimised, unmapped): not waited for again until it
+    ** paints. */
     m->stalled = true;
+    fr_->paint_waits_in_vain++;
     return;
   }
   m->seen_paints = m->paints;
   m->painted_at = gtkframe::NowMs(this);
   m->stale = false;
 }
+
+uint64_t GtkBackend::PaintWaitsInVain() const { return fr_->paint_waits_in_vain; }
 
 void ShowPendingModeless(GtkBackend::FrameState *fr) {
   for (auto &[id, m] : fr->modeless) m->ShowPending();

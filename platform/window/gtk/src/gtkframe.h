@@ -63,6 +63,10 @@ struct GtkBackend::FrameState {
   /* The modeless dialogs shown, by number (gtkframe.cpp). */
   std::map<uint32_t, std::shared_ptr<gtkframe::Modeless>> modeless;
   uint32_t modeless_ids = 0;
+  uint64_t paint_waits_in_vain = 0;
+  /* The window was destroyed by another program: its widgets stand on an
+  ** X window that is gone, and the program is on its way out. */
+  bool lost = false;
 
   void Post(FrameEvent e) { queue.push_back(std::move(e)); }
   /* Queues a right click with a copy of its event, in place of any

@@ -3,6 +3,7 @@
 */
 #include "sectorpack/app.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "sectorpack/desktop.h"
@@ -39,6 +40,11 @@ void CChildFrame::OnUpdateFrameTitle(bool add_to_title) {
 CSectorpackApp::CSectorpackApp() : mfc::CWinApp(kAppTitle) { registry_name = "TAVO SECTORPACK"; }
 
 bool CSectorpackApp::InitInstance() {
+  /* A file that would pass the file size limit (ulimit -f) fails its
+  ** write with EFBIG, which the build reports and survives like a full
+  ** disk; the signal the system sends first would end the program on
+  ** the spot, window, unsaved list and all. */
+  std::signal(SIGXFSZ, SIG_IGN);
   mfc::CCommandLineInfo cmd;
   mfc::ParseCommandLine(args, &cmd);
 

@@ -42,19 +42,14 @@ bool SameEntries(const std::vector<CFileEntry> &a, const std::vector<CFileEntry>
 }
 
 /* A file chosen in the open dialog gives its entry its size and date, so
-** one whose status cannot be read (a typed name of no file, a name under
-** a file), a folder, or a file whose size an entry cannot hold (as a
-** dropped folder's files) is refused with a box naming it and the reason;
+** one that cannot be an entry (LookAtHostFile: a typed name of no file, a
+** name under a file, a folder, a FIFO or a device, a file whose size an
+** entry cannot hold) is refused with a box naming it and the reason;
 ** false then, and the caller changes nothing. */
-bool ChosenFileReadable(const std::string &path) {
-  mfc::FileStatus st;
-  int32_t cause = mfc::kFileNone;
-  std::string reason;
-  if (!mfc::GetFileStatus(path, &st, &cause)) reason = FileErrorText(cause);
-  else if (st.directory) reason = "It is a folder, not a file.";
-  else if (st.size > INT32_MAX) reason = "It is larger than a list can hold.";
-  else return true;
-  mfc::AfxMessageBox("The file's size and date could not be read:\n\n" + path + "\n\n" + reason +
+bool ChosenFileFits(const std::string &path, HostFileLook *look) {
+  *look = LookAtHostFile(path);
+  if (look->refusal.empty()) return true;
+  mfc::AfxMessageBox("The file's size and date could not be read:\n\n" + path + "\n\n" + look->refusal +
                          "\n\nThe list is unchanged.",
                      mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
   return false;
@@ -73,19 +68,14 @@ void TellSizesReset(int32_t failed) {
 }  // namespace
 }  // namespace viewcmds
 
-bool CSectorpackView::MakeEntry(const std::string &path, CFileEntry *out) const {
+bool CSectorpackView::MakeEntry(const std::string &path, const HostFileLook &look, CFileEntry *out) const {
   if (path.size() > kMaxNameBytes) {
     mfc::AfxMessageBox("The file name is longer than " + std::to_string(kMaxNameBytes) +
                            " characters and cannot be kept in the list:\n\n" + path,
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
-  /* A dropped file whose status cannot be read gets size 0, as a failed
-  ** refresh leaves it; a chosen one was refused before. */
-  mfc::FileStatus st;
-  bool ok = mfc::GetFileStatus(path, &st) && !st.directory && st.size <= INT32_MAX;
-  out->Set(path, DefaultAlignment(mfc::GetProfile()), ok ? viewcmds::Clamp32(st.mtime) : 0,
-           ok ? (int32_t)st.size : 0);
+  out->Set(path, DefaultAlignment(mfc::GetProfile()), viewcmds::Clamp32(look.mtime), (int32_t)look.size);
   return true;
 }
 
@@ -98,9 +88,10 @@ void CSectorpackView::Changed(bool modified) {
 
 void CSectorpackView::OnAddNewFile() {
   std::optional<std::string> path = mfc::FileOpenDialog(viewcmds::kAnyFileFilter, "*.*", "");
-  if (!path || !viewcmds::ChosenFileReadable(*path)) return;
+  HostFileLook look;
+  if (!path || !viewcmds::ChosenFileFits(*path, &look)) return;
   CFileEntry e;
-  if (!MakeEntry(*path, &e)) return;
+  if (!MakeEntry(*path, look, &e)) return;
   CFileList &list = GetDocument()->List();
   int32_t r = context_row;
   if (r == -1) r = 0;
@@ -114,9 +105,10 @@ void CSectorpackView::OnSelectDifferentFile() {
   CFileEntry *e = GetDocument()->List().At(context_row);
   if (!e) return;
   std::optional<std::string> path = mfc::FileOpenDialog(viewcmds::kAnyFileFilter, "*.*", "");
-  if (!path || !viewcmds::ChosenFileReadable(*path)) return;
+  HostFileLook look;
+  if (!path || !viewcmds::ChosenFileFits(*path, &look)) return;
   CFileEntry fresh;
-  if (!MakeEntry(*path, &fresh)) return;
+  if (!MakeEntry(*path, look, &fresh)) return;
   *e = fresh;
   Changed(true);
 }

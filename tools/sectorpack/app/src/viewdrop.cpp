@@ -7,8 +7,8 @@
 */
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
@@ -48,13 +48,16 @@ void Walk(const fs::path &dir, std::vector<FoundFile> *out) {
       continue;
     }
     /* Links to files count as the files; links to folders are never
-    ** walked, so a loop of links ends. */
-    struct stat st;
-    if (::stat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    ** walked, so a loop of links ends.  What is no regular file (a FIFO,
+    ** a device, a link to nothing) is passed by: a folder holds such
+    ** things, and they were not asked for by name. */
+    HostFileLook look = LookAtHostFile(e.path().string());
+    if (!look.regular) continue;
     FoundFile f;
     f.path = e.path().string();
-    f.size = st.st_size;
-    f.time = std::max<int64_t>(st.st_mtime, st.st_ctime);
+    f.size = look.size;
+    f.time = std::max(look.mtime, look.ctime);
+    f.refusal = look.refusal;
     out->push_back(std::move(f));
   }
 }
@@ -78,7 +81,10 @@ void CSectorpackView::OnDropFiles(mfc::CPoint p, const std::vector<std::string> 
 
   int32_t align = DefaultAlignment(mfc::GetProfile());
   std::vector<CFileEntry> add;
-  std::vector<std::string> folders, refused;
+  std::vector<std::string> folders;
+  /* What was refused, and why: the box names the first. */
+  std::vector<std::pair<std::string, std::string>> refused;
+  const std::string too_long = "Its name is longer than " + std::to_string(kMaxNameBytes) + " characters.";
   for (const std::string &f : files) {
     mfc::FileStatus st;
     if (mfc::GetFileStatus(f, &st) && st.directory) {
@@ -86,21 +92,27 @@ void CSectorpackView::OnDropFiles(mfc::CPoint p, const std::vector<std::string> 
       continue;
     }
     if (f.size() > kMaxNameBytes) {
-      refused.push_back(f);
+      refused.emplace_back(f, too_long);
+      continue;
+    }
+    /* A dropped file passes the check a chosen one does. */
+    HostFileLook look = LookAtHostFile(f);
+    if (!look.refusal.empty()) {
+      refused.emplace_back(f, look.refusal);
       continue;
     }
     CFileEntry e;
-    if (!MakeEntry(f, &e)) continue;
+    if (!MakeEntry(f, look, &e)) continue;
     add.push_back(e);
   }
   for (const std::string &dir : folders) {
     for (const FoundFile &ff : CollectFolderFiles(mfc::HostPath(dir))) {
       if (ff.path.size() > kMaxNameBytes) {
-        refused.push_back(ff.path);
+        refused.emplace_back(ff.path, too_long);
         continue;
       }
-      if (ff.size > INT32_MAX) {
-        refused.push_back(ff.path);
+      if (!ff.refusal.empty()) {
+        refused.emplace_back(ff.path, ff.refusal);
         continue;
       }
       CFileEntry e;
@@ -121,7 +133,9 @@ void CSectorpackView::OnDropFiles(mfc::CPoint p, const std::vector<std::string> 
     std::string text = std::to_string(refused.size()) +
                        " dropped file(s) could not be added: their names are longer than " +
                        std::to_string(kMaxNameBytes) +
-                       " characters or they are larger than a list can hold.\n\n" + refused[0];
+                       " characters, they are larger than a list can hold, or they are no files whose size "
+                       "and date can be read.\n\n" +
+                       refused[0].first + "\n\n" + refused[0].second;
     mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
   }
 }

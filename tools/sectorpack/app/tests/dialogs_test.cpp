@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <iterator>
@@ -309,8 +312,8 @@ TEST_F(SpDialogs, AnOutputNamedLikeTheListIsRefusedAndTheDialogStaysOpen) {
 // Add New File and Select Different File take a chosen file's size and
 // date from its status: a typed name whose status cannot be read (no such
 // file, a name under a file) or a folder is refused with a box naming it
-// and the reason, as is one larger than an entry's size holds; the list
-// and its modified flag stay as they were.
+// and the reason, as is one larger than an entry's size holds or a named
+// pipe; the list and its modified flag stay as they were.
 TEST_F(SpDialogs, AChosenFileWhoseStatusCannotBeReadIsRefused) {
   FillList(2);
   fs::create_directories(tmp_ / "folder");
@@ -321,6 +324,9 @@ TEST_F(SpDialogs, AChosenFileWhoseStatusCannotBeReadIsRefused) {
   const std::string bad_path = "All or part of the path is invalid.";
   const std::string folder = "It is a folder, not a file.";
   const std::string huge = "It is larger than a list can hold.";
+  /* A named pipe: a build would wait on it. */
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  const std::string fifo = "It is a named pipe (FIFO), not a file: a data file is built from files only.";
   const struct {
     uint32_t command;
     std::string path;
@@ -334,6 +340,7 @@ TEST_F(SpDialogs, AChosenFileWhoseStatusCannotBeReadIsRefused) {
       {sp::ID_SELECT_DIFFERENT_FILE, Path("folder"), folder},
       {sp::ID_ADD_NEW_FILE, Path("huge.bin"), huge},
       {sp::ID_SELECT_DIFFERENT_FILE, Path("huge.bin"), huge},
+      {sp::ID_SELECT_DIFFERENT_FILE, Path("pipe"), fifo},
   };
   auto entries = [&] {
     std::vector<std::tuple<std::string, int32_t, int32_t, int32_t>> out;
@@ -575,6 +582,120 @@ TEST_F(SpDialogs, AStoppedBuildLeavesTheEarlierDataFileAndItsSources) {
     std::vector<uint8_t> now = ts::ReadFile(tmp_ / "OUT" / n);
     EXPECT_NE(std::string(now.begin(), now.end()), "earlier " + std::string(n)) << n;
   }
+}
+
+// Under a file size limit (ulimit -f) a data file that would pass it is a
+// failed write, as on a full disk, with a line that names the limit: the
+// program is not ended by the signal the system sends, and the unsaved
+// list stays.  The program runs in a copy of the test that starts with
+// the signal's default action and the limit, as a shell's ulimit -f
+// leaves it, and builds a 2 MiB data file: under 1 MiB (ulimit -f 1024)
+// the data file fails; under 200 bytes the log does too, with the same
+// line, and is not left behind.
+TEST_F(SpDialogs, AFileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
+  using D = sp::CExportOptionsDlg;
+  ts::WriteFile(tmp_ / "big.bin", "");
+  fs::resize_file(tmp_ / "big.bin", 2 << 20);
+  fs::create_directories(tmp_ / "OUT");
+  const std::string out = Path("OUT/GAME.DAT");
+  const std::string limit_line =
+      "The file reached the size limit for files this program writes (ulimit -f); the disk may have room.";
+  const std::string data_box =
+      "There was an error writing the data file:\n\n" + out + "\n\nError 13: The disk is full.\n" + limit_line + "\n";
+  const struct {
+    rlim_t limit;
+    std::string said;
+    std::vector<std::string> left; /* in OUT afterwards */
+  } cases[] = {
+      {1 << 20,
+       data_box + "\x1e" + "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n        " +
+           out + ".log\n\nTime Elapsed: 00:00:00 seconds\x1elist kept",
+       {"GAME.DAT.log"}},
+      {200,
+       "Error writing the log file\n" + out + ".log\n\nError: The disk is full.\n" + limit_line + "\x1e" + data_box +
+           "\x1e" + "Errors occurred during data file creation!\n\nTime Elapsed: 00:00:00 seconds\x1elist kept",
+       {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.limit);
+    fs::remove_all(tmp_ / "OUT");
+    fs::create_directories(tmp_ / "OUT");
+    std::string said;
+    int status = 0;
+    ASSERT_TRUE(ts::ForkAndRead(
+        [&](int fd) {
+          std::signal(SIGXFSZ, SIG_DFL);
+          struct rlimit limit;
+          getrlimit(RLIMIT_FSIZE, &limit);
+          limit.rlim_cur = c.limit;
+          setrlimit(RLIMIT_FSIZE, &limit);
+          std::string all;
+          if (Start()) {
+            Doc()->List().AddEntry(Path("big.bin"), 0, 0, 2 << 20);
+            Doc()->SetModifiedFlag(true);
+            Doc()->output_path = out;
+            for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
+                                  "Create I Include File"})
+              profile_.WriteInt(sp::kPrefsSection, k, 0);
+            View()->seconds_clock = [] { return int64_t{0}; };
+            mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+              if (d.ResourceId() != 135) return;
+              d.Click(D::kWriteData);
+              d.Click(mfc::IDOK);
+            });
+            View()->OnCreateDataFile();
+            for (const std::string &b : BoxTexts()) all += b + '\x1e';
+            all += Doc()->IsModified() ? "list kept" : "list lost";
+          }
+          ssize_t n = write(fd, all.data(), all.size());
+          _exit(n == (ssize_t)all.size() ? 0 : 1);
+        },
+        &said, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said, c.said);
+    /* No temporary is left, nor a log that could not be written. */
+    EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), c.left);
+  }
+}
+
+// Saving a list under a file size limit smaller than it is a failed
+// write with the limit's line, not the end of the program: the earlier
+// list stays as it was, no temporary is left, and the list is still
+// marked changed.
+TEST_F(SpDialogs, AFileSizeLimitFailsASaveAndTheProgramGoesOn) {
+  ts::WriteFile(tmp_ / "L.LST", std::string("earlier"));
+  const std::string list = Path("L.LST");
+  std::string said;
+  int status = 0;
+  ASSERT_TRUE(ts::ForkAndRead(
+      [&](int fd) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string all;
+        if (Start()) {
+          /* Some 2,700 bytes of list. */
+          for (int i = 0; i < 10; i++) Doc()->List().AddEntry(Path("a" + std::to_string(i) + ".bin"), 0, 0, 1);
+          Doc()->SetModifiedFlag(true);
+          all += Doc()->OnSaveDocument(list) ? "saved" : "not saved";
+          for (const std::string &b : BoxTexts()) all += '\x1e' + b;
+          all += Doc()->IsModified() ? "\x1elist kept" : "\x1elist lost";
+        }
+        ssize_t n = write(fd, all.data(), all.size());
+        _exit(n == (ssize_t)all.size() ? 0 : 1);
+      },
+      &said, &status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(said, "not saved\x1e" "Cannot write " + list +
+                      "\n\nThe disk is full.\nThe file reached the size limit for files this program writes "
+                      "(ulimit -f); the disk may have room.\x1elist kept");
+  EXPECT_EQ(ts::EntryNames(tmp_.path()), std::vector<std::string>{"L.LST"});
+  std::vector<uint8_t> kept = ts::ReadFile(tmp_ / "L.LST");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier");
 }
 
 // Each generated file that is not written is reported, whatever the

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <ctime>
 #include <filesystem>
 
 #include "appfixture.h"
+#include "sectorpack/resources.h"
 
 namespace drop_test {
 namespace {
@@ -77,6 +79,77 @@ TEST_F(SpDrop, OverLongNamesAreRefusedWhenDropped) {
   EXPECT_EQ(Names(), (std::vector<std::string>{Path("ok.bin")}));
   ASSERT_EQ(backend_.Boxes().size(), 1u);
   EXPECT_NE(backend_.Boxes()[0].text.find("2 dropped file(s)"), std::string::npos);
+}
+
+// A file no entry can stand for is refused the same way whichever way it
+// comes in: dropped by itself, dropped inside a folder, or chosen with Add
+// New File.  A file over 2 GiB (a sparse 3 GB file: no disc space used)
+// is refused with a box naming it and why, as is a named pipe dropped or
+// chosen by name (a build would wait on it); a folder's pipe is passed by.
+// No entry of 0 bytes is made, and the other files dropped go in.  The
+// largest size an entry holds, 2,147,483,647 bytes, goes in whichever way
+// it comes, with that size; one byte more is refused.
+TEST_F(SpDrop, AFileNoEntryCanStandForIsRefusedWhicheverWayItComes) {
+  fs::create_directories(tmp_ / "pack");
+  ts::WriteFile(tmp_ / "pack" / "big.bin", "");
+  fs::resize_file(tmp_ / "pack" / "big.bin", 3000000000ull);
+  ASSERT_EQ(mkfifo(Path("pack/pipe").c_str(), 0600), 0);
+  ts::WriteFile(tmp_ / "pack" / "ok.bin", std::string(7, 'o'));
+  ts::WriteFile(tmp_ / "f0.bin", std::string(1, 'f'));
+  fs::create_directories(tmp_ / "edge");
+  ts::WriteFile(tmp_ / "edge" / "max.bin", "");
+  fs::resize_file(tmp_ / "edge" / "max.bin", (uintmax_t)INT32_MAX);
+  ts::WriteFile(tmp_ / "over.bin", "");
+  fs::resize_file(tmp_ / "over.bin", (uintmax_t)INT32_MAX + 1);
+  const std::string big = Path("pack/big.bin"), pipe = Path("pack/pipe"), ok = Path("pack/ok.bin");
+  const std::string max = Path("edge/max.bin"), over = Path("over.bin");
+  const std::string huge = "It is larger than a list can hold.";
+  const std::string fifo = "It is a named pipe (FIFO), not a file: a data file is built from files only.";
+  const std::string dropped =
+      "1 dropped file(s) could not be added: their names are longer than 243 characters, they are larger "
+      "than a list can hold, or they are no files whose size and date can be read.\n\n";
+  auto chosen = [](const std::string &path, const std::string &reason) {
+    return "The file's size and date could not be read:\n\n" + path + "\n\n" + reason + "\n\nThe list is unchanged.";
+  };
+  const struct {
+    bool drop; /* else chosen with Add New File */
+    std::vector<std::string> files;
+    std::string box; /* "": none */
+    std::vector<std::string> added;
+  } cases[] = {
+      {true, {big, ok}, dropped + big + "\n\n" + huge, {ok}},
+      {true, {pipe, ok}, dropped + pipe + "\n\n" + fifo, {ok}},
+      {true, {Path("pack")}, dropped + big + "\n\n" + huge, {ok}},
+      {false, {big}, chosen(big, huge), {}},
+      {false, {pipe}, chosen(pipe, fifo), {}},
+      {true, {over, ok}, dropped + over + "\n\n" + huge, {ok}},
+      {true, {max}, "", {max}},
+      {true, {Path("edge")}, "", {max}},
+      {false, {max}, "", {max}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.files[0]);
+    Doc()->List() = sp::CFileList();
+    Doc()->List().AddEntry(Path("f0.bin"), 1, 0, 1);
+    View()->Invalidate();
+    View()->context_row = -1;
+    backend_.ClearBoxes();
+    if (c.drop) {
+      backend_.DropOnFrame(10, 5, c.files);
+      Pump();
+    } else {
+      backend_.AnswerFileDialog(c.files[0]);
+      app_->m_pMainWnd->SendCommand(sp::ID_ADD_NEW_FILE);
+    }
+    EXPECT_EQ(BoxTexts(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    std::vector<std::string> want = c.added;
+    want.push_back(Path("f0.bin"));
+    EXPECT_EQ(Names(), want);
+    for (const sp::CFileEntry *e : Doc()->List().InUse()) {
+      EXPECT_GT(e->size, 0) << e->name;
+      if (e->name == max) EXPECT_EQ(e->size, INT32_MAX);
+    }
+  }
 }
 
 /* A file's time is the later of its last write (mtime) and its status

@@ -212,6 +212,21 @@ TEST_F(SectorpackOnXvfb, AListOnTheCommandLineOpensAndClosingEnds) {
   ExpectEndsWithZero();
 }
 
+/* A main window destroyed from outside (as `xdotool windowclose` destroys
+** it) ends the program, as losing its display does: with status 1 and a
+** line that says why, not running on without a window. */
+TEST_F(SectorpackOnXvfb, AMainWindowDestroyedFromOutsideEndsTheProgram) {
+  Launch({});
+  XDestroyWindow(dpy, main);
+  XSync(dpy, False);
+  int status = -1;
+  ASSERT_TRUE(app->Wait(&status)) << "sectorpack ran on without its window: " << app->Output().substr(0, 2000);
+  EXPECT_EQ(status, 1) << app->Output();
+  EXPECT_NE(app->Output().find("sectorpack: the main window was closed from outside"), std::string::npos)
+      << app->Output();
+  EXPECT_EQ(app->Output().find("CRITICAL"), std::string::npos) << app->Output();
+}
+
 /* The preferences dialog is built from its controls by the GTK backend;
 ** Escape cancels it and the program goes on. */
 TEST_F(SectorpackOnXvfb, ThePreferencesDialogShowsAndEscapeCancelsIt) {

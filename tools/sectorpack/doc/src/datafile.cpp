@@ -103,6 +103,12 @@ class Targets {
   std::vector<Target> targets_;
 };
 
+/* The limit note of a failed write on a line of its own, or "". */
+std::string LimitLine(const mfc::FileException &fe) {
+  std::string note = WriteLimitNote(fe);
+  return note.empty() ? note : "\n" + note;
+}
+
 /* A data-file write failed: the build cannot go on. */
 struct DataWriteFailed {
   mfc::FileException error;
@@ -178,7 +184,7 @@ void Build::Log(const std::string &text) {
     /* Reported once; the data file is what matters and goes on. */
     log_failed_ = true;
     mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
-                           "\n\nError: " + FileErrorText(e.cause()),
+                           "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
   }
 }
@@ -259,7 +265,7 @@ void Build::CloseLog() {
     report_.log_written = true;
   } catch (const mfc::FileException &e) {
     mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
-                           "\n\nError: " + FileErrorText(e.cause()),
+                           "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
   }
 }
@@ -299,9 +305,13 @@ Step Build::CopyEntry(int32_t k, int32_t n, const CFileEntry &e, int64_t *r) {
   mfc::FileException open_error;
   bool open = src.Open(e.name, mfc::File::modeRead, &open_error);
   if (!open) {
+    /* A source that is no file (a FIFO put there since it was listed) is
+    ** never waited on: its open fails at once, and the box says why. */
+    std::string kind = NotAFileKind(e.name);
     std::string text = "There was an error opening a source file:\n\n" + e.name +
-                       mfc::HostPathNote(e.name) + "\n\nError: " +
-                       FileErrorText(open_error.cause());
+                       mfc::HostPathNote(e.name) +
+                       (kind.empty() ? "" : "\n\nThis is " + kind + ", not a file: sources are read from files only.") +
+                       "\n\nError: " + FileErrorText(open_error.cause());
     Log(text);
     if (stop_) {
       mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
@@ -435,15 +445,17 @@ int32_t Build::Run() {
     out_file_.Commit();
     return 1;
   } catch (const DataWriteFailed &w) {
+    std::string note = WriteLimitNote(w.error);
     std::string text = Format("There was an error writing the data file:\n\n%s%s\n\nError %d: %s\n",
-                              out_.c_str(), mfc::HostPathNote(out_).c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str());
+                              out_.c_str(), mfc::HostPathNote(out_).c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str()) +
+                       (note.empty() ? note : note + "\n");
     Log(text);
     OutputBox(text);
     return Stop();
   } catch (const mfc::FileException &e) {
     /* Closing or renaming the data file failed. */
     OutputBox("There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
-              "\n\nError: " + FileErrorText(e.cause()));
+              "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e));
     return Stop();
   }
 }

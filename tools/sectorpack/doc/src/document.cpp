@@ -159,7 +159,9 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
     f.Commit();
   } catch (const mfc::FileException &e) {
     SetModifiedFlag(was_modified);
-    mfc::AfxMessageBox("Cannot write " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(e.cause()),
+    std::string note = WriteLimitNote(e);
+    mfc::AfxMessageBox("Cannot write " + path + mfc::HostPathNote(path) + "\n\n" + FileErrorText(e.cause()) +
+                           (note.empty() ? note : "\n" + note),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
@@ -168,7 +170,9 @@ bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
 
 bool HostFileStat(const std::string &name, int64_t *size, int64_t *mtime) {
   mfc::FileStatus st;
-  if (!mfc::GetFileStatus(name, &st) || st.directory) return false;
+  /* A name that is no regular file now (a folder, a FIFO put there since)
+  ** has no size a build could copy: it fails as a missing file does. */
+  if (!mfc::GetFileStatus(name, &st) || !st.regular) return false;
   *size = st.size;
   *mtime = st.mtime;
   return true;

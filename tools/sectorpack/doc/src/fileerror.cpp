@@ -4,6 +4,8 @@
 */
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <system_error>
 
@@ -30,6 +32,20 @@ std::string FileErrorText(int32_t cause) {
     case 14: return "The end of file was reached. ";
     default: return "An unspecified error occurred.";
   }
+}
+
+std::string NotAFileKind(const std::string &name) {
+  struct stat st;
+  if (::stat(mfc::HostPath(name).c_str(), &st) != 0) return "";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "";
+}
+
+std::string WriteLimitNote(const mfc::FileException &fe) {
+  if (fe.os_error() != EFBIG) return "";
+  return "The file reached the size limit for files this program writes (ulimit -f); the disk may have room.";
 }
 
 namespace fileerror {
@@ -59,9 +75,16 @@ std::string OutputProblemText(const std::string &name, const mfc::FileException 
   fs::path native = mfc::HostPath(name);
   struct stat st;
   if (::stat(native.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
-    return std::string(S_ISFIFO(st.st_mode) ? "This is a named pipe (FIFO)" : "This is a socket") +
-           ", not a file: outputs are written to files only.\n\nError: " +
+    return "This is " + NotAFileKind(name) + ", not a file: outputs are written to files only.\n\nError: " +
            FileErrorText(mfc::kFileAccessDenied);
+  /* A symbolic link is written through: the folder is the one its chain
+  ** ends in. */
+  std::error_code lec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(native, lec)); hops++) {
+    fs::path next = fs::read_symlink(native, lec);
+    if (lec) break;
+    native = next.is_absolute() ? next : native.parent_path() / next;
+  }
   fs::path folder = native.parent_path();
   if (folder.empty()) folder = ".";
   if (fe.cause() == mfc::kFileBadPath || fe.cause() == mfc::kFileNotFound) {

@@ -44,7 +44,9 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
     f.file().WriteString(text);
     f.Commit();
   } catch (const mfc::FileException &e) {
-    mfc::AfxMessageBox("Error writing output file\n" + name + mfc::HostPathNote(name) + "\n\nError: " + FileErrorText(e.cause()),
+    std::string note = WriteLimitNote(e);
+    mfc::AfxMessageBox("Error writing output file\n" + name + mfc::HostPathNote(name) + "\n\nError: " + FileErrorText(e.cause()) +
+                           (note.empty() ? note : "\n" + note),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return 0;
   }

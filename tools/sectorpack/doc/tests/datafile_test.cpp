@@ -11,6 +11,7 @@
 #include "mfc/dialog.h"
 #include "platform/byteorder.h"
 #include "spfixture.h"
+#include "testsupport/child.h"
 #include "testsupport/outputs.h"
 
 namespace datafile_test {
@@ -198,6 +199,45 @@ TEST_F(SpDataFile, StopOnErrorsEndsAtTheFirstError) {
   EXPECT_EQ(sb.st_mode & 0777, 0666 & ~mask);
 }
 
+// A source that has become a named pipe since it was listed is an error
+// of its entry, as a missing one is: its open never waits for a writer.
+// With stop on errors the build ends at once with a box that says what the
+// name is; without, the entry's bytes are zeros and the build completes.
+// Each build runs in a copy of the test that an alarm ends, so a build
+// that waits fails the test instead of hanging it.
+TEST_F(SpDataFile, ASourceThatIsANamedPipeIsAnErrorOfItsEntry) {
+  TwoFiles();
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  sp::CFileEntry e;
+  e.Set(Path("pipe"), 0, 0, 10);
+  list_.InsertAt(1, e);
+  const std::string box = "There was an error opening a source file:\n\n" + Path("pipe") +
+                          "\n\nThis is a named pipe (FIFO), not a file: sources are read from files only."
+                          "\n\nError: The file could not be accessed.";
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stop on errors" : "go on");
+    std::string said;
+    bool alarmed = false;
+    ASSERT_TRUE(ts::ForkWithAlarm(
+        20,
+        [&] {
+          std::string out = std::to_string(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, stop));
+          for (const std::string &b : BoxTexts()) out += "\x1e" + b;
+          return out;
+        },
+        &said, &alarmed));
+    ASSERT_FALSE(alarmed) << "the build waited on the pipe";
+    EXPECT_EQ(said, stop ? "0\x1e" + box : "1");
+  }
+  auto f = ts::ReadFile(tmp_ / "out.dat");
+  ASSERT_EQ(f.size(), 6144u);
+  EXPECT_EQ(Slice(f, 0, 100), a_);
+  EXPECT_TRUE(AllZero(f, 100, 2048));
+  EXPECT_EQ(Slice(f, 2048, 3000), b_);
+  EXPECT_NE(LogText(tmp_, "out.dat.log").find("This is a named pipe (FIFO)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_fifo(tmp_ / "pipe"));
+}
+
 TEST_F(SpDataFile, UnopenableFilesNameTheLinuxPathTried) {
   /* Stored Windows names map through drive C; the messages give both. */
   list_.AddEntry("C:\\DATA\\MISSING.BIN", 0, 0, 10);
@@ -316,6 +356,97 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
   }
   EXPECT_EQ(ts::ReadFile(tmp_ / "folder" / "movie.bin"), std::vector<uint8_t>({'m', 'o', 'v', 'i', 'e'}));
   EXPECT_TRUE(std::filesystem::is_socket(tmp_ / "sock.dat"));
+}
+
+// A data file or log named by a symbolic link is written through it: a
+// link into a folder that does not exist gets the box a plain name there
+// gets, and stays the link it was; a link to a file is written through
+// and kept.
+TEST_F(SpDataFile, AnOutputThroughALinkIntoAMissingFolderGetsTheMissingFolderBox) {
+  namespace fs = std::filesystem;
+  TwoFiles();
+  const std::string missing = "\n\nThe folder for this file does not exist!\n\nError: All or part of the path is invalid.";
+  const struct {
+    const char *what;
+    const char *data_to, *log_to; /* where out.dat and out.dat.log lead; null: no link */
+    int32_t result;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"data file into a missing folder", "no/such/dir/x.dat", nullptr, 0,
+       {"Error Creating Output File...\n\n" + Path("out.dat") + missing}},
+      {"log into a missing folder", nullptr, "no/such/dir/x.log", 0,
+       {"Error creating log file\n" + Path("out.dat.log") + missing}},
+      {"both to files in a folder", "real/x.dat", "real/x.log", 1, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tmp_ / "real");
+    fs::create_directory(tmp_ / "real");
+    ts::WriteFile(tmp_ / "real" / "x.dat", std::string("earlier"));
+    ts::WriteFile(tmp_ / "real" / "x.log", std::string("earlier"));
+    for (const char *n : {"out.dat", "out.dat.log"}) fs::remove(tmp_ / n);
+    if (c.data_to) fs::create_symlink(c.data_to, tmp_ / "out.dat");
+    if (c.log_to) fs::create_symlink(c.log_to, tmp_ / "out.dat.log");
+    backend_.ClearBoxes();
+    EXPECT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), c.result);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    if (c.data_to) {
+      EXPECT_TRUE(fs::is_symlink(tmp_ / "out.dat"));
+      EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat").string(), c.data_to);
+    }
+    if (c.log_to) {
+      EXPECT_TRUE(fs::is_symlink(tmp_ / "out.dat.log"));
+      EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat.log").string(), c.log_to);
+    }
+    EXPECT_FALSE(fs::exists(tmp_ / "no"));
+    if (c.result == 1) {
+      EXPECT_EQ(ts::ReadFile(tmp_ / "real" / "x.dat").size(), 6144u);
+      EXPECT_NE(LogText(tmp_, "real/x.log").find("Closing data file..."), std::string::npos);
+    }
+  }
+}
+
+// A data file named by a link through a file gets the box a name under
+// that file gets, and one named by a loop of links its own box; neither
+// link is replaced, nothing is written, and looking for the folder to name
+// in the box ends.  Each build runs in a copy of the test that an alarm
+// ends, so a walk of the loop that never ends fails the test.
+TEST_F(SpDataFile, AnOutputThroughALinkThroughAFileOrALoopIsRefused) {
+  namespace fs = std::filesystem;
+  TwoFiles();
+  ts::WriteFile(tmp_ / "afile", std::string("old"));
+  fs::create_symlink("loop.dat", tmp_ / "out.dat");
+  fs::create_symlink("out.dat", tmp_ / "loop.dat");
+  fs::create_symlink("afile/x.dat", tmp_ / "under.dat");
+  const struct {
+    const char *name;
+    std::string box;
+  } cases[] = {
+      {"under.dat", "Error Creating Output File...\n\n" + Path("under.dat") +
+                        "\n\nWhere the folder for this file should be, there is a file:\n\n" + Path("afile") +
+                        "\n\nError: All or part of the path is invalid."},
+      {"out.dat", "Error Creating Output File...\nExisting file may still in use!\n\n" + Path("out.dat") +
+                      "\n\nError: All or part of the path is invalid."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string said;
+    bool alarmed = false;
+    ASSERT_TRUE(ts::ForkWithAlarm(
+        20,
+        [&] {
+          std::string out = std::to_string(sp::WriteDataFile(list_, Path(c.name), 2048, false, false));
+          for (const std::string &b : BoxTexts()) out += "\x1e" + b;
+          return out;
+        },
+        &said, &alarmed));
+    ASSERT_FALSE(alarmed) << "the build did not end";
+    EXPECT_EQ(said, "0\x1e" + c.box);
+  }
+  EXPECT_EQ(fs::read_symlink(tmp_ / "under.dat").string(), "afile/x.dat");
+  EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat").string(), "loop.dat");
+  EXPECT_EQ(ts::EntryNames(tmp_.path()), (std::vector<std::string>{"a.bin", "afile", "b.bin", "loop.dat", "out.dat",
+                                                             "under.dat"}));
 }
 
 // The caller names the log only when this build wrote it: a build that

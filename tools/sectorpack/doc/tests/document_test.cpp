@@ -1,5 +1,7 @@
 #include "sectorpack/document.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -321,6 +323,21 @@ TEST_F(SpDocument, StoredWindowsNamesMapThroughDriveC) {
   EXPECT_EQ(doc.List().RefreshAll(sp::HostFileStat), 0);
   EXPECT_EQ(doc.List().Slot(0).size, 77);
   EXPECT_GT(doc.List().Slot(0).time, 0);
+}
+
+// A refresh reads sizes of regular files only: an entry whose name is now
+// a named pipe or a folder fails its refresh, as a missing file does
+// (size 0, the caller tells the user), while a file refreshes.
+TEST_F(SpDocument, ARefreshOfANameThatIsNoLongerAFileFails) {
+  ts::WriteFile(tmp_ / "A.BIN", std::string(77, 'x'));
+  ASSERT_EQ(mkfifo(Path("PIPE").c_str(), 0600), 0);
+  std::filesystem::create_directory(tmp_ / "DIR");
+  sp::CFileList list;
+  for (const char *n : {"A.BIN", "PIPE", "DIR"}) list.AddEntry(Path(n), 0, 5, 10);
+  for (int32_t i = 0; i < 3; i++) EXPECT_EQ(list.Refresh(i, sp::HostFileStat), i == 0 ? 0 : -1) << i;
+  EXPECT_EQ(list.Slot(0).size, 77);
+  EXPECT_EQ(list.Slot(1).size, 0);
+  EXPECT_EQ(list.Slot(2).size, 0);
 }
 
 /* Seeds of tools/sectorpack/doc/fuzz/sectorpack_fuzz.cpp: lists of none,

@@ -60,6 +60,10 @@ class GtkBackend : public Backend {
   uint32_t ShowDialog(const DialogSpec &spec, DialogPress on_press) override;
   void UpdateDialog(uint32_t dialog, const DialogSpec &spec) override;
   void CloseDialog(uint32_t dialog) override;
+  /* How many waits for a modeless dialog's paint ended without one (a
+  ** dialog minimised or unmapped is waited for once, not at every
+  ** update). */
+  uint64_t PaintWaitsInVain() const;
   void Beep() override;
   void SetWaitCursor(bool on) override;
   /* Child windows (gtkchild.cpp). */

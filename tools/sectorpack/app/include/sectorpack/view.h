@@ -25,11 +25,28 @@ namespace sp {
 ** field keeps a terminator. */
 constexpr size_t kMaxNameBytes = kListNameField - 1;
 
-/* A file found by a folder walk. */
+/* A host file as an entry of the list would hold it.  One check for
+** every way a file comes in (the open dialog, a dropped file, a dropped
+** folder's files): an entry is made only of a regular file whose status
+** can be read and whose size an entry holds, so that no entry stands for
+** bytes a build would copy as nothing, and none for a file a build would
+** wait on (a FIFO) or read without end (a device). */
+struct HostFileLook {
+  int64_t size = 0;
+  int64_t mtime = 0; /* last write */
+  int64_t ctime = 0; /* status change, the host's nearest to a creation time */
+  bool regular = false;
+  /* "" when the file can be an entry, else why not (a sentence). */
+  std::string refusal;
+};
+HostFileLook LookAtHostFile(const std::string &path);
+
+/* A regular file found by a folder walk; refusal as LookAtHostFile's. */
 struct FoundFile {
   std::string path;
   int64_t size = 0;
   int64_t time = 0;
+  std::string refusal;
 };
 
 /* Walks folder depth first in the order the directory yields entries:
@@ -125,8 +142,9 @@ class CSectorpackView : public mfc::CScrollView {
   double Scale() const { return scale_; }
 
  private:
-  /* A file's entry: false (after a message) when its name is too long. */
-  bool MakeEntry(const std::string &path, CFileEntry *out) const;
+  /* The entry of a file that LookAtHostFile let in: false (after a
+  ** message) when its name is too long. */
+  bool MakeEntry(const std::string &path, const HostFileLook &look, CFileEntry *out) const;
   void ResetWidest() { widest_ = 0; }
   void Changed(bool modified);
   int32_t RowsThatFit(int32_t client_h) const;

@@ -1275,22 +1275,32 @@ TEST_F(SpOnGtk, ACancelPressedInTheProgressDialogCancelsTheBuild) {
 }
 
 /* A progress dialog that stops being painted (hidden here, as a covered
-** or minimized window would be) is waited for once and then no more, but
-** its events are still dispatched at each update: closing its window is
-** a press of Cancel, and it reaches the build at the next update. */
+** or minimized window would be) is waited for once and then no more,
+** however many updates it stays hidden for, but its events are still
+** dispatched at each update: closing its window is a press of Cancel,
+** and it reaches the build at the next update.  Shown again, it is
+** painted and waited for as before: hidden a second time, it is waited
+** for once more. */
 TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
   std::string copying;
   ASSERT_NO_FATAL_FAILURE(StartFramedOnBigCopy("H.LST", false, &copying));
   int copy_updates = 0, asked_at = 0;
+  const int kHidden = 30; /* updates while hidden, each of which could wait */
+  const int kShown = 3 + kHidden, kHiddenAgain = kShown + 3, kClosed = kHiddenAgain + kHidden;
+  uint64_t waits_when_shown = 0;
   GtkWidget *dlg = nullptr;
   framed_->after_update = [&](const wnd::DialogSpec &spec) {
     if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying) return;
     if (!dlg) dlg = Toplevel("Creating TAVO Data File");
     if (!dlg) return;
     /* Hidden: the next update waits for a paint in vain, once. */
-    if (++copy_updates == 3) gtk_widget_hide(dlg);
+    if (++copy_updates == 3 || copy_updates == kHiddenAgain) gtk_widget_hide(dlg);
+    if (copy_updates == kShown) {
+      waits_when_shown = framed_->PaintWaitsInVain();
+      gtk_widget_show(dlg);
+    }
     /* Closed as a window manager closes it, through the main loop. */
-    if (copy_updates == 5) gtk_window_close(GTK_WINDOW(dlg));
+    if (copy_updates == kClosed) gtk_window_close(GTK_WINDOW(dlg));
   };
   mfc::ScopedDialogScript script(WriteDataFileOnly);
   BoxAnswers boxes;
@@ -1308,7 +1318,9 @@ TEST_F(SpOnGtk, AProgressDialogNotPaintedStillTakesItsClose) {
                              "Errors occurred during data file creation!\n\nSee logfile for more information:\n\n"
                              "        " + out + ".log\n\nTime Elapsed: 00:00:00 seconds",
                          }));
-  EXPECT_EQ(asked_at, 6);
+  EXPECT_EQ(asked_at, kClosed + 1);
+  EXPECT_EQ(waits_when_shown, 1u);
+  EXPECT_EQ(framed_->PaintWaitsInVain(), 2u);
   EXPECT_FALSE(fs::exists(tmp_ / "GAME.DAT"));
   EXPECT_EQ(Toplevel("Creating TAVO Data File"), nullptr);
 }
@@ -1397,6 +1409,29 @@ TEST_F(SpFontsOnGtk, SelectFontOpensOnTheListsFaceStyleAndSize) {
     EXPECT_EQ(seen.italic, c.italic);
     EXPECT_EQ(seen.size, (int)std::lround(std::abs(c.height) * 72.0 / dpi) * PANGO_SCALE) << dpi;
   }
+}
+
+/* The main window destroyed from outside while a build runs: the build
+** goes on to its end (the data file whole, its box shown), and then the
+** program's loop ends with status 1, as when its display goes. */
+TEST_F(SpOnGtk, AMainWindowDestroyedDuringABuildEndsTheProgramAfterIt) {
+  ts::WriteFile(tmp_ / "mid.bin", std::string(200000, 'm'));
+  ASSERT_NO_FATAL_FAILURE(StartFramedOn("D.LST", {{"mid.bin", 0, 200000}}, "Create H Include File", 0));
+  View()->seconds_clock = [] { return int64_t{0}; };
+  const std::string copying = "Copying 1 of 1: " + (tmp_ / "mid.bin").string();
+  int copy_updates = 0;
+  framed_->after_update = [&](const wnd::DialogSpec &spec) {
+    if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying || ++copy_updates != 3) return;
+    XDestroyWindow(dpy_, main_);
+    XSync(dpy_, False);
+  };
+  mfc::ScopedDialogScript script(WriteDataFileOnly);
+  BoxAnswers boxes;
+  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Data file successfully created!\n\nTime Elapsed: 00:00:00 seconds"});
+  EXPECT_EQ(fs::file_size(tmp_ / "GAME.DAT"), 200704u);
+  EXPECT_TRUE(PumpUntil([&] { return !app_->PumpMessages(); }, false));
+  EXPECT_EQ(app_->ExitInstance(), 1);
 }
 
 }  // namespace

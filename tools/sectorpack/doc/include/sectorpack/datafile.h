@@ -34,10 +34,22 @@ constexpr int32_t kChunkBytes = 16384;
 /* The text for a file-exception cause code. */
 std::string FileErrorText(int32_t cause);
 
+/* What the stored name is when it is there but is no file and no folder:
+** "a named pipe (FIFO)", "a socket" or "a device"; else "".  A build
+** reads only regular files, and writes its outputs only to them. */
+std::string NotAFileKind(const std::string &name);
+
+/* What a box about a failed write adds to the cause's text: when the file
+** would have passed the file size limit the program runs under (EFBIG,
+** reported with the cause of a full disk), a sentence that says so;
+** else "". */
+std::string WriteLimitNote(const mfc::FileException &fe);
+
 /* Why creating the output name failed with fe, when it is something a
 ** box should say instead of guessing at a file in use: the folder it goes
 ** in does not exist (the system says "not found", which reads as if the
-** file itself were missing), a file stands where a folder of its path
+** file itself were missing; for a symbolic link, the folder its chain
+** ends in), a file stands where a folder of its path
 ** should be, or the name is no file but a FIFO or a socket (outputs are
 ** never waited on).  Empty for every other failure. */
 std::string OutputProblemText(const std::string &name, const mfc::FileException &fe);
