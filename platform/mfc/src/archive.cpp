@@ -45,8 +45,8 @@ size_t Archive::TakeAhead(unsigned char *p, size_t n) {
 /* What the block ahead holds is handed out first.  The rest of a field
 ** comes from a fresh block when it fits in one, otherwise straight from
 ** the file.  A block reaches at most to the length the file had at the
-** start (File::Read waits for the whole count, which a pipe's writer
-** need never send), and at least over the field. */
+** start (what a writer appends since is read only as far as a field
+** asks), and at least over the field. */
 void Archive::Read(void *buf, size_t n) {
   if (mode_ != load) throw ArchiveException(ArchiveException::writeOnly, "archive is storing");
   unsigned char *p = static_cast<unsigned char *>(buf);

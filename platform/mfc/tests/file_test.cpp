@@ -238,33 +238,6 @@ TEST(MfcArchive, AFileChangedWhileLoadingIsReadOnlyToItsLengthAndNoFurther) {
   }
 }
 
-/* A pipe has no length to read ahead to: each field is read as it is
-** asked for, so a field the writer has sent comes out while the writer
-** waits to send the next (a block read ahead would wait for bytes that
-** never come).  Run in a copy of the test that an alarm ends. */
-TEST(MfcArchive, APipeIsReadOnlyAsFarAsTheFieldsAsk) {
-  ts::TempDir t;
-  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
-  std::string said;
-  bool alarmed = false;
-  ASSERT_TRUE(ts::ForkWithAlarm(
-      10,
-      [&] {
-        int wr = open((t / "fifo").c_str(), O_RDWR);
-        if (wr < 0 || write(wr, "\x01\0\0\0hi\0\0", 8) != 8) return std::string("no pipe");
-        mfc::File f;
-        if (!f.Open((t / "fifo").string(), mfc::File::modeRead | mfc::File::modeEdited)) return std::string("no open");
-        mfc::Archive ar(&f, mfc::Archive::load);
-        std::string out = std::to_string(ar.ReadI32());
-        out += " " + ar.ReadText(4);
-        close(wr);
-        return out;
-      },
-      &said, &alarmed));
-  ASSERT_FALSE(alarmed) << "the archive waited for more than its fields";
-  EXPECT_EQ(said, "1 hi");
-}
-
 TEST(MfcArchive, StoresNothingUntilFlushedAndRefusesLongText) {
   ts::TempDir t;
   mfc::File f;

@@ -6,10 +6,11 @@
 ** own cause and a message.
 **
 ** A loading archive reads the file ahead in blocks, never past the length
-** the file had when the archive was made (a pipe, of no length, is read
-** only as far as each field asks): the file's own position is then past
-** what the archive has handed out, so a file is read through one archive
-** alone.
+** the file had when the archive was made (File opens only regular files
+** for reading, so a length is always known; bytes a writer appends later
+** are read only as far as each field asks): the file's own position is
+** then past what the archive has handed out, so a file is read through
+** one archive alone.
 */
 #ifndef MFC_ARCHIVE_H
 #define MFC_ARCHIVE_H
