@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "pageruntime/gfx.h"
 #include "pageruntime/widgettypes.h"
 #include "platform/byteorder.h"
+#include "walkfonts.h"
 
 namespace selectwalk_test {
 namespace {
@@ -203,46 +205,52 @@ std::string Choices(std::mt19937 &rng, int n, const std::string &alphabet, int l
   return out;
 }
 
-// Random pages of showAll selects: styles of sizes 0 to 65535, horScale
-// -1.0 to 32768.0 (the plain scale often), negative and huge extras, in
-// DejaVu Sans and in a font inking 5 em from its pens; 1 to 1000 choices;
-// selects moved far off the screen by onLoad, choices added and the
-// current one stepped between drawings.  Each drawing, after a random
-// style, passing what cannot show, leaves what a pass over every choice
-// leaves.
-TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
-  const std::string far = Write("far.ttf", FarInkFont());
-  std::mt19937 rng(0x5e1ec7);
+/* What random pages are made of: each style's font, the text after the
+** selects' font, each select's letters, and the extras a style may have
+** (one of them a third of the time, else 0). */
+struct RandomMix {
+  std::function<std::string(std::mt19937 &)> font, tailFont, alphabet;
+  std::vector<int32_t> letterExtras, spaceExtras;
+  std::vector<int64_t> xs = {10, -300, -8000, -40000, 500, 8000, 30000}, ys = {10, -100, -6000, -40000, 400, 6000, 40000};
+  std::vector<int64_t> sizes = {0, 32768, 65535, 6, 9, 12, 12, 17, 24, 40, 100};
+};
+
+/* Random pages of showAll selects in the mix, drawn three times each
+** after random styles, passing what cannot show and drawing every
+** choice: answers the drawings that differed and those that passed
+** choices, and prints them with what as its name. */
+void RandomPages(SelectWalk &t, const char *what, uint32_t seed, int pages, const RandomMix &mix, int *differed,
+                 int *skipped) {
+  std::mt19937 rng(seed);
   auto pick = [&](std::initializer_list<int64_t> v) { return *(v.begin() + rng() % v.size()); };
   auto below = [&](uint32_t n) { return (int32_t)(rng() % n); };
-  const int pages = 150;
-  int differed = 0, skipped = 0;
+  *differed = *skipped = 0;
   for (int page = 0; page < pages; page++) {
     SCOPED_TRACE("page " + std::to_string(page));
     std::vector<StyleSpec> styles;
     for (int i = 0; i < 5; i++) {
       StyleSpec s;
       s.name = "y" + std::to_string(i);
-      s.font = rng() % 3 ? kFont : far;
-      s.size = (int32_t)pick({0, 32768, 65535, 6, 9, 12, 12, 17, 24, 40, 100});
+      s.font = mix.font(rng);
+      s.size = (int32_t)mix.sizes[rng() % mix.sizes.size()];
       if (rng() % 8 == 0) s.size = below(65536);
       s.horScale = (int32_t)pick({0x10000, 0x10000, 0x10000, 0x30000, 0x8000, 0x80000, -0x10000, 0, 0x7FFFFFFF});
       if (rng() % 8 == 0) s.horScale = (int32_t)(rng() % 0x80000000u) - 0x10000;
-      s.letterExtra = rng() % 3 ? 0 : (int32_t)pick({-0x10000, 0x20000, 0x7FFFFFFF, 0x8000});
-      s.spaceExtra = rng() % 3 ? 0 : (int32_t)pick({-0x20000, 0x40000, 0x7FFFFFFF});
+      s.letterExtra = rng() % 3 ? 0 : mix.letterExtras[rng() % mix.letterExtras.size()];
+      s.spaceExtra = rng() % 3 ? 0 : mix.spaceExtras[rng() % mix.spaceExtras.size()];
       s.antialias = rng() % 2, s.gridfit = rng() % 2, s.box = rng() % 5 == 0;
       // colours apart from the measures: styles alike but for a colour
       s.color = 1 + rng() % 3, s.bgColor = 70 + rng() % 3;
       styles.push_back(s);
     }
-    styles.push_back({"tail", rng() % 2 ? kFont : far, (int32_t)pick({0, 14}), 0x10000, 0, 0, true, false, false});
+    styles.push_back({"tail", mix.tailFont(rng), (int32_t)pick({0, 14}), 0x10000, 0, 0, true, false, false});
     PageBuilder b;
     std::vector<Value> kids;
     std::string onLoad;
     const int selects = 1 + below(3);
     for (int k = 0; k < selects; k++) {
       const int n = (int)pick({1, 2, 5, 70, 130, 400, 1000});
-      const std::string alphabet = rng() % 2 ? "Ag!ab " : "abcdefgh ";
+      const std::string alphabet = mix.alphabet(rng);
       const bool vertical = rng() % 2;
       // drawn one by one: the order of a call's arguments is the compiler's
       const std::string choices = Choices(rng, n, alphabet, (int)pick({3, 12, 400}));
@@ -251,25 +259,25 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
       const uint16_t width = (uint16_t)(1 + below(2000)), height = (uint16_t)(1 + below(2000));
       PutPair(b, kids, k, choices, vertical, plain, lit, "tail", align, width, height);
       const std::string w = "widgets.s" + std::to_string(k);
-      onLoad += w + ".x = " + std::to_string(pick({10, -300, -8000, -40000, 500, 8000, 30000})) + "; ";
-      onLoad += w + ".y = " + std::to_string(pick({10, -100, -6000, -40000, 400, 6000, 40000})) + "; ";
+      onLoad += w + ".x = " + std::to_string(mix.xs[rng() % mix.xs.size()]) + "; ";
+      onLoad += w + ".y = " + std::to_string(mix.ys[rng() % mix.ys.size()]) + "; ";
       if (rng() % 3 == 0) onLoad += w + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
       if (rng() % 4 == 0) onLoad += w + ".AddElement(\"AAgg!!\"); ";
     }
     std::string log;
-    ASSERT_TRUE(Load(Write("walk.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
-    const std::vector<Pair> pairs = Pairs();
+    ASSERT_TRUE(t.Load(t.Write("walk.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
+    const std::vector<Pair> pairs = t.Pairs();
     ASSERT_EQ(pairs.size(), (size_t)selects) << log.substr(0, 300);
     for (int round = 0; round < 3; round++) {
       // what text before the selects leaves: two styles of the page
-      const std::vector<const TextStyle *> prior = {Style("y" + std::to_string(below(5))),
-                                                     Style("y" + std::to_string(below(5)))};
+      const std::vector<const TextStyle *> prior = {t.Style("y" + std::to_string(below(5))),
+                                                     t.Style("y" + std::to_string(below(5)))};
       ASSERT_NE(prior[0], nullptr);
       ASSERT_NE(prior[1], nullptr);
-      const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
+      const Shot walk = t.Draw(pairs, prior, false), whole = t.Draw(pairs, prior, true);
       const bool same = walk.screen == whole.screen && walk.states == whole.states;
-      differed += !same;
-      skipped += walk.drawn < whole.drawn;
+      *differed += !same;
+      *skipped += walk.drawn < whole.drawn;
       EXPECT_TRUE(same) << "round " << round;
       // between drawings: the current choice stepped, choices added
       for (const Pair &p : pairs) {
@@ -279,8 +287,99 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
       }
     }
   }
-  std::printf("%d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages, 3 * pages,
-              differed, skipped);
+  std::printf("%s: %d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", what, pages,
+              3 * pages, *differed, *skipped);
+}
+
+// Random pages of showAll selects: styles of sizes 0 to 65535, horScale
+// -1.0 to 32768.0 (the plain scale often), negative and huge extras, in
+// DejaVu Sans and in a font inking 5 em from its pens; 1 to 1000 choices;
+// selects moved far off the screen by onLoad, choices added and the
+// current one stepped between drawings.  Each drawing, after a random
+// style, passing what cannot show, leaves what a pass over every choice
+// leaves.
+TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont());
+  RandomMix mix;
+  mix.font = [&](std::mt19937 &rng) { return rng() % 3 ? std::string(kFont) : far; };
+  mix.tailFont = [&](std::mt19937 &rng) { return rng() % 2 ? std::string(kFont) : far; };
+  mix.alphabet = [](std::mt19937 &rng) { return std::string(rng() % 2 ? "Ag!ab " : "abcdefgh "); };
+  mix.letterExtras = {-0x10000, 0x20000, 0x7FFFFFFF, 0x8000};
+  mix.spaceExtras = {-0x20000, 0x40000, 0x7FFFFFFF};
+  const int pages = 150;
+  int differed = 0, skipped = 0;
+  RandomPages(*this, "DejaVu Sans and far ink", 0x5e1ec7, pages, mix, &differed, &skipped);
+  EXPECT_EQ(differed, 0);
+  EXPECT_GT(skipped, pages / 2);
+}
+
+/* The fonts whose glyphs lie elsewhere than their tables say, written
+** into the fixture's folder: bearings 20 em from their outlines, hints
+** moving points 250 pixels and advances back past their pens, lines
+** ending above their baseline, a box upside down, and collections (DejaVu
+** Sans alone, and the hinted font before the bearings one). */
+std::vector<std::string> FontsDrawnElsewhere(SelectWalk &t) {
+  using walkfonts::Box;
+  using walkfonts::Glyph;
+  using walkfonts::MovePoints;
+  const std::vector<Glyph> common = {{' ', {}, 0, 250, {}},
+                                     {'!', Box(100, -200, 400, 900), 100, 500, {}},
+                                     {'/', Box(100, -100, 300, 800), 100, 400, {}},
+                                     {'a', Box(50, 0, 450, 700), 50, 500, {}}};
+  auto with = [&](std::vector<Glyph> more) {
+    more.insert(more.end(), common.begin(), common.end());
+    std::sort(more.begin(), more.end(), [](const Glyph &a, const Glyph &b) { return a.code < b.code; });
+    return more;
+  };
+  const std::vector<uint8_t> bearings =
+      walkfonts::WalkFont(with({{'L', Box(50, 0, 450, 700), -20000, 500, {}}, {'R', Box(50, 0, 450, 700), 20000, 500, {}}}));
+  std::vector<uint8_t> up = MovePoints(4, 200, 0);
+  up.insert(up.begin(), 0x04); /* SFVTCA[y]: what follows moves points up */
+  const std::vector<uint8_t> hinted = walkfonts::WalkFont(with({{'M', Box(50, 0, 450, 700), 50, 500, MovePoints(4, 250, 0)},
+                                                                {'N', Box(50, 0, 450, 700), 50, 500, MovePoints(4, -250, 0)},
+                                                                {'V', Box(50, 0, 450, 700), 50, 500, up},
+                                                                {'W', Box(50, 0, 450, 700), 50, 500, MovePoints(4, 0, -40)}}));
+  walkfonts::Shape above;
+  above.ascender = 300, above.descender = 600;
+  const std::vector<uint8_t> high =
+      walkfonts::WalkFont(with({{'V', Box(50, 2000, 450, 2400), 50, 500, {}}, {'g', Box(50, -2400, 450, -2000), 50, 500, {}}}),
+                          above);
+  walkfonts::Shape flipped;
+  flipped.boxGiven = true;
+  const int16_t box[4] = {50, 900, 450, -200};
+  std::copy(box, box + 4, flipped.box);
+  const std::vector<uint8_t> upside = walkfonts::WalkFont(with({{'V', Box(50, 2000, 450, 2400), 50, 500, {}}}), flipped);
+  const std::vector<uint8_t> dejavu = ts::ReadFile(kFont);
+  return {t.Write("bearings.ttf", bearings),
+          t.Write("hinted.ttf", hinted),
+          t.Write("high.ttf", high),
+          t.Write("upside.ttf", upside),
+          t.Write("dejavu.ttc", walkfonts::CollectionOf({dejavu})),
+          t.Write("pair.ttc", walkfonts::CollectionOf({hinted, bearings}))};
+}
+
+// Random pages as above in fonts the library draws elsewhere than their
+// tables say, and in DejaVu Sans, with tracking -1 and other negative
+// extras: each drawing leaves what a full pass leaves, and passes choices.
+TEST_F(SelectWalk, RandomPagesInFontsDrawnElsewhereDrawAsAFullPassWould) {
+  const std::vector<std::string> fonts = FontsDrawnElsewhere(*this);
+  RandomMix mix;
+  // (the bearings, hinted and high fonts most often, the others once in
+  // eight each)
+  const std::string eighths[8] = {kFont, fonts[4], fonts[5], fonts[3], fonts[0], fonts[0], fonts[1], fonts[2]};
+  mix.font = [&](std::mt19937 &rng) { return eighths[rng() % 8]; };
+  mix.tailFont = [&](std::mt19937 &rng) { return rng() % 2 ? std::string(kFont) : fonts[rng() % fonts.size()]; };
+  mix.alphabet = [](std::mt19937 &rng) { return std::string(rng() % 2 ? "RLaMNW !/" : "aVgWWWWa!  "); };
+  mix.letterExtras = {-0x1000, -0x10000, -0x80000, 0x20000};
+  mix.spaceExtras = {-0x1000, -0x40000, 0x40000};
+  // places and sizes where ink drawn 10 to 250 pixels from its pens meets
+  // the screen's edges
+  mix.xs = {-200, -300, -500, -700, -1200, 200, 600, 900, 1400, -8000, 30000};
+  mix.ys = {-100, -200, -500, -900, 300, 500, 900, -6000, 40000};
+  mix.sizes = {0, 65535, 6, 12, 12, 12, 17, 24, 24, 40};
+  const int pages = 100;
+  int differed = 0, skipped = 0;
+  RandomPages(*this, "fonts drawn elsewhere", 0x70f1a5, pages, mix, &differed, &skipped);
   EXPECT_EQ(differed, 0);
   EXPECT_GT(skipped, pages / 2);
 }
@@ -416,9 +515,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
       ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      if (c.spaceExtra >= 0 && !c.box) {
-        ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
-      }
+      ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
     }
     place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
@@ -429,14 +526,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     EXPECT_EQ(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }) > 0,
               c.shows);
     EXPECT_EQ(walk.states, whole.states);
-    // (a swept select has fewer choices, for its many drawings)
-    if (c.spaceExtra < 0 || c.box) {
-      // no measure tells where its ink lies, nor where a box drawn at
-      // another size than measured reaches
-      EXPECT_EQ(walk.drawn, whole.drawn);
-    } else {
-      EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
-    }
+    // what cannot show is passed, backward spaces and boxes drawn at
+    // another size than measured too (a swept select has fewer choices,
+    // for its many drawings)
+    EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
   }
 }
 
@@ -498,80 +591,38 @@ TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
   EXPECT_EQ(rounds, Draw({pairs[0]}, {Style("tail")}, true).screen);
 }
 
-// The bounds a font gives the walk: its head box, units per em and the
-// largest advance of its hmtx; a file lacking one of those tables whole,
-// a collection, or a box upside down gives none, and a select in it
-// draws every choice.
-TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
-  std::vector<uint8_t> cut = FarInkFont();
-  for (size_t i = 0; i < bo_get_be16(&cut[4]); i++)
-    if (std::memcmp(&cut[12 + 16 * i], "hmtx", 4) == 0) cut.resize(bo_get_be32(&cut[12 + 16 * i + 8]) + 2);
-  std::vector<uint8_t> collection = FarInkFont();
-  std::memcpy(collection.data(), "ttcf", 4);
+// Fonts whose tables bound nothing: a collection (no box of its own), no
+// advances kept in hhea, a head box upside down across and upside down
+// down.  Where their glyphs ink is asked of the library, so a row of them
+// far left of the screen draws as a full pass and passes what cannot show.
+TEST_F(SelectWalk, FontsWhoseTablesBoundNothingPassWhatCannotShow) {
   struct Case {
     const char *what;
     std::vector<uint8_t> font;
-    uint16_t unitsPerEm;
-    uint16_t advanceMax = 500;
   } cases[] = {
-      {"whole", FarInkFont(), 1000},
-      {"cut in its advances", cut, 0},
-      {"a collection", collection, 0},
-      {"head past the end", FarInkFontWith("", 12 + 16 * 2 + 8, 0x7FFF), 0},
-      {"head longer than the file", FarInkFontWith("", 12 + 16 * 2 + 12, 1), 0},
-      {"no advances", FarInkFontWith("hhea", 34, 0), 0},
-      {"box upside down", FarInkFontWith("head", 36, 0x7000), 0},
-      {"no units per em", FarInkFontWith("head", 18, 0), 0},
-      // (the directory's fourth entry is hhea's, the fifth hmtx's)
-      {"hhea shorter than its fields", FarInkFontWith("", 12 + 16 * 3 + 14, 34), 0},
-      {"the largest advance last", FarInkFontWith("hmtx", 12, 0x6000), 1000, 0x6000},
-      {"more advances counted than hmtx holds", FarInkFontWith("", 12 + 16 * 4 + 14, 4, FarInkFontWith("hmtx", 4, 0x7000)),
-       1000},
+      {"a collection", walkfonts::CollectionOf({FarInkFont()})},
+      {"no advances", FarInkFontWith("hhea", 34, 0)},
+      {"box upside down across", FarInkFontWith("head", 36, 0x7000)},
+      {"box upside down", FarInkFontWith("head", 38, 0x7000)},
   };
-  for (Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    FontCacheEntry e{};
-    e.bytes = c.font.data();
-    e.size = (uint32_t)c.font.size();
-    GfxReadFontBox(&e);
-    EXPECT_EQ(e.unitsPerEm, c.unitsPerEm);
-    if (c.unitsPerEm) {
-      EXPECT_EQ(e.xMin, -5000);
-      EXPECT_EQ(e.yMin, -200);
-      EXPECT_EQ(e.xMax, 5400);
-      EXPECT_EQ(e.yMax, 900);
-      EXPECT_EQ(e.advanceMax, c.advanceMax);
-    } else {
-      EXPECT_EQ(e.xMin | e.yMin | e.xMax | e.yMax | e.advanceMax, 0);
-    }
-  }
-  // a select in a font without bounds draws every choice, and as a full pass
   std::string list;
   for (int i = 0; i < 300; i++) list += i % 2 ? "|AA" : "|gg";
-  const std::string font = Write("nohmtx.ttf", FarInkFontWith("hhea", 34, 0));
-  PageBuilder b;
-  std::vector<Value> kids;
-  PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
-  ASSERT_TRUE(Load(Write("unbounded.tvk", BuildPage(b, {{"plain", font, 24, 0x10000, 0, 0, false, false, false}}, kids,
-                                                     "widgets.s0.x = -2000;"))));
-  const std::vector<Pair> pairs = Pairs();
-  ASSERT_EQ(pairs.size(), 1u);
-  ASSERT_NE(pairs[0].select->style.font, nullptr);
-  const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
-  EXPECT_EQ(walk.screen, whole.screen);
-  EXPECT_EQ(walk.drawn, 300u);
-}
-
-TEST(FuzzSeeds, fontbox) {
-  const char *dir = std::getenv("KIT_FUZZ_SEED_DIR");
-  if (!dir || !*dir) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR not set";
-  const std::string out = std::string(dir) + "/fontbox";
-  std::filesystem::create_directories(out);
-  std::vector<uint8_t> cut = FarInkFont();
-  cut.resize(cut.size() / 2);
-  const std::vector<std::vector<uint8_t>> seeds = {FarInkFont(), MakeTrueType(), cut,
-                                                   FarInkFontWith("hhea", 34, 0xFFFF)};
-  for (size_t i = 0; i < seeds.size(); i++) ts::WriteFile(out + "/seed" + std::to_string(i), seeds[i]);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string font = Write(std::string("bounds") + (c.what[0] == 'a' ? ".ttc" : ".ttf"), c.font);
+    PageBuilder b;
+    std::vector<Value> kids;
+    PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
+    ASSERT_TRUE(Load(Write("unbounded.tvk", BuildPage(b, {{"plain", font, 24, 0x10000, 0, 0, false, false, false}}, kids,
+                                                       "widgets.s0.x = -2000;"))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 1u);
+    ASSERT_NE(pairs[0].select->style.font, nullptr);
+    const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+    EXPECT_EQ(walk.screen, whole.screen);
+    EXPECT_EQ(whole.drawn, 300u);
+    EXPECT_LE(walk.drawn, 100u);
+  }
 }
 
 }  // namespace
