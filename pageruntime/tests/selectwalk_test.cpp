@@ -350,12 +350,12 @@ std::vector<std::string> FontsDrawnElsewhere(SelectWalk &t) {
   std::copy(box, box + 4, flipped.box);
   const std::vector<uint8_t> upside = walkfonts::WalkFont(with({{'V', Box(50, 2000, 450, 2400), 50, 500, {}}}), flipped);
   const std::vector<uint8_t> dejavu = ts::ReadFile(kFont);
-  return {t.Write("bearings.ttf", bearings),
-          t.Write("hinted.ttf", hinted),
-          t.Write("high.ttf", high),
-          t.Write("upside.ttf", upside),
-          t.Write("dejavu.ttc", walkfonts::CollectionOf({dejavu})),
-          t.Write("pair.ttc", walkfonts::CollectionOf({hinted, bearings}))};
+  return {t.Write("elsewhere-bearings.ttf", bearings),
+          t.Write("elsewhere-hinted.ttf", hinted),
+          t.Write("elsewhere-high.ttf", high),
+          t.Write("elsewhere-upside.ttf", upside),
+          t.Write("elsewhere-dejavu.ttc", walkfonts::CollectionOf({dejavu})),
+          t.Write("elsewhere-pair.ttc", walkfonts::CollectionOf({hinted, bearings}))};
 }
 
 // Random pages as above in fonts the library draws elsewhere than their
@@ -415,6 +415,11 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   lastLong += "|!!!!!!!!";
   // a font whose ascent and descent reach 3 em, far past its glyphs' box
   const std::string high = Write("high.ttf", FarInkFontWith("hhea", 6, (uint16_t)-3000, FarInkFontWith("hhea", 4, 3000)));
+  const std::vector<std::string> fonts = FontsDrawnElsewhere(*this);
+  const std::string farCollection = Write("far.ttc", walkfonts::CollectionOf({FarInkFont()}));
+  std::string rs, ls, hints, aboves;
+  for (int i = 0; i < 200; i++) rs += "|R", ls += "|L", aboves += i % 3 == 0 ? "|V" : i % 3 == 1 ? "|g" : "|aa";
+  for (int i = 0; i < 100; i++) hints += "|M|N|WWWW|a";
   struct Case {
     const char *what;
     std::string choices, font;
@@ -429,6 +434,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     std::string litFont = "";  // the highlight style's, when not font
     int32_t then = -1;         // the current choice after a first drawing
     bool box = false;          // both styles fill a background box
+    bool gridfit = false;      // both styles fit the grid (without antialiasing)
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -488,6 +494,35 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // box below the screen covers the ink of the choice above it
       {"column of boxes of a refused size after larger text, swept", bangs, high, true, 0x10000, 0x10000, 0, 100,
        -1500, 0, 0x10000, true, -1, 40, 72, 0, "", -1, true},
+      // the current choice drawn three times wide, at the scale of the text
+      // before (its style keeps it), far past its measure
+      {"row whose current choice is drawn at the scale of the text before", "|CURRENT-CHOICE-DRAWN-THREE-TIMES-WIDE|two|three",
+       kFont, false, 0x8000, 0x10000, 12, -700, 100, 0, 0x30000},
+      // a long choice of a refused size measured at 12 and drawn at the 40
+      // of the text before, left of the screen
+      {"row of a refused size after size-40 text, its long choice left of the screen",
+       "|x|ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH|y|z", kFont, false, 0x10000, 0x10000, 0, -400, 100, 0, 0x10000, true, -1,
+       40},
+      // glyphs placed by bearings 20 em from their outlines, moved 250
+      // pixels and advancing backwards by their hints, in a collection
+      {"row drawn 20 em right of its pens by its bearings", rs, fonts[0], false, 0x10000, 0x10000, 20, -2000, 100},
+      {"row drawn 20 em left of its pens by its bearings", ls, fonts[0], false, 0x10000, 0x10000, 20, 400, 100},
+      {"row hinted 250 pixels from its pens and backwards", hints, fonts[1], false, 0x10000, 0x10000, 20, 2500, 100, 0,
+       0x10000, true, -1, 16, 1, 0, "", -1, false, true},
+      {"row hinted 250 pixels from its pens, in a collection", hints, fonts[5], false, 0x10000, 0x10000, 20, 2650, 100, 0,
+       0x10000, true, -1, 16, 1, 0, "", -1, false, true},
+      {"row inking 5 em from its pens, in a collection", ink, farCollection, false, 0x10000, 0x10000, 24, -2000, 100},
+      // lines ending above their baseline: choices of negative height
+      // stacked upwards, their ink and boxes hanging from baselines below
+      // their tops, across the screen's top and bottom edges
+      {"column of lines ending above their baseline, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24, 100, 150, 0,
+       0x10000, true, -1, 16, 40},
+      {"column of lines ending above their baseline, at the bottom, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24,
+       100, 760, 0, 0x10000, true, -1, 16, 40},
+      {"column of boxes ending above their baseline, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24, 100, 150, 0,
+       0x10000, true, -1, 16, 40, 0, "", -1, true},
+      {"column of boxes ending above their baseline, at the bottom, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24,
+       100, 760, 0, 0x10000, true, -1, 16, 40, 0, "", -1, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -495,8 +530,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     std::vector<Value> kids;
     PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
     const std::vector<StyleSpec> styles = {
-        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, c.box},
-        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, false, c.box},
+        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, c.gridfit, c.box},
+        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, c.gridfit, c.box},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
@@ -528,8 +563,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     EXPECT_EQ(walk.states, whole.states);
     // what cannot show is passed, backward spaces and boxes drawn at
     // another size than measured too (a swept select has fewer choices,
-    // for its many drawings)
-    EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
+    // for its many drawings; a select of a few may show them all)
+    if (whole.drawn >= 8) EXPECT_LE(walk.drawn, whole.drawn / (c.sweep > 1 ? 2 : 4));
   }
 }
 
