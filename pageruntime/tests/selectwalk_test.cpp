@@ -417,8 +417,12 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   const std::string high = Write("high.ttf", FarInkFontWith("hhea", 6, (uint16_t)-3000, FarInkFontWith("hhea", 4, 3000)));
   const std::vector<std::string> fonts = FontsDrawnElsewhere(*this);
   const std::string farCollection = Write("far.ttc", walkfonts::CollectionOf({FarInkFont()}));
-  std::string rs, ls, hints, aboves;
+  std::string rs, ls, hints, aboves, blanks;  // (blanks: boxes alone, no glyph inking over them)
   for (int i = 0; i < 200; i++) rs += "|R", ls += "|L", aboves += i % 3 == 0 ? "|V" : i % 3 == 1 ? "|g" : "|aa";
+  for (int i = 0; i < 200; i++) blanks += "|  ";
+  std::string backwards;
+  std::string backspaced;
+  for (int i = 0; i < 100; i++) backwards += "|mmmmmmmmmm", backspaced += "|mmmmmmmmmm          ";
   for (int i = 0; i < 100; i++) hints += "|M|N|WWWW|a";
   struct Case {
     const char *what;
@@ -435,6 +439,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     int32_t then = -1;         // the current choice after a first drawing
     bool box = false;          // both styles fill a background box
     bool gridfit = false;      // both styles fit the grid (without antialiasing)
+    int32_t letterExtra = 0, plainSpaceExtra = 0;  // the text style's
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -512,6 +517,12 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       {"row hinted 250 pixels from its pens, in a collection", hints, fonts[5], false, 0x10000, 0x10000, 20, 2650, 100, 0,
        0x10000, true, -1, 16, 1, 0, "", -1, false, true},
       {"row inking 5 em from its pens, in a collection", ink, farCollection, false, 0x10000, 0x10000, 24, -2000, 100},
+      // plain choices drawn backwards by their letters' extra, from right
+      // of the screen across it
+      {"row of letters drawn backwards", backwards, kFont, false, 0x10000, 0x10000, 12, 1500, 100, 0, 0x10000, true,
+       -1, 16, 1, 0, "", -1, false, false, -20 << 16},
+      {"row of letters drawn backwards before spaces forwards, right of the screen, swept", backspaced, kFont, false,
+       0x10000, 0x10000, 12, 460, 100, 0, 0x10000, true, -1, 16, 80, 0, "", -1, false, false, -20 << 16, 30 << 16},
       // lines ending above their baseline: choices of negative height
       // stacked upwards, their ink and boxes hanging from baselines below
       // their tops, across the screen's top and bottom edges
@@ -519,9 +530,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        0x10000, true, -1, 16, 40},
       {"column of lines ending above their baseline, at the bottom, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24,
        100, 760, 0, 0x10000, true, -1, 16, 40},
-      {"column of boxes ending above their baseline, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24, 100, 150, 0,
+      {"column of boxes ending above their baseline, swept", blanks, fonts[2], true, 0x10000, 0x10000, 24, 100, 150, 0,
        0x10000, true, -1, 16, 40, 0, "", -1, true},
-      {"column of boxes ending above their baseline, at the bottom, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24,
+      {"column of boxes ending above their baseline, at the bottom, swept", blanks, fonts[2], true, 0x10000, 0x10000, 24,
        100, 760, 0, 0x10000, true, -1, 16, 40, 0, "", -1, true},
   };
   for (const Case &c : cases) {
@@ -530,7 +541,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     std::vector<Value> kids;
     PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
     const std::vector<StyleSpec> styles = {
-        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, c.gridfit, c.box},
+        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, c.letterExtra, c.plainSpaceExtra, false,
+         c.gridfit, c.box},
         {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, c.gridfit, c.box},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
@@ -548,9 +560,12 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     for (int32_t step = 1; step < c.sweep; step++) {
       place = start + step;
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
-      ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
-      ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      // (the first place that differs is enough; the other cases still run)
+      if (walk.screen != whole.screen || walk.states != whole.states || walk.drawn > whole.drawn / 2) {
+        ADD_FAILURE() << "at " << place << ": the screen or the state differ, or " << walk.drawn << " of "
+                      << whole.drawn << " choices drawn";
+        break;
+      }
     }
     place = start;
     const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
