@@ -523,6 +523,10 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        -1, 16, 1, 0, "", -1, false, false, -20 << 16},
       {"row of letters drawn backwards before spaces forwards, right of the screen, swept", backspaced, kFont, false,
        0x10000, 0x10000, 12, 460, 100, 0, 0x10000, true, -1, 16, 80, 0, "", -1, false, false, -20 << 16, 30 << 16},
+      // a run drawn backwards from near the library's left edge: its
+      // glyphs' places pass -32768 pixels and wrap onto the screen
+      {"row drawn backwards past the library's range", "|x|" + std::string(366, 'm'), kFont, false, 0x10000, 0x10000,
+       12, -32517, 100, 0, 0x10000, true, -1, 16, 1, 0, "", -1, false, false, -100 << 16},
       // lines ending above their baseline: choices of negative height
       // stacked upwards, their ink and boxes hanging from baselines below
       // their tops, across the screen's top and bottom edges
