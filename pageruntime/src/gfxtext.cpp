@@ -238,9 +238,10 @@ GfxInkGauge::GfxInkGauge(const TextStyle *style, int32_t scale, int32_t size) : 
     GfxStyleColor(attr_, style);
     vnMatrix m;
     TavoRaster *screen = GfxScreen();
-    /* Text drawn through a matrix that moves or scales it is not gauged. */
-    if (!screen || (screen->GetMatrix(&m)->GetType() & ~kvnMatrixTranslate) != 0) return;
-    m.fMat[vnMatrix::kTX] = m.fMat[vnMatrix::kTY] = 0;
+    /* Text drawn through any matrix is not gauged: a run's pen and the
+    ** screen's edges (GfxScreenRect) are then in different places, even
+    ** when the matrix only moves it. */
+    if (!screen || screen->GetMatrix(&m)->GetType() != 0) return;
     context_ = attr_->NewTextContext(&m);
     if (!context_) return;
     vnPoint top, bottom;

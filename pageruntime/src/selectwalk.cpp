@@ -24,6 +24,7 @@
 ** left in force (SelectReplay).  The current choice is always drawn.
 */
 #include <algorithm>
+#include <cstring>
 
 #include "pageruntime/gfx.h"
 #include "pageruntime/pekalloc.h"
@@ -137,41 +138,76 @@ static void SelectReplay(const SelectWidget *s, TextState in, int32_t i, int32_t
 
 enum { CHOICE_INKS = 4 };
 
-/* Where the first upto choices of a list ink when drawn in style with the
-** attribute at scale and size on a screen of depth (the key): choice k
-** from its pen + left to its pen + width + right along a row, and from
-** its top + top to its top + height + bottom down a column (its ascent,
-** the baseline's place below its top, taken in).  known is false when the
-** library could not tell: then nothing of the list is passed. */
+/* Where the first upto choices of a list ink when drawn in a style with
+** the attribute at a scale and size (the key: of the style only what
+** reaches where glyphs and boxes lie, not its colours; and the screen's
+** depth): choice k from its pen + left to its pen + width + right along a
+** row, and from its top + top to its top + height + bottom down a column
+** (its ascent, the baseline's place below its top, taken in).  known is
+** false when the library could not tell: then nothing of the list is
+** passed.  Some 80 bytes: a list holds one for each style and state it
+** was drawn in, up to CHOICE_INKS. */
 struct ChoiceInk {
-  TextStyle style;
-  TextState at;
-  int32_t depth;
-  bool used, known;
+  const FontCacheEntry *font;
+  int32_t scale, size;  /* the attribute's before the style is set */
+  uint32_t flags;
+  int32_t horScale, letterExtra, spaceExtra;
+  uint16_t textSize, encoding;
+  uint8_t depth;
+  bool known;
   int32_t upto;
   int64_t left, right, top, bottom;
 };
 
-static bool ChoiceInkIs(const ChoiceInk *e, const TextStyle *style, TextState at, int32_t depth) {
-  return e->used && e->at.scale == at.scale && e->at.size == at.size && e->depth == depth &&
-         TextStylesSame(&e->style, style);
+static ChoiceInk ChoiceInkKey(const TextStyle *style, TextState at, int32_t depth) {
+  ChoiceInk e{};
+  e.font = style->font;
+  e.scale = (int32_t)at.scale, e.size = (int32_t)at.size;
+  e.flags = style->flags;
+  e.horScale = style->horScale, e.letterExtra = style->letterExtra, e.spaceExtra = style->spaceExtra;
+  e.textSize = style->size, e.encoding = style->encoding;
+  e.depth = (uint8_t)depth;
+  return e;
+}
+
+static bool ChoiceInkIs(const ChoiceInk *e, const ChoiceInk *key) {
+  return e->font == key->font && e->scale == key->scale && e->size == key->size && e->flags == key->flags &&
+         e->horScale == key->horScale && e->letterExtra == key->letterExtra && e->spaceExtra == key->spaceExtra &&
+         e->textSize == key->textSize && e->encoding == key->encoding && e->depth == key->depth;
+}
+
+/* The entry of l for key: the one kept, else a new one while l holds
+** fewer than CHOICE_INKS, else the one made longest ago, emptied.  Null
+** when memory is short and l holds none. */
+static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key) {
+  for (uint32_t i = 0; i < l->inkCount; i++)
+    if (ChoiceInkIs(&l->inks[i], key)) return &l->inks[i];
+  ChoiceInk *e = nullptr;
+  if (l->inkCount < CHOICE_INKS) {
+    ChoiceInk *more = (ChoiceInk *)PekAlloc((size_t)(l->inkCount + 1) * sizeof(ChoiceInk));
+    if (more) {
+      if (l->inkCount) std::memcpy(more, l->inks, (size_t)l->inkCount * sizeof(ChoiceInk));
+      PekFree(l->inks);
+      l->inks = more;
+      e = &l->inks[l->inkCount++];
+    }
+  }
+  if (!e && !l->inkCount) return nullptr;
+  if (!e) e = &l->inks[l->inkNext++ % l->inkCount];
+  *e = *key;
+  e->known = true;
+  e->upto = 0;
+  e->left = e->top = INT32_MAX, e->right = e->bottom = INT32_MIN;
+  return e;
 }
 
 /* The ink of every summed choice of l drawn in style at the state given:
 ** kept from an earlier drawing, the choices summed since gauged; else
-** gauged in one pass over the list, replacing the entry used longest
-** ago.  Null when memory is short. */
+** gauged in one pass over the list.  Null when memory is short. */
 static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextState at) {
-  if (!l->inks && !(l->inks = (ChoiceInk *)PekAllocZero(CHOICE_INKS * sizeof(ChoiceInk)))) return nullptr;
-  const int32_t depth = GfxScreenDepth();
-  ChoiceInk *e = nullptr;
-  for (int i = 0; i < CHOICE_INKS && !e; i++)
-    if (ChoiceInkIs(&l->inks[i], style, at, depth)) e = &l->inks[i];
-  if (!e) {
-    e = &l->inks[l->inkNext++ % CHOICE_INKS];
-    *e = ChoiceInk{*style, at, depth, true, true, 0, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
-  }
-  if (!e->known || e->upto == l->summed) return e;
+  const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
+  ChoiceInk *e = ChoiceInkSlot(l, &key);
+  if (!e || !e->known || e->upto == l->summed) return e;
   GfxInkGauge gauge(style, (int32_t)at.scale, (int32_t)at.size);
   for (int32_t k = e->upto; k < l->summed; k++) {
     const Choice *c = &l->at[k];

@@ -583,7 +583,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     // what cannot show is passed, backward spaces and boxes drawn at
     // another size than measured too (a swept select has fewer choices,
     // for its many drawings; a select of a few may show them all)
-    if (whole.drawn >= 8) EXPECT_LE(walk.drawn, whole.drawn / (c.sweep > 1 ? 2 : 4));
+    if (whole.drawn >= 8) {
+      EXPECT_LE(walk.drawn, whole.drawn / (c.sweep > 1 ? 2 : 4));
+    }
   }
 }
 
@@ -677,6 +679,72 @@ TEST_F(SelectWalk, FontsWhoseTablesBoundNothingPassWhatCannotShow) {
     EXPECT_EQ(whole.drawn, 300u);
     EXPECT_LE(walk.drawn, 100u);
   }
+}
+
+// One "choices" string named by six selects in one pair of styles of the
+// plain scale, each drawn after text of another scale (which those styles
+// keep): the list is drawn at more scales than it keeps the ink of, so
+// each drawing finds its scale's ink again, and every drawing, round
+// after round, leaves what a full pass leaves and passes choices.
+TEST_F(SelectWalk, AListDrawnAtMoreScalesThanItKeepsDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 300; i++) list += "|choicechoice" + std::to_string(i);
+  const int32_t scales[] = {0x8000, 0x30000, 0x10000, 0x50000, 0x18000, 0x28000};
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                   {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
+  std::string onLoad;
+  for (int k = 0; k < 6; k++) {
+    const std::string n = std::to_string(k);
+    PageBuilder::Object sel(10, 10, 300, 20);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+    kids.push_back(Value(b.Put(sel)));
+    auto text = Obj("text", "t" + n, 20, (uint16_t)(300 + 25 * k), 600, 20);
+    text.Str("value", "after").Str("textStyle", "tail" + std::to_string((k + 1) % 6));
+    kids.push_back(Value(b.Put(text)));
+    styles.push_back({"tail" + n, kFont, 10, scales[k], 0, 0, false, false, false});
+    onLoad += "widgets.s" + n + ".x = " + std::to_string(-3000 - 700 * k) + "; widgets.s" + n +
+              ".y = " + std::to_string(10 + 45 * k) + "; ";
+  }
+  ASSERT_TRUE(Load(Write("scales.tvk", BuildPage(b, styles, kids, onLoad))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 6u);
+  for (const Pair &p : pairs) ASSERT_EQ(p.select->choices, pairs[0].select->choices);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    const Shot walk = Draw(pairs, {Style("tail0")}, false), whole = Draw(pairs, {Style("tail0")}, true);
+    EXPECT_EQ(walk.screen, whole.screen);
+    EXPECT_EQ(walk.states, whole.states);
+    EXPECT_LE(walk.drawn, whole.drawn / 2);
+    // the current choices step, so that rounds differ
+    for (const Pair &p : pairs) p.select->current = (p.select->current + 37) % 300;
+  }
+}
+
+// A screen drawing through a matrix that moves what is drawn: the walk
+// cannot place runs against the screen's edges, so it draws every choice,
+// and a row moved left of the screen by onLoad and back onto it by the
+// matrix shows as a full pass shows it.
+TEST_F(SelectWalk, AScreenMovedByAMatrixDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|choice" + std::to_string(i);
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("moved.tvk", BuildPage(b, {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}}, kids,
+                                                "widgets.s0.x = -1500;"))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  TavoRaster *screen = GfxScreen();
+  screen->Save();
+  screen->Translate(1700 << 16, 0);
+  const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+  screen->Restore();
+  EXPECT_EQ(walk.screen, whole.screen);
+  EXPECT_GT(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }), 0);
 }
 
 }  // namespace

@@ -165,10 +165,11 @@ struct ChoiceList {
   int64_t widthSum, heightSum;
   bool unordered; /* a negative width or height summed: no block is skipped */
   /* The ink of its choices in the styles and states rows and columns drew
-  ** them in, a few kept (made on the first such drawing), the next to
-  ** replace at inkNext. */
+  ** them in: inkCount kept (none until the first such drawing, one more
+  ** for each new style or state, up to a few), the next to replace at
+  ** inkNext. */
   ChoiceInk *inks;
-  uint32_t inkNext;
+  uint16_t inkCount, inkNext;
 };
 
 inline const char *ChoiceText(const ChoiceList *l, const Choice *c) { return l->text + c->at; }
