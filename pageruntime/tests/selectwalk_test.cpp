@@ -358,6 +358,26 @@ std::vector<std::string> FontsDrawnElsewhere(SelectWalk &t) {
           t.Write("elsewhere-pair.ttc", walkfonts::CollectionOf({hinted, bearings}))};
 }
 
+/* Fonts of spaces, 'a' and 'i' (an advance of 2 em, its ink a tenth of
+** one) and a '/' inking 5 em to one side of its pen, or lines that start
+** below their baseline; written into the fixture's folder: slashes right,
+** slashes left, lines below. */
+std::vector<std::string> FontsOfFarSeparators(SelectWalk &t) {
+  using walkfonts::Box;
+  using walkfonts::Glyph;
+  auto font = [](int16_t slash, walkfonts::Shape shape = walkfonts::Shape()) {
+    return walkfonts::WalkFont({{' ', {}, 0, 250, {}},
+                                {'/', Box(slash, -100, (int16_t)(slash + 300), 800), slash, 400, {}},
+                                {'a', Box(50, 0, 450, 700), 50, 500, {}},
+                                {'i', Box(50, 0, 150, 700), 50, 2000, {}}},
+                               shape);
+  };
+  walkfonts::Shape below;
+  below.ascender = -300, below.descender = -900;
+  return {t.Write("slash-right.ttf", font(5000)), t.Write("slash-left.ttf", font(-5000)),
+          t.Write("below.ttf", font(100, below))};
+}
+
 // Random pages as above in fonts the library draws elsewhere than their
 // tables say, and in DejaVu Sans, with tracking -1 and other negative
 // extras: each drawing leaves what a full pass leaves, and passes choices.
@@ -424,6 +444,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   std::string backspaced;
   for (int i = 0; i < 100; i++) backwards += "|mmmmmmmmmm", backspaced += "|mmmmmmmmmm          ";
   for (int i = 0; i < 100; i++) hints += "|M|N|WWWW|a";
+  const std::vector<std::string> slashes = FontsOfFarSeparators(*this);
+  std::string xs, as, is;
+  for (int i = 0; i < 300; i++) xs += "|x", as += "|a", is += "|i";
   struct Case {
     const char *what;
     std::string choices, font;
@@ -538,6 +561,29 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        0x10000, true, -1, 16, 40, 0, "", -1, true},
       {"column of boxes ending above their baseline, at the bottom, swept", blanks, fonts[2], true, 0x10000, 0x10000, 24,
        100, 760, 0, 0x10000, true, -1, 16, 40, 0, "", -1, true},
+      // separators after a current choice scaled three times, drawn at its
+      // scale (the text style keeps it) and reaching past short choices
+      {"row of short choices after a scaled current one, swept", xs, kFont, false, 0x10000, 0x30000, 12, -3000, 100,
+       0, 0x10000, true, -1, 16, 60},
+      // separators measuring less than nothing (spaces 20 pixels back):
+      // each choice's pen left of the one before, the row walking back
+      // from right of the screen across it
+      {"row walking backwards by its separators, swept", as, kFont, false, 0x10000, 0x10000, 12, 5000, 100, 0, 0x10000,
+       true, -1, 16, 30, 0, "", -1, false, false, 0, -20 << 16},
+      // ink a pixel from the screen's edge: 'A' 5 em right of its pen and
+      // 4 em above, where nothing else inks
+      {"row inking 5 em right of its pens and above, swept", aa300, aslant, false, 0x10000, 0x10000, 24, -2000, 250, 0,
+       0x10000, true, -1, 16, 40},
+      // separators inking 5 em right of their pens, left of the screen;
+      // 5 em left of them, right of it (the first blocks passed whole)
+      {"row of separators inking 5 em right, swept", as, slashes[0], false, 0x10000, 0x10000, 12, -2000, 100, 0,
+       0x10000, true, -1, 16, 80},
+      {"row of separators inking 5 em left, right of the screen, swept", as, slashes[1], false, 0x10000, 0x10000, 12,
+       700, 100, 299, 0x10000, true, -1, 16, 80},
+      // lines starting below their baseline: the baseline above each
+      // choice's top, the ink above it, across the screen's bottom edge
+      {"column of lines starting below their baseline, at the bottom, swept", as, slashes[2], true, 0x10000, 0x10000,
+       24, 100, 300, 0, 0x10000, true, -1, 16, 40},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -678,6 +724,75 @@ TEST_F(SelectWalk, FontsWhoseTablesBoundNothingPassWhatCannotShow) {
     EXPECT_EQ(walk.screen, whole.screen);
     EXPECT_EQ(whole.drawn, 300u);
     EXPECT_LE(walk.drawn, 100u);
+  }
+}
+
+// Choices added after a drawing that ink farther than those before them
+// ('A' 5 em right of its pen, the ones before within their advance): the
+// list gauges what it gained, so a row whose last added choices lie just
+// left of the screen shows their ink as a full pass does.
+TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
+  const std::string aslant = Write("aslant.ttf", AslantInkFont());
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, "|a", false, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("grown.tvk", BuildPage(b, {{"plain", aslant, 12, 0x10000, 0, 0, false, false, false}}, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  SelectWidget *s = pairs[0].select;
+  for (int i = 0; i < 60; i++) ASSERT_TRUE(SelectAddChoice(s, "a", 1));
+  s->widget.x = -1500;
+  Draw(pairs, {Style("plain")}, false);
+  for (int i = 0; i < 70; i++) ASSERT_TRUE(SelectAddChoice(s, "A", 1));
+  Draw(pairs, {Style("plain")}, true);
+  // where the last choice starts, from the row's start
+  int32_t separator = 0;
+  GfxMeasureText(&s->style, " / ", 3, &separator, nullptr, nullptr);
+  int32_t before = 130 * separator;
+  for (int32_t i = 0; i < 130; i++) before += SelectChoice(s, i, nullptr)->width;
+  const int32_t step = SelectChoice(s, 130, nullptr)->width + separator;
+  ASSERT_GT(step, 0);
+  for (int32_t at = 0; at < step; at++) {
+    s->widget.x = -before - 40 - at;
+    const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+    ASSERT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+    EXPECT_LE(walk.drawn, 4u);
+  }
+}
+
+// Two selects sharing a list, one filling a background box the width of
+// its choices' advances, the other drawing only their glyphs (a tenth of
+// the advance): each finds the ink of its own style, so the boxes of
+// choices just left of the screen show as a full pass shows them.
+TEST_F(SelectWalk, SelectsSharingAListWithAndWithoutBoxesDrawAsAFullPassWould) {
+  const std::string font = FontsOfFarSeparators(*this)[0];
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|i";
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  for (int k = 0; k < 2; k++) {
+    const std::string n = std::to_string(k);
+    PageBuilder::Object sel(10, 10, 300, 20);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+    sel.Str("textStyle", k ? "boxed" : "plain").Str("highlightTextStyle", "plain");
+    kids.push_back(Value(b.Put(sel)));
+    auto text = Obj("text", "t" + n, 20, (uint16_t)(300 + 40 * k), 600, 40);
+    text.Str("value", "after").Str("textStyle", "plain");
+    kids.push_back(Value(b.Put(text)));
+  }
+  const std::vector<StyleSpec> styles = {{"plain", font, 20, 0x10000, 0, 0, false, false, false},
+                                         {"boxed", font, 20, 0x10000, 0, 0, false, false, true}};
+  ASSERT_TRUE(Load(Write("boxes.tvk", BuildPage(b, styles, kids, "widgets.s0.x = -2000; widgets.s1.x = -2000; "
+                                                                  "widgets.s1.y = 150;"))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 2u);
+  ASSERT_EQ(pairs[0].select->choices, pairs[1].select->choices);
+  for (int32_t step = 0; step < 48; step++) {
+    pairs[1].select->widget.x = -2000 - step;
+    const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+    ASSERT_EQ(walk.screen, whole.screen) << "at " << pairs[1].select->widget.x;
+    EXPECT_LE(walk.drawn, whole.drawn / 2);
   }
 }
 
