@@ -741,7 +741,7 @@ TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
   ASSERT_EQ(pairs.size(), 1u);
   SelectWidget *s = pairs[0].select;
   for (int i = 0; i < 60; i++) ASSERT_TRUE(SelectAddChoice(s, "a", 1));
-  s->widget.x = -1500;
+  s->widget.x = -1500, s->widget.y = 150;
   Draw(pairs, {Style("plain")}, false);
   for (int i = 0; i < 70; i++) ASSERT_TRUE(SelectAddChoice(s, "A", 1));
   Draw(pairs, {Style("plain")}, true);
@@ -752,18 +752,21 @@ TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
   for (int32_t i = 0; i < 130; i++) before += SelectChoice(s, i, nullptr)->width;
   const int32_t step = SelectChoice(s, 130, nullptr)->width + separator;
   ASSERT_GT(step, 0);
+  int shown = 0;  // the places where the 'A's show
   for (int32_t at = 0; at < step; at++) {
     s->widget.x = -before - 40 - at;
     const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
     ASSERT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
     EXPECT_LE(walk.drawn, 4u);
+    shown += walk.screen != Draw({}, {}, true).screen;
   }
+  EXPECT_GT(shown, step / 2);
 }
 
-// Two selects sharing a list, one filling a background box the width of
-// its choices' advances, the other drawing only their glyphs (a tenth of
-// the advance): each finds the ink of its own style, so the boxes of
-// choices just left of the screen show as a full pass shows them.
+// Two columns sharing a list, one filling a background box over each
+// choice's line, the other drawing only the glyphs: each finds the ink of
+// its own style, so the boxes of choices just above the screen show as a
+// full pass shows them.
 TEST_F(SelectWalk, SelectsSharingAListWithAndWithoutBoxesDrawAsAFullPassWould) {
   const std::string font = FontsOfFarSeparators(*this)[0];
   std::string list;
@@ -775,7 +778,7 @@ TEST_F(SelectWalk, SelectsSharingAListWithAndWithoutBoxesDrawAsAFullPassWould) {
     const std::string n = std::to_string(k);
     PageBuilder::Object sel(10, 10, 300, 20);
     sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
-    sel.Str("textStyle", k ? "boxed" : "plain").Str("highlightTextStyle", "plain");
+    sel.Bool("vertical", true).Str("textStyle", k ? "boxed" : "plain").Str("highlightTextStyle", "plain");
     kids.push_back(Value(b.Put(sel)));
     auto text = Obj("text", "t" + n, 20, (uint16_t)(300 + 40 * k), 600, 40);
     text.Str("value", "after").Str("textStyle", "plain");
@@ -783,15 +786,15 @@ TEST_F(SelectWalk, SelectsSharingAListWithAndWithoutBoxesDrawAsAFullPassWould) {
   }
   const std::vector<StyleSpec> styles = {{"plain", font, 20, 0x10000, 0, 0, false, false, false},
                                          {"boxed", font, 20, 0x10000, 0, 0, false, false, true}};
-  ASSERT_TRUE(Load(Write("boxes.tvk", BuildPage(b, styles, kids, "widgets.s0.x = -2000; widgets.s1.x = -2000; "
-                                                                  "widgets.s1.y = 150;"))));
+  ASSERT_TRUE(Load(Write("boxes.tvk", BuildPage(b, styles, kids, "widgets.s0.y = -2000; widgets.s1.y = -2000; "
+                                                                  "widgets.s1.x = 150;"))));
   const std::vector<Pair> pairs = Pairs();
   ASSERT_EQ(pairs.size(), 2u);
   ASSERT_EQ(pairs[0].select->choices, pairs[1].select->choices);
   for (int32_t step = 0; step < 48; step++) {
-    pairs[1].select->widget.x = -2000 - step;
+    pairs[1].select->widget.y = -2000 - step;
     const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
-    ASSERT_EQ(walk.screen, whole.screen) << "at " << pairs[1].select->widget.x;
+    ASSERT_EQ(walk.screen, whole.screen) << "at " << pairs[1].select->widget.y;
     EXPECT_LE(walk.drawn, whole.drawn / 2);
   }
 }
