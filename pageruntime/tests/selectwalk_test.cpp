@@ -574,10 +574,14 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // 4 em above, where nothing else inks
       {"row inking 5 em right of its pens and above, swept", aa300, aslant, false, 0x10000, 0x10000, 24, -2000, 250, 0,
        0x10000, true, -1, 16, 40},
+      {"row inking 5 em right of its pens and above, half a pixel apart, swept", aa300, aslant, false, 0x10000, 0x10000,
+       24, -2000, 250, 0, 0x10000, true, -1, 16, 40, 0, "", -1, false, false, 0x8000},
       // separators inking 5 em right of their pens, left of the screen;
       // 5 em left of them, right of it (the first blocks passed whole)
-      {"row of separators inking 5 em right, swept", as, slashes[0], false, 0x10000, 0x10000, 12, -2000, 100, 0,
-       0x10000, true, -1, 16, 80},
+      // (a block of 64 choices being 1088 pixels, the end of the second
+      // swept from 64 pixels left of the screen onto it)
+      {"row of separators inking 5 em right, swept", as, slashes[0], false, 0x10000, 0x10000, 12, -2240, 100, 0,
+       0x10000, true, -1, 16, 90},
       {"row of separators inking 5 em left, right of the screen, swept", as, slashes[1], false, 0x10000, 0x10000, 12,
        700, 100, 299, 0x10000, true, -1, 16, 80},
       // lines starting below their baseline: the baseline above each
