@@ -574,8 +574,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // 4 em above, where nothing else inks
       {"row inking 5 em right of its pens and above, swept", aa300, aslant, false, 0x10000, 0x10000, 24, -2000, 250, 0,
        0x10000, true, -1, 16, 40},
-      {"row inking 5 em right of its pens and above, half a pixel apart, swept", aa300, aslant, false, 0x10000, 0x10000,
-       24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0x8000},
+      {"row inking 5 em right of its pens and above, 3/4 pixel apart, swept", aa300, aslant, false, 0x10000, 0x10000,
+       24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0xC000},
       // separators inking 5 em right of their pens, left of the screen;
       // 5 em left of them, right of it (the first blocks passed whole)
       // (a block of 64 choices being 1088 pixels, the end of the second
