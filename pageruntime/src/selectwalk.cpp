@@ -159,6 +159,9 @@ struct ChoiceInk {
   int64_t left, right, top, bottom;
 };
 
+/* What docs/pageruntime.md says an entry costs. */
+static_assert(sizeof(ChoiceInk) <= 80, "a list's ink in one style and state is some 80 bytes");
+
 static ChoiceInk ChoiceInkKey(const TextStyle *style, TextState at, int32_t depth) {
   ChoiceInk e{};
   e.font = style->font;
