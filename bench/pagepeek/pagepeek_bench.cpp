@@ -38,6 +38,14 @@
 **   is what the whole dispatch costs on top of the drawing it leads to.
 **   Checked: the slider's value after the run, and the filled length of
 **   its bar on the window.
+**
+** - BM_ShowAllCollection and BM_ShowAllTracking: a full redraw of a page
+**   of 2000 showAll selects (a row and a column, each listed 1000 times)
+**   over one string of 50000 choices, 108 KB, in DejaVu Sans wrapped as a
+**   one-font collection, and in the .ttf with `tracking -1`.  The peer,
+**   BM_ShowAllTtf, redraws the same page in the .ttf: a font's form and
+**   spacing should cost the walk nothing.  Checked: each page's screen is
+**   that of a pass over every choice, and the collection's is the .ttf's.
 */
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -58,6 +66,7 @@
 #include "pageruntime/widgettypes.h"
 #include "peek.h"
 #include "testsupport/testsupport.h"
+#include "walkfonts.h"
 #include "window/headless.h"
 #include "winhost/color.h"
 #include "winhost/screen.h"
@@ -191,6 +200,37 @@ std::vector<uint8_t> KeyPage() {
   return b.Build();
 }
 
+/* The showAll page: a row and a column of one string of 50000 one-letter
+** choices, each listed 1000 times, in styles of size 12 and 13 in the
+** font, with the tracking given. */
+enum { kShowAllChoices = 50000, kShowAllListed = 1000 };
+
+std::vector<uint8_t> ShowAllPage(const std::string &font, int32_t tracking) {
+  PageBuilder b;
+  std::vector<Value> styles;
+  for (int size : {12, 13}) {
+    auto o = pagebuilder::TextStyleObject("s" + std::to_string(size), font, size, (uint32_t)(1 + size % 7));
+    if (tracking) o.Int("tracking", tracking);
+    styles.push_back(Value(b.Put(o)));
+  }
+  std::string list;
+  for (int i = 0; i < kShowAllChoices; i++) list += "|a";
+  const uint32_t choices = b.String(list);
+  std::vector<Value> kids;
+  for (bool vertical : {false, true}) {
+    auto sel = pagebuilder::Widget("select", vertical ? "column" : "row", 0, 0, W, H);
+    sel.StrAt("choices", Value(choices)).Bool("showAll", true).Bool("vertical", vertical);
+    sel.Str("textStyle", "s12").Str("highlightTextStyle", "s13");
+    const Value one(b.Put(sel));
+    kids.insert(kids.end(), kShowAllListed, one);
+  }
+  PageBuilder::Object root(0, 0, W, H);
+  root.Str("type", "group").Str("name", "root").Color("bgColor", 0);
+  root.Table("children", Value(b.Table(kids))).Table("textStyles", Value(b.Table(styles)));
+  b.Root(Value(b.Put(root)));
+  return b.Build();
+}
+
 /* ---- the host ---- */
 
 /* Loop turns until nothing is pending, and one more to draw. */
@@ -218,6 +258,10 @@ bool Setup(int, char **) {
     ts::WriteFile(PagePath("redraw8.tvk"), RedrawPage(true));
     ts::WriteFile(PagePath("redraw16.tvk"), RedrawPage(false));
     ts::WriteFile(PagePath("key.tvk"), KeyPage());
+    ts::WriteFile(PagePath("dejavu.ttc"), walkfonts::CollectionOf({ts::ReadFile(DejaVu())}));
+    ts::WriteFile(PagePath("showall.tvk"), ShowAllPage(DejaVu(), 0));
+    ts::WriteFile(PagePath("showallttc.tvk"), ShowAllPage(PagePath("dejavu.ttc"), 0));
+    ts::WriteFile(PagePath("showalltracking.tvk"), ShowAllPage(DejaVu(), -1));
   } catch (const std::exception &e) {
     std::fprintf(stderr, "pagepeek_bench: could not write the pages: %s\n", e.what());
     return false;
@@ -434,6 +478,40 @@ void BM_DirectDraw(benchmark::State &st) {
   BenchCheck(st, WindowFill() == value * kKeyW / kKeyMax, "the window does not show the drawn fill");
 }
 
+/* ---- showAll selects ---- */
+
+std::vector<uint8_t> FrameCopy() {
+  const uint8_t *px = FramePixels();
+  return std::vector<uint8_t>(px, px + (size_t)W * H * (size_t)ScreenDepth() / 8);
+}
+
+/* The .ttf page's screen, for the collection's to match. */
+std::vector<uint8_t> g_showAllTtf;
+
+void BM_ShowAll(benchmark::State &st, const char *page, bool likeTtf) {
+  if (!BenchCheck(st, Load(page), "the showAll page did not load")) return;
+  Frame *top = PekGetTopFrame();
+  Widget *root = FrameFindWidget(top, "root");
+  if (!BenchCheck(st, root && ListLength(top) == 1 + 2 * kShowAllListed, "the showAll page has other widgets")) return;
+  for (auto _ : st) {
+    Redraw(root);
+    benchmark::ClobberMemory();
+  }
+  const std::vector<uint8_t> walked = FrameCopy();
+  SelectSetDrawEvery(true);
+  Redraw(root);
+  SelectSetDrawEvery(false);
+  if (!BenchCheck(st, walked == FrameCopy(), "the walk's screen differs from a pass over every choice")) return;
+  if (!likeTtf) {
+    g_showAllTtf = walked;
+    return;
+  }
+  BenchCheck(st, !g_showAllTtf.empty() && walked == g_showAllTtf, "the page's screen differs from the .ttf page's");
+}
+void BM_ShowAllTtf(benchmark::State &st) { BM_ShowAll(st, "showall.tvk", false); }
+void BM_ShowAllCollection(benchmark::State &st) { BM_ShowAll(st, "showallttc.tvk", true); }
+void BM_ShowAllTracking(benchmark::State &st) { BM_ShowAll(st, "showalltracking.tvk", false); }
+
 BENCHMARK(BM_LoadUnload);
 BENCHMARK(BM_ReadPageFile);
 BENCHMARK(BM_Redraw8);
@@ -443,6 +521,9 @@ BENCHMARK(BM_CopyFrame16);
 BENCHMARK(BM_CopyWindow);
 BENCHMARK(BM_KeyRedraw);
 BENCHMARK(BM_DirectDraw);
+BENCHMARK(BM_ShowAllTtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllCollection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllTracking)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -452,3 +533,5 @@ BENCH_RATIO("BM_Redraw16", "BM_CopyFrame16");
 BENCH_RATIO("BM_Redraw8", "BM_CopyWindow");
 BENCH_RATIO("BM_Redraw16", "BM_CopyWindow");
 BENCH_RATIO("BM_KeyRedraw", "BM_DirectDraw");
+BENCH_RATIO("BM_ShowAllCollection", "BM_ShowAllTtf");
+BENCH_RATIO("BM_ShowAllTracking", "BM_ShowAllTtf");

@@ -13,15 +13,15 @@
 */
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gfxlocal.h"
 #include "pageruntime/gfx.h"
 #include "pageruntime/pekalloc.h"
 #include "vnfontregistry.h"
-#include "vnsfnt.h"
 #include "vngattribute.h"
-#include "platform/byteorder.h"
+#include "vngtextcontext.h"
 #include "winhost/hostfile.h"
 
 /* Most recently loaded first; never emptied (fonts point into the bytes). */
@@ -51,48 +51,6 @@ static void GfxDropReport(const char *) {}
 GfxQuietReports::GfxQuietReports() : saved_(vnSetDebugSink(GfxDropReport)) {}
 
 GfxQuietReports::~GfxQuietReports() { vnSetDebugSink(saved_); }
-
-/* The table of the tag in the sfnt e holds, when it lies whole within the
-** file and holds at least need bytes: its bytes and length; else null.
-** The directory is checked to lie within the file before the library's
-** own directory reader walks it. */
-static const uint8_t *GfxFontTable(const FontCacheEntry *e, uint32_t tag, uint64_t need, uint64_t *length) {
-  const uint8_t *b = e->bytes;
-  const uint64_t size = e->size;
-  if (size < vnSfnt::kDirectoryHeaderSize) return nullptr;
-  const uint32_t version = bo_get_be32(b);
-  if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) return nullptr;
-  const uint64_t tables = vnSfnt::CountTables(b);
-  if (vnSfnt::kDirectoryHeaderSize + vnSfnt::kDirectoryEntrySize * tables > size) return nullptr;
-  uint32_t tableLength = 0;
-  const uint64_t at = vnSfnt::FindTable(b, tag, &tableLength);
-  *length = tableLength;
-  return at != 0 && *length >= need && at + *length <= size ? b + at : nullptr;
-}
-
-/* A collection, or a file whose tables are not whole, has no box. */
-void GfxReadFontBox(FontCacheEntry *e) {
-  e->unitsPerEm = e->advanceMax = 0;
-  e->xMin = e->yMin = e->xMax = e->yMax = 0;
-  uint64_t headLength = 0, hheaLength = 0, hmtxLength = 0;
-  const uint8_t *head = GfxFontTable(e, 0x68656164 /* head */, 54, &headLength);
-  const uint8_t *hhea = GfxFontTable(e, 0x68686561 /* hhea */, 36, &hheaLength);
-  const uint8_t *hmtx = GfxFontTable(e, 0x686D7478 /* hmtx */, 4, &hmtxLength);
-  if (!head || !hhea || !hmtx) return;
-  const uint16_t em = bo_get_be16(head + 18);
-  const int16_t box[4] = {bo_get_be16s(head + 36), bo_get_be16s(head + 38), bo_get_be16s(head + 40),
-                          bo_get_be16s(head + 42)};
-  /* The glyphs past the metrics kept advance as the last one does. */
-  uint64_t metrics = bo_get_be16(hhea + 34);
-  if (metrics > hmtxLength / 4) metrics = hmtxLength / 4;
-  if (em == 0 || metrics == 0 || box[0] > box[2] || box[1] > box[3]) return;
-  uint16_t most = 0;
-  for (uint64_t i = 0; i < metrics; i++)
-    if (bo_get_be16(hmtx + 4 * i) > most) most = bo_get_be16(hmtx + 4 * i);
-  e->xMin = box[0], e->yMin = box[1], e->xMax = box[2], e->yMax = box[3];
-  e->advanceMax = most;
-  e->unitsPerEm = em;
-}
 
 FontCacheEntry *GfxLoadFontFile(const char *name) {
   if (!name) return nullptr;
@@ -132,7 +90,6 @@ FontCacheEntry *GfxLoadFontFile(const char *name) {
     return nullptr;
   }
   e->fontId = id;
-  GfxReadFontBox(e);
   e->next = gfxFontCache;
   gfxFontCache = e;
   return e;
@@ -167,10 +124,8 @@ void GfxStyleToAttribute(vnGAttribute *attr, const TextStyle *style) {
   attr->SetTextSize((vnFixed)((uint32_t)style->size << 16));
 }
 
-void GfxSetTextStyle(const TextStyle *style) {
-  if (!style) return;
-  vnGAttribute *attr = GfxTextAttribute();
-  GfxStyleToAttribute(attr, style);
+/* The style's colour into attr, for the screen's depth. */
+static void GfxStyleColor(vnGAttribute *attr, const TextStyle *style) {
   if (GfxScreenDepth() == 8) {
     /* The low byte is the index, as for fills (gfxscreen.cpp). */
     attr->SetColorIndex((int32_t)(style->color & 0xFF));
@@ -180,6 +135,13 @@ void GfxSetTextStyle(const TextStyle *style) {
     attr->SetColor(&c);
     attr->SetColorIndex(-1);
   }
+}
+
+void GfxSetTextStyle(const TextStyle *style) {
+  if (!style) return;
+  vnGAttribute *attr = GfxTextAttribute();
+  GfxStyleToAttribute(attr, style);
+  GfxStyleColor(attr, style);
   gfxTextStyle = *style;
 }
 
@@ -254,4 +216,86 @@ void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y) {
   } catch (const vnException &) {
   }
   GfxFlushScreen();
+}
+
+/* The text attribute as a run that has set no style leaves it after
+** styles leaving the scale and size given, then style: the face only
+** when the scale is not the plain one (a style of the plain scale sets
+** none), the size, then what GfxSetTextStyle sets. */
+GfxInkGauge::GfxInkGauge(const TextStyle *style, int32_t scale, int32_t size) : style_(*style) {
+  if (!style->font) return;
+  GfxQuietReports quiet;
+  try {
+    attr_ = new vnGAttribute(0);
+    if (scale != 0x10000) {
+      vnGTextFace face;
+      attr_->GetTextFace(&face);
+      face.fHorizScale = scale;
+      attr_->SetTextFace(&face);
+    }
+    attr_->SetTextSize(size);
+    GfxStyleToAttribute(attr_, style);
+    GfxStyleColor(attr_, style);
+    vnMatrix m;
+    TavoRaster *screen = GfxScreen();
+    /* Text drawn through any matrix is not gauged: a run's pen and the
+    ** screen's edges (GfxScreenRect) are then in different places, even
+    ** when the matrix only moves it. */
+    if (!screen || screen->GetMatrix(&m)->GetType() != 0) return;
+    context_ = attr_->NewTextContext(&m);
+    if (!context_) return;
+    vnPoint top, bottom;
+    context_->GetFontMetrics(&top, &bottom, nullptr);
+    boxTop_ = top.fY, boxBottom_ = bottom.fY;
+    ready_ = true;
+  } catch (const vnException &) {
+    ready_ = false;
+  }
+}
+
+GfxInkGauge::~GfxInkGauge() {
+  if (context_) context_->UnRef();
+  if (attr_) attr_->UnRef();
+}
+
+/* 16.16 to the pixel holding it. */
+static int64_t GfxFloorPixel(int64_t v) { return v >> 16; }
+
+bool GfxInkGauge::Run(const void *text, int32_t length, GfxInk *ink) {
+  *ink = GfxInk{0, 0, 0, 0};
+  if (!style_.font || length <= 0 || !text) return true;
+  if (!ready_) return false;
+  GfxQuietReports quiet;
+  try {
+    if (context_->SetText(length, text) == 0) return true;
+    const int32_t n = context_->GetCount();
+    vnGGlyph *glyphs = nullptr;
+    const vnPoint *pos = context_->ComputePositions(&glyphs, attr_->fTextSpacing);
+    if (!pos || !glyphs) return true;
+    /* As the run is blitted: the origin's pixel and a half, then each
+    ** glyph's position and then its image's corner, each a 32-bit sum
+    ** that the range the caller checks keeps from wrapping. */
+    for (int32_t i = 0; i < n; i++) {
+      const vnGGlyph &g = glyphs[i];
+      if (g.fWidth == 0) continue;
+      const int64_t px = 0x8000 + (int64_t)pos[i].fX, py = 0x8000 + (int64_t)pos[i].fY;
+      const int64_t left = GfxFloorPixel(px + g.fLeft), top = GfxFloorPixel(py + g.fTop);
+      ink->left = std::min({ink->left, GfxFloorPixel(px), left});
+      ink->right = std::max({ink->right, GfxFloorPixel(px), left + g.fWidth - 1});
+      ink->top = std::min({ink->top, GfxFloorPixel(py), top});
+      ink->bottom = std::max({ink->bottom, GfxFloorPixel(py), top + g.fHeight - 1});
+    }
+    if (style_.flags & TEXTSTYLE_BACKGROUND) {
+      /* The box from the pen to the run's advance and over the font's
+      ** height, a pixel more each way for the fill's rounding. */
+      const int64_t advance = (int64_t)pos[n].fX - pos[0].fX;
+      ink->left = std::min(ink->left, GfxFloorPixel(std::min<int64_t>(0, advance)) - 1);
+      ink->right = std::max(ink->right, GfxFloorPixel(std::max<int64_t>(0, advance)) + 1);
+      ink->top = std::min(ink->top, GfxFloorPixel(std::min(boxTop_, boxBottom_)) - 1);
+      ink->bottom = std::max(ink->bottom, GfxFloorPixel(std::max(boxTop_, boxBottom_)) + 1);
+    }
+    return true;
+  } catch (const vnException &) {
+    return false;
+  }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "pageruntime/gfx.h"
 #include "pageruntime/widgettypes.h"
 #include "platform/byteorder.h"
+#include "walkfonts.h"
 
 namespace selectwalk_test {
 namespace {
@@ -203,46 +205,52 @@ std::string Choices(std::mt19937 &rng, int n, const std::string &alphabet, int l
   return out;
 }
 
-// Random pages of showAll selects: styles of sizes 0 to 65535, horScale
-// -1.0 to 32768.0 (the plain scale often), negative and huge extras, in
-// DejaVu Sans and in a font inking 5 em from its pens; 1 to 1000 choices;
-// selects moved far off the screen by onLoad, choices added and the
-// current one stepped between drawings.  Each drawing, after a random
-// style, passing what cannot show, leaves what a pass over every choice
-// leaves.
-TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
-  const std::string far = Write("far.ttf", FarInkFont());
-  std::mt19937 rng(0x5e1ec7);
+/* What random pages are made of: each style's font, the text after the
+** selects' font, each select's letters, and the extras a style may have
+** (one of them a third of the time, else 0). */
+struct RandomMix {
+  std::function<std::string(std::mt19937 &)> font, tailFont, alphabet;
+  std::vector<int32_t> letterExtras, spaceExtras;
+  std::vector<int64_t> xs = {10, -300, -8000, -40000, 500, 8000, 30000}, ys = {10, -100, -6000, -40000, 400, 6000, 40000};
+  std::vector<int64_t> sizes = {0, 32768, 65535, 6, 9, 12, 12, 17, 24, 40, 100};
+};
+
+/* Random pages of showAll selects in the mix, drawn three times each
+** after random styles, passing what cannot show and drawing every
+** choice: answers the drawings that differed and those that passed
+** choices, and prints them with what as its name. */
+void RandomPages(SelectWalk &t, const char *what, uint32_t seed, int pages, const RandomMix &mix, int *differed,
+                 int *skipped) {
+  std::mt19937 rng(seed);
   auto pick = [&](std::initializer_list<int64_t> v) { return *(v.begin() + rng() % v.size()); };
   auto below = [&](uint32_t n) { return (int32_t)(rng() % n); };
-  const int pages = 150;
-  int differed = 0, skipped = 0;
+  *differed = *skipped = 0;
   for (int page = 0; page < pages; page++) {
     SCOPED_TRACE("page " + std::to_string(page));
     std::vector<StyleSpec> styles;
     for (int i = 0; i < 5; i++) {
       StyleSpec s;
       s.name = "y" + std::to_string(i);
-      s.font = rng() % 3 ? kFont : far;
-      s.size = (int32_t)pick({0, 32768, 65535, 6, 9, 12, 12, 17, 24, 40, 100});
+      s.font = mix.font(rng);
+      s.size = (int32_t)mix.sizes[rng() % mix.sizes.size()];
       if (rng() % 8 == 0) s.size = below(65536);
       s.horScale = (int32_t)pick({0x10000, 0x10000, 0x10000, 0x30000, 0x8000, 0x80000, -0x10000, 0, 0x7FFFFFFF});
       if (rng() % 8 == 0) s.horScale = (int32_t)(rng() % 0x80000000u) - 0x10000;
-      s.letterExtra = rng() % 3 ? 0 : (int32_t)pick({-0x10000, 0x20000, 0x7FFFFFFF, 0x8000});
-      s.spaceExtra = rng() % 3 ? 0 : (int32_t)pick({-0x20000, 0x40000, 0x7FFFFFFF});
+      s.letterExtra = rng() % 3 ? 0 : mix.letterExtras[rng() % mix.letterExtras.size()];
+      s.spaceExtra = rng() % 3 ? 0 : mix.spaceExtras[rng() % mix.spaceExtras.size()];
       s.antialias = rng() % 2, s.gridfit = rng() % 2, s.box = rng() % 5 == 0;
       // colours apart from the measures: styles alike but for a colour
       s.color = 1 + rng() % 3, s.bgColor = 70 + rng() % 3;
       styles.push_back(s);
     }
-    styles.push_back({"tail", rng() % 2 ? kFont : far, (int32_t)pick({0, 14}), 0x10000, 0, 0, true, false, false});
+    styles.push_back({"tail", mix.tailFont(rng), (int32_t)pick({0, 14}), 0x10000, 0, 0, true, false, false});
     PageBuilder b;
     std::vector<Value> kids;
     std::string onLoad;
     const int selects = 1 + below(3);
     for (int k = 0; k < selects; k++) {
       const int n = (int)pick({1, 2, 5, 70, 130, 400, 1000});
-      const std::string alphabet = rng() % 2 ? "Ag!ab " : "abcdefgh ";
+      const std::string alphabet = mix.alphabet(rng);
       const bool vertical = rng() % 2;
       // drawn one by one: the order of a call's arguments is the compiler's
       const std::string choices = Choices(rng, n, alphabet, (int)pick({3, 12, 400}));
@@ -251,25 +259,25 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
       const uint16_t width = (uint16_t)(1 + below(2000)), height = (uint16_t)(1 + below(2000));
       PutPair(b, kids, k, choices, vertical, plain, lit, "tail", align, width, height);
       const std::string w = "widgets.s" + std::to_string(k);
-      onLoad += w + ".x = " + std::to_string(pick({10, -300, -8000, -40000, 500, 8000, 30000})) + "; ";
-      onLoad += w + ".y = " + std::to_string(pick({10, -100, -6000, -40000, 400, 6000, 40000})) + "; ";
+      onLoad += w + ".x = " + std::to_string(mix.xs[rng() % mix.xs.size()]) + "; ";
+      onLoad += w + ".y = " + std::to_string(mix.ys[rng() % mix.ys.size()]) + "; ";
       if (rng() % 3 == 0) onLoad += w + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
       if (rng() % 4 == 0) onLoad += w + ".AddElement(\"AAgg!!\"); ";
     }
     std::string log;
-    ASSERT_TRUE(Load(Write("walk.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
-    const std::vector<Pair> pairs = Pairs();
+    ASSERT_TRUE(t.Load(t.Write("walk.tvk", BuildPage(b, styles, kids, onLoad)), &log)) << log.substr(0, 300);
+    const std::vector<Pair> pairs = t.Pairs();
     ASSERT_EQ(pairs.size(), (size_t)selects) << log.substr(0, 300);
     for (int round = 0; round < 3; round++) {
       // what text before the selects leaves: two styles of the page
-      const std::vector<const TextStyle *> prior = {Style("y" + std::to_string(below(5))),
-                                                     Style("y" + std::to_string(below(5)))};
+      const std::vector<const TextStyle *> prior = {t.Style("y" + std::to_string(below(5))),
+                                                     t.Style("y" + std::to_string(below(5)))};
       ASSERT_NE(prior[0], nullptr);
       ASSERT_NE(prior[1], nullptr);
-      const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
+      const Shot walk = t.Draw(pairs, prior, false), whole = t.Draw(pairs, prior, true);
       const bool same = walk.screen == whole.screen && walk.states == whole.states;
-      differed += !same;
-      skipped += walk.drawn < whole.drawn;
+      *differed += !same;
+      *skipped += walk.drawn < whole.drawn;
       EXPECT_TRUE(same) << "round " << round;
       // between drawings: the current choice stepped, choices added
       for (const Pair &p : pairs) {
@@ -279,8 +287,119 @@ TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
       }
     }
   }
-  std::printf("%d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages, 3 * pages,
-              differed, skipped);
+  std::printf("%s: %d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", what, pages,
+              3 * pages, *differed, *skipped);
+}
+
+// Random pages of showAll selects: styles of sizes 0 to 65535, horScale
+// -1.0 to 32768.0 (the plain scale often), negative and huge extras, in
+// DejaVu Sans and in a font inking 5 em from its pens; 1 to 1000 choices;
+// selects moved far off the screen by onLoad, choices added and the
+// current one stepped between drawings.  Each drawing, after a random
+// style, passing what cannot show, leaves what a pass over every choice
+// leaves.
+TEST_F(SelectWalk, RandomPagesDrawAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont());
+  RandomMix mix;
+  mix.font = [&](std::mt19937 &rng) { return rng() % 3 ? std::string(kFont) : far; };
+  mix.tailFont = [&](std::mt19937 &rng) { return rng() % 2 ? std::string(kFont) : far; };
+  mix.alphabet = [](std::mt19937 &rng) { return std::string(rng() % 2 ? "Ag!ab " : "abcdefgh "); };
+  mix.letterExtras = {-0x10000, 0x20000, 0x7FFFFFFF, 0x8000};
+  mix.spaceExtras = {-0x20000, 0x40000, 0x7FFFFFFF};
+  const int pages = 150;
+  int differed = 0, skipped = 0;
+  RandomPages(*this, "DejaVu Sans and far ink", 0x5e1ec7, pages, mix, &differed, &skipped);
+  EXPECT_EQ(differed, 0);
+  EXPECT_GT(skipped, pages / 2);
+}
+
+/* The fonts whose glyphs lie elsewhere than their tables say, written
+** into the fixture's folder: bearings 20 em from their outlines, hints
+** moving points 250 pixels and advances back past their pens, lines
+** ending above their baseline, a box upside down, and collections (DejaVu
+** Sans alone, and the hinted font before the bearings one). */
+std::vector<std::string> FontsDrawnElsewhere(SelectWalk &t) {
+  using walkfonts::Box;
+  using walkfonts::Glyph;
+  using walkfonts::MovePoints;
+  const std::vector<Glyph> common = {{' ', {}, 0, 250, {}},
+                                     {'!', Box(100, -200, 400, 900), 100, 500, {}},
+                                     {'/', Box(100, -100, 300, 800), 100, 400, {}},
+                                     {'a', Box(50, 0, 450, 700), 50, 500, {}}};
+  auto with = [&](std::vector<Glyph> more) {
+    more.insert(more.end(), common.begin(), common.end());
+    std::sort(more.begin(), more.end(), [](const Glyph &a, const Glyph &b) { return a.code < b.code; });
+    return more;
+  };
+  const std::vector<uint8_t> bearings =
+      walkfonts::WalkFont(with({{'L', Box(50, 0, 450, 700), -20000, 500, {}}, {'R', Box(50, 0, 450, 700), 20000, 500, {}}}));
+  std::vector<uint8_t> up = MovePoints(4, 200, 0);
+  up.insert(up.begin(), 0x04); /* SFVTCA[y]: what follows moves points up */
+  const std::vector<uint8_t> hinted = walkfonts::WalkFont(with({{'M', Box(50, 0, 450, 700), 50, 500, MovePoints(4, 250, 0)},
+                                                                {'N', Box(50, 0, 450, 700), 50, 500, MovePoints(4, -250, 0)},
+                                                                {'V', Box(50, 0, 450, 700), 50, 500, up},
+                                                                {'W', Box(50, 0, 450, 700), 50, 500, MovePoints(4, 0, -40)}}));
+  walkfonts::Shape above;
+  above.ascender = 300, above.descender = 600;
+  const std::vector<uint8_t> high =
+      walkfonts::WalkFont(with({{'V', Box(50, 2000, 450, 2400), 50, 500, {}}, {'g', Box(50, -2400, 450, -2000), 50, 500, {}}}),
+                          above);
+  walkfonts::Shape flipped;
+  flipped.boxGiven = true;
+  const int16_t box[4] = {50, 900, 450, -200};
+  std::copy(box, box + 4, flipped.box);
+  const std::vector<uint8_t> upside = walkfonts::WalkFont(with({{'V', Box(50, 2000, 450, 2400), 50, 500, {}}}), flipped);
+  const std::vector<uint8_t> dejavu = ts::ReadFile(kFont);
+  return {t.Write("elsewhere-bearings.ttf", bearings),
+          t.Write("elsewhere-hinted.ttf", hinted),
+          t.Write("elsewhere-high.ttf", high),
+          t.Write("elsewhere-upside.ttf", upside),
+          t.Write("elsewhere-dejavu.ttc", walkfonts::CollectionOf({dejavu})),
+          t.Write("elsewhere-pair.ttc", walkfonts::CollectionOf({hinted, bearings}))};
+}
+
+/* Fonts of spaces, 'a' and 'i' (an advance of 2 em, its ink a tenth of
+** one) and a '/' inking 5 em to one side of its pen, or lines that start
+** below their baseline; written into the fixture's folder: slashes right,
+** slashes left, lines below. */
+std::vector<std::string> FontsOfFarSeparators(SelectWalk &t) {
+  using walkfonts::Box;
+  using walkfonts::Glyph;
+  auto font = [](int16_t slash, walkfonts::Shape shape = walkfonts::Shape()) {
+    return walkfonts::WalkFont({{' ', {}, 0, 250, {}},
+                                {'/', Box(slash, -100, (int16_t)(slash + 300), 800), slash, 400, {}},
+                                {'a', Box(50, 0, 450, 700), 50, 500, {}},
+                                {'i', Box(50, 0, 150, 700), 50, 2000, {}}},
+                               shape);
+  };
+  walkfonts::Shape below;
+  below.ascender = -300, below.descender = -900;
+  return {t.Write("slash-right.ttf", font(5000)), t.Write("slash-left.ttf", font(-5000)),
+          t.Write("below.ttf", font(100, below))};
+}
+
+// Random pages as above in fonts the library draws elsewhere than their
+// tables say, and in DejaVu Sans, with tracking -1 and other negative
+// extras: each drawing leaves what a full pass leaves, and passes choices.
+TEST_F(SelectWalk, RandomPagesInFontsDrawnElsewhereDrawAsAFullPassWould) {
+  const std::vector<std::string> fonts = FontsDrawnElsewhere(*this);
+  RandomMix mix;
+  // (the bearings, hinted and high fonts most often, the others once in
+  // eight each)
+  const std::string eighths[8] = {kFont, fonts[4], fonts[5], fonts[3], fonts[0], fonts[0], fonts[1], fonts[2]};
+  mix.font = [&](std::mt19937 &rng) { return eighths[rng() % 8]; };
+  mix.tailFont = [&](std::mt19937 &rng) { return rng() % 2 ? std::string(kFont) : fonts[rng() % fonts.size()]; };
+  mix.alphabet = [](std::mt19937 &rng) { return std::string(rng() % 2 ? "RLaMNW !/" : "aVgWWWWa!  "); };
+  mix.letterExtras = {-0x1000, -0x10000, -0x80000, 0x20000};
+  mix.spaceExtras = {-0x1000, -0x40000, 0x40000};
+  // places and sizes where ink drawn 10 to 250 pixels from its pens meets
+  // the screen's edges
+  mix.xs = {-200, -300, -500, -700, -1200, 200, 600, 900, 1400, -8000, 30000};
+  mix.ys = {-100, -200, -500, -900, 300, 500, 900, -6000, 40000};
+  mix.sizes = {0, 65535, 6, 12, 12, 12, 17, 24, 24, 40};
+  const int pages = 100;
+  int differed = 0, skipped = 0;
+  RandomPages(*this, "fonts drawn elsewhere", 0x70f1a5, pages, mix, &differed, &skipped);
   EXPECT_EQ(differed, 0);
   EXPECT_GT(skipped, pages / 2);
 }
@@ -316,6 +435,18 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
   lastLong += "|!!!!!!!!";
   // a font whose ascent and descent reach 3 em, far past its glyphs' box
   const std::string high = Write("high.ttf", FarInkFontWith("hhea", 6, (uint16_t)-3000, FarInkFontWith("hhea", 4, 3000)));
+  const std::vector<std::string> fonts = FontsDrawnElsewhere(*this);
+  const std::string farCollection = Write("far.ttc", walkfonts::CollectionOf({FarInkFont()}));
+  std::string rs, ls, hints, aboves, blanks;  // (blanks: boxes alone, no glyph inking over them)
+  for (int i = 0; i < 200; i++) rs += "|R", ls += "|L", aboves += i % 3 == 0 ? "|V" : i % 3 == 1 ? "|g" : "|aa";
+  for (int i = 0; i < 200; i++) blanks += "|  ";
+  std::string backwards;
+  std::string backspaced;
+  for (int i = 0; i < 100; i++) backwards += "|mmmmmmmmmm", backspaced += "|mmmmmmmmmm          ";
+  for (int i = 0; i < 100; i++) hints += "|M|N|WWWW|a";
+  const std::vector<std::string> slashes = FontsOfFarSeparators(*this);
+  std::string xs, as, is;
+  for (int i = 0; i < 300; i++) xs += "|x", as += "|a", is += "|i";
   struct Case {
     const char *what;
     std::string choices, font;
@@ -330,6 +461,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     std::string litFont = "";  // the highlight style's, when not font
     int32_t then = -1;         // the current choice after a first drawing
     bool box = false;          // both styles fill a background box
+    bool gridfit = false;      // both styles fit the grid (without antialiasing)
+    int32_t letterExtra = 0, plainSpaceExtra = 0;  // the text style's
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -389,6 +522,72 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // box below the screen covers the ink of the choice above it
       {"column of boxes of a refused size after larger text, swept", bangs, high, true, 0x10000, 0x10000, 0, 100,
        -1500, 0, 0x10000, true, -1, 40, 72, 0, "", -1, true},
+      // the current choice drawn three times wide, at the scale of the text
+      // before (its style keeps it), far past its measure
+      {"row whose current choice is drawn at the scale of the text before", "|CURRENT-CHOICE-DRAWN-THREE-TIMES-WIDE|two|three",
+       kFont, false, 0x8000, 0x10000, 12, -700, 100, 0, 0x30000},
+      // a long choice of a refused size measured at 12 and drawn at the 40
+      // of the text before, left of the screen
+      {"row of a refused size after size-40 text, its long choice left of the screen",
+       "|x|ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH|y|z", kFont, false, 0x10000, 0x10000, 0, -400, 100, 0, 0x10000, true, -1,
+       40},
+      // glyphs placed by bearings 20 em from their outlines, moved 250
+      // pixels and advancing backwards by their hints, in a collection
+      {"row drawn 20 em right of its pens by its bearings", rs, fonts[0], false, 0x10000, 0x10000, 20, -2000, 100},
+      {"row drawn 20 em left of its pens by its bearings", ls, fonts[0], false, 0x10000, 0x10000, 20, 400, 100},
+      {"row hinted 250 pixels from its pens and backwards", hints, fonts[1], false, 0x10000, 0x10000, 20, 2500, 100, 0,
+       0x10000, true, -1, 16, 1, 0, "", -1, false, true},
+      {"row hinted 250 pixels from its pens, in a collection", hints, fonts[5], false, 0x10000, 0x10000, 20, 2650, 100, 0,
+       0x10000, true, -1, 16, 1, 0, "", -1, false, true},
+      {"row inking 5 em from its pens, in a collection", ink, farCollection, false, 0x10000, 0x10000, 24, -2000, 100},
+      // plain choices drawn backwards by their letters' extra, from right
+      // of the screen across it
+      {"row of letters drawn backwards", backwards, kFont, false, 0x10000, 0x10000, 12, 1500, 100, 0, 0x10000, true,
+       -1, 16, 1, 0, "", -1, false, false, -20 << 16},
+      {"row of letters drawn backwards before spaces forwards, right of the screen, swept", backspaced, kFont, false,
+       0x10000, 0x10000, 12, 460, 100, 0, 0x10000, true, -1, 16, 80, 0, "", -1, false, false, -20 << 16, 30 << 16},
+      // a run drawn backwards from near the library's left edge: its
+      // glyphs' places pass -32768 pixels and wrap onto the screen
+      {"row drawn backwards past the library's range", "|x|" + std::string(366, 'm'), kFont, false, 0x10000, 0x10000,
+       12, -32517, 100, 0, 0x10000, true, -1, 16, 1, 0, "", -1, false, false, -100 << 16},
+      // lines ending above their baseline: choices of negative height
+      // stacked upwards, their ink and boxes hanging from baselines below
+      // their tops, across the screen's top and bottom edges
+      {"column of lines ending above their baseline, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24, 100, 150, 0,
+       0x10000, true, -1, 16, 40},
+      {"column of lines ending above their baseline, at the bottom, swept", aboves, fonts[2], true, 0x10000, 0x10000, 24,
+       100, 760, 0, 0x10000, true, -1, 16, 40},
+      {"column of boxes ending above their baseline, swept", blanks, fonts[2], true, 0x10000, 0x10000, 24, 100, 150, 0,
+       0x10000, true, -1, 16, 40, 0, "", -1, true},
+      {"column of boxes ending above their baseline, at the bottom, swept", blanks, fonts[2], true, 0x10000, 0x10000, 24,
+       100, 760, 0, 0x10000, true, -1, 16, 40, 0, "", -1, true},
+      // separators after a current choice scaled three times, drawn at its
+      // scale (the text style keeps it) and reaching past short choices
+      {"row of short choices after a scaled current one, swept", xs, kFont, false, 0x10000, 0x30000, 12, -3000, 100,
+       0, 0x10000, true, -1, 16, 60},
+      // separators measuring less than nothing (spaces 20 pixels back):
+      // each choice's pen left of the one before, the row walking back
+      // from right of the screen across it
+      {"row walking backwards by its separators, swept", as, kFont, false, 0x10000, 0x10000, 12, 5000, 100, 0, 0x10000,
+       true, -1, 16, 30, 0, "", -1, false, false, 0, -20 << 16},
+      // ink a pixel from the screen's edge: 'A' 5 em right of its pen and
+      // 4 em above, where nothing else inks
+      {"row inking 5 em right of its pens and above, swept", aa300, aslant, false, 0x10000, 0x10000, 24, -2000, 250, 0,
+       0x10000, true, -1, 16, 40},
+      {"row inking 5 em right of its pens and above, 3/4 pixel apart, swept", aa300, aslant, false, 0x10000, 0x10000,
+       24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0xC000},
+      // separators inking 5 em right of their pens, left of the screen;
+      // 5 em left of them, right of it (the first blocks passed whole)
+      // (a block of 64 choices being 1088 pixels, the end of the second
+      // swept from 64 pixels left of the screen onto it)
+      {"row of separators inking 5 em right, swept", as, slashes[0], false, 0x10000, 0x10000, 12, -2240, 100, 0,
+       0x10000, true, -1, 16, 90},
+      {"row of separators inking 5 em left, right of the screen, swept", as, slashes[1], false, 0x10000, 0x10000, 12,
+       700, 100, 299, 0x10000, true, -1, 16, 80},
+      // lines starting below their baseline: the baseline above each
+      // choice's top, the ink above it, across the screen's bottom edge
+      {"column of lines starting below their baseline, at the bottom, swept", as, slashes[2], true, 0x10000, 0x10000,
+       24, 100, 300, 0, 0x10000, true, -1, 16, 40},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,8 +595,9 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     std::vector<Value> kids;
     PutPair(b, kids, 0, c.choices, c.vertical, "plain", "lit", "tail");
     const std::vector<StyleSpec> styles = {
-        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, 0, 0, false, false, c.box},
-        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, false, c.box},
+        {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, c.letterExtra, c.plainSpaceExtra, false,
+         c.gridfit, c.box},
+        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, c.gridfit, c.box},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
@@ -414,10 +614,11 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     for (int32_t step = 1; step < c.sweep; step++) {
       place = start + step;
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
-      ASSERT_EQ(walk.screen, whole.screen) << "at " << place;
-      ASSERT_EQ(walk.states, whole.states) << "at " << place;
-      if (c.spaceExtra >= 0 && !c.box) {
-        ASSERT_LE(walk.drawn, whole.drawn / 2) << "at " << place;
+      // (the first place that differs is enough; the other cases still run)
+      if (walk.screen != whole.screen || walk.states != whole.states || walk.drawn > whole.drawn / 2) {
+        ADD_FAILURE() << "at " << place << ": the screen or the state differ, or " << walk.drawn << " of "
+                      << whole.drawn << " choices drawn";
+        break;
       }
     }
     place = start;
@@ -429,13 +630,11 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     EXPECT_EQ(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }) > 0,
               c.shows);
     EXPECT_EQ(walk.states, whole.states);
-    // (a swept select has fewer choices, for its many drawings)
-    if (c.spaceExtra < 0 || c.box) {
-      // no measure tells where its ink lies, nor where a box drawn at
-      // another size than measured reaches
-      EXPECT_EQ(walk.drawn, whole.drawn);
-    } else {
-      EXPECT_LE(walk.drawn, std::max<uint64_t>(2, whole.drawn / (c.sweep > 1 ? 2 : 4)));
+    // what cannot show is passed, backward spaces and boxes drawn at
+    // another size than measured too (a swept select has fewer choices,
+    // for its many drawings; a select of a few may show them all)
+    if (whole.drawn >= 8) {
+      EXPECT_LE(walk.drawn, whole.drawn / (c.sweep > 1 ? 2 : 4));
     }
   }
 }
@@ -498,80 +697,176 @@ TEST_F(SelectWalk, ChoicesAddedInRoundsDrawWhereAllAtOnceDraw) {
   EXPECT_EQ(rounds, Draw({pairs[0]}, {Style("tail")}, true).screen);
 }
 
-// The bounds a font gives the walk: its head box, units per em and the
-// largest advance of its hmtx; a file lacking one of those tables whole,
-// a collection, or a box upside down gives none, and a select in it
-// draws every choice.
-TEST_F(SelectWalk, AFontsBoundsAreReadFromItsTables) {
-  std::vector<uint8_t> cut = FarInkFont();
-  for (size_t i = 0; i < bo_get_be16(&cut[4]); i++)
-    if (std::memcmp(&cut[12 + 16 * i], "hmtx", 4) == 0) cut.resize(bo_get_be32(&cut[12 + 16 * i + 8]) + 2);
-  std::vector<uint8_t> collection = FarInkFont();
-  std::memcpy(collection.data(), "ttcf", 4);
+// Fonts whose tables bound nothing: a collection (no box of its own), no
+// advances kept in hhea, a head box upside down across and upside down
+// down.  Where their glyphs ink is asked of the library, so a row of them
+// far left of the screen draws as a full pass and passes what cannot show.
+TEST_F(SelectWalk, FontsWhoseTablesBoundNothingPassWhatCannotShow) {
   struct Case {
     const char *what;
     std::vector<uint8_t> font;
-    uint16_t unitsPerEm;
-    uint16_t advanceMax = 500;
   } cases[] = {
-      {"whole", FarInkFont(), 1000},
-      {"cut in its advances", cut, 0},
-      {"a collection", collection, 0},
-      {"head past the end", FarInkFontWith("", 12 + 16 * 2 + 8, 0x7FFF), 0},
-      {"head longer than the file", FarInkFontWith("", 12 + 16 * 2 + 12, 1), 0},
-      {"no advances", FarInkFontWith("hhea", 34, 0), 0},
-      {"box upside down", FarInkFontWith("head", 36, 0x7000), 0},
-      {"no units per em", FarInkFontWith("head", 18, 0), 0},
-      // (the directory's fourth entry is hhea's, the fifth hmtx's)
-      {"hhea shorter than its fields", FarInkFontWith("", 12 + 16 * 3 + 14, 34), 0},
-      {"the largest advance last", FarInkFontWith("hmtx", 12, 0x6000), 1000, 0x6000},
-      {"more advances counted than hmtx holds", FarInkFontWith("", 12 + 16 * 4 + 14, 4, FarInkFontWith("hmtx", 4, 0x7000)),
-       1000},
+      {"a collection", walkfonts::CollectionOf({FarInkFont()})},
+      {"no advances", FarInkFontWith("hhea", 34, 0)},
+      {"box upside down across", FarInkFontWith("head", 36, 0x7000)},
+      {"box upside down", FarInkFontWith("head", 38, 0x7000)},
   };
-  for (Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    FontCacheEntry e{};
-    e.bytes = c.font.data();
-    e.size = (uint32_t)c.font.size();
-    GfxReadFontBox(&e);
-    EXPECT_EQ(e.unitsPerEm, c.unitsPerEm);
-    if (c.unitsPerEm) {
-      EXPECT_EQ(e.xMin, -5000);
-      EXPECT_EQ(e.yMin, -200);
-      EXPECT_EQ(e.xMax, 5400);
-      EXPECT_EQ(e.yMax, 900);
-      EXPECT_EQ(e.advanceMax, c.advanceMax);
-    } else {
-      EXPECT_EQ(e.xMin | e.yMin | e.xMax | e.yMax | e.advanceMax, 0);
-    }
-  }
-  // a select in a font without bounds draws every choice, and as a full pass
   std::string list;
   for (int i = 0; i < 300; i++) list += i % 2 ? "|AA" : "|gg";
-  const std::string font = Write("nohmtx.ttf", FarInkFontWith("hhea", 34, 0));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string font = Write(std::string("bounds") + (c.what[0] == 'a' ? ".ttc" : ".ttf"), c.font);
+    PageBuilder b;
+    std::vector<Value> kids;
+    PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
+    ASSERT_TRUE(Load(Write("unbounded.tvk", BuildPage(b, {{"plain", font, 24, 0x10000, 0, 0, false, false, false}}, kids,
+                                                       "widgets.s0.x = -2000;"))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 1u);
+    ASSERT_NE(pairs[0].select->style.font, nullptr);
+    const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+    EXPECT_EQ(walk.screen, whole.screen);
+    EXPECT_EQ(whole.drawn, 300u);
+    EXPECT_LE(walk.drawn, 100u);
+  }
+}
+
+// Choices added after a drawing that ink farther than those before them
+// ('A' 5 em right of its pen, the ones before within their advance): the
+// list gauges what it gained, so a row whose last added choices lie just
+// left of the screen shows their ink as a full pass does.
+TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
+  const std::string aslant = Write("aslant.ttf", AslantInkFont());
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, "|a", false, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("grown.tvk", BuildPage(b, {{"plain", aslant, 12, 0x10000, 0, 0, false, false, false}}, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  SelectWidget *s = pairs[0].select;
+  for (int i = 0; i < 60; i++) ASSERT_TRUE(SelectAddChoice(s, "a", 1));
+  s->widget.x = -1500, s->widget.y = 150;
+  Draw(pairs, {Style("plain")}, false);
+  for (int i = 0; i < 70; i++) ASSERT_TRUE(SelectAddChoice(s, "A", 1));
+  Draw(pairs, {Style("plain")}, true);
+  // where the last choice starts, from the row's start
+  int32_t separator = 0;
+  GfxMeasureText(&s->style, " / ", 3, &separator, nullptr, nullptr);
+  int32_t before = 130 * separator;
+  for (int32_t i = 0; i < 130; i++) before += SelectChoice(s, i, nullptr)->width;
+  const int32_t step = SelectChoice(s, 130, nullptr)->width + separator;
+  ASSERT_GT(step, 0);
+  int shown = 0;  // the places where the 'A's show
+  for (int32_t at = 0; at < step; at++) {
+    s->widget.x = -before - 40 - at;
+    const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+    ASSERT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+    EXPECT_LE(walk.drawn, 4u);
+    shown += walk.screen != Draw({}, {}, true).screen;
+  }
+  EXPECT_GT(shown, step / 2);
+}
+
+// Two columns sharing a list, one filling a background box over each
+// choice's line, the other drawing only the glyphs: each finds the ink of
+// its own style, so the boxes of choices just above the screen show as a
+// full pass shows them.
+TEST_F(SelectWalk, SelectsSharingAListWithAndWithoutBoxesDrawAsAFullPassWould) {
+  const std::string font = FontsOfFarSeparators(*this)[0];
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|i";
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  for (int k = 0; k < 2; k++) {
+    const std::string n = std::to_string(k);
+    PageBuilder::Object sel(10, 10, 300, 20);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+    sel.Bool("vertical", true).Str("textStyle", k ? "boxed" : "plain").Str("highlightTextStyle", "plain");
+    kids.push_back(Value(b.Put(sel)));
+    auto text = Obj("text", "t" + n, 20, (uint16_t)(300 + 40 * k), 600, 40);
+    text.Str("value", "after").Str("textStyle", "plain");
+    kids.push_back(Value(b.Put(text)));
+  }
+  const std::vector<StyleSpec> styles = {{"plain", font, 20, 0x10000, 0, 0, false, false, false},
+                                         {"boxed", font, 20, 0x10000, 0, 0, false, false, true}};
+  ASSERT_TRUE(Load(Write("boxes.tvk", BuildPage(b, styles, kids, "widgets.s0.y = -2000; widgets.s1.y = -2000; "
+                                                                  "widgets.s1.x = 150;"))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 2u);
+  ASSERT_EQ(pairs[0].select->choices, pairs[1].select->choices);
+  for (int32_t step = 0; step < 48; step++) {
+    pairs[1].select->widget.y = -2000 - step;
+    const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+    ASSERT_EQ(walk.screen, whole.screen) << "at " << pairs[1].select->widget.y;
+    EXPECT_LE(walk.drawn, whole.drawn / 2);
+  }
+}
+
+// One "choices" string named by six selects in one pair of styles of the
+// plain scale, each drawn after text of another scale (which those styles
+// keep): the list is drawn at more scales than it keeps the ink of, so
+// each drawing finds its scale's ink again, and every drawing, round
+// after round, leaves what a full pass leaves and passes choices.
+TEST_F(SelectWalk, AListDrawnAtMoreScalesThanItKeepsDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 300; i++) list += "|choicechoice" + std::to_string(i);
+  const int32_t scales[] = {0x8000, 0x30000, 0x10000, 0x50000, 0x18000, 0x28000};
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                   {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
+  std::string onLoad;
+  for (int k = 0; k < 6; k++) {
+    const std::string n = std::to_string(k);
+    PageBuilder::Object sel(10, 10, 300, 20);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+    kids.push_back(Value(b.Put(sel)));
+    auto text = Obj("text", "t" + n, 20, (uint16_t)(300 + 25 * k), 600, 20);
+    text.Str("value", "after").Str("textStyle", "tail" + std::to_string((k + 1) % 6));
+    kids.push_back(Value(b.Put(text)));
+    styles.push_back({"tail" + n, kFont, 10, scales[k], 0, 0, false, false, false});
+    onLoad += "widgets.s" + n + ".x = " + std::to_string(-3000 - 700 * k) + "; widgets.s" + n +
+              ".y = " + std::to_string(10 + 45 * k) + "; ";
+  }
+  ASSERT_TRUE(Load(Write("scales.tvk", BuildPage(b, styles, kids, onLoad))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 6u);
+  for (const Pair &p : pairs) ASSERT_EQ(p.select->choices, pairs[0].select->choices);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    const Shot walk = Draw(pairs, {Style("tail0")}, false), whole = Draw(pairs, {Style("tail0")}, true);
+    EXPECT_EQ(walk.screen, whole.screen);
+    EXPECT_EQ(walk.states, whole.states);
+    EXPECT_LE(walk.drawn, whole.drawn / 2);
+    // the current choices step, so that rounds differ
+    for (const Pair &p : pairs) p.select->current = (p.select->current + 37) % 300;
+  }
+}
+
+// A screen drawing through a matrix that moves what is drawn: the walk
+// cannot place runs against the screen's edges, so it draws every choice,
+// and a row moved left of the screen by onLoad and back onto it by the
+// matrix shows as a full pass shows it.
+TEST_F(SelectWalk, AScreenMovedByAMatrixDrawsAsAFullPassWould) {
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|choice" + std::to_string(i);
   PageBuilder b;
   std::vector<Value> kids;
   PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
-  ASSERT_TRUE(Load(Write("unbounded.tvk", BuildPage(b, {{"plain", font, 24, 0x10000, 0, 0, false, false, false}}, kids,
-                                                     "widgets.s0.x = -2000;"))));
+  ASSERT_TRUE(Load(Write("moved.tvk", BuildPage(b, {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}}, kids,
+                                                "widgets.s0.x = -1500;"))));
   const std::vector<Pair> pairs = Pairs();
   ASSERT_EQ(pairs.size(), 1u);
-  ASSERT_NE(pairs[0].select->style.font, nullptr);
+  TavoRaster *screen = GfxScreen();
+  screen->Save();
+  screen->Translate(1700 << 16, 0);
   const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+  screen->Restore();
   EXPECT_EQ(walk.screen, whole.screen);
-  EXPECT_EQ(walk.drawn, 300u);
-}
-
-TEST(FuzzSeeds, fontbox) {
-  const char *dir = std::getenv("KIT_FUZZ_SEED_DIR");
-  if (!dir || !*dir) GTEST_SKIP() << "KIT_FUZZ_SEED_DIR not set";
-  const std::string out = std::string(dir) + "/fontbox";
-  std::filesystem::create_directories(out);
-  std::vector<uint8_t> cut = FarInkFont();
-  cut.resize(cut.size() / 2);
-  const std::vector<std::vector<uint8_t>> seeds = {FarInkFont(), MakeTrueType(), cut,
-                                                   FarInkFontWith("hhea", 34, 0xFFFF)};
-  for (size_t i = 0; i < seeds.size(); i++) ts::WriteFile(out + "/seed" + std::to_string(i), seeds[i]);
+  EXPECT_GT(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }), 0);
 }
 
 }  // namespace

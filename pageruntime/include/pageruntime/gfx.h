@@ -28,6 +28,7 @@
 
 class vnGAttribute;
 class vnGColorTable;
+class vnGTextContext;
 
 /* A rectangle of the runtime: corner and size in pixels. */
 struct PekRect {
@@ -35,20 +36,13 @@ struct PekRect {
 };
 
 /* A font file held in memory, made into a font of the library's font list.
-** The entry, the name and the file's bytes are one allocation.  The box
-** of its `head` table bounds every outline of the font, in font units
-** (unitsPerEm to the em), and advanceMax is the largest advance its
-** `hmtx` table gives a glyph; unitsPerEm is 0 when the file lacks either
-** (a collection, a table past the file's end), and nothing then says
-** where its ink may lie. */
+** The entry, the name and the file's bytes are one allocation. */
 struct FontCacheEntry {
   FontCacheEntry *next;
   char *name;
   uint32_t fontId;
   uint32_t size;
   uint8_t *bytes;
-  int16_t xMin, yMin, xMax, yMax;
-  uint16_t unitsPerEm, advanceMax;
 };
 
 /* Text style flag bits. */
@@ -182,11 +176,6 @@ void GfxSelectCLUT(Clut *clut);
 /* A font file from the font cache or the file; null, silently, when it
 ** cannot be read or is not a font. */
 FontCacheEntry *GfxLoadFontFile(const char *name);
-/* Reads the box, units per em and largest advance of the font file at
-** e->bytes (e->size bytes) into e; a file without a `head`, `hhea` and
-** `hmtx` table each whole within it, or with a box upside down, leaves
-** unitsPerEm 0. */
-void GfxReadFontBox(FontCacheEntry *e);
 void GfxStyleToAttribute(vnGAttribute *attribute, const TextStyle *style);
 void GfxSetTextStyle(const TextStyle *style);
 /* Forgets the text style last set and what it left in the text
@@ -209,6 +198,39 @@ void GfxMeasureText(const TextStyle *style, const void *text, int32_t length, in
                     int32_t *ascent);
 /* A run in the current text style, baseline origin at (x, y). */
 void GfxDrawText(const void *text, int32_t length, int32_t x, int32_t y);
+
+/* The pixels a run inks, counted from its pen and baseline (inclusive,
+** the pen's own pixel always among them): its glyphs' images where the
+** library places them and, for a style with a background box, the box. */
+struct GfxInk {
+  int64_t left, right, top, bottom;
+};
+
+/* Gauges runs as GfxDrawText draws them once the text attribute holds the
+** scale and size given (16.16, what GfxTextScaleNow and GfxTextSizeNow
+** answer) and then style is set: the library's own glyph records,
+** positions and spacing for that attribute, so a run's ink lies where it
+** says whatever the font's tables claim.  The pixels hold while the run's
+** pen plus what Run answers stays within -32768..32767 (the library's
+** 16.16 sums do not wrap there). */
+class GfxInkGauge {
+ public:
+  GfxInkGauge(const TextStyle *style, int32_t scale, int32_t size);
+  ~GfxInkGauge();
+  GfxInkGauge(const GfxInkGauge &) = delete;
+  GfxInkGauge &operator=(const GfxInkGauge &) = delete;
+  /* The run's ink; a style without a font inks nothing (the pen alone).
+  ** False when the library cannot tell (it failed, or the screen draws
+  ** through a matrix): the run may ink anywhere. */
+  bool Run(const void *text, int32_t length, GfxInk *ink);
+
+ private:
+  TextStyle style_;
+  vnGAttribute *attr_ = nullptr;
+  vnGTextContext *context_ = nullptr;
+  int32_t boxTop_ = 0, boxBottom_ = 0;
+  bool ready_ = false;
+};
 
 /* 16.16 to whole pixels, to nearest: (v + 0x8000) >> 16. */
 int32_t GfxRoundFixed(int64_t v);

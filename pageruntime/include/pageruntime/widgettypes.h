@@ -131,14 +131,16 @@ struct Choice {
 
 /* The drawing index of a list, one record for every CHOICE_BLOCK choices:
 ** where the block starts (the widths and the heights of the choices
-** before it, summed) and which of its choices were measured in the
-** highlight style.  A row or a column finds from it the choices that can
-** show without passing over the others. */
+** before it, summed).  A row or a column finds from it the choices that
+** can show without passing over the others. */
 enum { CHOICE_BLOCK = 64 };
 struct ChoiceBlock {
   int64_t width, height;
-  uint64_t inHighlight; /* bit k: choice k of the block */
 };
+
+/* Where a list's choices ink as drawn in one style and state (the walk's,
+** selectwalk.cpp). */
+struct ChoiceInk;
 
 /* Choices in one array over one text: the page's bytes for the list a
 ** "choices" string makes (made once per string and pair of styles as they
@@ -160,9 +162,14 @@ struct ChoiceList {
   /* The first summed choices are measured and their blocks filled;
   ** widthSum and heightSum are their widths and heights added up. */
   int32_t summed, tallest;
-  int32_t ascentLow, ascentHigh; /* the summed choices' ascents lie between, 0 too */
   int64_t widthSum, heightSum;
   bool unordered; /* a negative width or height summed: no block is skipped */
+  /* The ink of its choices in the styles and states rows and columns drew
+  ** them in: inkCount kept (none until the first such drawing, one more
+  ** for each new style or state, up to a few), the next to replace at
+  ** inkNext. */
+  ChoiceInk *inks;
+  uint16_t inkCount, inkNext;
 };
 
 inline const char *ChoiceText(const ChoiceList *l, const Choice *c) { return l->text + c->at; }
