@@ -118,7 +118,6 @@ class SelectWalk : public framefixture::VelaFixture {
   ** starts and then set to the styles prior, passing what cannot show or
   ** drawing every choice. */
   Shot Draw(const std::vector<Pair> &pairs, std::vector<const TextStyle *> prior, bool every) {
-    ts::CaptureFd quiet(1);  // the glyph cache's reports of its bound
     TavoRaster *screen = GfxScreen();
     PekRect all{0, 0, screen->fWidth, screen->fHeight};
     GfxFillRect(&all, 3);
