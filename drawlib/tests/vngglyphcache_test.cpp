@@ -25,6 +25,15 @@ class GlyphCache : public vntext_fixtures::DejaVuTest {
     return MakeStrikeDesc(vnGScalerContextT2K::Create, rec);
   }
   int32_t Listed() { return vnGGlyphCache::Get()->GetStrikeCount(); }
+  /* A count of image bytes 16 past the cache's budget (19010H). */
+  static constexpr int32_t kPastBudget = kGlyphCache_ByteBudget + 16;
+  /* Counts the cache as holding kPastBudget bytes but g's image, so that
+  ** making that image takes the count past the budget. */
+  void FillAllBut(const vnGGlyph *g) {
+    int32_t size = (int32_t)(g->fRowBytes * g->fHeight);
+    ASSERT_GT(size, 0);
+    vnGGlyphCache::SetByteCount(kPastBudget - size);
+  }
 };
 
 /* A scaler whose images fail on demand, to see the strike recover. */
@@ -82,15 +91,13 @@ TEST_F(GlyphCache, BudgetLineIsPrintedForEveryImageAboveTheLimit) {
   DescHolder d(Desc(16 << 16));
   vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
   vnGGlyph *g = s.Get()->GetGlyph('A');
-  int32_t size = (int32_t)(g->fRowBytes * g->fHeight);
-  ASSERT_GT(size, 0);
-  vnGGlyphCache::SetByteCount(102416 - size);
+  ASSERT_NO_FATAL_FAILURE(FillAllBut(g));
   ts::CaptureFd out(1);
   EXPECT_NE(s.Get()->GetImage(g), nullptr);
   vnGGlyph *h = s.Get()->GetGlyph('B');
   EXPECT_NE(s.Get()->GetImage(h), nullptr);
   std::string text = out.Stop();
-  int32_t second = 102416 + (int32_t)(h->fRowBytes * h->fHeight);
+  int32_t second = kPastBudget + (int32_t)(h->fRowBytes * h->fHeight);
   char expect[160];
   std::snprintf(expect, sizeof expect,
                 "glyph cache exceeded 19010H bytes with 0 elements\nglyph cache exceeded %xH bytes with 0 elements\n",
@@ -105,9 +112,7 @@ TEST_F(GlyphCache, BudgetLineGoesToTheInstalledSinkAlone) {
   DescHolder d(Desc(16 << 16));
   vnGGlyphStrikeRef s(vnGGlyphCache::FindStrike(d.d));
   vnGGlyph *g = s.Get()->GetGlyph('C');
-  int32_t size = (int32_t)(g->fRowBytes * g->fHeight);
-  ASSERT_GT(size, 0);
-  vnGGlyphCache::SetByteCount(102416 - size);
+  ASSERT_NO_FATAL_FAILURE(FillAllBut(g));
   ts::CaptureFd out(1);
   std::vector<std::string> lines;
   {

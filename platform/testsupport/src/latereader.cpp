@@ -112,15 +112,8 @@ LateReaderRun RunWithLateReader(const std::filesystem::path &dir, const std::str
 
 void CheckLateReader(const SoleOutputCase &c) {
   SCOPED_TRACE(c.what + ", its output a FIFO read late");
-  std::string want;
-  {
-    TempDir d;
-    c.setup(d.path());
-    RunRedirected(d.path(), SoleOutputCommand(c.command, "named.out"), ">.said");
-    ASSERT_EQ(SoleOutputText(d / ".rc"), "0\n") << SoleOutputText(d / ".err");
-    want = SoleOutputText(d / c.named);
-    ASSERT_FALSE(want.empty());
-  }
+  std::string want, named_said;
+  ASSERT_NO_FATAL_FAILURE(RunSoleOutputNamed(c, &want, &named_said));
   TempDir d;
   c.setup(d.path());
   LateReaderRun r = RunWithLateReader(d.path(), SoleOutputCommand(c.command, "late.fifo"), "late.fifo");

@@ -343,7 +343,11 @@ int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text) {
 }
 
 int32_t TextWidthByLayout(const FontSpec &font, const std::string &text) {
-  PangoLayout *layout = pango_layout_new(cairorender::MeasureContext());
+  return TextWidthByLayout(cairorender::MeasureContext(), font, text);
+}
+
+int32_t TextWidthByLayout(PangoContext *ctx, const FontSpec &font, const std::string &text) {
+  PangoLayout *layout = pango_layout_new(ctx);
   PangoFontDescription *d = DescribeFont(font);
   pango_layout_set_font_description(layout, d);
   pango_layout_set_text(layout, text.c_str(), (int)text.size());

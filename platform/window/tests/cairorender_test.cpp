@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -411,40 +412,10 @@ TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws)
   EXPECT_GT(clipped, 600);
 }
 
-/* The pixels of list drawn on a white 500 x 500 surface under the
-** transformation t, its texts' groups bounded or as large as the surface,
-** and how many of them show ink. */
-std::vector<uint32_t> DrawnUnder(const DisplayList &list, const cairo_matrix_t &t, TextGroups groups,
-                                 size_t *inked) {
-  const int w = 500, h = 500;
-  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_t *cr = cairo_create(s);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_matrix(cr, &t);
-  RenderDisplayList(cr, list, groups);
-  cairo_surface_flush(s);
-  std::vector<uint32_t> px((size_t)w * h);
-  const unsigned char *data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  *inked = 0;
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      px[(size_t)y * w + x] = *(const uint32_t *)(data + y * stride + x * 4) & 0xFFFFFF;
-      *inked += px[(size_t)y * w + x] != 0xFFFFFF;
-    }
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  return px;
-}
-
-/* A list is replayed in the coordinates cr has: mirrored, turned a
-** quarter or zoomed, each clipped text drawn through a bounded group is
-** what a group of the whole surface draws (mirrored or turned, a group
-** bounded in the list's own coordinates missed its text, and six texts
-** were lost).  The texts lie across the surface, one past its edge, and
-** cross one another's boxes. */
-TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsMirroredTurnedAndZoomed) {
+/* Six clipped texts across a 500 x 500 surface in color, one past its
+** edge, two crossing each other's boxes: the ink of each cut on the right
+** and below. */
+DisplayList SixClippedTexts(uint32_t color) {
   struct Place {
     const char *text;
     int32_t x, y, height;
@@ -457,12 +428,83 @@ TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsMirroredTurnedAndZoomed)
     op.text = p.text;
     op.font.face = "DejaVu Sans";
     op.font.height = p.height;
+    op.color = color;
     op.rect = {p.x, p.y, p.x + 160, p.y + p.height};
     op.clipped = true;
-    /* Short of the ink on the right and below. */
     op.clip = {p.x - 2, p.y - 2, p.x + 40, p.y + p.height - 4};
     list.push_back(op);
   }
+  return list;
+}
+
+/* A surface a list is drawn onto: its format, its device offset and
+** scale, the rectangles of the clip around the list (device space; none,
+** no clip) and the transformation the list is drawn in. */
+struct Target {
+  const char *what;
+  cairo_format_t format;
+  double offset_x, offset_y, scale;
+  std::vector<cairo_rectangle_t> clip;
+  cairo_matrix_t m;
+};
+
+/* A colour a surface is cleared to before a list is drawn. */
+struct Paint {
+  double r, g, b, a;
+};
+const Paint kTranslucentGrey{0.9, 0.9, 0.9, 0.75}, kWhite{1, 1, 1, 1};
+
+/* The bytes of list drawn onto the 500 x 500 device units of t, cleared
+** to paint first, its texts' groups bounded or as large as the surface. */
+std::vector<unsigned char> DrawnOnto(const Target &t, const DisplayList &list, TextGroups groups,
+                                     const Paint &paint = kTranslucentGrey) {
+  const int w = (int)(500 * t.scale), h = (int)(500 * t.scale);
+  cairo_surface_t *s = cairo_image_surface_create(t.format, w, h);
+  cairo_surface_set_device_scale(s, t.scale, t.scale);
+  cairo_surface_set_device_offset(s, t.offset_x * t.scale, t.offset_y * t.scale);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgba(cr, paint.r, paint.g, paint.b, paint.a);
+  cairo_paint(cr);
+  for (const cairo_rectangle_t &r : t.clip) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  if (!t.clip.empty()) cairo_clip(cr);
+  cairo_set_matrix(cr, &t.m);
+  RenderDisplayList(cr, list, groups);
+  cairo_surface_flush(s);
+  EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  std::vector<unsigned char> bytes(data, data + (size_t)cairo_image_surface_get_stride(s) * h);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return bytes;
+}
+
+/* The pixels of list drawn on a white 500 x 500 surface under the
+** transformation t, its texts' groups bounded or as large as the surface,
+** and how many of them show ink. */
+std::vector<uint32_t> DrawnUnder(const DisplayList &list, const cairo_matrix_t &t, TextGroups groups,
+                                 size_t *inked) {
+  const Target target{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, t};
+  const std::vector<unsigned char> bytes = DrawnOnto(target, list, groups, kWhite);
+  /* 500 pixels of four bytes fill a row of RGB24 to its stride. */
+  std::vector<uint32_t> px(bytes.size() / 4);
+  *inked = 0;
+  for (size_t i = 0; i < px.size(); i++) {
+    uint32_t v;
+    std::memcpy(&v, &bytes[i * 4], 4);
+    px[i] = v & 0xFFFFFF;
+    *inked += px[i] != 0xFFFFFF;
+  }
+  return px;
+}
+
+/* A list is replayed in the coordinates cr has: mirrored, turned a
+** quarter or zoomed, each clipped text drawn through a bounded group is
+** what a group of the whole surface draws (mirrored or turned, a group
+** bounded in the list's own coordinates missed its text, and six texts
+** were lost).  The texts lie across the surface, one past its edge, and
+** cross one another's boxes. */
+TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsMirroredTurnedAndZoomed) {
+  const DisplayList list = SixClippedTexts(0);
   struct Transformation {
     const char *what;
     cairo_matrix_t m;
@@ -485,64 +527,6 @@ TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsMirroredTurnedAndZoomed)
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(inked_whole, 500u);
   }
-}
-
-/* Six clipped texts across a 500 x 500 surface, one past its edge, two
-** crossing each other's boxes: the ink of each cut on the right and below. */
-DisplayList SixClippedTexts() {
-  struct Place {
-    const char *text;
-    int32_t x, y, height;
-  } places[] = {{"Wg Clipped", 20, 30, 16},  {"0123456789", 300, 60, 20}, {"jQy|", 120, 200, 30},
-                {"Filename", 400, 380, 18}, {"Staff", 470, 450, 24},      {"Wg Clipped", 200, 205, 16}};
-  DisplayList list;
-  for (const Place &p : places) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::Text;
-    op.text = p.text;
-    op.font.face = "DejaVu Sans";
-    op.font.height = p.height;
-    op.color = 0x204080;
-    op.rect = {p.x, p.y, p.x + 160, p.y + p.height};
-    op.clipped = true;
-    op.clip = {p.x - 2, p.y - 2, p.x + 40, p.y + p.height - 4};
-    list.push_back(op);
-  }
-  return list;
-}
-
-/* A surface a list is drawn onto: its format, its device offset and
-** scale, the rectangles of the clip around the list (device space; none,
-** no clip) and the transformation the list is drawn in. */
-struct Target {
-  const char *what;
-  cairo_format_t format;
-  double offset_x, offset_y, scale;
-  std::vector<cairo_rectangle_t> clip;
-  cairo_matrix_t m;
-};
-
-/* The bytes of list drawn onto the 500 x 500 device units of t, cleared
-** to a grey first, its texts' groups bounded or as large as the surface. */
-std::vector<unsigned char> DrawnOnto(const Target &t, const DisplayList &list, TextGroups groups) {
-  const int w = (int)(500 * t.scale), h = (int)(500 * t.scale);
-  cairo_surface_t *s = cairo_image_surface_create(t.format, w, h);
-  cairo_surface_set_device_scale(s, t.scale, t.scale);
-  cairo_surface_set_device_offset(s, t.offset_x * t.scale, t.offset_y * t.scale);
-  cairo_t *cr = cairo_create(s);
-  cairo_set_source_rgba(cr, 0.9, 0.9, 0.9, 0.75);
-  cairo_paint(cr);
-  for (const cairo_rectangle_t &r : t.clip) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-  if (!t.clip.empty()) cairo_clip(cr);
-  cairo_set_matrix(cr, &t.m);
-  RenderDisplayList(cr, list, groups);
-  cairo_surface_flush(s);
-  EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
-  const unsigned char *data = cairo_image_surface_get_data(s);
-  std::vector<unsigned char> bytes(data, data + (size_t)cairo_image_surface_get_stride(s) * h);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  return bytes;
 }
 
 /* Whatever the surface, a clipped text drawn through a bounded group is
@@ -569,7 +553,7 @@ TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsOnEverySurface) {
       {"two pixels a unit", CAIRO_FORMAT_RGB24, 0, 0, 2, none, id},
       {"two pixels a unit, clip of three rectangles", CAIRO_FORMAT_ARGB32, 0, 0, 2, three, zoom},
   };
-  const DisplayList list = SixClippedTexts();
+  const DisplayList list = SixClippedTexts(0x204080);
   for (const Target &t : targets) {
     SCOPED_TRACE(t.what);
     std::vector<unsigned char> bounded = DrawnOnto(t, list, TextGroups::Bounded);

@@ -74,19 +74,6 @@ TEST(TextWidth, ShapingOneRunMeasuresAsTheLayout) {
   }
 }
 
-/* The plain width on ctx: a layout of text made on it. */
-int32_t LayoutWidthOn(PangoContext *ctx, const FontSpec &f, const std::string &text) {
-  PangoLayout *layout = pango_layout_new(ctx);
-  PangoFontDescription *d = DescribeFont(f);
-  pango_layout_set_font_description(layout, d);
-  pango_layout_set_text(layout, text.c_str(), (int)text.size());
-  int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  pango_font_description_free(d);
-  g_object_unref(layout);
-  return w;
-}
-
 /* Shaping on ctx answers what a layout made on ctx gives, or nothing, for
 ** the random fonts and texts of seed; how many texts it answered. */
 int ShapedAsLaidOut(PangoContext *ctx, uint64_t seed, int texts) {
@@ -100,7 +87,7 @@ int ShapedAsLaidOut(PangoContext *ctx, uint64_t seed, int texts) {
     int32_t shaped = -1;
     if (!TextWidthByShaping(ctx, f, text, &shaped)) continue;
     answered++;
-    EXPECT_EQ(shaped, LayoutWidthOn(ctx, f, text));
+    EXPECT_EQ(shaped, TextWidthByLayout(ctx, f, text));
     if (::testing::Test::HasFailure()) break;
   }
   return answered;
@@ -186,8 +173,8 @@ TEST(TextWidth, ShapingFollowsItsContextsOptions) {
     int32_t w_en = -1, w_tr = -1;
     ASSERT_TRUE(TextWidthByShaping(en, nimbus, text, &w_en));
     ASSERT_TRUE(TextWidthByShaping(tr, nimbus, text, &w_tr));
-    EXPECT_EQ(w_en, LayoutWidthOn(en, nimbus, text));
-    EXPECT_EQ(w_tr, LayoutWidthOn(tr, nimbus, text));
+    EXPECT_EQ(w_en, TextWidthByLayout(en, nimbus, text));
+    EXPECT_EQ(w_tr, TextWidthByLayout(tr, nimbus, text));
     EXPECT_NE(w_en, w_tr) << "the fixture does not tell the languages apart";
     pango_context_set_language(en, pango_language_from_string("tr"));
     ASSERT_TRUE(TextWidthByShaping(en, nimbus, text, &w_en));
@@ -196,7 +183,7 @@ TEST(TextWidth, ShapingFollowsItsContextsOptions) {
     g_object_unref(en);
     PangoContext *again = language("en");
     ASSERT_TRUE(TextWidthByShaping(again, nimbus, text, &w_en));
-    EXPECT_EQ(w_en, LayoutWidthOn(again, nimbus, text)) << "made again";
+    EXPECT_EQ(w_en, TextWidthByLayout(again, nimbus, text)) << "made again";
     g_object_unref(again);
   }
   /* A context made after others were freed (perhaps where one was). */
@@ -243,7 +230,7 @@ TEST(TextWidth, AFaceLackingACharacterIsMeasuredByLayouts) {
   f.face = "Liberation Sans";
   int32_t w = -1;
   EXPECT_TRUE(TextWidthByShaping(ctx, f, "quiq", &w));
-  EXPECT_EQ(w, LayoutWidthOn(ctx, f, "quiq"));
+  EXPECT_EQ(w, TextWidthByLayout(ctx, f, "quiq"));
   g_object_unref(ctx);
   g_object_unref(map);
 }

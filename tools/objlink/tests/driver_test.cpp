@@ -861,17 +861,47 @@ Object sixteenBytes(std::vector<Sym> commons = {}) {
   return o;
 }
 
+/* A placement asked of the linker by options, and what comes of it:
+** refused with exactly the error stream err, writing nothing, or, with
+** err empty, linked with the symbol anchor at value. */
+struct PlacementCase {
+  std::string opts;
+  std::string err;
+  const char *anchor = nullptr;
+  uint32_t value = 0;
+};
+
+/* The error stream of an option refused for a number it cannot read. */
+std::string badNumber(const std::string &option) {
+  return "bad number in option " + option + "\nerrors found\n";
+}
+
+/* Links sixteenBytes() with each case's options ahead of it and checks
+** the outcome; a refusal ends with status 1. */
+void expectPlacements(const std::vector<PlacementCase> &cases) {
+  Prog p;
+  p.put("t.o", sixteenBytes().build());
+  for (const PlacementCase &c : cases) {
+    SCOPED_TRACE(c.opts);
+    Result r = p.run("-e _main " + c.opts + " -o prog.cof t.o");
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(p.exists("prog.cof"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(symbolValues(p.get("prog.cof")).at(c.anchor), c.value);
+    std::filesystem::remove(p.d / "prog.cof");
+  }
+}
+
 /* A sum of numbers in an option is taken in 64 bits: one that passes
 ** 0xFFFFFFFF is refused as a single number that large is, and writes
 ** nothing; sums that fit place the sections where they say. */
 TEST(Driver, AddressSumsPastThirtyTwoBitsAreRefused) {
-  struct Case {
-    const char *opts;
-    const char *err;  /* the whole error stream; null: the link succeeds */
-    const char *anchor;
-    uint32_t value;
-  };
-  const Case cases[] = {
+  expectPlacements({
       {"-T .text=0xFFFFFFF0+0x20", "number out of range in option -T .text=0xFFFFFFF0+0x20\nerrors found\n"},
       {"-T .text=0xFFFFFFFF+1", "number out of range in option -T .text=0xFFFFFFFF+1\nerrors found\n"},
       {"-B 0xFFFFFFFF+0x81", "number out of range in option -B 0xFFFFFFFF+0x81\nerrors found\n"},
@@ -888,30 +918,14 @@ TEST(Driver, AddressSumsPastThirtyTwoBitsAreRefused) {
       {"-T .text=0xFFFFFFF8:0x4",
        "section .text [fffffff8 + 10] grows beyond the limit fffffffc\n"
        "section .text [fffffff8 + 10] grows beyond the 32-bit address space\nerrors found\n"},
-      {"-T .text=0xFFFFFF00+0xE0", nullptr, "_.text_start", 0xFFFFFFE0},
-      {"-T .text=0xFFFFFFE0+0x8+0x8", nullptr, "_.text_start", 0xFFFFFFF0},
-      {"-T .text=0x80000000 -R .text=0xFFFFFF00+0xE0", nullptr, "_.text_rta", 0xFFFFFFE0},
-      {"-B 0x7FFFFFFF+1+0x10", nullptr, "_.text_start", 0x80000010},
-      {"-B 0x1000:0xFFFFFF00+0xFF", nullptr, "_.text_start", 0x1000},
-      {"-T .text=0xFFFFFFF0:0x20", nullptr, "_.text_start", 0xFFFFFFF0},
-      {"-T .text=0x80000000 -R .text=0xFFFFFFF0:0x10", nullptr, "_.text_rta", 0xFFFFFFF0},
-  };
-  Prog p;
-  p.put("t.o", sixteenBytes().build());
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.opts);
-    Result r = p.run(std::string("-e _main ") + c.opts + " -o prog.cof t.o");
-    if (c.err) {
-      EXPECT_NE(r.status, 0);
-      EXPECT_EQ(r.err, c.err);
-      EXPECT_FALSE(p.exists("prog.cof"));
-      continue;
-    }
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(symbolValues(p.get("prog.cof")).at(c.anchor), c.value);
-    std::filesystem::remove(p.d / "prog.cof");
-  }
+      {"-T .text=0xFFFFFF00+0xE0", "", "_.text_start", 0xFFFFFFE0},
+      {"-T .text=0xFFFFFFE0+0x8+0x8", "", "_.text_start", 0xFFFFFFF0},
+      {"-T .text=0x80000000 -R .text=0xFFFFFF00+0xE0", "", "_.text_rta", 0xFFFFFFE0},
+      {"-B 0x7FFFFFFF+1+0x10", "", "_.text_start", 0x80000010},
+      {"-B 0x1000:0xFFFFFF00+0xFF", "", "_.text_start", 0x1000},
+      {"-T .text=0xFFFFFFF0:0x20", "", "_.text_start", 0xFFFFFFF0},
+      {"-T .text=0x80000000 -R .text=0xFFFFFFF0:0x10", "", "_.text_rta", 0xFFFFFFF0},
+  });
 }
 
 /* Every number of -T, -R, -R+ and -B is read to its end: one followed by
@@ -920,57 +934,35 @@ TEST(Driver, AddressSumsPastThirtyTwoBitsAreRefused) {
 ** nothing is written.  The forms that are allowed still place where they
 ** say, sums included. */
 TEST(Driver, OptionNumbersAreReadToTheirEnd) {
-  struct Case {
-    const char *opts;
-    const char *bad;  /* the option and spec refused; null: the link succeeds */
-    const char *anchor;
-    uint32_t value;
-  };
-  const Case cases[] = {
-      {"-T .text=0x80000000junk", "-T .text=0x80000000junk"},
-      {"-T .text=0x8000O000", "-T .text=0x8000O000"},
-      {"-T .text=0x80000000:0x100+8", "-T .text=0x80000000:0x100+8"},
-      {"-T .text=0x80000000:16x", "-T .text=0x80000000:16x"},
-      {"-T .text=0x80000000:16:16", "-T .text=0x80000000:16:16"},
-      {"-T .text=0x80000000+", "-T .text=0x80000000+"},
-      {"-T .text=0x80000000:", "-T .text=0x80000000:"},
-      {"-T .text=", "-T .text="},
-      {"-T .text=08", "-T .text=08"},
-      {"-T .text=0x", "-T .text=0x"},
-      {"-T .text=0x80000000 -R .text=0x1000junk", "-R .text=0x1000junk"},
-      {"-T .text=0x80000000 -R .text=0x1000:0x10+0x10", "-R .text=0x1000:0x10+0x10"},
-      {"-R+ .text=0x1000+0x1O", "-R .text=0x1000+0x1O"},
-      {"-B 0x80000000junk", "-B 0x80000000junk"},
-      {"-B 0x8000O000", "-B 0x8000O000"},
-      {"-B 0x80000000:0x90000000z", "-B 0x80000000:0x90000000z"},
-      {"-B 0x80000000:0x90000000+", "-B 0x80000000:0x90000000+"},
-      {"-B 0x80000000:0x90000000:0x1", "-B 0x80000000:0x90000000:0x1"},
-      {"-B :0x1000", "-B :0x1000"},
-      {"-T .text=0x80000000+0x10:0x100", nullptr, "_.text_start", 0x80000010},
-      {"-T .text=4096", nullptr, "_.text_start", 0x1000},
-      {"-T .text=010", nullptr, "_.text_start", 8},
-      {"-T .text=0", nullptr, "_.text_start", 0x80000000},
-      {"-T .text=0x80000000 -R .text=0x100+0x10:0x20", nullptr, "_.text_rta", 0x110},
-      {"-R+ .text=0x100+0x20+0x3", nullptr, "_.text_rta", 0x123},
-      {"-B 0x1000+0x20:0x2000+0x10", nullptr, "_.text_start", 0x1020},
-      {"-B 0X1000", nullptr, "_.text_start", 0x1000},
-  };
-  Prog p;
-  p.put("t.o", sixteenBytes().build());
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.opts);
-    Result r = p.run(std::string("-e _main ") + c.opts + " -o prog.cof t.o");
-    if (c.bad) {
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, std::string("bad number in option ") + c.bad + "\nerrors found\n");
-      EXPECT_FALSE(p.exists("prog.cof"));
-      continue;
-    }
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(symbolValues(p.get("prog.cof")).at(c.anchor), c.value);
-    std::filesystem::remove(p.d / "prog.cof");
-  }
+  expectPlacements({
+      {"-T .text=0x80000000junk", badNumber("-T .text=0x80000000junk")},
+      {"-T .text=0x8000O000", badNumber("-T .text=0x8000O000")},
+      {"-T .text=0x80000000:0x100+8", badNumber("-T .text=0x80000000:0x100+8")},
+      {"-T .text=0x80000000:16x", badNumber("-T .text=0x80000000:16x")},
+      {"-T .text=0x80000000:16:16", badNumber("-T .text=0x80000000:16:16")},
+      {"-T .text=0x80000000+", badNumber("-T .text=0x80000000+")},
+      {"-T .text=0x80000000:", badNumber("-T .text=0x80000000:")},
+      {"-T .text=", badNumber("-T .text=")},
+      {"-T .text=08", badNumber("-T .text=08")},
+      {"-T .text=0x", badNumber("-T .text=0x")},
+      {"-T .text=0x80000000 -R .text=0x1000junk", badNumber("-R .text=0x1000junk")},
+      {"-T .text=0x80000000 -R .text=0x1000:0x10+0x10", badNumber("-R .text=0x1000:0x10+0x10")},
+      {"-R+ .text=0x1000+0x1O", badNumber("-R .text=0x1000+0x1O")},
+      {"-B 0x80000000junk", badNumber("-B 0x80000000junk")},
+      {"-B 0x8000O000", badNumber("-B 0x8000O000")},
+      {"-B 0x80000000:0x90000000z", badNumber("-B 0x80000000:0x90000000z")},
+      {"-B 0x80000000:0x90000000+", badNumber("-B 0x80000000:0x90000000+")},
+      {"-B 0x80000000:0x90000000:0x1", badNumber("-B 0x80000000:0x90000000:0x1")},
+      {"-B :0x1000", badNumber("-B :0x1000")},
+      {"-T .text=0x80000000+0x10:0x100", "", "_.text_start", 0x80000010},
+      {"-T .text=4096", "", "_.text_start", 0x1000},
+      {"-T .text=010", "", "_.text_start", 8},
+      {"-T .text=0", "", "_.text_start", 0x80000000},
+      {"-T .text=0x80000000 -R .text=0x100+0x10:0x20", "", "_.text_rta", 0x110},
+      {"-R+ .text=0x100+0x20+0x3", "", "_.text_rta", 0x123},
+      {"-B 0x1000+0x20:0x2000+0x10", "", "_.text_start", 0x1020},
+      {"-B 0X1000", "", "_.text_start", 0x1000},
+  });
 }
 
 /* A section that holds no byte fits where it starts at the very end of

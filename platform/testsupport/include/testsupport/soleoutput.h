@@ -55,6 +55,20 @@ inline void RunRedirected(const std::filesystem::path &dir, const std::string &c
   RunCommand("cd '" + dir.string() + "' && { " + command + "; } " + redirect + " 2>.err; echo $? >.rc", &status);
 }
 
+/* Runs c in a folder of its own with its output named, as the other ways
+** of sending the output are measured against: *want is what it leaves
+** in that output and *said what it printed on standard output.  A run
+** that fails or leaves an empty output fails the test. */
+inline void RunSoleOutputNamed(const SoleOutputCase &c, std::string *want, std::string *said) {
+  TempDir d;
+  c.setup(d.path());
+  RunRedirected(d.path(), SoleOutputCommand(c.command, "named.out"), ">.said");
+  ASSERT_EQ(SoleOutputText(d / ".rc"), "0\n") << SoleOutputText(d / ".err");
+  *want = SoleOutputText(d / c.named);
+  *said = SoleOutputText(d / ".said");
+  ASSERT_FALSE(want->empty());
+}
+
 /* The output named, then standard output by each of its names, redirected
 ** to a file and piped; and /dev/stdout redirected to a file with standard
 ** error closed (`2>&-`): the first file the program opens must not take
@@ -62,16 +76,9 @@ inline void RunRedirected(const std::filesystem::path &dir, const std::string &c
 ** and the status that of the run with standard error open. */
 inline void CheckSoleOutput(const SoleOutputCase &c) {
   SCOPED_TRACE(c.what);
-  std::string want;
-  {
-    TempDir d;
-    c.setup(d.path());
-    RunRedirected(d.path(), SoleOutputCommand(c.command, "named.out"), ">.said");
-    ASSERT_EQ(SoleOutputText(d / ".rc"), "0\n") << SoleOutputText(d / ".err");
-    want = SoleOutputText(d / c.named);
-    ASSERT_FALSE(want.empty());
-    ASSERT_NE(SoleOutputText(d / ".said").find(c.message), std::string::npos) << SoleOutputText(d / ".said");
-  }
+  std::string want, named_said;
+  ASSERT_NO_FATAL_FAILURE(RunSoleOutputNamed(c, &want, &named_said));
+  ASSERT_NE(named_said.find(c.message), std::string::npos) << named_said;
   /* Named as the system's own files: a regressed writer could rename over
   ** them, so only a /dev of the test's own may be at stake. */
   bool isolated = WithPrivateDev([&] {

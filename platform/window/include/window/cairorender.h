@@ -35,8 +35,10 @@ void SetTextLayoutOptions(PangoContext *ctx);
 ** their glyphs' ink bounds), computed once per font and kept. */
 int32_t TextWidthAsDrawn(const FontSpec &font, const std::string &text);
 /* The width of text as a layout of its own gives it: what
-** TextWidthAsDrawn answers for every text. */
+** TextWidthAsDrawn answers for every text.  With ctx, the layout is made
+** on ctx and measured with its options. */
 int32_t TextWidthByLayout(const FontSpec &font, const std::string &text);
+int32_t TextWidthByLayout(PangoContext *ctx, const FontSpec &font, const std::string &text);
 /* The same width found by shaping text as the one run a layout makes of
 ** it, without the layout (textwidth.cpp): for printable ASCII with a
 ** letter, in a font that holds all of printable ASCII; false, leaving

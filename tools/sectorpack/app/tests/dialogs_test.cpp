@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <iterator>
 #include <tuple>
@@ -29,6 +30,29 @@ using sptest::AppFixture;
 class SpDialogs : public AppFixture {
  protected:
   void SetUp() override { ASSERT_TRUE(Start()); }
+
+  /* Runs work on a program started afresh in a forked copy of this one,
+  ** where files may grow to limit bytes and a write past that raises
+  ** SIGXFSZ at its default, which would end the copy: *said is the string
+  ** work returned, and the copy must have lived to send all of it. */
+  void RunUnderSizeLimit(rlim_t limit, const std::function<std::string()> &work, std::string *said) {
+    int status = 0;
+    ASSERT_TRUE(ts::ForkAndRead(
+        [&](int fd) {
+          std::signal(SIGXFSZ, SIG_DFL);
+          struct rlimit r;
+          getrlimit(RLIMIT_FSIZE, &r);
+          r.rlim_cur = limit;
+          setrlimit(RLIMIT_FSIZE, &r);
+          std::string all;
+          if (Start()) all = work();
+          ssize_t n = write(fd, all.data(), all.size());
+          _exit(n == (ssize_t)all.size() ? 0 : 1);
+        },
+        said, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 };
 
 TEST_F(SpDialogs, StatisticsShowCountLargestZeroAndPaddedTotal) {
@@ -621,38 +645,27 @@ TEST_F(SpDialogs, AFileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
     fs::remove_all(tmp_ / "OUT");
     fs::create_directories(tmp_ / "OUT");
     std::string said;
-    int status = 0;
-    ASSERT_TRUE(ts::ForkAndRead(
-        [&](int fd) {
-          std::signal(SIGXFSZ, SIG_DFL);
-          struct rlimit limit;
-          getrlimit(RLIMIT_FSIZE, &limit);
-          limit.rlim_cur = c.limit;
-          setrlimit(RLIMIT_FSIZE, &limit);
+    ASSERT_NO_FATAL_FAILURE(RunUnderSizeLimit(
+        c.limit,
+        [&] {
+          Doc()->List().AddEntry(Path("big.bin"), 0, 0, 2 << 20);
+          Doc()->SetModifiedFlag(true);
+          Doc()->output_path = out;
+          for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
+                                "Create I Include File"})
+            profile_.WriteInt(sp::kPrefsSection, k, 0);
+          View()->seconds_clock = [] { return int64_t{0}; };
+          mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+            if (d.ResourceId() != 135) return;
+            d.Click(D::kWriteData);
+            d.Click(mfc::IDOK);
+          });
+          View()->OnCreateDataFile();
           std::string all;
-          if (Start()) {
-            Doc()->List().AddEntry(Path("big.bin"), 0, 0, 2 << 20);
-            Doc()->SetModifiedFlag(true);
-            Doc()->output_path = out;
-            for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
-                                  "Create I Include File"})
-              profile_.WriteInt(sp::kPrefsSection, k, 0);
-            View()->seconds_clock = [] { return int64_t{0}; };
-            mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-              if (d.ResourceId() != 135) return;
-              d.Click(D::kWriteData);
-              d.Click(mfc::IDOK);
-            });
-            View()->OnCreateDataFile();
-            for (const std::string &b : BoxTexts()) all += b + '\x1e';
-            all += Doc()->IsModified() ? "list kept" : "list lost";
-          }
-          ssize_t n = write(fd, all.data(), all.size());
-          _exit(n == (ssize_t)all.size() ? 0 : 1);
+          for (const std::string &b : BoxTexts()) all += b + '\x1e';
+          return all + (Doc()->IsModified() ? "list kept" : "list lost");
         },
-        &said, &status));
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        &said));
     EXPECT_EQ(said, c.said);
     /* No temporary is left, nor a log that could not be written. */
     EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), c.left);
@@ -667,29 +680,17 @@ TEST_F(SpDialogs, AFileSizeLimitFailsASaveAndTheProgramGoesOn) {
   ts::WriteFile(tmp_ / "L.LST", std::string("earlier"));
   const std::string list = Path("L.LST");
   std::string said;
-  int status = 0;
-  ASSERT_TRUE(ts::ForkAndRead(
-      [&](int fd) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        struct rlimit limit;
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 1000;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::string all;
-        if (Start()) {
-          /* Some 2,700 bytes of list. */
-          for (int i = 0; i < 10; i++) Doc()->List().AddEntry(Path("a" + std::to_string(i) + ".bin"), 0, 0, 1);
-          Doc()->SetModifiedFlag(true);
-          all += Doc()->OnSaveDocument(list) ? "saved" : "not saved";
-          for (const std::string &b : BoxTexts()) all += '\x1e' + b;
-          all += Doc()->IsModified() ? "\x1elist kept" : "\x1elist lost";
-        }
-        ssize_t n = write(fd, all.data(), all.size());
-        _exit(n == (ssize_t)all.size() ? 0 : 1);
+  ASSERT_NO_FATAL_FAILURE(RunUnderSizeLimit(
+      1000,
+      [&] {
+        /* Some 2,700 bytes of list. */
+        for (int i = 0; i < 10; i++) Doc()->List().AddEntry(Path("a" + std::to_string(i) + ".bin"), 0, 0, 1);
+        Doc()->SetModifiedFlag(true);
+        std::string all = Doc()->OnSaveDocument(list) ? "saved" : "not saved";
+        for (const std::string &b : BoxTexts()) all += '\x1e' + b;
+        return all + (Doc()->IsModified() ? "\x1elist kept" : "\x1elist lost");
       },
-      &said, &status));
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+      &said));
   EXPECT_EQ(said, "not saved\x1e" "Cannot write " + list +
                       "\n\nThe disk is full.\nThe file reached the size limit for files this program writes "
                       "(ulimit -f); the disk may have room.\x1elist kept");
