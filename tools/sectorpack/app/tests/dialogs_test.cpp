@@ -704,7 +704,6 @@ TEST_F(SpDialogs, AFileSizeLimitFailsASaveAndTheProgramGoesOn) {
 // (a folder takes its name), its box comes and the closing box says that
 // errors occurred, while the other three are written.
 TEST_F(SpDialogs, EachSourceNotWrittenIsReportedWhateverTheOthersDo) {
-  using D = sp::CExportOptionsDlg;
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
   Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
   fs::create_directories(tmp_ / "OUT");
