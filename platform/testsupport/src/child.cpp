@@ -67,7 +67,12 @@ bool ForkWithAlarm(unsigned seconds, const std::function<std::string()> &work, s
 Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env_set,
              int extra_fd_to_3) {
   int out[2];
-  if (pipe(out) != 0) return;
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  /* A roomy pipe: a GUI child that writes more than a pipe holds while
+  ** the test waits on it in an X call (the child holding the server)
+  ** would otherwise wait for each other for ever.  The size is a wish:
+  ** the system may give less. */
+  fcntl(out[1], F_SETPIPE_SZ, 1 << 20);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], 1);
@@ -132,10 +137,20 @@ bool Child::WaitForText(const std::string &text) {
   return false;
 }
 
+/* A child that does not end on SIGTERM within a few seconds is killed:
+** a test never waits on its clean-up for ever. */
 void Child::Terminate() {
   if (pid_ > 0 && !reaped_) {
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (Clock::now() >= end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      Pause();
+    }
     reaped_ = true;
   }
 }

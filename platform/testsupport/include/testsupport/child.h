@@ -27,7 +27,8 @@ inline constexpr auto kWaitLimit = std::chrono::seconds(60);
 void Pause();
 
 /* A child process whose standard output (and error, merged) is read
-** through a pipe; killed on destruction if still running.  Each entry of
+** through a pipe of a megabyte where the system allows; killed on
+** destruction if still running.  Each entry of
 ** `env_set` is either NAME=VALUE, set in the child, or a bare NAME, unset
 ** there.  `extra_fd_to_3`, when not negative, becomes the child's fd 3. */
 class Child {
@@ -47,7 +48,8 @@ class Child {
   /* Waits until the output holds `text`; false when it did not within the
   ** limit. */
   bool WaitForText(const std::string &text);
-  /* Ends the child with SIGTERM and reaps it. */
+  /* Ends the child with SIGTERM (SIGKILL when that is not enough within
+  ** seconds) and reaps it. */
   void Terminate();
 
  private:
