@@ -126,7 +126,7 @@ coff *coffAnchor(lddata *ldd);
 void sectOrg(const char *arg, lddata *ldd);
 void sectRta(const char *arg, lddata *ldd, int plus);
 /* How the numbers of an option's spec read: NUM_BAD when one is missing
-** or followed by a character the spec cannot take there, NUM_RANGE when
+** or followed by a character the option cannot take there, NUM_RANGE when
 ** one, or a sum, does not fit in 32 bits. */
 enum NumRead { NUM_OK, NUM_BAD, NUM_RANGE };
 /* -B base[+n...][:end[+n...]]; base and limit are set only when the whole
