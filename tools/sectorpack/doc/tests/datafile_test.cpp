@@ -561,16 +561,21 @@ TEST_F(SpDataFile, OutputNamingAListedFileIsRefused) {
   EXPECT_EQ(ts::ReadFile(tmp_ / "b.bin"), b_);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_NE(BoxTexts()[0].find(Path("b.bin")), std::string::npos);
-  /* A missing source named like the output or its log is refused too. */
-  const char *cases[][2] = {{"new.dat", "sub/../new.dat"}, {"new", "sub/../new.log"}};
+  /* A missing source named like the output or its log is refused too,
+  ** also where a link to a file not made yet leads (the data file would
+  ** be made there), and the link itself. */
+  std::filesystem::create_symlink("sub/ahead.dat", tmp_ / "ahead.dat");
+  const char *cases[][2] = {{"new.dat", "sub/../new.dat"}, {"new", "sub/../new.log"},
+                            {"ahead.dat", "sub/ahead.dat"}, {"ahead.dat", "ahead.dat"}};
   for (const auto &c : cases) {
     const char *out = c[0];
     sp::CFileList l;
     l.AddEntry(Path(c[1]), 0, 0, 10);
-    EXPECT_EQ(sp::WriteDataFile(l, Path(out), 2048, false, false), 0) << out;
+    EXPECT_EQ(sp::WriteDataFile(l, Path(out), 2048, false, false), 0) << out << " and " << c[1];
     EXPECT_FALSE(std::filesystem::exists(tmp_ / out)) << out;
   }
-  EXPECT_EQ(BoxTexts().size(), 3u);
+  EXPECT_EQ(BoxTexts().size(), 5u);
+  EXPECT_EQ(ts::EntryNames(tmp_ / "sub"), std::vector<std::string>{});
 }
 
 TEST_F(SpDataFile, LayoutsOf2GiBOrMoreAreRefused) {
