@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -500,12 +501,16 @@ TEST(OutFile, ALinkIntoAMissingFolderFailsAsAPlainNameThereDoes) {
   fs::create_symlink("loop2", dir / "loop1");
   fs::create_symlink("loop1", dir / "loop2");
   fs::create_symlink("nowhere", dir / "dangles");
+  /* A name in the form of a folder is no file to make, as in a shell
+  ** (there "Is a directory"): nothing is made, not "gone" either. */
+  fs::create_symlink("gone/", dir / "slash");
   const struct {
     const char *name;
     int err;
   } cases[] = {
       {"no/such/x", ENOENT}, {"into", ENOENT},    {"chain", ENOENT},
       {"afile/x", ENOTDIR},  {"under", ENOTDIR},  {"loop1", ELOOP},
+      {"gone/", ENOENT},     {"slash", ENOENT},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -519,7 +524,7 @@ TEST(OutFile, ALinkIntoAMissingFolderFailsAsAPlainNameThereDoes) {
   EXPECT_EQ(fs::read_symlink(dir / "loop1").string(), "loop2");
   EXPECT_EQ(Slurp(dir / "afile"), "old");
   EXPECT_EQ(ts::EntryNames(dir.path()),
-            (std::vector<std::string>{"afile", "chain", "dangles", "into", "loop1", "loop2", "under"}));
+            (std::vector<std::string>{"afile", "chain", "dangles", "into", "loop1", "loop2", "slash", "under"}));
   int err = 0;
   ASSERT_TRUE(WriteThrough(d + "dangles", "new", &err)) << strerror(err);
   EXPECT_EQ(fs::read_symlink(dir / "dangles").string(), "nowhere");
@@ -547,6 +552,9 @@ TEST(OutFile, ALinkToAFileNotYetMadeIsWrittenThrough) {
   struct Link {
     const char *at, *to; /* a link at dir/at holding `to` */
   };
+  /* The longest last name a folder holds: the temporary is named shorter. */
+  const std::string longTo = "../real/" + std::string(NAME_MAX, 'n');
+  const std::string longMade = "real/" + std::string(NAME_MAX, 'n');
   const struct {
     const char *what;
     std::vector<Link> links;
@@ -562,6 +570,10 @@ TEST(OutFile, ALinkToAFileNotYetMadeIsWrittenThrough) {
       {"a bare name in the working folder", {{"d.cof", "real/prog.cof"}}, "d.cof", "real/prog.cof", true, 0},
       {"an update stream", {{"out/up", "../real/up"}}, "", "real/up", false, OF_UPDATE},
       {"through a linked folder", {{"out/via", "../folder/via"}, {"folder", "real"}}, "", "real/via", false, 0},
+      {"a last name of NAME_MAX bytes", {{"out/long", longTo.c_str()}}, "", longMade.c_str(), false, 0},
+      /* ".." after a linked folder is the kernel's: the parent of where
+      ** "self" leads (dir), not of the folder holding it (out). */
+      {"named through a link to its own folder", {{"out/up", "../real/up"}, {"out/self", "."}}, "out/self/up", "real/up", true, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
