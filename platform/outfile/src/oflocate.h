@@ -13,7 +13,8 @@ constexpr int kOF_MaxLinks = 40;
 
 /* Where an output name leads. */
 struct OfWhere {
-  std::string path; /* what is opened: the regular file reached, else the name */
+  std::string path; /* what is opened: the regular file reached, else the
+                    ** missing end of a link chain, else the name */
   std::string end;  /* the last step of the name's link chain, its folder
                     ** resolved, whether it exists or not: the file any
                     ** write through the name reaches once that exists */
@@ -24,10 +25,10 @@ struct OfWhere {
 /* Follows the output name one link at a time.  A chain that passes
 ** through an open-file entry (standard output through /dev/stdout) or
 ** ends at anything but a regular file is written in place; a chain whose
-** end is missing is replaced like a missing file (the name itself is
-** created), except that a missing open-file entry is a closed descriptor
-** and fails with EBADF.  False with errno set when the name cannot be an
-** output. */
+** end is missing leads there: the end is created and the links stay (the
+** caller refuses an end whose folder does not exist), except that a
+** missing open-file entry is a closed descriptor and fails with EBADF.
+** False with errno set when the name cannot be an output. */
 bool ofLocate(const char *name, OfWhere *w);
 
 #endif

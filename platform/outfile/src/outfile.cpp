@@ -86,6 +86,11 @@ bool ofLocate(const char *name, OfWhere *w) {
       }
       w->end = ofWhole(cur);
       w->endless = hops > 0;
+      /* A link to a file not made yet is written through, as a shell's
+      ** redirection writes: the file is made at the chain's end (its
+      ** folder resolved from the folder of the link that names it), and
+      ** the link stays.  A given name that is missing is made as given. */
+      if (hops > 0) w->path = w->end;
       return true;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -255,8 +260,8 @@ bool ofOpenAt(of_File *f, const char *name, unsigned how, int *sysErr) {
     return false;
   }
   /* A link into a folder that does not exist fails as a plain name in
-  ** such a folder does: replacing the link would put the output where
-  ** the user never asked for it. */
+  ** such a folder does, and stays: the output cannot go where it leads,
+  ** and anywhere else is where the user never asked for it. */
   if (w.endless && ofResolveFolder(w.end).empty()) {
     *sysErr = ENOENT;
     return false;

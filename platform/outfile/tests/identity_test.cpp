@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -148,8 +149,13 @@ TEST(OutFileIdentity, LinkChainsAreFollowedAsFarAsTheKernelFollowsThem) {
         EXPECT_EQ(Slurp(dir / "end"), "new");
         EXPECT_EQ(ts::EntryNames(dir.path()), before);
       } else {
-        /* A chain that ends at nothing is replaced like a missing file. */
-        EXPECT_EQ(Slurp(name), "new");
+        /* A chain that ends at nothing is written through: its end is
+        ** made, and the chain stays. */
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_EQ(Slurp(dir / "end"), "new");
+        before.push_back("end");
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(ts::EntryNames(dir.path()), before);
       }
     }
   }

@@ -97,6 +97,30 @@ TEST_F(Inputs, AnInputIsRefusedAsAnOutputByEveryName) {
   EXPECT_STREQ(rf_ErrorText(EACCES), strerror(EACCES));
 }
 
+/* A link from another folder to an input is refused by the input's
+** identity; a link to a file not made yet leads to no input and is
+** written through, beside the input, which stays as it was. */
+TEST_F(Inputs, ALinkToAnInputIsRefusedAndOneToAFileNotYetMadeIsWritten) {
+  fs::create_directory(dir / "in");
+  fs::create_directory(dir / "out");
+  ts::WriteFile(dir / "in" / "files.lst", std::string("list"));
+  ReadAsInput(dir / "in" / "files.lst");
+  fs::create_symlink("../in/files.lst", dir / "out" / "old");
+  fs::create_symlink("../in/new.lst", dir / "out" / "new");
+  int err = -1;
+  EXPECT_TRUE(of_IsInput((dir / "out" / "old").c_str()));
+  EXPECT_EQ(of_WriteFile((dir / "out" / "old").c_str(), "x", 1, &err), OF_NOT_OPENED);
+  EXPECT_EQ(err, OF_EINPUT);
+  EXPECT_FALSE(of_IsInput((dir / "out" / "new").c_str()));
+  EXPECT_FALSE(of_Replaces((dir / "out" / "new").c_str(), &err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(of_WriteFile((dir / "out" / "new").c_str(), "new", 3, &err), OF_WRITTEN);
+  EXPECT_EQ(Slurp(dir / "in" / "new.lst"), "new");
+  EXPECT_EQ(Slurp(dir / "in" / "files.lst"), "list");
+  EXPECT_EQ(ts::EntryNames(dir / "in"), (std::vector<std::string>{"files.lst", "new.lst"}));
+  EXPECT_EQ(fs::read_symlink(dir / "out" / "new").string(), "../in/new.lst");
+}
+
 /* A file only looked at, a file the opener writes without reading, a
 ** file the run edits, and an input forgotten with its run, are no
 ** inputs: each is replaced as any output. */

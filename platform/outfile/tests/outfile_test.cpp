@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -489,7 +490,7 @@ TEST(OutFile, SameOutputFollowsLinksToAMissingEnd) {
 ** file, leads nowhere an output can go: it fails with ENOENT or ENOTDIR,
 ** as a plain name there does, and the links stay as they were; so does a
 ** loop of links (ELOOP).  A link to a missing file in a folder that
-** exists is replaced like a missing file, as before. */
+** exists is written through: the file is made and the link stays. */
 TEST(OutFile, ALinkIntoAMissingFolderFailsAsAPlainNameThereDoes) {
   ts::TempDir dir;
   std::string d = dir.path().string() + "/";
@@ -500,12 +501,16 @@ TEST(OutFile, ALinkIntoAMissingFolderFailsAsAPlainNameThereDoes) {
   fs::create_symlink("loop2", dir / "loop1");
   fs::create_symlink("loop1", dir / "loop2");
   fs::create_symlink("nowhere", dir / "dangles");
+  /* A name in the form of a folder is no file to make, as in a shell
+  ** (there "Is a directory"): nothing is made, not "gone" either. */
+  fs::create_symlink("gone/", dir / "slash");
   const struct {
     const char *name;
     int err;
   } cases[] = {
       {"no/such/x", ENOENT}, {"into", ENOENT},    {"chain", ENOENT},
       {"afile/x", ENOTDIR},  {"under", ENOTDIR},  {"loop1", ELOOP},
+      {"gone/", ENOENT},     {"slash", ENOENT},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -519,11 +524,104 @@ TEST(OutFile, ALinkIntoAMissingFolderFailsAsAPlainNameThereDoes) {
   EXPECT_EQ(fs::read_symlink(dir / "loop1").string(), "loop2");
   EXPECT_EQ(Slurp(dir / "afile"), "old");
   EXPECT_EQ(ts::EntryNames(dir.path()),
-            (std::vector<std::string>{"afile", "chain", "dangles", "into", "loop1", "loop2", "under"}));
+            (std::vector<std::string>{"afile", "chain", "dangles", "into", "loop1", "loop2", "slash", "under"}));
   int err = 0;
   ASSERT_TRUE(WriteThrough(d + "dangles", "new", &err)) << strerror(err);
-  EXPECT_FALSE(fs::is_symlink(dir / "dangles"));
-  EXPECT_EQ(Slurp(dir / "dangles"), "new");
+  EXPECT_EQ(fs::read_symlink(dir / "dangles").string(), "nowhere");
+  EXPECT_EQ(Slurp(dir / "nowhere"), "new");
+}
+
+/* Changes the working folder for its lifetime. */
+class InFolder {
+ public:
+  explicit InFolder(const fs::path &dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~InFolder() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+/* A link to a file not made yet is written through, as a shell's `>`
+** writes: the file is made where the chain ends, a relative link read
+** from the folder of the link that holds it (not the working folder),
+** and every link stays.  The temporary file lives in the end's folder
+** from the open to the commit, and nothing is left beside a link; an
+** abandoned write makes nothing.  Each case runs with the working folder
+** elsewhere (`cwd`), except where the name is relative to it. */
+TEST(OutFile, ALinkToAFileNotYetMadeIsWrittenThrough) {
+  struct Link {
+    const char *at, *to; /* a link at dir/at holding `to` */
+  };
+  /* The longest last name a folder holds: the temporary is named shorter. */
+  const std::string longTo = "../real/" + std::string(NAME_MAX, 'n');
+  const std::string longMade = "real/" + std::string(NAME_MAX, 'n');
+  const struct {
+    const char *what;
+    std::vector<Link> links;
+    const char *name;  /* the output, from the working folder */
+    const char *made;  /* the file made, from dir */
+    bool inDir;        /* the working folder is dir itself */
+    unsigned how;
+  } cases[] = {
+      {"relative, in a subfolder", {{"out/GAME.DAT", "../real/GAME.DAT"}}, "out/GAME.DAT", "real/GAME.DAT", true, 0},
+      {"relative, the name from elsewhere", {{"out/GAME.DAT", "../real/GAME.DAT"}}, "", "real/GAME.DAT", false, 0},
+      {"absolute", {{"out/abs", "@real/abs.bin"}}, "", "real/abs.bin", false, 0},
+      {"a chain of two", {{"hop", "out/mid"}, {"out/mid", "../real/end"}}, "", "real/end", false, 0},
+      {"a bare name in the working folder", {{"d.cof", "real/prog.cof"}}, "d.cof", "real/prog.cof", true, 0},
+      {"an update stream", {{"out/up", "../real/up"}}, "", "real/up", false, OF_UPDATE},
+      {"through a linked folder", {{"out/via", "../folder/via"}, {"folder", "real"}}, "", "real/via", false, 0},
+      {"a last name of NAME_MAX bytes", {{"out/long", longTo.c_str()}}, "", longMade.c_str(), false, 0},
+      /* ".." after a linked folder is the kernel's: the parent of where
+      ** "self" leads (dir), not of the folder holding it (out). */
+      {"named through a link to its own folder", {{"out/up", "../real/up"}, {"out/self", "."}}, "out/self/up", "real/up", true, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ts::TempDir dir, cwd;
+    fs::create_directory(dir / "out");
+    fs::create_directory(dir / "real");
+    for (const Link &l : c.links) {
+      std::string to = l.to[0] == '@' ? (dir / (l.to + 1)).string() : l.to;
+      fs::create_symlink(to, dir / l.at);
+    }
+    const std::vector<std::string> outBefore = ts::EntryNames(dir / "out");
+    const std::vector<std::string> dirBefore = ts::EntryNames(dir.path());
+    InFolder in(c.inDir ? dir.path() : cwd.path());
+    std::string name = c.name[0] ? std::string(c.name) : (dir / c.links[0].at).string();
+    fs::path made = dir / c.made;
+    for (bool commit : {false, true}) {
+      SCOPED_TRACE(commit ? "committed" : "abandoned");
+      of_File f;
+      int err = 0;
+      ASSERT_TRUE(of_OpenAs(&f, name.c_str(), c.how, &err)) << strerror(err);
+      ASSERT_TRUE(of_UsesTemp(&f));
+      /* The temporary file is beside the end, in its resolved folder. */
+      EXPECT_EQ(fs::path(f.temp).parent_path(), fs::canonical(made.parent_path()));
+      EXPECT_EQ(ts::EntryNames(made.parent_path()).size(), 1u);
+      fputs("through", f.fp);
+      if (commit) {
+        ASSERT_TRUE(of_Commit(&f, &err)) << strerror(err);
+        EXPECT_EQ(Slurp(made), "through");
+        EXPECT_EQ(ts::EntryNames(made.parent_path()), std::vector<std::string>{made.filename().string()});
+      } else {
+        of_Abandon(&f);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+        EXPECT_EQ(ts::EntryNames(made.parent_path()), std::vector<std::string>{});
+      }
+      for (const Link &l : c.links) {
+        std::string to = l.to[0] == '@' ? (dir / (l.to + 1)).string() : l.to;
+        EXPECT_EQ(fs::read_symlink(dir / l.at).string(), to) << l.at;
+      }
+      EXPECT_EQ(ts::EntryNames(dir / "out"), outBefore);
+      EXPECT_EQ(ts::EntryNames(dir.path()), dirBefore);
+      EXPECT_EQ(ts::EntryNames(cwd.path()), std::vector<std::string>{});
+    }
+    /* Now the file exists: a second write replaces it through the link. */
+    int err = 0;
+    EXPECT_EQ(of_WriteFile(name.c_str(), "again", 5, &err), OF_WRITTEN) << strerror(err);
+    EXPECT_EQ(Slurp(made), "again");
+    EXPECT_TRUE(fs::is_symlink(dir / c.links[0].at));
+  }
 }
 
 /* Only a regular file reached other than through an open-file entry is

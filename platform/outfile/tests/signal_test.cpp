@@ -66,17 +66,18 @@ void Provoke(int sig, of_File *out) {
   }
 }
 
-/* In the child: opens three outputs (a new file, a replaced file and one
-** through a link), writes part of each, then signals itself or, when
+/* In the child: opens four outputs (a new file, a replaced file, one
+** through a link to a file and one through a link to a file not made
+** yet), writes part of each, then signals itself or, when
 ** `provoke`, meets the signal in a write. */
 [[noreturn]] void ChildRun(const fs::path &dir, int sig, bool hook, bool provoke) {
   for (int s : kSignals) signal(s, SIG_DFL);
   struct rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
-  static of_File out[3];
-  const char *names[3] = {"new.bin", "old.bin", "link"};
+  static of_File out[4];
+  const char *names[4] = {"new.bin", "old.bin", "link", "ahead"};
   int err;
-  for (int i = 0; i < 3; i++) {
+  for (int i = 0; i < 4; i++) {
     if (!of_Open(&out[i], (dir / names[i]).c_str(), &err)) _exit(90 + i);
     fputs("partial", out[i].fp);
     fflush(out[i].fp);
@@ -123,13 +124,14 @@ TEST(OutFileSignal, ASignalRemovesEveryTemporaryAndEndsTheProcessAsItWould) {
     fs::create_directory(dir / "real");
     ts::WriteFile(dir / "real" / "target", std::string("target"));
     fs::create_symlink(dir / "real" / "target", dir / "link");
+    fs::create_symlink("real/later", dir / "ahead");
     fs::path record = side / "hook";
     gHookFd = open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(gHookFd, 0);
     int status = RunChild(dir.path(), c.sig, c.hook, c.provoke);
     close(gHookFd);
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"link", "old.bin", "real"}));
+    EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"ahead", "link", "old.bin", "real"}));
     EXPECT_EQ(ts::EntryNames(dir / "real"), std::vector<std::string>{"target"});
     EXPECT_EQ(Slurp(dir / "old.bin"), "earlier");
     EXPECT_EQ(Slurp(dir / "real" / "target"), "target");

@@ -11,10 +11,12 @@
 **   if any, is untouched.  A link keeps pointing where it pointed; the
 **   new file gets the mode of the file it replaces (else 0666 less the
 **   umask), and its owner and group where the process may set them.  A
-**   link whose chain ends at nothing is replaced like a missing file,
-**   unless the folder that end would be in does not exist (ENOENT) or
-**   its path runs through a file (ENOTDIR): that fails as a plain name
-**   there does.
+**   link whose chain ends at nothing is written through, as a shell's
+**   redirection is: the temporary file is made in the folder of that
+**   end (a relative link read from the folder of the link holding it)
+**   and renamed to the end, and the links stay.  When the folder that
+**   end would be in does not exist (ENOENT) or its path runs through a
+**   file (ENOTDIR), it fails as a plain name there does.
 **   The replaced file itself is not changed: another hard link to it
 **   keeps the old contents.
 ** - Anything else that exists (a device such as /dev/full or a terminal,

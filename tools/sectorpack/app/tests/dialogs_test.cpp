@@ -258,6 +258,35 @@ TEST_F(SpDialogs, AScriptedExportWritesDataFileHeaderAndLogTogether) {
   EXPECT_EQ(backend_.Boxes().back().text.rfind("Data file successfully created!", 0), 0u);
 }
 
+// Create Data File with the output named by a link to a file not made
+// yet (out/GAME.DAT -> ../real/GAME.DAT, real/ there): the data file is
+// made where the link leads and the link stays, as a shell's `>` would
+// leave it; the log and the header are made under the name given.
+TEST_F(SpDialogs, ADataFileNamedByALinkToAFileNotYetMadeIsWrittenThroughIt) {
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  fs::create_directories(tmp_ / "out");
+  fs::create_directories(tmp_ / "real");
+  fs::create_symlink("../real/GAME.DAT", tmp_ / "out" / "GAME.DAT");
+  Doc()->output_path = Path("out/GAME.DAT");
+  Doc()->home_dir = Path("");
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kBs2048);
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  View()->OnCreateDataFile();
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("Data file successfully created!\n\n", 0), 0u) << BoxTexts()[0];
+  EXPECT_TRUE(fs::is_symlink(tmp_ / "out" / "GAME.DAT"));
+  EXPECT_EQ(fs::read_symlink(tmp_ / "out" / "GAME.DAT").string(), "../real/GAME.DAT");
+  EXPECT_EQ(ts::EntryNames(tmp_ / "real"), std::vector<std::string>{"GAME.DAT"});
+  EXPECT_EQ(ts::ReadFile(tmp_ / "real" / "GAME.DAT").size(), 2048u);
+  EXPECT_EQ(ts::EntryNames(tmp_ / "out"), (std::vector<std::string>{"GAME-dat.h", "GAME.DAT", "GAME.DAT.log"}));
+}
+
 // The list is saved over itself, so the run does not count it among its
 // inputs: a data file, its log or a generated source named like the list
 // is refused before anything is written, and the list stays as it was.

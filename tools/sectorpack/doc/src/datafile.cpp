@@ -16,13 +16,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 
 #include "mfc/app.h"
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
+#include "outfile/ofkey.h"
 #include "platform/byteorder.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/layout.h"
@@ -47,60 +46,28 @@ std::string Format(const char *fmt, ...) {
   return s;
 }
 
-/* The host files the build will replace (the data file and its log), to
-** tell whether a listed name is one of them: by identity when both exist,
-** by normalized absolute name when neither does (a missing source named
-** like the output would read the output back).  One status query per
-** existing entry. */
+/* The host files the build will replace or make (the data file and its
+** log), to tell whether a listed name is one of them: by identity keys
+** (outfile/ofkey.h), so an existing file by any name, and a missing one
+** by where a write through its name would go, also through a link to a
+** file not made yet (a missing source named like the output would read
+** the output back).  One status query per existing entry. */
 class Targets {
  public:
   explicit Targets(const std::vector<std::string> &names) {
     for (const std::string &n : names) {
-      Target t;
-      t.path = Normal(mfc::HostPath(n));
-      struct stat sb;
-      t.exists = ::stat(t.path.c_str(), &sb) == 0;
-      t.dev = sb.st_dev;
-      t.ino = sb.st_ino;
-      targets_.push_back(t);
+      of_Key key;
+      if (of_KeyOf(mfc::HostPath(n).c_str(), &key)) keys_.insert(key);
     }
   }
 
   bool Holds(const std::string &stored) const {
-    std::string native = mfc::HostPath(stored);
-    struct stat sb;
-    bool exists = ::stat(native.c_str(), &sb) == 0;
-    std::string normal;
-    for (const Target &t : targets_) {
-      if (exists && t.exists) {
-        if (sb.st_dev == t.dev && sb.st_ino == t.ino) return true;
-        continue;
-      }
-      /* One exists and the other not: different files. */
-      if (exists || t.exists) continue;
-      if (normal.empty()) normal = Normal(native);
-      if (normal == t.path) return true;
-    }
-    return false;
+    of_Key key;
+    return of_KeyOf(mfc::HostPath(stored).c_str(), &key) && keys_.count(key) != 0;
   }
 
  private:
-  struct Target {
-    std::string path;
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-  };
-
-  static std::string Normal(const std::string &native) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(native), ec);
-    if (ec) p = fs::absolute(fs::path(native), ec).lexically_normal();
-    return p.string();
-  }
-
-  std::vector<Target> targets_;
+  of_KeySet keys_;
 };
 
 /* The limit note of a failed write on a line of its own, or "". */

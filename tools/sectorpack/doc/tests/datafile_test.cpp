@@ -360,8 +360,9 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
 
 // A data file or log named by a symbolic link is written through it: a
 // link into a folder that does not exist gets the box a plain name there
-// gets, and stays the link it was; a link to a file is written through
-// and kept.
+// gets, and stays the link it was; a link to a file, or to a file not
+// made yet in a folder that exists, is written through and kept, the
+// file made where the link leads and nothing left beside the link.
 TEST_F(SpDataFile, AnOutputThroughALinkIntoAMissingFolderGetsTheMissingFolderBox) {
   namespace fs = std::filesystem;
   TwoFiles();
@@ -377,6 +378,8 @@ TEST_F(SpDataFile, AnOutputThroughALinkIntoAMissingFolderGetsTheMissingFolderBox
       {"log into a missing folder", nullptr, "no/such/dir/x.log", 0,
        {"Error creating log file\n" + Path("out.dat.log") + missing}},
       {"both to files in a folder", "real/x.dat", "real/x.log", 1, {}},
+      {"both to files not made yet", "real/new.dat", "real/new.log", 1, {}},
+      {"from a folder of their own", "../real/sub.dat", "../real/sub.log", 1, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,26 +387,36 @@ TEST_F(SpDataFile, AnOutputThroughALinkIntoAMissingFolderGetsTheMissingFolderBox
     fs::create_directory(tmp_ / "real");
     ts::WriteFile(tmp_ / "real" / "x.dat", std::string("earlier"));
     ts::WriteFile(tmp_ / "real" / "x.log", std::string("earlier"));
+    /* A link whose name starts "../" is made in the folder "out". */
+    const bool nested = c.data_to && std::string(c.data_to).rfind("../", 0) == 0;
+    const fs::path at = nested ? tmp_ / "out" : tmp_.path();
+    fs::remove_all(tmp_ / "out");
     for (const char *n : {"out.dat", "out.dat.log"}) fs::remove(tmp_ / n);
-    if (c.data_to) fs::create_symlink(c.data_to, tmp_ / "out.dat");
-    if (c.log_to) fs::create_symlink(c.log_to, tmp_ / "out.dat.log");
+    if (nested) fs::create_directory(at);
+    if (c.data_to) fs::create_symlink(c.data_to, at / "out.dat");
+    if (c.log_to) fs::create_symlink(c.log_to, at / "out.dat.log");
+    const std::vector<std::string> beside = ts::EntryNames(at);
     backend_.ClearBoxes();
-    EXPECT_EQ(sp::WriteDataFile(list_, Path("out.dat"), 2048, false, false), c.result);
+    EXPECT_EQ(sp::WriteDataFile(list_, Path(nested ? "out/out.dat" : "out.dat"), 2048, false, false), c.result);
     EXPECT_EQ(BoxTexts(), c.boxes);
     if (c.data_to) {
-      EXPECT_TRUE(fs::is_symlink(tmp_ / "out.dat"));
-      EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat").string(), c.data_to);
+      EXPECT_TRUE(fs::is_symlink(at / "out.dat"));
+      EXPECT_EQ(fs::read_symlink(at / "out.dat").string(), c.data_to);
     }
     if (c.log_to) {
-      EXPECT_TRUE(fs::is_symlink(tmp_ / "out.dat.log"));
-      EXPECT_EQ(fs::read_symlink(tmp_ / "out.dat.log").string(), c.log_to);
+      EXPECT_TRUE(fs::is_symlink(at / "out.dat.log"));
+      EXPECT_EQ(fs::read_symlink(at / "out.dat.log").string(), c.log_to);
     }
     EXPECT_FALSE(fs::exists(tmp_ / "no"));
     if (c.result == 1) {
-      EXPECT_EQ(ts::ReadFile(tmp_ / "real" / "x.dat").size(), 6144u);
-      EXPECT_NE(LogText(tmp_, "real/x.log").find("Closing data file..."), std::string::npos);
+      EXPECT_EQ(ts::EntryNames(at), beside);
+      EXPECT_EQ(ts::ReadFile(at / c.data_to).size(), 6144u);
+      std::vector<uint8_t> log = ts::ReadFile(at / c.log_to);
+      EXPECT_NE(std::string(log.begin(), log.end()).find("Closing data file..."), std::string::npos);
     }
   }
+  EXPECT_EQ(ts::EntryNames(tmp_ / "real"),
+            (std::vector<std::string>{"sub.dat", "sub.log", "x.dat", "x.log"}));
 }
 
 // A data file named by a link through a file gets the box a name under
@@ -548,16 +561,21 @@ TEST_F(SpDataFile, OutputNamingAListedFileIsRefused) {
   EXPECT_EQ(ts::ReadFile(tmp_ / "b.bin"), b_);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_NE(BoxTexts()[0].find(Path("b.bin")), std::string::npos);
-  /* A missing source named like the output or its log is refused too. */
-  const char *cases[][2] = {{"new.dat", "sub/../new.dat"}, {"new", "sub/../new.log"}};
+  /* A missing source named like the output or its log is refused too,
+  ** also where a link to a file not made yet leads (the data file would
+  ** be made there), and the link itself. */
+  std::filesystem::create_symlink("sub/ahead.dat", tmp_ / "ahead.dat");
+  const char *cases[][2] = {{"new.dat", "sub/../new.dat"}, {"new", "sub/../new.log"},
+                            {"ahead.dat", "sub/ahead.dat"}, {"ahead.dat", "ahead.dat"}};
   for (const auto &c : cases) {
     const char *out = c[0];
     sp::CFileList l;
     l.AddEntry(Path(c[1]), 0, 0, 10);
-    EXPECT_EQ(sp::WriteDataFile(l, Path(out), 2048, false, false), 0) << out;
+    EXPECT_EQ(sp::WriteDataFile(l, Path(out), 2048, false, false), 0) << out << " and " << c[1];
     EXPECT_FALSE(std::filesystem::exists(tmp_ / out)) << out;
   }
-  EXPECT_EQ(BoxTexts().size(), 3u);
+  EXPECT_EQ(BoxTexts().size(), 5u);
+  EXPECT_EQ(ts::EntryNames(tmp_ / "sub"), std::vector<std::string>{});
 }
 
 TEST_F(SpDataFile, LayoutsOf2GiBOrMoreAreRefused) {
