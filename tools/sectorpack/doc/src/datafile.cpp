@@ -24,6 +24,7 @@
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
 #include "platform/byteorder.h"
+#include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/layout.h"
 
@@ -440,9 +441,15 @@ int32_t Build::Run() {
     ZeroFill(AlignUp(r, bs_));
     Log("Closing data file...\n");
     OffsetLine();
-    CloseLog();
     dlg_.DestroyWindow();
+    /* The data file is put in place before its log, so that the log tells
+    ** how that ended (a device that takes the data file only now may
+    ** still refuse it). */
     out_file_.Commit();
+    CloseLog();
+    /* The log beside a data file describes the build that wrote it: with
+    ** none of this build's, an earlier build's must not stay. */
+    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(out_ + ".log");
     return 1;
   } catch (const DataWriteFailed &w) {
     std::string note = WriteLimitNote(w.error);
@@ -454,8 +461,10 @@ int32_t Build::Run() {
     return Stop();
   } catch (const mfc::FileException &e) {
     /* Closing or renaming the data file failed. */
-    OutputBox("There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
-              "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e));
+    std::string text = "There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
+                       "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e);
+    Log(text + "\n");
+    OutputBox(text);
     return Stop();
   }
 }
@@ -464,6 +473,9 @@ int32_t Build::Run() {
 
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors, BuildReport *report) {
+  /* The build's inputs are its sources, read now; what an earlier build
+  ** packed (a data file this one writes) is no longer one. */
+  rf_Run run;
   Build b(list, output_path, bs, with_directory, stop_on_errors);
   int32_t result = b.Run();
   if (report) *report = b.Report();
