@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "mfc/file.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/document.h"
 
@@ -75,6 +76,11 @@ TEST_F(SpInputs, WhatOneBuildPackedTheNextBuildOrSaveMayWrite) {
   std::vector<uint8_t> log = Bytes("INNER.DAT.log");
   EXPECT_NE(std::string(log.begin(), log.end()).find("Copying file #2, " + Path("b.bin")), std::string::npos);
 
+  /* Read outside any build, as by a reader of a window that counts its
+  ** reads: a save's inputs are its own, none of which it writes. */
+  mfc::File stray;
+  ASSERT_TRUE(stray.Open(Path("INNER.LST"), mfc::File::modeRead));
+  stray.Abort();
   EXPECT_TRUE(inner.OnSaveDocument(Path("INNER.LST")));
   EXPECT_FALSE(inner.IsModified());
   sp::CSectorpackDoc back;

@@ -116,6 +116,14 @@ TEST_F(SpOutputs, AFullDiskIsNotTakenForTheSizeLimit) {
           EXPECT_TRUE(fs::is_symlink(c.link));
           EXPECT_TRUE(fs::is_character_file("/dev/full"));
         }
+        /* The data file's log tells how the build ended, whenever that
+        ** was found (its lines end in CR LF). */
+        if (c.link == data) {
+          std::vector<uint8_t> l = ts::ReadFile(data + ".log");
+          std::string told;
+          for (char ch : full_disk ? c.full_box : c.limit_box) told += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+          EXPECT_NE(std::string(l.begin(), l.end()).find(told), std::string::npos);
+        }
         for (const std::string &n : {data, log, source, list, Path("d.dat.log"), Path("l.dat")})
           fs::remove(n);
       }
