@@ -19,6 +19,7 @@
 #include "mfc/dialog.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/resources.h"
+#include "testsupport/asuser.h"
 #include "testsupport/child.h"
 #include "testsupport/outputs.h"
 
@@ -801,6 +802,51 @@ TEST_F(SpDialogs, WhatOneBuildPackedTheNextBuildOrSaveMayWrite) {
   sp::CSectorpackDoc back;
   ASSERT_TRUE(back.OnOpenDocument(Path("INNER.LST")));
   EXPECT_EQ(back.List().Count(), 2);
+}
+
+// A log of the build that could not be put in place, over an earlier
+// one that cannot be removed either (the folder is sticky and the earlier
+// log another user's: the build's user may write it, not rename over it
+// nor remove it), is named twice in the closing box: as not written, and
+// as still there.  The data file is written; the earlier log stays as it
+// was.  Run as an unprivileged user, whom the kernel holds to that.
+TEST_F(SpDialogs, AnEarlierLogThatCannotBeRemovedIsNamedAsStillThere) {
+  using D = sp::CExportOptionsDlg;
+  if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
+  fs::create_directories(tmp_ / "OUT");
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "OUT" / "GAME.DAT.log", std::string("an earlier build"));
+  ASSERT_EQ(chmod((tmp_ / "OUT" / "GAME.DAT.log").c_str(), 0666), 0);
+  ASSERT_EQ(chmod((tmp_ / "OUT").c_str(), 01777), 0);
+  Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+  Doc()->output_path = "C:\\OUT\\GAME.DAT";
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 0);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(D::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  std::string failure;
+  bool ran = ts::AsUnprivileged(
+      [&] {
+        backend_.ClearBoxes();
+        View()->OnCreateDataFile();
+        std::vector<std::string> boxes = BoxTexts();
+        const std::string closing =
+            "Errors occurred during data file creation!\n\nThe data file was written, but not these files that go "
+            "with it:\n\n        C:\\OUT\\GAME.DAT.log\n\nThese are still there and do not go with this data "
+            "file:\n\n        C:\\OUT\\GAME.DAT.log\n\nTime Elapsed: 00:00:00 seconds";
+        if (boxes.size() != 2 || boxes[0].rfind("Error writing the log file\n", 0) != 0 || boxes[1] != closing)
+          return "boxes: " + ::testing::PrintToString(boxes);
+        return std::string();
+      },
+      &failure);
+  if (!ran) GTEST_SKIP() << "no unprivileged user can be had here";
+  EXPECT_EQ(failure, "");
+  std::vector<uint8_t> log = ts::ReadFile(tmp_ / "OUT" / "GAME.DAT.log");
+  EXPECT_EQ(std::string(log.begin(), log.end()), "an earlier build");
+  EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), (std::vector<std::string>{"GAME.DAT", "GAME.DAT.log"}));
 }
 
 // Within the command, the sources its build read are its inputs: a

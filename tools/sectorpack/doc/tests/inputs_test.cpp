@@ -3,6 +3,7 @@
 #include "mfc/file.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/document.h"
+#include "sectorpack/gensource.h"
 
 #include "spfixture.h"
 
@@ -94,6 +95,21 @@ TEST_F(SpInputs, WhatOneBuildPackedTheNextBuildOrSaveMayWrite) {
   std::vector<uint8_t> packed = Bytes("OUTER.DAT");
   ASSERT_GE(packed.size(), want.size());
   EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.begin() + (long)want.size()), want);
+}
+
+/* A generated file written alone is a run of its own: a file the program
+** read before (here an earlier header, read outside any run) is no input
+** of it, and is written over as any output is. */
+TEST_F(SpInputs, AGeneratedFileWrittenAloneIsARunOfItsOwn) {
+  ts::WriteFile(tmp_ / "a.bin", Pattern(100, 1));
+  ts::WriteFile(tmp_ / "OUT-dat.h", std::string("an earlier header"));
+  mfc::File stray;
+  ASSERT_TRUE(stray.Open(Path("OUT-dat.h"), mfc::File::modeRead));
+  stray.Abort();
+  EXPECT_EQ(sp::WriteIncludeFile(ListOf({"a.bin"}), Path("OUT.DAT"), Path(""), 2048, false, 14), 1);
+  std::vector<uint8_t> h = Bytes("OUT-dat.h");
+  EXPECT_NE(std::string(h.begin(), h.end()).find("_NUMBYTES"), std::string::npos);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 }  // namespace sp_inputs_test
