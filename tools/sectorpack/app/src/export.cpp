@@ -141,7 +141,7 @@ void CSectorpackView::OnCreateDataFile() {
         if (written || !dlg.write_data) return;
         std::string name = OutputName(dlg.output, suffix);
         missing.push_back(name);
-        if (!RemoveEarlierOutput(name)) left.push_back(name);
+        if (!RemoveEarlierOutput(name, dlg.output)) left.push_back(name);
       };
       if (dlg.write_c) generated(WriteDirectorySource(list, dlg.output, bs, false), "-dat.c");
       if (dlg.write_s) generated(WriteDirectorySource(list, dlg.output, bs, true), "-dat.s");

@@ -23,6 +23,7 @@
 #include "mfc/app.h"
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
+#include "outfile/outfile.h"
 #include "platform/byteorder.h"
 #include "platform/inputs.h"
 #include "sectorpack/datafile.h"
@@ -242,7 +243,16 @@ bool Build::Refuse() {
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return true;
   }
-  Targets targets({out_, out_ + ".log"});
+  /* The log is put in place after the data file: reaching the data file
+  ** (a link), it would replace the build's product with its account. */
+  std::string log_name = out_ + ".log";
+  if (of_SameOutput(mfc::HostPath(out_).c_str(), mfc::HostPath(log_name).c_str())) {
+    mfc::AfxMessageBox("The log of the data file would replace the data file itself:\n\n" + log_name +
+                           mfc::HostPathNote(log_name) + "\n\nRemove or rename that file, or choose another name for the data file.",
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return true;
+  }
+  Targets targets({out_, log_name});
   for (const CFileEntry *e : list_.InUse()) {
     if (targets.Holds(e->name)) {
       mfc::AfxMessageBox("The data file or its log would replace a file of the list:\n\n" + e->name +
@@ -449,7 +459,7 @@ int32_t Build::Run() {
     CloseLog();
     /* The log beside a data file describes the build that wrote it: with
     ** none of this build's, an earlier build's must not stay. */
-    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(out_ + ".log");
+    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(out_ + ".log", out_);
     return 1;
   } catch (const DataWriteFailed &w) {
     std::string note = WriteLimitNote(w.error);

@@ -15,8 +15,11 @@
 
 namespace sp {
 
-bool RemoveEarlierOutput(const std::string &name) {
+bool RemoveEarlierOutput(const std::string &name, const std::string &data_file) {
   std::string native = mfc::HostPath(name);
+  /* A name that reaches the new data file (a link to it) leads to this
+  ** build's product, which stays. */
+  if (of_SameOutput(native.c_str(), mfc::HostPath(data_file).c_str())) return false;
   /* Only what a writer would replace is removed: a regular file, reached
   ** through links as the writer reaches it.  A device, a FIFO, a folder,
   ** standard output by any name, or one of the run's inputs is never

@@ -541,6 +541,32 @@ TEST_F(SpDataFile, ALogThatLostLinesLeavesNoEarlierLog) {
   }
 }
 
+// A log that reaches the data file (a link to it) would be put in place
+// over the data file just written: the build is refused before anything
+// is written, and the earlier data file stays.  Whatever else goes with a
+// new data file and reaches it is never removed as an earlier build's.
+TEST_F(SpDataFile, NothingThatGoesWithTheDataFileReplacesOrRemovesIt) {
+  namespace fs = std::filesystem;
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "out.dat", std::string("earlier data"));
+  fs::create_symlink(tmp_ / "out.dat", tmp_ / "out.dat.log");
+  sp::CFileList list;
+  list.AddEntry(Path("a.bin"), 0, 0, 100);
+  sp::BuildReport report;
+  EXPECT_EQ(sp::WriteDataFile(list, Path("out.dat"), 2048, false, true, &report), 0);
+  EXPECT_FALSE(report.log_written);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The log of the data file would replace the data file itself:\n\n" +
+                                                 Path("out.dat.log") +
+                                                 "\n\nRemove or rename that file, or choose another name for the "
+                                                 "data file."});
+  EXPECT_EQ(LogText(tmp_, "out.dat"), "earlier data");
+  fs::create_symlink(tmp_ / "out.dat", tmp_ / "out-dat.h");
+  EXPECT_FALSE(sp::RemoveEarlierOutput(Path("out-dat.h"), Path("out.dat")));
+  EXPECT_FALSE(sp::RemoveEarlierOutput(Path("out.dat.log"), Path("out.dat")));
+  EXPECT_EQ(LogText(tmp_, "out.dat"), "earlier data");
+  EXPECT_EQ(ts::EntryNames(tmp_.path()), (std::vector<std::string>{"a.bin", "out-dat.h", "out.dat", "out.dat.log"}));
+}
+
 TEST_F(SpDataFile, UncreatableLogFails) {
   TwoFiles();
   std::filesystem::create_directory(tmp_ / "out.dat.log");

@@ -60,9 +60,10 @@ std::string OutputProblemText(const std::string &name, const mfc::FileException 
 ** left under its name, which would pass for this build's.  Only a regular
 ** file is removed, reached through links as a writer reaches it; a
 ** device, a FIFO, a folder, standard output by any name and the run's
-** inputs are left alone.  False when a file is still there under the
-** name: it could not be removed, or it is one of the run's inputs. */
-bool RemoveEarlierOutput(const std::string &name);
+** inputs are left alone, and so is the new data file `data_file` when the
+** name reaches it.  False when a file is still there under the name: it
+** could not be removed, or it is one of the run's inputs or the data file. */
+bool RemoveEarlierOutput(const std::string &name, const std::string &data_file);
 
 /* Dialog 138, shown while a data file is written.  Cancel only sets the
 ** cancel flag; the writer looks at it before copying starts and after
