@@ -42,6 +42,7 @@ struct Registry {
   std::unordered_map<DevIno, int64_t, DevInoHash> inputs;
   std::vector<LiveOutput> outputs;
   std::string refused;
+  int runs = 0; /* rf_Run objects alive */
 };
 
 Registry &registry() {
@@ -147,4 +148,18 @@ void rf_ForgetInputs() {
   Registry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
   r.inputs.clear();
+}
+
+/* The outermost run starts and ends with no inputs; the live outputs are
+** their writers' to leave. */
+rf_Run::rf_Run() {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (r.runs++ == 0) r.inputs.clear();
+}
+
+rf_Run::~rf_Run() {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (--r.runs == 0) r.inputs.clear();
 }

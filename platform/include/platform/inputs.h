@@ -16,7 +16,9 @@
 ** the file system keeps one: an inode freed by a removed input and given
 ** to a new file is then not taken for the input.  Only regular files are
 ** entered (the opener opens nothing else).  The registry is one per
-** process, as a process is one run; entering and looking up cost one hash
+** process, as a command-line tool's process is one run; a window that
+** makes many runs marks each with rf_Run, so that the registry holds only
+** what the run under way reads.  Entering and looking up cost one hash
 ** look-up each, so a run's checks grow with its number of inputs alone.
 */
 #ifndef PLATFORM_INPUTS_H
@@ -79,5 +81,21 @@ const char *rf_ErrorText(int err);
 /* Forgets the inputs, for a process that makes one run after another
 ** (the tests run a tool's main many times). */
 void rf_ForgetInputs();
+
+/* One run of a process that makes many, one after another, for as long
+** as it lives: a window's build, or its save of a document.  The inputs
+** are forgotten when the outermost run begins and again when it ends, so
+** that they are what that run reads and nothing a run before it read: a
+** file one build packed may be written by the next.  Runs nest; an inner
+** one (a build's step that is a run where it is called alone) forgets
+** nothing.  A command-line tool, whose process is its one run, needs
+** none. */
+class rf_Run {
+ public:
+  rf_Run();
+  ~rf_Run();
+  rf_Run(const rf_Run &) = delete;
+  rf_Run &operator=(const rf_Run &) = delete;
+};
 
 #endif

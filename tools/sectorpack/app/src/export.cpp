@@ -10,6 +10,7 @@
 #include "mfc/app.h"
 #include "mfc/commondlg.h"
 #include "mfc/hostpath.h"
+#include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/gensource.h"
@@ -31,15 +32,35 @@ std::string ElapsedLine(int64_t s) {
 namespace exportcmd {
 namespace {
 
+/* The names, one a line, indented as the box indents the log's name. */
+std::string NameLines(const std::vector<std::string> &names) {
+  std::string text;
+  for (const std::string &n : names) text += "        " + n + "\n";
+  return text + "\n";
+}
+
 /* The closing box's first part.  Errors are reported whenever an output
 ** that was asked for was not written (each has had its own box by then);
 ** the log is named only when the data file's build failed and wrote it,
-** since a log left by an earlier build says nothing about this one. */
-std::string CompletionText(bool all_written, bool failed_build_logged, const std::string &output) {
+** since a log left by an earlier build says nothing about this one.
+** When the data file was written, the files that go with it and were not
+** (`missing`: its log, generated sources) are named, and so are those of
+** them under which an earlier build's file is still there (`left`); the
+** others were removed, so that nothing beside the data file describes
+** another one. */
+std::string CompletionText(bool all_written, bool failed_build_logged, const std::string &output,
+                           const std::vector<std::string> &missing, const std::vector<std::string> &left) {
   if (all_written) return "Data file successfully created!\n\n";
   std::string text = "Errors occurred during data file creation!\n\n";
   if (failed_build_logged)
     text += "See logfile for more information:\n\n        " + output + ".log\n\n";
+  if (!missing.empty())
+    text += (left.empty() ? "The data file was written, but not these files that go with it; none of an "
+                            "earlier build is left in their place:\n\n"
+                          : "The data file was written, but not these files that go with it:\n\n") +
+            NameLines(missing);
+  if (!left.empty())
+    text += "These are still there and do not go with this data file:\n\n" + NameLines(left);
   return text;
 }
 
@@ -94,17 +115,38 @@ void CSectorpackView::OnCreateDataFile() {
   int32_t result = 1;
   BuildReport report;
   int32_t sources = 1; /* 0 once a generated source was not written */
+  /* What goes with a data file written now and was not written, and which
+  ** of those still hold an earlier build's file. */
+  std::vector<std::string> missing, left;
   {
     mfc::CWaitCursor wait;
+    /* The command is one run: its inputs are the sources this build reads
+    ** (no generated file is written over one of them), and none that an
+    ** earlier build or save read. */
+    rf_Run run;
     CFileList &list = doc->List();
     if (dlg.write_data)
       result = WriteDataFile(list, dlg.output, bs, dlg.with_directory != 0, dlg.stop_on_errors != 0,
                              &report);
+    if (dlg.write_data && result == 1 && !report.log_written) {
+      missing.push_back(dlg.output + ".log");
+      if (report.earlier_log_left) left.push_back(dlg.output + ".log");
+    }
     if (result == 1) {
-      if (dlg.write_c) sources &= WriteDirectorySource(list, dlg.output, bs, false);
-      if (dlg.write_s) sources &= WriteDirectorySource(list, dlg.output, bs, true);
-      if (dlg.write_h) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word);
-      if (dlg.write_i) sources &= WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word);
+      /* A generated file not written beside a new data file: the one an
+      ** earlier build left there describes the replaced data file, and
+      ** goes. */
+      auto generated = [&](int32_t written, const char *suffix) {
+        sources &= written;
+        if (written || !dlg.write_data) return;
+        std::string name = OutputName(dlg.output, suffix);
+        missing.push_back(name);
+        if (!RemoveEarlierOutput(name, dlg.output)) left.push_back(name);
+      };
+      if (dlg.write_c) generated(WriteDirectorySource(list, dlg.output, bs, false), "-dat.c");
+      if (dlg.write_s) generated(WriteDirectorySource(list, dlg.output, bs, true), "-dat.s");
+      if (dlg.write_h) generated(WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word), "-dat.h");
+      if (dlg.write_i) generated(WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word), "-dat.i");
     } else {
       /* The generated files describe the data file: one that was asked
       ** for and not written leaves them as they were, so that those of
@@ -124,7 +166,7 @@ void CSectorpackView::OnCreateDataFile() {
   /* The data file's box asks for its log as well. */
   bool data_written = !dlg.write_data || (result == 1 && report.log_written);
   std::string text = exportcmd::CompletionText(data_written && sources == 1, result != 1 && report.log_written,
-                                               dlg.output);
+                                               dlg.output, missing, left);
   mfc::AfxMessageBox(text + ElapsedLine(s), mfc::MB_OK);
   Invalidate();
 }

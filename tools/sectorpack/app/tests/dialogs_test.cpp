@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "mfc/dialog.h"
 #include "sectorpack/dialogs.h"
 #include "sectorpack/resources.h"
+#include "testsupport/asuser.h"
 #include "testsupport/child.h"
 #include "testsupport/outputs.h"
 
@@ -451,6 +453,11 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
   const std::string see_log =
       errors + "See logfile for more information:\n\n        C:\\OUT\\GAME.DAT.log\n\n";
   const std::string success = "Data file successfully created!\n\n";
+  const std::string not_with_it =
+      errors + "The data file was written, but not these files that go with it; none of an earlier build is "
+               "left in their place:\n\n        C:\\OUT\\";
+  const std::string header_not = not_with_it + "GAME-dat.h\n\n";
+  const std::string log_not = not_with_it + "GAME.DAT.log\n\n";
   const std::string folder = "The folder for this file does not exist!";
   const struct {
     const char *what;
@@ -484,9 +491,9 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
       {"-dat.h under a file", "C:\\OUT\\movie.bin\\GAME.DAT", "movie", {}, 2, errors,
        "Where the folder for this file should be, there is a file:\n\n" + Path("OUT/movie.bin")},
       {"data file written, header not", "C:\\OUT\\GAME.DAT", "header blocked", {D::kWriteData}, 2,
-       errors, "GAME-dat.h"},
+       header_not, "GAME-dat.h"},
       {"data file written, its log not", "C:\\OUT\\GAME.DAT", "log blocked", {D::kWriteData, D::kWriteH},
-       2, errors, "log file"},
+       2, log_not, "log file"},
       {"data file and header written", "C:\\OUT\\GAME.DAT", nullptr, {D::kWriteData}, 1, success, ""},
   };
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
@@ -726,6 +733,184 @@ TEST_F(SpDialogs, AFileSizeLimitFailsASaveAndTheProgramGoesOn) {
   EXPECT_EQ(ts::EntryNames(tmp_.path()), std::vector<std::string>{"L.LST"});
   std::vector<uint8_t> kept = ts::ReadFile(tmp_ / "L.LST");
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier");
+}
+
+// The log beside a data file is the one of the build that wrote it, or
+// none, and the closing box says so.  An earlier build of 100 entries
+// left its data file, log, -dat.c and -dat.h; a build of 99 under a file
+// size limit writes its data file and -dat.c whole, while its log and
+// -dat.h pass the limit: the earlier log and -dat.h are not left beside
+// the new data file, each failure has its box, and the closing box names
+// the two files that were not written.
+TEST_F(SpDialogs, ALogPastTheLimitLeavesNoEarlierLogBesideTheNewDataFile) {
+  using D = sp::CExportOptionsDlg;
+  fs::create_directories(tmp_ / "IN");
+  fs::create_directories(tmp_ / "OUT");
+  for (int i = 0; i < 100; i++) ts::WriteFile(tmp_ / "IN" / ("f" + std::to_string(i) + ".bin"), std::string());
+  const std::string out = Path("OUT/GAME.DAT"), log = out + ".log", header = Path("OUT/GAME-dat.h");
+  auto build = [&](int n) {
+    Doc()->List() = sp::CFileList();
+    for (int i = 0; i < n; i++) Doc()->List().AddEntry(Path("IN/f" + std::to_string(i) + ".bin"), 0, 0, 0);
+    Doc()->output_path = out;
+    for (const char *k : {"Create C Source File", "Create H Include File"}) profile_.WriteInt(sp::kPrefsSection, k, 1);
+    for (const char *k : {"Create S Source File", "Create I Include File"}) profile_.WriteInt(sp::kPrefsSection, k, 0);
+    View()->seconds_clock = [] { return int64_t{0}; };
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      d.Click(D::kWriteData);
+      d.Click(D::kWithDirectory);
+      d.Click(mfc::IDOK);
+    });
+    backend_.ClearBoxes();
+    View()->OnCreateDataFile();
+    std::string all;
+    for (const std::string &b : BoxTexts()) all += b + '\x1e';
+    return all;
+  };
+  ASSERT_EQ(build(100), "Data file successfully created!\n\nTime Elapsed: 00:00:00 seconds\x1e");
+  std::vector<uint8_t> earlier_log = ts::ReadFile(log);
+  ASSERT_NE(std::string(earlier_log.begin(), earlier_log.end()).find("Copying 100 files"), std::string::npos);
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(RunUnderSizeLimit(8192, [&] { return build(99); }, &said));
+  const std::string limit_line =
+      "\nThe file reached the size limit for files this program writes (ulimit -f); the disk may have room.";
+  EXPECT_EQ(said, "Error writing the log file\n" + log + "\n\nError: The disk is full." + limit_line + "\x1e" +
+                      "Error writing output file\n" + header + "\n\nError: The disk is full." + limit_line + "\x1e" +
+                      "Errors occurred during data file creation!\n\nThe data file was written, but not these files "
+                      "that go with it; none of an earlier build is left in their place:\n\n        " +
+                      log + "\n        " + header + "\n\nTime Elapsed: 00:00:00 seconds\x1e");
+  EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), (std::vector<std::string>{"GAME-dat.c", "GAME.DAT"}));
+  /* The data file holds the directory of 99 entries, then its end. */
+  std::vector<uint8_t> data = ts::ReadFile(out);
+  ASSERT_EQ(data.size(), 4096u);
+  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 99 * 32, data.begin() + 99 * 32 + 16), std::vector<uint8_t>(16, 0xFF));
+  std::vector<uint8_t> c = ts::ReadFile(tmp_ / "OUT" / "GAME-dat.c");
+  std::string c_text(c.begin(), c.end());
+  EXPECT_EQ(std::count(c_text.begin(), c_text.end(), '\t'), 99);
+}
+
+// A build's inputs are the sources it reads, for as long as the command
+// runs, whatever the program read before: INNER.DAT, its header and its
+// list, packed by OUTER's build, are written again by INNER's next build
+// and save in the same program, with no box but the closing one.
+TEST_F(SpDialogs, WhatOneBuildPackedTheNextBuildOrSaveMayWrite) {
+  using D = sp::CExportOptionsDlg;
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "b.bin", std::string(3000, 'b'));
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  auto build = [&](const std::vector<std::string> &names, const std::string &out) {
+    Doc()->List() = sp::CFileList();
+    for (const std::string &n : names) {
+      int64_t size = 0, mtime = 0;
+      EXPECT_TRUE(sp::HostFileStat(n, &size, &mtime)) << n;
+      Doc()->List().AddEntry(n, 0, (int32_t)mtime, (int32_t)size);
+    }
+    Doc()->output_path = out;
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      d.Click(D::kWriteData);
+      d.Click(mfc::IDOK);
+    });
+    backend_.ClearBoxes();
+    View()->OnCreateDataFile();
+    return BoxTexts();
+  };
+  const std::vector<std::string> success = {"Data file successfully created!\n\nTime Elapsed: 00:00:00 seconds"};
+  ASSERT_EQ(build({"C:\\a.bin"}, "C:\\INNER.DAT"), success);
+  ASSERT_TRUE(Doc()->OnSaveDocument(Path("INNER.LST")));
+  ASSERT_EQ(build({"C:\\INNER.DAT", "C:\\INNER-dat.h", "C:\\INNER.LST"}, "C:\\OUTER.DAT"), success);
+  EXPECT_EQ(build({"C:\\a.bin", "C:\\b.bin"}, "C:\\INNER.DAT"), success);
+  EXPECT_EQ(fs::file_size(tmp_ / "INNER.DAT"), 4096u);
+  std::vector<uint8_t> h = ts::ReadFile(tmp_ / "INNER-dat.h");
+  EXPECT_NE(std::string(h.begin(), h.end()).find("B_BIN_NUMBYTES"), std::string::npos);
+  backend_.ClearBoxes();
+  Doc()->SetModifiedFlag(true);
+  EXPECT_TRUE(Doc()->OnSaveDocument(Path("INNER.LST")));
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+  sp::CSectorpackDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(Path("INNER.LST")));
+  EXPECT_EQ(back.List().Count(), 2);
+}
+
+// A log of the build that could not be put in place, over an earlier
+// one that cannot be removed either (the folder is sticky and the earlier
+// log another user's: the build's user may write it, not rename over it
+// nor remove it), is named twice in the closing box: as not written, and
+// as still there.  The data file is written; the earlier log stays as it
+// was.  Run as an unprivileged user, whom the kernel holds to that.
+TEST_F(SpDialogs, AnEarlierLogThatCannotBeRemovedIsNamedAsStillThere) {
+  using D = sp::CExportOptionsDlg;
+  if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
+  fs::create_directories(tmp_ / "OUT");
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "OUT" / "GAME.DAT.log", std::string("an earlier build"));
+  ASSERT_EQ(chmod((tmp_ / "OUT" / "GAME.DAT.log").c_str(), 0666), 0);
+  ASSERT_EQ(chmod((tmp_ / "OUT").c_str(), 01777), 0);
+  Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+  Doc()->output_path = "C:\\OUT\\GAME.DAT";
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 0);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(D::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  std::string failure;
+  bool ran = ts::AsUnprivileged(
+      [&] {
+        backend_.ClearBoxes();
+        View()->OnCreateDataFile();
+        std::vector<std::string> boxes = BoxTexts();
+        const std::string closing =
+            "Errors occurred during data file creation!\n\nThe data file was written, but not these files that go "
+            "with it:\n\n        C:\\OUT\\GAME.DAT.log\n\nThese are still there and do not go with this data "
+            "file:\n\n        C:\\OUT\\GAME.DAT.log\n\nTime Elapsed: 00:00:00 seconds";
+        if (boxes.size() != 2 || boxes[0].rfind("Error writing the log file\n", 0) != 0 || boxes[1] != closing)
+          return "boxes: " + ::testing::PrintToString(boxes);
+        return std::string();
+      },
+      &failure);
+  if (!ran) GTEST_SKIP() << "no unprivileged user can be had here";
+  EXPECT_EQ(failure, "");
+  std::vector<uint8_t> log = ts::ReadFile(tmp_ / "OUT" / "GAME.DAT.log");
+  EXPECT_EQ(std::string(log.begin(), log.end()), "an earlier build");
+  EXPECT_EQ(ts::EntryNames(tmp_ / "OUT"), (std::vector<std::string>{"GAME.DAT", "GAME.DAT.log"}));
+}
+
+// Within the command, the sources its build read are its inputs: a
+// generated file named like one of them is not written over, and its box
+// says why; the data file is written, and the closing box names the
+// generated file as not written and still there.
+TEST_F(SpDialogs, AGeneratedFileNamedLikeASourceIsNotWrittenOver) {
+  using D = sp::CExportOptionsDlg;
+  fs::create_directories(tmp_ / "OUT");
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "OUT" / "GAME-dat.h", std::string("a header of my own"));
+  Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+  Doc()->List().AddEntry("C:\\OUT\\GAME-dat.h", 0, 0, 18);
+  Doc()->output_path = "C:\\OUT\\GAME.DAT";
+  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+  View()->seconds_clock = [] { return int64_t{0}; };
+  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(D::kWriteData);
+    d.Click(mfc::IDOK);
+  });
+  View()->OnCreateDataFile();
+  std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].rfind("Error creating output file\nC:\\OUT\\GAME-dat.h", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("\n\nThis is one of the files of the list, which the build read: it is not written over."),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_EQ(boxes[1],
+            "Errors occurred during data file creation!\n\nThe data file was written, but not these files that go "
+            "with it:\n\n        C:\\OUT\\GAME-dat.h\n\nThese are still there and do not go with this data "
+            "file:\n\n        C:\\OUT\\GAME-dat.h\n\nTime Elapsed: 00:00:00 seconds");
+  std::vector<uint8_t> h = ts::ReadFile(tmp_ / "OUT" / "GAME-dat.h");
+  EXPECT_EQ(std::string(h.begin(), h.end()), "a header of my own");
+  EXPECT_EQ(fs::file_size(tmp_ / "OUT" / "GAME.DAT"), 2048u);
 }
 
 // Each generated file that is not written is reported, whatever the

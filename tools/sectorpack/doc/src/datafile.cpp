@@ -22,7 +22,9 @@
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
 #include "outfile/ofkey.h"
+#include "outfile/outfile.h"
 #include "platform/byteorder.h"
+#include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/layout.h"
 
@@ -208,7 +210,16 @@ bool Build::Refuse() {
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return true;
   }
-  Targets targets({out_, out_ + ".log"});
+  /* The log is put in place after the data file: reaching the data file
+  ** (a link), it would replace the build's product with its account. */
+  std::string log_name = out_ + ".log";
+  if (of_SameOutput(mfc::HostPath(out_).c_str(), mfc::HostPath(log_name).c_str())) {
+    mfc::AfxMessageBox("The log of the data file would replace the data file itself:\n\n" + log_name +
+                           mfc::HostPathNote(log_name) + "\n\nRemove or rename that file, or choose another name for the data file.",
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return true;
+  }
+  Targets targets({out_, log_name});
   for (const CFileEntry *e : list_.InUse()) {
     if (targets.Holds(e->name)) {
       mfc::AfxMessageBox("The data file or its log would replace a file of the list:\n\n" + e->name +
@@ -407,9 +418,15 @@ int32_t Build::Run() {
     ZeroFill(AlignUp(r, bs_));
     Log("Closing data file...\n");
     OffsetLine();
-    CloseLog();
     dlg_.DestroyWindow();
+    /* The data file is put in place before its log, so that the log tells
+    ** how that ended (a device that takes the data file only now may
+    ** still refuse it). */
     out_file_.Commit();
+    CloseLog();
+    /* The log beside a data file describes the build that wrote it: with
+    ** none of this build's, an earlier build's must not stay. */
+    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(out_ + ".log", out_);
     return 1;
   } catch (const DataWriteFailed &w) {
     std::string note = WriteLimitNote(w.error);
@@ -421,8 +438,10 @@ int32_t Build::Run() {
     return Stop();
   } catch (const mfc::FileException &e) {
     /* Closing or renaming the data file failed. */
-    OutputBox("There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
-              "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e));
+    std::string text = "There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
+                       "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e);
+    Log(text + "\n");
+    OutputBox(text);
     return Stop();
   }
 }
@@ -431,6 +450,9 @@ int32_t Build::Run() {
 
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors, BuildReport *report) {
+  /* The build's inputs are its sources, read now; what an earlier build
+  ** packed (a data file this one writes) is no longer one. */
+  rf_Run run;
   Build b(list, output_path, bs, with_directory, stop_on_errors);
   int32_t result = b.Run();
   if (report) *report = b.Report();

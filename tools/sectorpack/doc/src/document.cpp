@@ -6,6 +6,7 @@
 #include "mfc/app.h"
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
+#include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/document.h"
 
@@ -131,6 +132,9 @@ bool CSectorpackDoc::OnOpenDocument(const std::string &path) {
 }
 
 bool CSectorpackDoc::OnSaveDocument(const std::string &path) {
+  /* A save is a run of its own: it reads nothing, and a list an earlier
+  ** build packed as a source is saved like any other. */
+  rf_Run run;
   /* A storing archive only collects bytes until it is flushed, so the
   ** whole list is serialized before the file is opened: a field that does
   ** not fit is found before an existing file is replaced.  The list goes

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "mfc/hostpath.h"
+#include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 
 namespace sp {
@@ -72,6 +73,10 @@ std::string FileInTheWay(const std::filesystem::path &folder) {
 std::string OutputProblemText(const std::string &name, const mfc::FileException &fe) {
   namespace fs = std::filesystem;
   const std::string bad_path = "\n\nError: " + FileErrorText(mfc::kFileBadPath);
+  /* A generated source named like a file of the list the build read:
+  ** refused by the run's rule, and no file in use. */
+  if (fe.os_error() == RF_EINPUT)
+    return "This is one of the files of the list, which the build read: it is not written over.";
   fs::path native = mfc::HostPath(name);
   struct stat st;
   if (::stat(native.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))

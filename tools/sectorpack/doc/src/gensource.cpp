@@ -8,6 +8,7 @@
 #include "mfc/app.h"
 #include "mfc/file.h"
 #include "mfc/hostpath.h"
+#include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/gensource.h"
 #include "sectorpack/gentext.h"
@@ -19,6 +20,10 @@ namespace {
 
 int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &name,
                        const std::string &text, bool text_mode) {
+  /* Called alone, a run of its own: what an earlier build read is no
+  ** input of it.  Within a Create Data File command it is a step of the
+  ** command's run, and a source that build read is not written over. */
+  rf_Run run;
   if (bs <= 0 || LayoutEnd(list, bs, false) > kLayoutLimit) {
     mfc::AfxMessageBox("The list does not fit the 32-bit fields of\n" + name +
                            "\n\nThe file was not written.",

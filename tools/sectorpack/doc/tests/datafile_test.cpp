@@ -508,41 +508,76 @@ TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
 
 // A log that loses lines (the system refuses to let it grow, while the
 // data file of empty entries stays empty and is written whole) is not put
-// in place: the earlier build's log stays as it was, no temporary is
-// left, and the caller is told that this build wrote no log.
-TEST_F(SpDataFile, ALogThatLostLinesIsNotPutInPlace) {
+// in place, and the log an earlier build left goes too: the log beside a
+// data file is the one of the build that wrote it, or none.  Reached
+// through a link, the earlier log is removed where the link leads, as a
+// log would have been written there, and the link stays.  No temporary
+// is left, and the caller is told that this build wrote no log.
+TEST_F(SpDataFile, ALogThatLostLinesLeavesNoEarlierLog) {
+  namespace fs = std::filesystem;
   sp::CFileList list;
+  fs::create_directory(tmp_ / "in");
   for (int i = 0; i < 20; i++) {
-    std::string name = "empty" + std::to_string(i) + ".bin";
+    std::string name = "in/empty" + std::to_string(i) + ".bin";
     ts::WriteFile(tmp_ / name, std::string());
     list.AddEntry(Path(name), 0, 0, 0);
   }
-  ts::WriteFile(tmp_ / "out.dat.log", std::string("an earlier build"));
-  /* Files of this process may grow to 1024 bytes: the log's lines pass
-  ** that, and a write beyond it fails (with the signal ignored). */
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1024;
-  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  sp::BuildReport report;
-  report.log_written = true;
-  int32_t result = sp::WriteDataFile(list, Path("out.dat"), 2048, false, true, &report);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  std::signal(SIGXFSZ, old_signal);
-  EXPECT_EQ(result, 1);
-  EXPECT_FALSE(report.log_written);
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0].rfind("Error writing the log file\n", 0), 0u) << BoxTexts()[0];
-  EXPECT_EQ(LogText(tmp_, "out.dat.log"), "an earlier build");
-  EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat").size(), 0u);
-  size_t files = 0;
-  for (const auto &e : std::filesystem::directory_iterator(tmp_.path())) {
-    (void)e;
-    files++;
+  fs::create_directory(tmp_ / "logs");
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link to the earlier log" : "the earlier log");
+    fs::create_directory(tmp_ / "out");
+    fs::path earlier = link ? tmp_ / "logs" / "kept.log" : tmp_ / "out" / "out.dat.log";
+    ts::WriteFile(earlier, std::string("an earlier build"));
+    if (link) fs::create_symlink(earlier, tmp_ / "out" / "out.dat.log");
+    backend_.ClearBoxes();
+    sp::BuildReport report;
+    report.log_written = report.earlier_log_left = true;
+    int32_t result;
+    {
+      /* Files of this process may grow to 1024 bytes: the log's lines
+      ** pass that, and a write beyond it fails (with the signal ignored). */
+      ts::FileSizeLimit limit(1024);
+      result = sp::WriteDataFile(list, Path("out/out.dat"), 2048, false, true, &report);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(report.log_written);
+    EXPECT_FALSE(report.earlier_log_left);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0].rfind("Error writing the log file\n", 0), 0u) << BoxTexts()[0];
+    EXPECT_EQ(ts::ReadFile(tmp_ / "out" / "out.dat").size(), 0u);
+    EXPECT_FALSE(fs::exists(earlier));
+    EXPECT_EQ(ts::EntryNames(tmp_ / "out"), link ? (std::vector<std::string>{"out.dat", "out.dat.log"})
+                                                 : std::vector<std::string>{"out.dat"});
+    EXPECT_EQ(fs::is_symlink(tmp_ / "out" / "out.dat.log"), link);
+    EXPECT_TRUE(ts::EntryNames(tmp_ / "logs").empty());
+    fs::remove_all(tmp_ / "out");
   }
-  EXPECT_EQ(files, 22u); /* the 20 entries, the data file and the log */
+}
+
+// A log that reaches the data file (a link to it) would be put in place
+// over the data file just written: the build is refused before anything
+// is written, and the earlier data file stays.  Whatever else goes with a
+// new data file and reaches it is never removed as an earlier build's.
+TEST_F(SpDataFile, NothingThatGoesWithTheDataFileReplacesOrRemovesIt) {
+  namespace fs = std::filesystem;
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "out.dat", std::string("earlier data"));
+  fs::create_symlink(tmp_ / "out.dat", tmp_ / "out.dat.log");
+  sp::CFileList list;
+  list.AddEntry(Path("a.bin"), 0, 0, 100);
+  sp::BuildReport report;
+  EXPECT_EQ(sp::WriteDataFile(list, Path("out.dat"), 2048, false, true, &report), 0);
+  EXPECT_FALSE(report.log_written);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The log of the data file would replace the data file itself:\n\n" +
+                                                 Path("out.dat.log") +
+                                                 "\n\nRemove or rename that file, or choose another name for the "
+                                                 "data file."});
+  EXPECT_EQ(LogText(tmp_, "out.dat"), "earlier data");
+  fs::create_symlink(tmp_ / "out.dat", tmp_ / "out-dat.h");
+  EXPECT_FALSE(sp::RemoveEarlierOutput(Path("out-dat.h"), Path("out.dat")));
+  EXPECT_FALSE(sp::RemoveEarlierOutput(Path("out.dat.log"), Path("out.dat")));
+  EXPECT_EQ(LogText(tmp_, "out.dat"), "earlier data");
+  EXPECT_EQ(ts::EntryNames(tmp_.path()), (std::vector<std::string>{"a.bin", "out-dat.h", "out.dat", "out.dat.log"}));
 }
 
 TEST_F(SpDataFile, UncreatableLogFails) {

@@ -51,8 +51,19 @@ std::string WriteLimitNote(const mfc::FileException &fe);
 ** file itself were missing; for a symbolic link, the folder its chain
 ** ends in), a file stands where a folder of its path
 ** should be, or the name is no file but a FIFO or a socket (outputs are
-** never waited on).  Empty for every other failure. */
+** never waited on), or the file is one the build read (a run never
+** writes over its inputs).  Empty for every other failure. */
 std::string OutputProblemText(const std::string &name, const mfc::FileException &fe);
+
+/* For an output that goes with a new data file (its log, a generated
+** source) and could not be written: removes the file an earlier build
+** left under its name, which would pass for this build's.  Only a regular
+** file is removed, reached through links as a writer reaches it; a
+** device, a FIFO, a folder, standard output by any name and the run's
+** inputs are left alone, and so is the new data file `data_file` when the
+** name reaches it.  False when a file is still there under the name: it
+** could not be removed, or it is one of the run's inputs or the data file. */
+bool RemoveEarlierOutput(const std::string &name, const std::string &data_file);
 
 /* Dialog 138, shown while a data file is written.  Cancel only sets the
 ** cancel flag; the writer looks at it before copying starts and after
@@ -79,8 +90,12 @@ class CProgressDlg : public mfc::Dialog {
 struct BuildReport {
   /* This build's log was written whole and put in place: false when the
   ** build was refused or stopped before the log was made, or when writing
-  ** it failed (an earlier build's log may still be there). */
+  ** it failed.  A build that wrote its data file and not its log removes
+  ** the log an earlier build left (RemoveEarlierOutput). */
   bool log_written = false;
+  /* The data file was written, its log was not, and a log an earlier
+  ** build left is still there: it could not be removed. */
+  bool earlier_log_left = false;
   /* A box of the build named the data file (it could not be created or
   ** written), or the user cancelled the build: a caller telling that the
   ** data file was not written has no more to add about it. */
@@ -95,7 +110,9 @@ struct BuildReport {
 ** The data file is written under a temporary name beside the output and
 ** renamed onto it when the build completes, so a stopped build leaves no
 ** data file (an earlier one stays as it was); its log stays, unless it
-** could not be written whole: that one is never put in place. */
+** could not be written whole: that one is never put in place.  The log
+** beside a data file is the build's that wrote it: a build that writes
+** its data file but not its log removes the log an earlier build left. */
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors, BuildReport *report = nullptr);
 
