@@ -1571,7 +1571,7 @@ TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
     want.insert(want.end(), c.written.begin(), c.written.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Names(tmp_.path()), want);
-    EXPECT_EQ(ts::ReadFile(tmp_ / "E.LST"), list) << "the list was saved after the line";
+    EXPECT_TRUE(ts::ReadFile(tmp_ / "E.LST") == list) << "the list was saved after the line";
     if (c.up == Up::Build) EXPECT_EQ(fs::file_size(tmp_ / "GAME.DAT"), 200704u);
     app_.reset();
     scoped_.reset();
