@@ -179,10 +179,10 @@ bool IsModeless(FS *fr, GtkWidget *w);
 
 /* Every modal dialog, chooser or box running its own loop now is
 ** answered with GTK_RESPONSE_NONE, as if closed without a choice: each
-** loop returns at once, innermost first as the calls unwind, and the
-** program takes none of them for a choice (RunModalDialog).  The
-** modeless ones are left to the work they show.  A context menu up is
-** taken down, choosing nothing. */
+** loop returns as the calls unwind, innermost first, and every caller
+** takes NONE for no choice (a dialog cancelled, a box's closing
+** answer).  The modeless ones are left to the work they show.  A
+** context menu up is taken down, choosing nothing. */
 void LeaveModalLoops(FS *fr) {
   GList *all = gtk_window_list_toplevels();
   for (GList *l = all; l; l = l->next) {
