@@ -1468,6 +1468,10 @@ struct Outsider {
       return;
     }
     if (++ticks_since % 100) return;
+    if (GtkWidget *menu = ShownMenu()) {
+      waited_on.push_back("context menu");
+      gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+    }
     GList *all = gtk_window_list_toplevels();
     for (GList *l = all; l; l = l->next) {
       GtkWidget *w = GTK_WIDGET(l->data);
@@ -1494,16 +1498,17 @@ struct Outsider {
   }
 };
 
-/* The main window destroyed from outside while a modal dialog or a box
-** is up (the data file's options, File > Close's question on a changed
-** list) or while a build runs, whose closing box would follow: the
+/* The main window destroyed from outside while a modal dialog, a box or
+** a context menu is up (the data file's options, File > Close's question
+** on a changed list, the list's menu) or while a build runs, whose
+** closing box would follow: the
 ** program ends as it does with none up, with status 1 and its line said
 ** once, and waits on nothing.  The dialog or box closes without a
-** choice: OK pressed after the line builds nothing, the list is not
-** saved; a build under way finishes first, its data file whole, and no
+** choice: OK pressed after the line builds nothing, the list is neither
+** saved nor closed, the menu chooses nothing; a build under way finishes first, its data file whole, and no
 ** box follows it. */
 TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
-  enum class Up { Options, SaveChanges, Build };
+  enum class Up { Options, SaveChanges, Build, Menu };
   const struct {
     const char *name;
     Up up;
@@ -1512,6 +1517,7 @@ TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
       {"the data file's options open", Up::Options, {}},
       {"File > Close asking to save the changed list", Up::SaveChanges, {}},
       {"a build under way", Up::Build, {"GAME.DAT", "GAME.DAT.log"}},
+      {"the list's context menu open", Up::Menu, {}},
   };
   const std::string line = "the main window was closed from outside; ending.\n";
   ts::WriteFile(tmp_ / "mid.bin", std::string(200000, 'm'));
@@ -1555,13 +1561,25 @@ TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
           };
           break;
         }
+        case Up::Menu:
+          outsider.up = [] { return ShownMenu() != nullptr; };
+          command = 0;
+          break;
       }
-      app_->m_pMainWnd->SendCommand(command);
+      if (command) {
+        app_->m_pMainWnd->SendCommand(command);
+      } else {
+        int x = 0, y = 0;
+        ASSERT_TRUE(PumpUntil([&] { return AreaOrigin(&x, &y); }));
+        RightClickAt(dpy_, x + 20, y + View()->LastLayout().first_row_top + View()->LastLayout().h / 2);
+        PumpUntil([&] { return outsider.destroyed; });
+      }
       EXPECT_TRUE(outsider.destroyed);
       EXPECT_TRUE(PumpUntil([&] { return !app_->PumpMessages(); }, false)) << "the program ran on";
       EXPECT_EQ(outsider.waited_on, std::vector<std::string>{});
       framed_->after_update = nullptr;
     }
+    EXPECT_NE(View(), nullptr) << "the list was closed after the line";
     EXPECT_EQ(app_->ExitInstance(), 1);
     const std::string said = err.Take();
     size_t at = said.find(line), count = 0;
@@ -1572,7 +1590,9 @@ TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Names(tmp_.path()), want);
     EXPECT_TRUE(ts::ReadFile(tmp_ / "E.LST") == list) << "the list was saved after the line";
-    if (c.up == Up::Build) EXPECT_EQ(fs::file_size(tmp_ / "GAME.DAT"), 200704u);
+    if (c.up == Up::Build) {
+      EXPECT_EQ(fs::file_size(tmp_ / "GAME.DAT"), 200704u);
+    }
     app_.reset();
     scoped_.reset();
     backend_.reset();
@@ -1580,6 +1600,76 @@ TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
     make_backend_ = nullptr;
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   }
+}
+
+/* Once the main window is destroyed from outside the frame's queue holds
+** the ending alone: a command taken before the destroy and not yet run is
+** dropped, and one taken after it is refused.  Nothing the window layer
+** shows afterwards is shown or waited on: a box answers at once as closing
+** it answers, every dialog and chooser as cancelled, a context menu with
+** no choice, and nothing is printed. */
+TEST_F(SpOnGtk, AfterTheMainWindowIsDestroyedNothingIsQueuedShownOrWaitedOn) {
+  Start({WriteList("Q.LST")}, "Sectorpack - Q.LST");
+  GtkWidget *tool = FindWidget(MainGtkWindow(), GTK_TYPE_TOOL_BUTTON, [](GtkWidget *) { return true; });
+  ASSERT_NE(tool, nullptr);
+  ts::TempDir errdir;
+  StderrCapture err((errdir / "stderr").string());
+  Outsider outsider(dpy_, main_, backend_.get());
+  g_signal_emit_by_name(tool, "clicked");
+  outsider.Destroy();
+  for (int i = 0; i < 2000 && !backend_->FrameLost(); i++)
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(backend_->FrameLost());
+  g_signal_emit_by_name(tool, "clicked");
+  std::vector<std::pair<wnd::FrameEvent::Kind, uint32_t>> queued;
+  for (wnd::FrameEvent e; backend_->PeekFrameEvent(&e);) queued.emplace_back(e.kind, e.code);
+  EXPECT_EQ(queued, (std::vector<std::pair<wnd::FrameEvent::Kind, uint32_t>>{{wnd::FrameEvent::Kind::Quit, 1}}));
+
+  const std::pair<wnd::BoxButtons, wnd::BoxAnswer> boxes[] = {
+      {wnd::BoxButtons::Ok, wnd::BoxAnswer::Ok},
+      {wnd::BoxButtons::OkCancel, wnd::BoxAnswer::Cancel},
+      {wnd::BoxButtons::YesNo, wnd::BoxAnswer::No},
+      {wnd::BoxButtons::YesNoCancel, wnd::BoxAnswer::Cancel},
+  };
+  for (const auto &[buttons, answer] : boxes) {
+    wnd::MessageBoxSpec box;
+    box.text = "Late?";
+    box.caption = "Late box";
+    box.buttons = buttons;
+    EXPECT_EQ(backend_->MessageBox(box), answer) << (int)buttons;
+  }
+  wnd::FileDialogSpec files;
+  files.title = "Late file";
+  EXPECT_FALSE(backend_->FileDialog(files).has_value());
+  EXPECT_FALSE(backend_->FolderDialog("Late folder").has_value());
+  EXPECT_FALSE(backend_->FontDialog(wnd::FontSpec{}).has_value());
+  wnd::DialogSpec dialog;
+  dialog.title = "Late dialog";
+  wnd::DialogItem ok;
+  ok.id = 1;
+  ok.kind = 1;
+  ok.text = "OK";
+  dialog.items.push_back(ok);
+  int presses = 0;
+  backend_->RunDialog(dialog, [&](int32_t, wnd::DialogSpec &) {
+    presses++;
+    return true;
+  });
+  EXPECT_EQ(presses, 0);
+  EXPECT_FALSE(backend_->PageSetupDialog());
+  wnd::PrintJob job;
+  job.title = "Late print";
+  job.pages.resize(1);
+  EXPECT_EQ(backend_->PreviewPages(job), wnd::PreviewEnd::Close);
+  std::string error = "unset";
+  EXPECT_FALSE(backend_->PrintPages(job, &error));
+  EXPECT_EQ(error, "");
+  wnd::Menu menu;
+  menu.items.push_back({"Late item", 1});
+  EXPECT_EQ(backend_->TrackPopupMenu(menu, 10, 10, 0), 0u);
+  EXPECT_EQ(outsider.waited_on, std::vector<std::string>{});
+  const std::string said = err.Take();
+  EXPECT_NE(said.find("the main window was closed from outside; ending.\n"), std::string::npos) << said;
 }
 
 }  // namespace
