@@ -1498,9 +1498,9 @@ struct Outsider {
   }
 };
 
-/* The main window destroyed from outside while a modal dialog, a box or
-** a context menu is up (the data file's options, File > Close's question
-** on a changed list, the list's menu) or while a build runs, whose
+/* The main window destroyed from outside while a modal dialog, a chooser,
+** a box or a context menu is up (the data file's options, File > Close's
+** question on a changed list, File > Save As, the list's menu) or while a build runs, whose
 ** closing box would follow: the
 ** program ends as it does with none up, with status 1 and its line said
 ** once, and waits on nothing.  The dialog or box closes without a
@@ -1508,7 +1508,7 @@ struct Outsider {
 ** saved nor closed, the menu chooses nothing; a build under way finishes first, its data file whole, and no
 ** box follows it. */
 TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
-  enum class Up { Options, SaveChanges, Build, Menu };
+  enum class Up { Options, SaveChanges, SaveAs, Build, Menu };
   const struct {
     const char *name;
     Up up;
@@ -1516,6 +1516,7 @@ TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
   } kCases[] = {
       {"the data file's options open", Up::Options, {}},
       {"File > Close asking to save the changed list", Up::SaveChanges, {}},
+      {"File > Save As choosing where to save the changed list", Up::SaveAs, {}},
       {"a build under way", Up::Build, {"GAME.DAT", "GAME.DAT.log"}},
       {"the list's context menu open", Up::Menu, {}},
   };
@@ -1550,6 +1551,14 @@ TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
             return box && GTK_IS_MESSAGE_DIALOG(box);
           };
           command = mfc::ID_FILE_CLOSE;
+          break;
+        case Up::SaveAs:
+          /* The chooser opens on the list's own name: closed with a
+          ** choice, it would save the list over itself. */
+          View()->GetDocument()->List().AddEntry((tmp_ / "late.bin").string(), 1, 0, 1);
+          View()->GetDocument()->SetModifiedFlag(true);
+          outsider.up = [] { return Toplevel("Save As") != nullptr; };
+          command = mfc::ID_FILE_SAVE_AS;
           break;
         case Up::Build: {
           script = std::make_unique<mfc::ScopedDialogScript>(WriteDataFileOnly);
