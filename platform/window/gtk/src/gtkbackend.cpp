@@ -340,11 +340,28 @@ std::optional<std::string> GtkBackend::OpenFileDialog(const std::string &title,
   return result;
 }
 
+/* The answer of a box closed without a choice: Cancel, or No where the
+** box has no Cancel (as Win32 does for boxes without one, where closing
+** is refused). */
+static BoxAnswer DismissAnswer(BoxButtons buttons) {
+  switch (buttons) {
+    case BoxButtons::OkCancel:
+    case BoxButtons::YesNoCancel:
+      return BoxAnswer::Cancel;
+    case BoxButtons::YesNo:
+      return BoxAnswer::No;
+    case BoxButtons::Ok:
+      break;
+  }
+  return BoxAnswer::Ok;
+}
+
 /* A message dialog with the box's buttons; closing it without a choice
-** answers Cancel, or No where the box has no Cancel (as Win32 does for
-** boxes without one, where closing is refused). */
+** answers DismissAnswer.  Once the frame is lost (the program ending) a
+** box is not shown: it answers as closed, and nobody waits on it. */
 BoxAnswer GtkBackend::MessageBox(const MessageBoxSpec &box) {
   State *st = st_.get();
+  if (fr_->lost) return DismissAnswer(box.buttons);
   if (!st->gtk_ok) st->gtk_ok = gtk_init_check(nullptr, nullptr);
   if (!st->gtk_ok) return Backend::MessageBox(box);
   ShowPendingModeless(fr_.get());
@@ -360,7 +377,6 @@ BoxAnswer GtkBackend::MessageBox(const MessageBoxSpec &box) {
                                           GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                           box.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dlg), box.caption.c_str());
-  BoxAnswer dismiss = BoxAnswer::Ok;
   switch (box.buttons) {
     case BoxButtons::Ok:
       gtk_dialog_add_button(GTK_DIALOG(dlg), "_OK", (gint)BoxAnswer::Ok);
@@ -368,25 +384,22 @@ BoxAnswer GtkBackend::MessageBox(const MessageBoxSpec &box) {
     case BoxButtons::OkCancel:
       gtk_dialog_add_buttons(GTK_DIALOG(dlg), "_OK", (gint)BoxAnswer::Ok, "_Cancel",
                              (gint)BoxAnswer::Cancel, nullptr);
-      dismiss = BoxAnswer::Cancel;
       break;
     case BoxButtons::YesNo:
       gtk_dialog_add_buttons(GTK_DIALOG(dlg), "_Yes", (gint)BoxAnswer::Yes, "_No",
                              (gint)BoxAnswer::No, nullptr);
-      dismiss = BoxAnswer::No;
       break;
     case BoxButtons::YesNoCancel:
       gtk_dialog_add_buttons(GTK_DIALOG(dlg), "_Yes", (gint)BoxAnswer::Yes, "_No",
                              (gint)BoxAnswer::No, "_Cancel", (gint)BoxAnswer::Cancel, nullptr);
-      dismiss = BoxAnswer::Cancel;
       break;
   }
-  gint r = gtk_dialog_run(GTK_DIALOG(dlg));
+  gint r = RunModalDialog(fr_.get(), dlg);
   gtk_widget_destroy(dlg);
   if (r == (gint)BoxAnswer::Ok || r == (gint)BoxAnswer::Cancel || r == (gint)BoxAnswer::Yes ||
       r == (gint)BoxAnswer::No)
     return (BoxAnswer)r;
-  return dismiss;
+  return DismissAnswer(box.buttons);
 }
 
 }  // namespace wnd

@@ -173,24 +173,51 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
   return TRUE;
 }
 
+/* Whether w is one of the frame's modeless dialogs (a build's
+** progress), which stay up while the work they show goes on. */
+bool IsModeless(FS *fr, GtkWidget *w);
+
+/* Every modal dialog, chooser or box running its own loop now is
+** answered with GTK_RESPONSE_NONE, as if closed without a choice: each
+** loop returns as the calls unwind, innermost first, and every caller
+** takes NONE for no choice (a dialog cancelled, a box's closing
+** answer).  The modeless ones are left to the work they show.  A
+** context menu up is taken down, choosing nothing. */
+void LeaveModalLoops(FS *fr) {
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l; l = l->next) {
+    GtkWidget *w = GTK_WIDGET(l->data);
+    if (GTK_IS_DIALOG(w) && gtk_widget_get_visible(w) && !IsModeless(fr, w))
+      gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_NONE);
+  }
+  g_list_free(all);
+  if (fr->popup) gtk_menu_shell_deactivate(GTK_MENU_SHELL(fr->popup));
+}
+
 /* The frame's X window destroyed by another program (`xdotool
 ** windowclose`, a window manager's kill): with no window left there is
 ** nothing to show or ask, so the program ends as it does when its
-** display goes, with status 1 and a line that says why.  The end is
-** queued: a build under way finishes (its files whole, or none left
-** behind) before the program takes it.  The widget stays, on its lost
-** window, until the process ends: destroying it would only unrealize
-** what is gone already. */
+** display goes, with status 1 and a line that says why, printed once.
+** From the line on, the program does no new work: input queued before
+** it is dropped and the Quit is all that is left to take; the dialogs
+** and boxes up are closed without a choice (a dialog cancelled, a box
+** given the answer closing it gives), and none is shown after it
+** (FrameLost).  A build under way finishes (its files whole, or none
+** left behind) before the program takes the Quit.  The widget stays, on
+** its lost window, until the process ends: destroying it would only
+** unrealize what is gone already. */
 gboolean OnForeignDestroy(GtkWidget *, GdkEvent *, gpointer data) {
   auto *fr = static_cast<FS *>(data);
   if (fr->lost) return TRUE;
-  fr->lost = true;
   const char *name = g_get_prgname();
   std::fprintf(stderr, "%s: the main window was closed from outside; ending.\n", name ? name : "program");
   FrameEvent e;
   e.kind = FrameEvent::Kind::Quit;
   e.code = 1;
+  fr->queue.clear();
   fr->Post(e);
+  fr->lost = true;
+  LeaveModalLoops(fr);
   return TRUE;
 }
 
@@ -319,6 +346,11 @@ void BuildMenus(FS *fr) {
 }  // namespace
 }  // namespace gtkframe
 
+gint RunModalDialog(GtkBackend::FrameState *fr, GtkWidget *dlg) {
+  if (fr->lost) return GTK_RESPONSE_NONE;
+  return gtk_dialog_run(GTK_DIALOG(dlg));
+}
+
 void DestroyFrame(GtkBackend::FrameState *fr) {
   if (!fr) return;
   if (fr->win && !fr->lost) gtk_widget_destroy(fr->win);
@@ -343,6 +375,7 @@ constexpr size_t kKeptClicks = 8;
 }  // namespace gtkframe
 
 void GtkBackend::FrameState::PostRightClick(FrameEvent e, const GdkEvent *ev) {
+  if (lost) return;
   std::erase_if(queue, [](const FrameEvent &q) { return q.kind == FrameEvent::Kind::RightClick; });
   e.trigger = ++click_trigger;
   click_events[e.trigger] = gdk_event_copy(ev);
@@ -540,7 +573,7 @@ void OnPopupDone(GtkMenuShell *, gpointer data) {
 ** One menu at a time: a menu asked for while one is up is not opened. */
 uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint32_t trigger) {
   FrameState *fr = fr_.get();
-  if (!fr->area || !gtk_widget_get_window(fr->area) || fr->popup_open) return 0;
+  if (fr->lost || !fr->area || !gtk_widget_get_window(fr->area) || fr->popup_open) return 0;
   gtkframe::PopupRun run{g_main_loop_new(nullptr, FALSE)};
   GtkWidget *popup = gtk_menu_new();
   for (const MenuItem &mi : menu.items) {
@@ -559,8 +592,10 @@ uint32_t GtkBackend::TrackPopupMenu(const Menu &menu, int32_t x, int32_t y, uint
                          GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                          click != fr->click_events.end() ? click->second : nullptr);
   fr->popup_open = true;
+  fr->popup = popup;
   if (gtk_widget_get_visible(popup)) g_main_loop_run(run.loop);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  fr->popup = nullptr;
   fr->popup_open = false;
   gtk_widget_destroy(popup);
   g_main_loop_unref(run.loop);
@@ -599,7 +634,7 @@ std::optional<std::string> GtkBackend::FileDialog(const FileDialogSpec &spec) {
     g_free(cwd);
   }
   std::optional<std::string> result;
-  if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+  if (RunModalDialog(fr_.get(), dlg) == GTK_RESPONSE_ACCEPT) {
     if (char *name = gtk_file_chooser_get_filename(fc)) {
       result = name;
       g_free(name);
@@ -616,7 +651,7 @@ std::optional<std::string> GtkBackend::FolderDialog(const std::string &title) {
       GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
       GTK_RESPONSE_ACCEPT, nullptr);
   std::optional<std::string> result;
-  if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+  if (RunModalDialog(fr_.get(), dlg) == GTK_RESPONSE_ACCEPT) {
     if (char *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
       result = name;
       g_free(name);
@@ -660,7 +695,7 @@ std::optional<FontSpec> GtkBackend::FontDialog(const FontSpec &font) {
   gtk_font_chooser_set_font_desc(GTK_FONT_CHOOSER(dlg), start);
   pango_font_description_free(start);
   std::optional<FontSpec> result;
-  if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
+  if (RunModalDialog(fr_.get(), dlg) == GTK_RESPONSE_OK) {
     if (PangoFontDescription *d = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(dlg))) {
       FontSpec f = font;
       if (const char *fam = pango_font_description_get_family(d)) f.face = fam;
@@ -692,6 +727,9 @@ struct DialogRun {
   std::map<int32_t, GtkWidget *> widgets;
   bool syncing = false;
   bool ended = false;
+  /* The frame's lost flag: a modal dialog takes no press once the
+  ** program is ending, and ends as if cancelled. */
+  const bool *lost = nullptr;
 
   void ReadWidgets() {
     for (DialogItem &it : spec->items) {
@@ -737,6 +775,11 @@ struct DialogRun {
   }
   void Clicked(int32_t id) {
     if (syncing || ended) return;
+    if (!on_press && lost && *lost) {
+      ended = true;
+      gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_NONE);
+      return;
+    }
     ReadWidgets();
     if (on_press) {
       /* The program may close the dialog in answer, and this with it:
@@ -796,6 +839,12 @@ struct Modeless {
 };
 
 namespace {
+
+bool IsModeless(FS *fr, GtkWidget *w) {
+  for (const auto &[id, m] : fr->modeless)
+    if (m->run.dlg == w) return true;
+  return false;
+}
 
 void OnDialogButton(GtkWidget *w, gpointer data) {
   auto *run = static_cast<DialogRun *>(data);
@@ -965,16 +1014,20 @@ bool WaitForPaint(const std::shared_ptr<Modeless> &m, uint64_t since, uint32_t m
 }  // namespace
 }  // namespace gtkframe
 
+/* Once the frame is lost the dialog is not shown, and one up then ends
+** with no press taken: the program takes either for Cancel. */
 bool GtkBackend::RunDialog(DialogSpec &spec, const DialogClick &on_click) {
   if (!gtkframe::EnsureGtk()) return false;
+  if (fr_->lost) return true;
   gtkframe::DialogRun run;
   run.spec = &spec;
   run.on_click = &on_click;
+  run.lost = &fr_->lost;
   gtkframe::BuildDialog(&run, fr_->win, false);
   gtk_widget_show_all(run.dlg);
   while (!run.ended) {
     gint r = gtk_dialog_run(GTK_DIALOG(run.dlg));
-    if (run.ended) break;
+    if (run.ended || fr_->lost) break;
     /* Closed by the window manager or Escape: Cancel. */
     if (r == GTK_RESPONSE_DELETE_EVENT || r == GTK_RESPONSE_NONE) {
       run.Clicked(2);
@@ -1065,6 +1118,8 @@ void GtkBackend::UpdateDialog(uint32_t dialog, const DialogSpec &spec) {
 }
 
 uint64_t GtkBackend::PaintWaitsInVain() const { return fr_->paint_waits_in_vain; }
+
+bool GtkBackend::FrameLost() const { return fr_->lost; }
 
 void ShowPendingModeless(GtkBackend::FrameState *fr) {
   for (auto &[id, m] : fr->modeless) m->ShowPending();

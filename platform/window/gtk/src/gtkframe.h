@@ -65,10 +65,15 @@ struct GtkBackend::FrameState {
   uint32_t modeless_ids = 0;
   uint64_t paint_waits_in_vain = 0;
   /* The window was destroyed by another program: its widgets stand on an
-  ** X window that is gone, and the program is on its way out. */
+  ** X window that is gone, and the program is on its way out.  The
+  ** queue then holds the Quit alone, and nothing more is posted. */
   bool lost = false;
+  /* The context menu up, or null. */
+  GtkWidget *popup = nullptr;
 
-  void Post(FrameEvent e) { queue.push_back(std::move(e)); }
+  void Post(FrameEvent e) {
+    if (!lost) queue.push_back(std::move(e));
+  }
   /* Queues a right click with a copy of its event, in place of any
   ** still queued (FrameEvent::trigger). */
   void PostRightClick(FrameEvent e, const GdkEvent *ev);
@@ -96,6 +101,9 @@ struct GtkChildWin {
 };
 
 void DestroyFrame(GtkBackend::FrameState *fr);
+/* Runs dlg's own loop (gtk_dialog_run) and answers its response; once
+** the frame is lost, answers GTK_RESPONSE_NONE without showing it. */
+gint RunModalDialog(GtkBackend::FrameState *fr, GtkWidget *dlg);
 /* Closes every modeless dialog still shown. */
 void CloseAllModeless(GtkBackend::FrameState *fr);
 /* Shows the updates of modeless dialogs not yet shown: before a box,

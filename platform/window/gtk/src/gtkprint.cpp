@@ -106,7 +106,7 @@ PageSetup GtkBackend::GetPageSetup() {
 
 bool GtkBackend::PageSetupDialog() {
   FrameState *fr = fr_.get();
-  if (!fr->win) return false;
+  if (!fr->win || fr->lost) return false;
   GtkPageSetup *old = fr->page_setup ? fr->page_setup : gtkprint::ToGtk(page_setup_);
   GtkPageSetup *chosen = gtk_print_run_page_setup_dialog(GTK_WINDOW(fr->win), old, fr->print_settings);
   if (old != fr->page_setup) g_object_unref(old);
@@ -117,8 +117,14 @@ bool GtkBackend::PageSetupDialog() {
   return true;
 }
 
+/* Once the frame is lost nothing is asked or printed: the program is
+** ending, and takes it for a print cancelled. */
 bool GtkBackend::PrintPages(const PrintJob &job, std::string *error) {
   FrameState *fr = fr_.get();
+  if (fr->lost) {
+    if (error) error->clear();
+    return false;
+  }
   GtkPrintOperation *op = gtk_print_operation_new();
   gtk_print_operation_set_n_pages(op, (gint)job.pages.size());
   gtk_print_operation_set_unit(op, GTK_UNIT_POINTS);
@@ -147,7 +153,7 @@ bool GtkBackend::PrintPages(const PrintJob &job, std::string *error) {
 
 PreviewEnd GtkBackend::PreviewPages(const PrintJob &job) {
   FrameState *fr = fr_.get();
-  if (!fr->win) return PreviewEnd::Close;
+  if (!fr->win || fr->lost) return PreviewEnd::Close;
   gtkprint::Preview p;
   p.job = &job;
   GtkWidget *dlg = gtk_dialog_new_with_buttons("Print Preview", GTK_WINDOW(fr->win), GTK_DIALOG_MODAL,
@@ -178,7 +184,7 @@ PreviewEnd GtkBackend::PreviewPages(const PrintJob &job) {
   gtk_box_pack_start(GTK_BOX(content), scroll, TRUE, TRUE, 0);
   p.Update();
   gtk_widget_show_all(dlg);
-  gint r = gtk_dialog_run(GTK_DIALOG(dlg));
+  gint r = RunModalDialog(fr, dlg);
   gtk_widget_destroy(dlg);
   return r == 1 ? PreviewEnd::Print : PreviewEnd::Close;
 }

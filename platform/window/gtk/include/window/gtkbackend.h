@@ -64,6 +64,9 @@ class GtkBackend : public Backend {
   ** dialog minimised or unmapped is waited for once, not at every
   ** update). */
   uint64_t PaintWaitsInVain() const;
+  /* Whether the frame window was destroyed by another program: the
+  ** program is then ending, and no dialog or box is shown or waited on. */
+  bool FrameLost() const;
   void Beep() override;
   void SetWaitCursor(bool on) override;
   /* Child windows (gtkchild.cpp). */

@@ -1411,27 +1411,274 @@ TEST_F(SpFontsOnGtk, SelectFontOpensOnTheListsFaceStyleAndSize) {
   }
 }
 
-/* The main window destroyed from outside while a build runs: the build
-** goes on to its end (the data file whole, its box shown), and then the
-** program's loop ends with status 1, as when its display goes. */
-TEST_F(SpOnGtk, AMainWindowDestroyedDuringABuildEndsTheProgramAfterIt) {
-  ts::WriteFile(tmp_ / "mid.bin", std::string(200000, 'm'));
-  ASSERT_NO_FATAL_FAILURE(StartFramedOn("D.LST", {{"mid.bin", 0, 200000}}, "Create H Include File", 0));
-  View()->seconds_clock = [] { return int64_t{0}; };
-  const std::string copying = "Copying 1 of 1: " + (tmp_ / "mid.bin").string();
-  int copy_updates = 0;
-  framed_->after_update = [&](const wnd::DialogSpec &spec) {
-    if (ItemText(spec, sp::CProgressDlg::kCopyLine) != copying || ++copy_updates != 3) return;
-    XDestroyWindow(dpy_, main_);
-    XSync(dpy_, False);
+/* The names in a folder, sorted. */
+std::vector<std::string> Names(const fs::path &dir) {
+  std::vector<std::string> out;
+  for (const fs::directory_entry &e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+/* Another program destroys the main window while the program is in a
+** modal loop, and a user comes back later.  Every 20 ms: once `up` has
+** answered true for 300 ms (the window the case waits for is shown and
+** has settled, as a window a user sees has: a destroy while the toolkit
+** still speaks to the window ends the program on the toolkit's own X
+** error instead) the main window is destroyed through the test's own X
+** connection, as `xdotool
+** windowclose` destroys it (Destroy, which a build's update may call
+** instead); as soon as GTK has taken the destroy, before the loop up
+** returns, `after` runs (OK pressed in the dialog still up).  A dialog or box still up 2 s after the destroy is
+** one the program waits on: it is counted, answered as a user would (OK,
+** or Yes to a question) and, should that not end it, closed 2 s later. */
+struct Outsider {
+  Display *dpy = nullptr;
+  Window main = 0;
+  wnd::GtkBackend *backend = nullptr;
+  std::function<bool()> up;
+  std::function<void()> after;
+  bool destroyed = false;
+  int ticks_up = 0, ticks_since = 0;
+  std::vector<std::string> waited_on;
+  guint source = 0;
+
+  Outsider(Display *d, Window w, wnd::GtkBackend *b) : dpy(d), main(w), backend(b) {
+    source = g_timeout_add(20, [](gpointer data) -> gboolean {
+      static_cast<Outsider *>(data)->Tick();
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
+  ~Outsider() { g_source_remove(source); }
+
+  void Destroy() {
+    if (destroyed) return;
+    destroyed = true;
+    XDestroyWindow(dpy, main);
+    XSync(dpy, False);
+  }
+  void Tick() {
+    if (!destroyed) {
+      ticks_up = up && up() ? ticks_up + 1 : 0;
+      if (ticks_up < 15) return;
+      Destroy();
+      for (int i = 0; i < 2000 && !backend->FrameLost(); i++) {
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (after) after();
+      return;
+    }
+    if (++ticks_since % 100) return;
+    if (GtkWidget *menu = ShownMenu()) {
+      waited_on.push_back("context menu");
+      gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+    }
+    GList *all = gtk_window_list_toplevels();
+    for (GList *l = all; l; l = l->next) {
+      GtkWidget *w = GTK_WIDGET(l->data);
+      const char *t = gtk_window_get_title(GTK_WINDOW(w));
+      std::string title = t ? t : "";
+      if (!GTK_IS_DIALOG(w) || !gtk_widget_get_mapped(w) || title == "Creating TAVO Data File") continue;
+      if (g_object_get_data(G_OBJECT(w), "answered")) {
+        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_DELETE_EVENT);
+        continue;
+      }
+      g_object_set_data(G_OBJECT(w), "answered", GINT_TO_POINTER(1));
+      waited_on.push_back(title);
+      if (GTK_IS_MESSAGE_DIALOG(w)) {
+        gchar *text = nullptr;
+        g_object_get(w, "text", &text, nullptr);
+        bool question = text && std::string(text).rfind("Save changes", 0) == 0;
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(w), (gint)(question ? wnd::BoxAnswer::Yes : wnd::BoxAnswer::Ok));
+      } else if (GtkWidget *ok = ButtonLabelled(w, "OK")) {
+        gtk_button_clicked(GTK_BUTTON(ok));
+      }
+    }
+    g_list_free(all);
+  }
+};
+
+/* The main window destroyed from outside while a modal dialog, a chooser,
+** a box or a context menu is up (the data file's options, File > Close's
+** question on a changed list, File > Save As, the list's menu) or while a build runs, whose
+** closing box would follow: the
+** program ends as it does with none up, with status 1 and its line said
+** once, and waits on nothing.  The dialog or box closes without a
+** choice: OK pressed after the line builds nothing, the list is neither
+** saved nor closed, the menu chooses nothing; a build under way finishes first, its data file whole, and no
+** box follows it. */
+TEST_F(SpOnGtk, AMainWindowDestroyedUnderADialogOrABoxEndsWithoutWaitingOnIt) {
+  enum class Up { Options, SaveChanges, SaveAs, Build, Menu };
+  const struct {
+    const char *name;
+    Up up;
+    std::vector<std::string> written; /* beside the list and its input */
+  } kCases[] = {
+      {"the data file's options open", Up::Options, {}},
+      {"File > Close asking to save the changed list", Up::SaveChanges, {}},
+      {"File > Save As choosing where to save the changed list", Up::SaveAs, {}},
+      {"a build under way", Up::Build, {"GAME.DAT", "GAME.DAT.log"}},
+      {"the list's context menu open", Up::Menu, {}},
   };
-  mfc::ScopedDialogScript script(WriteDataFileOnly);
-  BoxAnswers boxes;
-  app_->m_pMainWnd->SendCommand(sp::ID_CREATE_DATA_FILE);
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Data file successfully created!\n\nTime Elapsed: 00:00:00 seconds"});
-  EXPECT_EQ(fs::file_size(tmp_ / "GAME.DAT"), 200704u);
-  EXPECT_TRUE(PumpUntil([&] { return !app_->PumpMessages(); }, false));
-  EXPECT_EQ(app_->ExitInstance(), 1);
+  const std::string line = "the main window was closed from outside; ending.\n";
+  ts::WriteFile(tmp_ / "mid.bin", std::string(200000, 'm'));
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const char *gone : {"GAME.DAT", "GAME.DAT.log", "GAME-dat.h", "E.LST"}) fs::remove(tmp_ / gone);
+    ASSERT_NO_FATAL_FAILURE(StartFramedOn("E.LST", {{"mid.bin", 0, 200000}}, "Create H Include File", 1));
+    View()->seconds_clock = [] { return int64_t{0}; };
+    const std::vector<uint8_t> list = ts::ReadFile(tmp_ / "E.LST");
+    const std::vector<std::string> before = Names(tmp_.path());
+    ts::TempDir errdir;
+    StderrCapture err((errdir / "stderr").string());
+    {
+      Outsider outsider(dpy_, main_, backend_.get());
+      std::unique_ptr<mfc::ScopedDialogScript> script;
+      uint32_t command = sp::ID_CREATE_DATA_FILE;
+      switch (c.up) {
+        case Up::Options:
+          outsider.up = [] { return Toplevel("Options For Exporting TAVO Data File") != nullptr; };
+          outsider.after = [] {
+            if (GtkWidget *dlg = Toplevel("Options For Exporting TAVO Data File"))
+              if (GtkWidget *ok = ButtonLabelled(dlg, "OK")) gtk_button_clicked(GTK_BUTTON(ok));
+          };
+          break;
+        case Up::SaveChanges:
+          View()->GetDocument()->List().AddEntry((tmp_ / "late.bin").string(), 1, 0, 1);
+          View()->GetDocument()->SetModifiedFlag(true);
+          outsider.up = [] {
+            GtkWidget *box = Toplevel("Sectorpack");
+            return box && GTK_IS_MESSAGE_DIALOG(box);
+          };
+          command = mfc::ID_FILE_CLOSE;
+          break;
+        case Up::SaveAs:
+          /* The chooser opens on the list's own name: closed with a
+          ** choice, it would save the list over itself. */
+          View()->GetDocument()->List().AddEntry((tmp_ / "late.bin").string(), 1, 0, 1);
+          View()->GetDocument()->SetModifiedFlag(true);
+          outsider.up = [] { return Toplevel("Save As") != nullptr; };
+          command = mfc::ID_FILE_SAVE_AS;
+          break;
+        case Up::Build: {
+          script = std::make_unique<mfc::ScopedDialogScript>(WriteDataFileOnly);
+          profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 0);
+          auto updates = std::make_shared<int>(0);
+          framed_->after_update = [&outsider, updates](const wnd::DialogSpec &spec) {
+            if (ItemText(spec, sp::CProgressDlg::kCopyLine).rfind("Copying 1 of 1: ", 0) == 0 && ++*updates == 3)
+              outsider.Destroy();
+          };
+          break;
+        }
+        case Up::Menu:
+          outsider.up = [] { return ShownMenu() != nullptr; };
+          command = 0;
+          break;
+      }
+      if (command) {
+        app_->m_pMainWnd->SendCommand(command);
+      } else {
+        int x = 0, y = 0;
+        ASSERT_TRUE(PumpUntil([&] { return AreaOrigin(&x, &y); }));
+        RightClickAt(dpy_, x + 20, y + View()->LastLayout().first_row_top + View()->LastLayout().h / 2);
+        PumpUntil([&] { return outsider.destroyed; });
+      }
+      EXPECT_TRUE(outsider.destroyed);
+      EXPECT_TRUE(PumpUntil([&] { return !app_->PumpMessages(); }, false)) << "the program ran on";
+      EXPECT_EQ(outsider.waited_on, std::vector<std::string>{});
+      framed_->after_update = nullptr;
+    }
+    EXPECT_NE(View(), nullptr) << "the list was closed after the line";
+    EXPECT_EQ(app_->ExitInstance(), 1);
+    const std::string said = err.Take();
+    size_t at = said.find(line), count = 0;
+    for (; at != std::string::npos; at = said.find(line, at + 1)) count++;
+    EXPECT_EQ(count, 1u) << said;
+    std::vector<std::string> want = before;
+    want.insert(want.end(), c.written.begin(), c.written.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Names(tmp_.path()), want);
+    EXPECT_TRUE(ts::ReadFile(tmp_ / "E.LST") == list) << "the list was saved after the line";
+    if (c.up == Up::Build) {
+      EXPECT_EQ(fs::file_size(tmp_ / "GAME.DAT"), 200704u);
+    }
+    app_.reset();
+    scoped_.reset();
+    backend_.reset();
+    framed_ = nullptr;
+    make_backend_ = nullptr;
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  }
+}
+
+/* Once the main window is destroyed from outside the frame's queue holds
+** the ending alone: a command taken before the destroy and not yet run is
+** dropped, and one taken after it is refused.  Nothing the window layer
+** shows afterwards is shown or waited on: a box answers at once as closing
+** it answers, every dialog and chooser as cancelled, a context menu with
+** no choice, and nothing is printed. */
+TEST_F(SpOnGtk, AfterTheMainWindowIsDestroyedNothingIsQueuedShownOrWaitedOn) {
+  Start({WriteList("Q.LST")}, "Sectorpack - Q.LST");
+  GtkWidget *tool = FindWidget(MainGtkWindow(), GTK_TYPE_TOOL_BUTTON, [](GtkWidget *) { return true; });
+  ASSERT_NE(tool, nullptr);
+  ts::TempDir errdir;
+  StderrCapture err((errdir / "stderr").string());
+  Outsider outsider(dpy_, main_, backend_.get());
+  g_signal_emit_by_name(tool, "clicked");
+  outsider.Destroy();
+  for (int i = 0; i < 2000 && !backend_->FrameLost(); i++)
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(backend_->FrameLost());
+  g_signal_emit_by_name(tool, "clicked");
+  std::vector<std::pair<wnd::FrameEvent::Kind, uint32_t>> queued;
+  for (wnd::FrameEvent e; backend_->PeekFrameEvent(&e);) queued.emplace_back(e.kind, e.code);
+  EXPECT_EQ(queued, (std::vector<std::pair<wnd::FrameEvent::Kind, uint32_t>>{{wnd::FrameEvent::Kind::Quit, 1}}));
+
+  const std::pair<wnd::BoxButtons, wnd::BoxAnswer> boxes[] = {
+      {wnd::BoxButtons::Ok, wnd::BoxAnswer::Ok},
+      {wnd::BoxButtons::OkCancel, wnd::BoxAnswer::Cancel},
+      {wnd::BoxButtons::YesNo, wnd::BoxAnswer::No},
+      {wnd::BoxButtons::YesNoCancel, wnd::BoxAnswer::Cancel},
+  };
+  for (const auto &[buttons, answer] : boxes) {
+    wnd::MessageBoxSpec box;
+    box.text = "Late?";
+    box.caption = "Late box";
+    box.buttons = buttons;
+    EXPECT_EQ(backend_->MessageBox(box), answer) << (int)buttons;
+  }
+  wnd::FileDialogSpec files;
+  files.title = "Late file";
+  EXPECT_FALSE(backend_->FileDialog(files).has_value());
+  EXPECT_FALSE(backend_->FolderDialog("Late folder").has_value());
+  EXPECT_FALSE(backend_->FontDialog(wnd::FontSpec{}).has_value());
+  wnd::DialogSpec dialog;
+  dialog.title = "Late dialog";
+  wnd::DialogItem ok;
+  ok.id = 1;
+  ok.kind = 1;
+  ok.text = "OK";
+  dialog.items.push_back(ok);
+  int presses = 0;
+  backend_->RunDialog(dialog, [&](int32_t, wnd::DialogSpec &) {
+    presses++;
+    return true;
+  });
+  EXPECT_EQ(presses, 0);
+  EXPECT_FALSE(backend_->PageSetupDialog());
+  wnd::PrintJob job;
+  job.title = "Late print";
+  job.pages.resize(1);
+  EXPECT_EQ(backend_->PreviewPages(job), wnd::PreviewEnd::Close);
+  std::string error = "unset";
+  EXPECT_FALSE(backend_->PrintPages(job, &error));
+  EXPECT_EQ(error, "");
+  wnd::Menu menu;
+  menu.items.push_back({"Late item", 1});
+  EXPECT_EQ(backend_->TrackPopupMenu(menu, 10, 10, 0), 0u);
+  EXPECT_EQ(outsider.waited_on, std::vector<std::string>{});
+  const std::string said = err.Take();
+  EXPECT_NE(said.find("the main window was closed from outside; ending.\n"), std::string::npos) << said;
 }
 
 }  // namespace
