@@ -7,7 +7,8 @@
 **   SOURCE            compile and run the file statement by statement, as
 **                     lines typed into the console: an error ends its
 **                     statement and the next one runs; a syntax error ends
-**                     the file
+**                     the file, and so does a read that fails ("Reading
+**                     file", never taken for the file's end)
 **   -e LINE           evaluate one line as the console does: "--> " and
 **                     the printed value (a missing closing ";" is added)
 **   -c SOURCE OBJECT  compile a source to an object file (CompileFile); a
