@@ -136,6 +136,25 @@ TEST(ReadErrors, FileStreamTellsAFailedReadFromItsEnd) {
   EXPECT_EQ(VelaStreamGetc(w), -1);
   EXPECT_EQ(VelaStreamReadError(w), 0);
   VelaStreamClose(w);
+  // a write that failed is no failed read: the end of a "+" stream after
+  // it is still its end
+  VelaStream *rw = VelaOpenFileStream(file.c_str(), "r+");
+  ASSERT_NE(rw, nullptr);
+  auto *rwFile = static_cast<VelaFileStream *>(rw);
+  fclose(rwFile->file);
+  cookie_io_functions_t io = {[](void *, char *, size_t) -> ssize_t { return 0; },
+                              [](void *, const char *, size_t) -> ssize_t {
+                                errno = ENOSPC;
+                                return -1;
+                              },
+                              nullptr, nullptr};
+  rwFile->file = fopencookie(nullptr, "r+", io);
+  ASSERT_NE(rwFile->file, nullptr);
+  setvbuf(rwFile->file, nullptr, _IONBF, 0);
+  EXPECT_EQ(VelaStreamPutc('x', rw), -1);
+  EXPECT_EQ(VelaStreamGetc(rw), -1);
+  EXPECT_EQ(VelaStreamReadError(rw), 0);
+  VelaStreamClose(rw);
   // other kinds never fail to read
   VelaStringStream str;
   VelaInitStringStream(&str, "", 0);
