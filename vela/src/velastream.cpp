@@ -122,6 +122,9 @@ static int FileClose(VelaStream *s) {
 static int FileGetc(VelaStream *s) {
   VelaFileStream *fs = (VelaFileStream *)s;
   if (fs->readError || !fs->reads) return -1;
+  /* The error flag may stand from a write that failed ("+" modes): only
+  ** this read's failure counts. */
+  if (ferror_unlocked(fs->file)) clearerr_unlocked(fs->file);
   errno = 0;
   int c = fgetc(fs->file);
   if (c != EOF) return c;
