@@ -155,6 +155,19 @@ TEST(ReadErrors, FileStreamTellsAFailedReadFromItsEnd) {
   EXPECT_EQ(VelaStreamGetc(rw), -1);
   EXPECT_EQ(VelaStreamReadError(rw), 0);
   VelaStreamClose(rw);
+  // a read that fails without saying why is EIO, never a reason left
+  // over from an earlier call
+  VelaStream *mute = VelaOpenFileStream(file.c_str(), "rb");
+  ASSERT_NE(mute, nullptr);
+  auto *muteFile = static_cast<VelaFileStream *>(mute);
+  fclose(muteFile->file);
+  cookie_io_functions_t muteIo = {[](void *, char *, size_t) -> ssize_t { return -1; }, nullptr, nullptr, nullptr};
+  muteFile->file = fopencookie(nullptr, "rb", muteIo);
+  ASSERT_NE(muteFile->file, nullptr);
+  errno = ENOENT;
+  EXPECT_EQ(VelaStreamGetc(mute), -1);
+  EXPECT_EQ(VelaStreamReadError(mute), EIO);
+  VelaStreamClose(mute);
   // other kinds never fail to read
   VelaStringStream str;
   VelaInitStringStream(&str, "", 0);
@@ -289,6 +302,22 @@ TEST_F(ReadErrorsRun, ScriptsMeetTheFailureAsTheGuideSays) {
   EXPECT_EQ(sysErr, 0);
   EXPECT_EQ(TakeErr(), "");
   EXPECT_EQ(ts::EntryNames(dir.path()), std::vector<std::string>{});
+}
+
+// Every mode with "+" reads as well as writes: such a File's GetC reads
+// the file (an "a+" file from its start), and the end is nil, no error.
+TEST_F(ReadErrorsRun, FileOpenedToReadAndWriteReads) {
+  ts::TempDir dir;
+  const fs::path file = dir / "f.txt";
+  for (const char *mode : {"r+", "a+", "ab+", "rb+"}) {
+    SCOPED_TRACE(mode);
+    ts::WriteFile(file, std::string("A"));
+    const std::string open = "f = new File(\"" + file.string() + "\", \"" + mode + "\");";
+    EXPECT_EQ(Value(open + " f.GetC();"), "65");
+    EXPECT_EQ(Value("f.GetC();"), "nil");
+    EXPECT_EQ(Value("f.Close();"), "true");
+    EXPECT_EQ(TakeErr(), "");
+  }
 }
 
 // vela_run: a SOURCE or a -l OBJECT whose read fails is reported as a

@@ -11,7 +11,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "testsupport/outputs.h"
@@ -389,6 +391,17 @@ bool ProcMemFailsToRead() {
   return eio;
 }
 
+// The system's error number of the first read of a file that opens,
+// else 0 (it did not open, or the read worked).
+int FirstReadError(const char *path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char c;
+  int err = read(fd, &c, 1) < 0 ? errno : 0;
+  close(fd);
+  return err;
+}
+
 // -c names each source it cannot use with its own reason: the system's
 // text for a name that is not there, a file used as a folder, a name too
 // long and a folder; "not a regular file" for what opens but is no file
@@ -406,9 +419,10 @@ TEST(VelaRun, CompileGivesEachSourceItCannotUseItsOwnReason) {
   const std::string before = "an earlier object file\n";
   ts::WriteFile(dir / "x.vo", before);
   const std::string longName(300, 'n'), notRegular = "not a regular file (-c compiles regular files only)";
-  const struct {
+  struct Case {
     std::string source, reason;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"nosuch.vs", "cannot open nosuch.vs: No such file or directory"},
       {"a.vs/b", "cannot open a.vs/b: Not a directory"},
       {longName, "cannot open " + longName + ": File name too long"},
@@ -418,7 +432,14 @@ TEST(VelaRun, CompileGivesEachSourceItCannotUseItsOwnReason) {
       {"/proc/self/mem", "cannot read /proc/self/mem: Input/output error"},
   };
   const bool procMem = ProcMemFailsToRead();
-  for (const auto &c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A read that fails for another reason is named with that reason: as
+  // root, /proc/self/clear_refs opens and its read fails with EINVAL
+  // (another user cannot open it: then it is skipped).  It is only read.
+  const char *const clearRefs = "/proc/self/clear_refs";
+  if (int e = FirstReadError(clearRefs); e && e != EIO)
+    all.push_back({clearRefs, std::string("cannot read ") + clearRefs + ": " + strerror(e)});
+  for (const auto &c : all) {
     if (c.source == "/proc/self/mem" && !procMem) continue;
     SCOPED_TRACE(c.source);
     std::string err;
