@@ -117,18 +117,24 @@ static int FileClose(VelaStream *s) {
 }
 /* fgetc's EOF is the end or a failed read: ferror tells which.  A failed
 ** read is kept and ends the stream, so a reader that goes on after it
-** meets the same end and no bytes from beyond the gap.  A stream opened
-** only for writing has nothing to read: -1, as at its end. */
+** meets the same end and no bytes from beyond the gap.  A read that a
+** signal interrupted (EINTR, a handler without SA_RESTART) failed nothing:
+** it is made again.  A stream opened only for writing has nothing to
+** read: -1, as at its end. */
 static int FileGetc(VelaStream *s) {
   VelaFileStream *fs = (VelaFileStream *)s;
   if (fs->readError || !fs->reads) return -1;
-  /* The error flag may stand from a write that failed ("+" modes): only
-  ** this read's failure counts. */
-  if (ferror_unlocked(fs->file)) clearerr_unlocked(fs->file);
-  errno = 0;
-  int c = fgetc(fs->file);
-  if (c != EOF) return c;
-  if (ferror(fs->file)) fs->readError = errno ? errno : EIO;
+  for (;;) {
+    /* The error flag may stand from a write that failed ("+" modes) or
+    ** an interrupted read: only this read's failure counts. */
+    if (ferror_unlocked(fs->file)) clearerr_unlocked(fs->file);
+    errno = 0;
+    int c = fgetc(fs->file);
+    if (c != EOF) return c;
+    if (!ferror(fs->file)) return -1;
+    if (errno != EINTR) break;
+  }
+  fs->readError = errno ? errno : EIO;
   return -1;
 }
 static int FilePutc(int c, VelaStream *s) {

@@ -11,13 +11,19 @@
 // with EIO in every process, root's too (offset 0 is an address no
 // process maps).  /proc/self/mem is only ever read.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/outputs.h"
@@ -174,6 +180,52 @@ TEST(ReadErrors, FileStreamTellsAFailedReadFromItsEnd) {
   EXPECT_EQ(VelaStreamGetc(&str), -1);
   EXPECT_EQ(VelaStreamReadError(&str), 0);
   EXPECT_EQ(VelaStreamReadError(&VelaNullStream), 0);
+}
+
+std::atomic<bool> interrupted{false};
+void NoteInterrupt(int) { interrupted = true; }
+
+// A read that a signal interrupts (its handler set without SA_RESTART) is
+// neither the end nor a failure: it is made again.  The reader waits on
+// an empty pipe; the signal is sent only once /proc shows it inside
+// read(2), and the byte written only once the handler has run, so the
+// read is always interrupted before there is anything to read.
+TEST(ReadErrors, InterruptedReadIsMadeAgain) {
+  const std::string syscallFile = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/syscall";
+  if (!std::ifstream(syscallFile)) GTEST_SKIP() << "no " << syscallFile;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  VelaStream *s = VelaOpenFileStream(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), "rb");
+  close(fds[0]);
+  ASSERT_NE(s, nullptr);
+  struct sigaction sa, old;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = NoteInterrupt;
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+  interrupted = false;
+  const pthread_t reader = pthread_self();
+  std::thread writer([&] {
+    // a bound only against a reader that never reads: not a timing
+    for (int i = 0; i < 60000; i++) {
+      std::ifstream f(syscallFile);
+      std::string number;
+      if (f >> number && number == "0") break;  // read(2)
+      usleep(1000);
+    }
+    pthread_kill(reader, SIGUSR1);
+    while (!interrupted) usleep(1000);
+    EXPECT_EQ(write(fds[1], "A", 1), 1);
+    close(fds[1]);
+  });
+  EXPECT_EQ(VelaStreamGetc(s), 'A');
+  EXPECT_EQ(VelaStreamReadError(s), 0);
+  writer.join();
+  EXPECT_TRUE(interrupted);
+  EXPECT_EQ(VelaStreamGetc(s), -1);
+  EXPECT_EQ(VelaStreamReadError(s), 0);
+  VelaStreamClose(s);
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 class ReadErrorsRun : public ExecTest {};
