@@ -51,6 +51,7 @@ enum {
   VELA_ERR_STACK_EMPTY = 20,
   VELA_ERR_NOT_OBJECT_FILE = 21,
   VELA_ERR_OBJECT_VERSION = 22,
+  VELA_ERR_READING_FILE = 23,
   VELA_ERR_SYNTAX = 0x1000,
   VELA_ERR_CONSTANT = 0x1001,
   VELA_ERR_TOO_MUCH_CODE = 0x1002,
@@ -308,6 +309,8 @@ const char *VelaErrorMessage(int32_t code);
 [[noreturn]] void VelaRaiseValue(VelaInterpreter *in, int32_t code, VelaValue v);
 [[noreturn]] void VelaRaiseText(VelaInterpreter *in, int32_t code, const char *text);
 [[noreturn]] void VelaRaiseInteger(VelaInterpreter *in, int32_t code, int32_t i);
+/* "Reading file - NAME: REASON" for a stream whose read failed. */
+[[noreturn]] void VelaRaiseReadError(VelaInterpreter *in, VelaStream *s);
 [[noreturn]] void VelaInsufficientMemory(VelaInterpreter *in);
 [[noreturn]] void VelaStackOverflow(VelaInterpreter *in);
 [[noreturn]] void VelaTooManyArguments(VelaInterpreter *in);

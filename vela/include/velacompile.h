@@ -124,8 +124,13 @@ void VelaInitScanner(VelaCompiler *c, VelaStream *stream);
 ** Method (no environment, the scope's object for its globals), or returns 0
 ** when the input has ended.  Errors are raised through the interpreter:
 ** 0x1000 "Syntax error - %E" with the message and line for "%E", 0x1001,
-** 0x1002 or 1. */
+** 0x1002 or 1, and 23 "Reading file - NAME: REASON" when the source's
+** stream fails to read (a read error is never taken for its end). */
 VelaValue VelaCompileExpression(VelaScope *scope);
+/* The same, except that a source that fails to read raises nothing: 0
+** with *readFailed set (VelaStreamReadError gives the reason); for a
+** driver that names such a file itself. */
+VelaValue VelaCompileExpressionReading(VelaScope *scope, bool *readFailed);
 
 /* Stores the message and line for "%E" and raises 0x1000; for native code
 ** that reports a syntax error of its own. */

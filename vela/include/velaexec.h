@@ -75,7 +75,9 @@ bool VelaLoadObjectFile(VelaScope *scope, const char *name);
 bool VelaLoadObjectFileFrom(VelaScope *scope, VelaStream *s, const char *name);
 bool VelaLoadObjectStream(VelaScope *scope, VelaStream *s);
 /* Reads one encoded value; false at the end of input, on an unknown tag,
-** on a cut-off body or on a code object that fails VelaCheckCode. */
+** on a cut-off body or on a code object that fails VelaCheckCode, and
+** when the stream fails to read (VelaStreamReadError tells that apart).
+** The loaders raise 23 "Reading file" for a read that failed. */
 bool VelaReadValue(VelaScope *scope, VelaValue *value, VelaStream *s);
 bool VelaWriteValue(VelaInterpreter *in, VelaValue v, VelaStream *s);
 bool VelaWriteObjectHeader(VelaStream *s);
@@ -101,7 +103,11 @@ VelaValue VelaEvalString(VelaScope *scope, const char *text);
 ** output) receives nothing from it.
 ** An object file that is the source itself (by any name) is refused.  When
 ** the object file cannot be opened, written or put in place, *sysErr (if
-** given) gets the system's error number; else it is 0. */
-bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr = nullptr);
+** given) gets the system's error number; else it is 0.  When the source
+** fails to read (a read error is never its end), *readErr (if given) gets
+** the system's error number, nothing is raised and nothing is written;
+** else it is 0. */
+bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr = nullptr,
+                     int *readErr = nullptr);
 
 #endif

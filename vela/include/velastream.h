@@ -34,7 +34,15 @@ struct VelaBufferStream : VelaStream {
 
 struct VelaForwardingStream : VelaStream { VelaStream **target; };
 
-struct VelaFileStream : VelaStream { FILE *file; };
+/* A file stream keeps its name and what went wrong while reading: a read
+** that fails ends the stream as its end would (getc gives -1 from then
+** on), and readError tells the two apart. */
+struct VelaFileStream : VelaStream {
+  FILE *file;
+  int readError;    /* errno of the read that failed; 0 while none has */
+  bool reads;       /* opened with a mode that reads */
+  const char *name; /* as opened, kept with the record */
+};
 
 extern VelaStream VelaNullStream;
 
@@ -60,6 +68,16 @@ VelaStream *VelaOpenInputFileStream(const char *name);
 ** and "a" open without waiting, so a FIFO that nobody reads gives null at
 ** once.  Null, as for a missing file, when it cannot be opened. */
 VelaStream *VelaOpenScriptFileStream(const char *name, const char *mode);
+
+/* The system's error number of the read that failed on this stream (a
+** file stream, or the stream a forwarding stream reaches now), else 0.
+** getc gives -1 both at the end and after a read that failed: a reader
+** that meets -1 asks this before taking it for the end, since what came
+** before a read error is not the whole of the input. */
+int VelaStreamReadError(VelaStream *s);
+/* "NAME: REASON" for a stream whose read failed (the reason alone when
+** the stream has no name), into buf of size bytes. */
+void VelaStreamReadErrorText(VelaStream *s, char *buf, size_t size);
 
 /* 0, or -1 when a putc fails (writing stops at that character). */
 int VelaStreamPutString(const char *text, VelaStream *s);

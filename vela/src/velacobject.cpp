@@ -285,7 +285,10 @@ static VelaValue FileGetC(VelaInterpreter *in) {
   VelaParseArguments(in, "P=*", &p, in->fileRecord);
   if (!p) return in->nil;
   int c = VelaStreamGetc((VelaStream *)p);
-  return c < 0 ? in->nil : VelaSmall(c & 0xFF);
+  if (c >= 0) return VelaSmall(c & 0xFF);
+  /* nil is the end only: a read that failed is an error, never an end */
+  if (VelaStreamReadError((VelaStream *)p)) VelaRaiseReadError(in, (VelaStream *)p);
+  return in->nil;
 }
 
 static VelaValue FilePutC(VelaInterpreter *in) {

@@ -16,7 +16,18 @@ VelaCompiler *VelaMakeCompiler(VelaInterpreter *in, size_t codeSize, size_t litL
 
 void VelaFreeCompiler(VelaCompiler *c) { VelaFreeCompilerCore(c); }
 
-static int streamGetc(void *arg) { return VelaStreamGetc(static_cast<VelaStream *>(arg)); }
+/* A read that fails is no end of the source: what came before it is not
+** the whole file, so the compile is abandoned with the stream's reason. */
+static int streamGetc(void *arg) {
+  VelaStream *s = static_cast<VelaStream *>(arg);
+  int c = VelaStreamGetc(s);
+  if (c < 0 && VelaStreamReadError(s)) {
+    char text[4096 + 256];
+    VelaStreamReadErrorText(s, text, sizeof text);
+    throw VelaCompileFault{VELA_ERR_READING_FILE, text};
+  }
+  return c;
+}
 
 void VelaInitScanner(VelaCompiler *c, VelaStream *stream) { VelaCompilerSource(c, streamGetc, stream); }
 
@@ -50,7 +61,9 @@ VelaValue VelaMakeCodeObject(VelaInterpreter *in, const VelaCodeImage &image) {
   return VelaPop(in);
 }
 
-VelaValue VelaCompileExpression(VelaScope *scope) {
+/* With readFailed, a source that cannot be read gives 0 and sets it,
+** raising nothing; without, it raises "Reading file". */
+static VelaValue CompileStatement(VelaScope *scope, bool *readFailed) {
   VelaInterpreter *in = scope->interp;
   auto *c = static_cast<VelaCompiler *>(in->compiler);
   if (!c) VelaRaise(in, VELA_ERR_IMPOSSIBLE);
@@ -65,9 +78,22 @@ VelaValue VelaCompileExpression(VelaScope *scope) {
     case 0: break;
     case VELA_ERR_SYNTAX: VelaSyntaxError(c, fault.message.c_str());
     case VELA_ERR_NO_MEMORY: VelaInsufficientMemory(in);
+    case VELA_ERR_READING_FILE:
+      if (readFailed) {
+        *readFailed = true;
+        return 0;
+      }
+      VelaRaiseText(in, fault.code, fault.message.c_str());
     default: VelaRaise(in, fault.code);
   }
   VelaValue code = VelaMakeCodeObject(in, image);
   /* the scope object is read after those allocations, which may move it */
   return VelaMakeMethod(in, code, in->nil, scope->object);
+}
+
+VelaValue VelaCompileExpression(VelaScope *scope) { return CompileStatement(scope, nullptr); }
+
+VelaValue VelaCompileExpressionReading(VelaScope *scope, bool *readFailed) {
+  *readFailed = false;
+  return CompileStatement(scope, readFailed);
 }

@@ -43,6 +43,8 @@ static const VelaErrorEntry errorTable[] = {
     {20, "Stack empty - %V"},
     {21, "Not an object file - %s"},
     {22, "Wrong object file version number - %i"},
+    /* beside "Writing file": a read that failed is never the end of a file */
+    {23, "Reading file - %s"},
     {0, nullptr},
 };
 

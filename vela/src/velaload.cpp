@@ -231,12 +231,13 @@ class FifoHold {
 
 }  // namespace
 
-bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr) {
+bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr, int *readErr) {
   VelaInterpreter *in = scope->interp;
   VelaCompiler *c = CompilerOf(in);
-  int err = 0;
+  int err = 0, rerr = 0;
   if (!sysErr) sysErr = &err;
-  *sysErr = 0;
+  if (!readErr) readErr = &rerr;
+  *sysErr = *readErr = 0;
   StreamGuard src{VelaOpenRegularFileStream(source)};
   if (!src.s || IsTheSource(src.s, object)) return false;
   ObjectGuard obj;
@@ -255,8 +256,14 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
     VelaCatchPoint cp(in);
     try {
       VelaInitScanner(c, src.s);
-      for (;;) {
-        VelaValue f = VelaCompileExpression(scope);
+      /* A source that fails to read is a file that cannot be used, as
+      ** one that cannot be opened: named by the caller, not raised. */
+      for (bool readFailed = false;;) {
+        VelaValue f = VelaCompileExpressionReading(scope, &readFailed);
+        if (readFailed) {
+          *readErr = VelaStreamReadError(src.s);
+          return false;
+        }
         if (!f) break;
         if (!VelaWriteValue(in, VelaAsMethod(f)->code, &out)) VelaRaise(in, VELA_ERR_WRITING_FILE);
       }

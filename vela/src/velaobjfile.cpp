@@ -12,7 +12,8 @@
 ** (VelaCheckCode) before it can run.  An item cut off or malformed inside
 ** its body fails the load with a message; input that ends cleanly between
 ** items, or a top-level tag other than 1, just ends it (object code inside
-** a page may be padded).
+** a page may be padded).  A read that fails is never such an end: it fails
+** the load with "Reading file" wherever it happens.
 */
 #include <cstring>
 #include <string>
@@ -254,10 +255,16 @@ bool LoadItems(VelaScope *scope, VelaStream *s, const char *name) {
   VelaCatchPoint cp(in);
   try {
     for (;;) {
-      if (VelaStreamGetc(s) != 1) break;
+      int tag = VelaStreamGetc(s);
+      if (tag != 1) {
+        if (tag < 0 && VelaStreamReadError(s)) VelaRaiseReadError(in, s);
+        break;
+      }
       Reader r{scope, in, s, 1, nullptr};
       VelaValue code;
       if (!ReadCode(r, &code)) {
+        /* a read that failed is no cut in the file: the stream's reason */
+        if (VelaStreamReadError(s)) VelaRaiseReadError(in, s);
         std::string m = std::string(name) + ": " + r.why;
         VelaRaiseText(in, VELA_ERR_NOT_OBJECT_FILE, m.c_str());
       }
@@ -284,11 +291,21 @@ bool VelaLoadObjectFile(VelaScope *scope, const char *name) {
   return VelaLoadObjectFileFrom(scope, VelaOpenRegularFileStream(name), name);
 }
 
+/* Closes the stream and raises "Reading file" when its read failed. */
+static void RaiseIfReadFailed(VelaInterpreter *in, VelaStream *s) {
+  if (!VelaStreamReadError(s)) return;
+  char text[4096 + 256];
+  VelaStreamReadErrorText(s, text, sizeof text);
+  VelaStreamClose(s);
+  VelaRaiseText(in, VELA_ERR_READING_FILE, text);
+}
+
 bool VelaLoadObjectFileFrom(VelaScope *scope, VelaStream *s, const char *name) {
   VelaInterpreter *in = scope->interp;
   if (!s) VelaRaiseText(in, VELA_ERR_FILE_NOT_FOUND, name);
   for (int i = 0; i < 4; i++) {
     if (VelaStreamGetc(s) != kMagic[i]) {
+      RaiseIfReadFailed(in, s);
       VelaStreamClose(s);
       VelaRaiseText(in, VELA_ERR_NOT_OBJECT_FILE, name);
     }
@@ -301,6 +318,7 @@ bool VelaLoadObjectFileFrom(VelaScope *scope, VelaStream *s, const char *name) {
     v[got] = (uint8_t)c;
   }
   if (got < 4 || bo_get_be32(v) != VELA_OBJECT_VERSION) {
+    RaiseIfReadFailed(in, s);
     VelaStreamClose(s);
     /* A version cut off by the end of the file shows as -1. */
     VelaRaiseInteger(in, VELA_ERR_OBJECT_VERSION, got < 4 ? -1 : (int32_t)bo_get_be32(v));

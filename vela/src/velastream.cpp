@@ -2,6 +2,7 @@
 ** Streams and the two ways of writing a value: printing (the form that
 ** reads back, Strings quoted) and displaying (Strings as their bytes).
 */
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -114,9 +115,27 @@ static int FileClose(VelaStream *s) {
   free(fs);
   return r == 0 ? 0 : -1;
 }
+/* fgetc's EOF is the end or a failed read: ferror tells which.  A failed
+** read is kept and ends the stream, so a reader that goes on after it
+** meets the same end and no bytes from beyond the gap.  A read that a
+** signal interrupted (EINTR, a handler without SA_RESTART) failed nothing:
+** it is made again.  A stream opened only for writing has nothing to
+** read: -1, as at its end. */
 static int FileGetc(VelaStream *s) {
-  int c = fgetc(((VelaFileStream *)s)->file);
-  return c == EOF ? -1 : c;
+  VelaFileStream *fs = (VelaFileStream *)s;
+  if (fs->readError || !fs->reads) return -1;
+  for (;;) {
+    /* The error flag may stand from a write that failed ("+" modes) or
+    ** an interrupted read: only this read's failure counts. */
+    if (ferror_unlocked(fs->file)) clearerr_unlocked(fs->file);
+    errno = 0;
+    int c = fgetc(fs->file);
+    if (c != EOF) return c;
+    if (!ferror(fs->file)) return -1;
+    if (errno != EINTR) break;
+  }
+  fs->readError = errno ? errno : EIO;
+  return -1;
 }
 static int FilePutc(int c, VelaStream *s) {
   int r = fputc(c, ((VelaFileStream *)s)->file);
@@ -124,21 +143,55 @@ static int FilePutc(int c, VelaStream *s) {
 }
 static const VelaStreamOps fileOps = {FileClose, FileGetc, FilePutc};
 
-/* A stream over an open file, which it owns; null (the file closed) when
-** the record cannot be made. */
-static VelaStream *FileStreamOver(FILE *f) {
+/* A stream over an open file, which it owns, opened by that name with
+** that mode; null (the file closed) when the record cannot be made.  The
+** name is kept after the record, in the same block. */
+static VelaStream *FileStreamOver(FILE *f, const char *name, const char *mode) {
   if (!f) return nullptr;
-  VelaFileStream *s = (VelaFileStream *)malloc(sizeof *s);
+  size_t n = strlen(name);
+  VelaFileStream *s = (VelaFileStream *)malloc(sizeof *s + n + 1);
   if (!s) {
     fclose(f);
     return nullptr;
   }
   s->ops = &fileOps;
   s->file = f;
+  s->readError = 0;
+  s->reads = mode[0] == 'r' || strchr(mode, '+');
+  s->name = (char *)memcpy((char *)(s + 1), name, n + 1);
   return s;
 }
 
-VelaStream *VelaOpenFileStream(const char *name, const char *mode) { return FileStreamOver(fopen(name, mode)); }
+/* The file stream a stream reads from now: itself, or a forwarding
+** stream's current target; null for any other kind. */
+static VelaFileStream *ReadingFile(VelaStream *s) {
+  if (s->ops == &forwardOps) s = *((VelaForwardingStream *)s)->target;
+  return s && s->ops == &fileOps ? (VelaFileStream *)s : nullptr;
+}
+
+int VelaStreamReadError(VelaStream *s) {
+  VelaFileStream *fs = ReadingFile(s);
+  return fs ? fs->readError : 0;
+}
+
+void VelaStreamReadErrorText(VelaStream *s, char *buf, size_t size) {
+  VelaFileStream *fs = ReadingFile(s);
+  const char *why = rf_ErrorText(fs ? fs->readError : EIO);
+  if (fs)
+    snprintf(buf, size, "%s: %s", fs->name, why);
+  else
+    snprintf(buf, size, "%s", why);
+}
+
+void VelaRaiseReadError(VelaInterpreter *in, VelaStream *s) {
+  char text[4096 + 256]; /* a name of any length the system opens */
+  VelaStreamReadErrorText(s, text, sizeof text);
+  VelaRaiseText(in, VELA_ERR_READING_FILE, text);
+}
+
+VelaStream *VelaOpenFileStream(const char *name, const char *mode) {
+  return FileStreamOver(fopen(name, mode), name, mode);
+}
 
 /* What a script reads (Load, LoadObjectFile, a File) is the script's own
 ** business, not one of the run's inputs: the interpreter is a session in
@@ -147,10 +200,10 @@ VelaStream *VelaOpenFileStream(const char *name, const char *mode) { return File
 ** entered among the run's inputs; CompileFile refuses its own source as its
 ** object file itself. */
 VelaStream *VelaOpenRegularFileStream(const char *name) {
-  return FileStreamOver(rf_fdopen(rf_open_unentered(name, O_RDONLY), "rb"));
+  return FileStreamOver(rf_fdopen(rf_open_unentered(name, O_RDONLY), "rb"), name, "rb");
 }
 
-VelaStream *VelaOpenInputFileStream(const char *name) { return FileStreamOver(rf_fopen(name)); }
+VelaStream *VelaOpenInputFileStream(const char *name) { return FileStreamOver(rf_fopen(name), name, "rb"); }
 
 /* The open(2) flags of a valid fopen mode: "r", "w" or "a", then "+" and
 ** "b" in either order. */
@@ -167,7 +220,7 @@ static int ModeFlags(const char *mode) {
 VelaStream *VelaOpenScriptFileStream(const char *name, const char *mode) {
   int flags = ModeFlags(mode);
   int fd = (flags & O_ACCMODE) == O_WRONLY ? rf_open_nowait(name, flags) : rf_open_unentered(name, flags);
-  return FileStreamOver(rf_fdopen(fd, mode));
+  return FileStreamOver(rf_fdopen(fd, mode), name, mode);
 }
 
 /* ---- writing text ------------------------------------------------------ */

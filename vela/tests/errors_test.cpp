@@ -36,9 +36,10 @@ TEST(ErrorTable, EveryMessageExactly) {
       {20, "Stack empty - %V"},
       {21, "Not an object file - %s"},
       {22, "Wrong object file version number - %i"},
+      {23, "Reading file - %s"},
   };
   for (auto c : table) EXPECT_STREQ(VelaErrorMessage(c.code), c.message) << c.code;
-  for (int32_t code : {23, -1, 0x1004, 0x7FFFFFFF}) EXPECT_STREQ(VelaErrorMessage(code), "Unknown error") << code;
+  for (int32_t code : {24, -1, 0x1004, 0x7FFFFFFF}) EXPECT_STREQ(VelaErrorMessage(code), "Unknown error") << code;
 }
 
 TEST_F(Errors, ReportShowsEachDirective) {
@@ -46,6 +47,7 @@ TEST_F(Errors, ReportShowsEachDirective) {
       {0, {VelaErrorArg::None, 0, nullptr, 0}, "Error: Exit\n"},
       {5, {VelaErrorArg::Value, VelaSmall(42), nullptr, 0}, "Error: Wrong type - 42\n"},
       {17, {VelaErrorArg::Text, 0, "a.vs", 0}, "Error: File not found - a.vs\n"},
+      {23, {VelaErrorArg::Text, 0, "a.vs: Input/output error", 0}, "Error: Reading file - a.vs: Input/output error\n"},
       {22, {VelaErrorArg::Integer, 0, nullptr, 3}, "Error: Wrong object file version number - 3\n"},
       {9, {VelaErrorArg::Integer, 0, nullptr, 0x99}, "Error: Bad opcode\n"},
       {99, {VelaErrorArg::None, 0, nullptr, 0}, "Error: Unknown error\n"},

@@ -2,12 +2,18 @@
 // .vs source and its expected .out), console lines, object files written
 // and loaded by the driver.  Object addresses and collection lines (one per
 // allocation in the collection-stress mode) are normalised away.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "testsupport/outputs.h"
@@ -371,6 +377,80 @@ TEST(VelaRun, CompileTakesARegularFileOnly) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(fs::exists(dir / "x.vo"), c.status == 0);
   }
+}
+
+// Whether reading /proc/self/mem fails with EIO, as it does for any
+// process, root included: its offset 0 is an address no process maps.
+bool ProcMemFailsToRead() {
+  int fd = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char c;
+  errno = 0;
+  bool eio = read(fd, &c, 1) < 0 && errno == EIO;
+  close(fd);
+  return eio;
+}
+
+// The system's error number of the first read of a file that opens,
+// else 0 (it did not open, or the read worked).
+int FirstReadError(const char *path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char c;
+  int err = read(fd, &c, 1) < 0 ? errno : 0;
+  close(fd);
+  return err;
+}
+
+// -c names each source it cannot use with its own reason: the system's
+// text for a name that is not there, a file used as a folder, a name too
+// long and a folder; "not a regular file" for what opens but is no file
+// (a FIFO, a device); and a source whose read fails (/proc/self/mem,
+// whose first read fails with EIO) is named as unreadable, not compiled
+// from what came before the failure.  Each ends with 1, writes nothing,
+// leaves the earlier object file as it was, and the run goes on.  The
+// source is only ever read; a regression that waited on the FIFO is cut
+// off by the timeout.
+TEST(VelaRun, CompileGivesEachSourceItCannotUseItsOwnReason) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.vs", std::string("x = 1;\n"));
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string before = "an earlier object file\n";
+  ts::WriteFile(dir / "x.vo", before);
+  const std::string longName(300, 'n'), notRegular = "not a regular file (-c compiles regular files only)";
+  struct Case {
+    std::string source, reason;
+  };
+  const Case cases[] = {
+      {"nosuch.vs", "cannot open nosuch.vs: No such file or directory"},
+      {"a.vs/b", "cannot open a.vs/b: Not a directory"},
+      {longName, "cannot open " + longName + ": File name too long"},
+      {"folder", "cannot open folder: Is a directory"},
+      {"fifo", "cannot open fifo: " + notRegular},
+      {"/dev/null", "cannot open /dev/null: " + notRegular},
+      {"/proc/self/mem", "cannot read /proc/self/mem: Input/output error"},
+  };
+  const bool procMem = ProcMemFailsToRead();
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A read that fails for another reason is named with that reason: as
+  // root, /proc/self/clear_refs opens and its read fails with EINVAL
+  // (another user cannot open it: then it is skipped).  It is only read.
+  const char *const clearRefs = "/proc/self/clear_refs";
+  if (int e = FirstReadError(clearRefs); e && e != EIO)
+    all.push_back({clearRefs, std::string("cannot read ") + clearRefs + ": " + strerror(e)});
+  for (const auto &c : all) {
+    if (c.source == "/proc/self/mem" && !procMem) continue;
+    SCOPED_TRACE(c.source);
+    std::string err;
+    int status = -1;
+    EXPECT_EQ(velarun::RunVelaApart(dir.path(), "-c " + Quote(c.source) + " x.vo -e 2", &err, &status, 60), "--> 2\n");
+    EXPECT_EQ(err, "vela_run: " + c.reason + "\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Text(dir / "x.vo"), before);
+    EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a.vs", "fifo", "folder", "x.vo"}));
+  }
+  if (!procMem) GTEST_SKIP() << "/proc/self/mem reads here; the read error was not tried";
 }
 
 TEST(VelaRun, CompileRefusesToWriteOverItsSource) {

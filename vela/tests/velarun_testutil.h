@@ -69,13 +69,16 @@ inline std::string RunVelaIn(const std::filesystem::path &dir, const std::string
 }
 
 // Runs vela_run in `dir` with its two streams apart: standard output,
-// normalised, is the result; standard error goes to *err as it is.
+// normalised, is the result; standard error goes to *err as it is.  With
+// `seconds`, a run that would wait (on a FIFO, if the driver regressed)
+// is ended after that long, with timeout's status 124.
 inline std::string RunVelaApart(const std::filesystem::path &dir, const std::string &args, std::string *err,
-                                int *status) {
+                                int *status, int seconds = 0) {
   ts::TempDir streams;
   std::string out = (streams / "out").string(), errFile = (streams / "err").string();
+  std::string bound = seconds ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
   // the outer group keeps RunCommand's own 2>&1 off the two files
-  ts::RunCommand("{ { cd " + Quote(dir.string()) + " && " + Quote(Program().string()) + " " + args + "; } >" +
+  ts::RunCommand("{ { cd " + Quote(dir.string()) + " && " + bound + Quote(Program().string()) + " " + args + "; } >" +
                      Quote(out) + " 2>" + Quote(errFile) + "; }",
                  status);
   auto o = ts::ReadFile(out), e = ts::ReadFile(errFile);

@@ -7,13 +7,14 @@
 **   SOURCE            compile and run the file statement by statement, as
 **                     lines typed into the console: an error ends its
 **                     statement and the next one runs; a syntax error ends
-**                     the file
+**                     the file, and so does a read that fails ("Reading
+**                     file", never taken for the file's end)
 **   -e LINE           evaluate one line as the console does: "--> " and
 **                     the printed value (a missing closing ";" is added)
 **   -c SOURCE OBJECT  compile a source to an object file (CompileFile); a
-**                     file that cannot be opened or written is named; a
-**                     compile that fails leaves no object file (an earlier
-**                     one of that name stays as it was)
+**                     file that cannot be opened, read or written is
+**                     named; a compile that fails leaves no object file
+**                     (an earlier one of that name stays as it was)
 **   -l OBJECT         load and run an object file (LoadObjectFile)
 **
 ** The files a SOURCE and a -l OBJECT name are the run's inputs, once run
@@ -104,13 +105,16 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
     return;
   }
   fclose(probe);
-  int reportsBefore = hookReports, err = 0;
+  int reportsBefore = hookReports, err = 0, readErr = 0;
   bool ok = false;
-  if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj, &err); }) != 0 || !ok) {
+  if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj, &err, &readErr); }) != 0 || !ok) {
     *failed = true;
-    /* A compile error was reported by the interpreter; otherwise the
-    ** object file could not be written. */
-    if (err) {
+    /* A source that fails to read is named here (what was read before the
+    ** failure is not the source); a compile error was reported by the
+    ** interpreter; otherwise the object file could not be written. */
+    if (readErr) {
+      DriverMessage("cannot read %s: %s", src, rf_ErrorText(readErr));
+    } else if (err) {
       if (!of_SayRefused(obj, err)) DriverMessage("cannot write %s: %s", obj, rf_ErrorText(err));
     } else if (hookReports == reportsBefore) {
       DriverMessage("cannot write %s", obj);
