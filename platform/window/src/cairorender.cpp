@@ -151,7 +151,8 @@ thread_local TwinMemory gTwinMemory;
 ** alone, and the box is cleared again after it is painted.  The glyphs
 ** are drawn under the clip around the list, as in cairo's group: its
 ** rectangles, copied once for the list (when it is made of whole
-** pixels), and for each text those of them that meet its box.
+** pixels), and for each text those of them that meet its box, found
+** among the rectangles ordered by their tops.
 ** Elsewhere (a window's own surface), cairo's group is pushed under the
 ** box, and a glyph may land a pixel from where the whole group puts it. */
 class TextGroup {
@@ -166,7 +167,9 @@ class TextGroup {
     double scale;
   };
 
-  TextGroup() = default;
+  /* For a list drawn on cr, whose clip stays as it is while the list is
+  ** drawn. */
+  explicit TextGroup(cairo_t *cr);
   TextGroup(const TextGroup &) = delete;
   TextGroup &operator=(const TextGroup &) = delete;
   ~TextGroup() { Release(); }
@@ -182,30 +185,45 @@ class TextGroup {
   struct Box {
     double l, t, r, b;
   };
-  static Box DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y);
+  Box DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y) const;
   bool UseTwin(cairo_t *cr);
+  void TakeAround(cairo_t *cr);
   void ClipToAround(const Box &box);
   void ClearBox();
   void Release();
 
   TextGroups groups_ = TextGroups::Whole;
+  /* What cairo's whole group covers: the target within the clip around
+  ** the list, in device space, on whole pixels. */
+  Box extents_{0, 0, 0, 0};
+  /* Whether the twin was made for the list: tried once, at its first
+  ** text drawn through a bounded group. */
+  enum class Twin { Untried, Made, None } made_ = Twin::Untried;
   /* The twin: its surface over the thread's twin memory, and the context
-  ** the list's texts are drawn on it with; the target it is the twin of,
-  ** what it covers of it in device space, and the rectangles of the clip
-  ** around the list there. */
+  ** the list's texts are drawn on it with; the rectangles of the clip
+  ** around the list, in device space by their tops, and the tallest's
+  ** height. */
   cairo_surface_t *twin_ = nullptr;
   cairo_t *list_ = nullptr;
   unsigned char *memory_ = nullptr;
   int stride_ = 0;
-  cairo_surface_t *target_ = nullptr;
-  Box extents_{0, 0, 0, 0};
   std::vector<Box> around_;
+  double tallest_ = 0;
   /* Whether a text is being drawn on the twin, and its box. */
   bool drawing_ = false;
   Box box_{0, 0, 0, 0};
 };
 
-TextGroup::Box TextGroup::DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y) {
+TextGroup::TextGroup(cairo_t *cr) {
+  Box e;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &e.l, &e.t, &e.r, &e.b);
+  cairo_restore(cr);
+  extents_ = {std::floor(e.l), std::floor(e.t), std::ceil(e.r), std::ceil(e.b)};
+}
+
+TextGroup::Box TextGroup::DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y) const {
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout, &ink, &logical);
   const double l = x + (double)std::min(ink.x, logical.x) / PANGO_SCALE;
@@ -218,53 +236,29 @@ TextGroup::Box TextGroup::DeviceBox(cairo_t *cr, PangoLayout *layout, double x, 
     cairo_user_to_device(cr, &cx[i], &cy[i]);
     box = {std::min(box.l, cx[i]), std::min(box.t, cy[i]), std::max(box.r, cx[i]), std::max(box.b, cy[i])};
   }
-  /* The target and its clip, in device space. */
-  Box within;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_clip_extents(cr, &within.l, &within.t, &within.r, &within.b);
-  cairo_restore(cr);
-  box = {std::max(std::floor(box.l) - 2, std::floor(within.l)), std::max(std::floor(box.t) - 2, std::floor(within.t)),
-         std::min(std::ceil(box.r) + 2, std::ceil(within.r)), std::min(std::ceil(box.b) + 2, std::ceil(within.b))};
+  /* Within the target and its clip. */
+  const Box &within = extents_;
+  box = {std::max(std::floor(box.l) - 2, within.l), std::max(std::floor(box.t) - 2, within.t),
+         std::min(std::ceil(box.r) + 2, within.r), std::min(std::ceil(box.b) + 2, within.b)};
   box.r = std::max(box.r, box.l);
   box.b = std::max(box.b, box.t);
   return box;
 }
 
-/* Whether the twin serves cr's target, made or made again for it.  The
-** clip around the list stays as it is while the list is drawn, and so
-** the twin, its context and the clip's rectangles with it. */
+/* Whether the twin serves the list: made at its first text, on an image
+** of one device pixel a unit under a clip of whole pixels. */
 bool TextGroup::UseTwin(cairo_t *cr) {
+  if (made_ != Twin::Untried) return made_ == Twin::Made;
+  made_ = Twin::None;
   cairo_surface_t *target = cairo_get_group_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(target, &sx, &sy);
   if (sx != 1 || sy != 1) return false;
-  /* What cairo's whole group covers: the target within its clip. */
-  Box e;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_clip_extents(cr, &e.l, &e.t, &e.r, &e.b);
-  cairo_restore(cr);
-  e = {std::floor(e.l), std::floor(e.t), std::ceil(e.r), std::ceil(e.b)};
-  if (twin_ && target == target_ && e.l == extents_.l && e.t == extents_.t && e.r == extents_.r && e.b == extents_.b)
-    return true;
-  Release();
+  const Box &e = extents_;
   if (e.r <= e.l || e.b <= e.t || e.r - e.l > 32767 || e.b - e.t > 32767) return false;
-  /* The clip around the list: its rectangles, when it is made of whole
-  ** pixels; else cairo's group. */
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t *around = cairo_copy_clip_rectangle_list(cr);
-  cairo_restore(cr);
-  const bool whole_pixels = around->status == CAIRO_STATUS_SUCCESS;
-  if (whole_pixels)
-    for (int i = 0; i < around->num_rectangles; i++) {
-      const cairo_rectangle_t &a = around->rectangles[i];
-      around_.push_back({a.x, a.y, a.x + a.width, a.y + a.height});
-    }
-  cairo_rectangle_list_destroy(around);
-  if (!whole_pixels) return false;
+  TakeAround(cr);
+  if (around_.empty()) return false;
   const int w = (int)(e.r - e.l), h = (int)(e.b - e.t);
   stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
   memory_ = static_cast<unsigned char *>(gTwinMemory.Lend((size_t)stride_ * (size_t)h));
@@ -278,9 +272,26 @@ bool TextGroup::UseTwin(cairo_t *cr) {
     Release();
     return false;
   }
-  target_ = target;
-  extents_ = e;
+  made_ = Twin::Made;
   return true;
+}
+
+/* The rectangles of the clip around the list, once for the list, when
+** it is made of whole pixels (none else). */
+void TextGroup::TakeAround(cairo_t *cr) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t *around = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  if (around->status == CAIRO_STATUS_SUCCESS)
+    for (int i = 0; i < around->num_rectangles; i++) {
+      const cairo_rectangle_t &a = around->rectangles[i];
+      if (a.width <= 0 || a.height <= 0) continue;
+      around_.push_back({a.x, a.y, a.x + a.width, a.y + a.height});
+      tallest_ = std::max(tallest_, a.height);
+    }
+  cairo_rectangle_list_destroy(around);
+  std::sort(around_.begin(), around_.end(), [](const Box &a, const Box &b) { return a.t < b.t; });
 }
 
 /* Clips the twin's context to box and to the rectangles of the clip
@@ -290,8 +301,13 @@ void TextGroup::ClipToAround(const Box &box) {
   cairo_new_path(list_);
   cairo_rectangle(list_, box.l, box.t, box.r - box.l, box.b - box.t);
   cairo_clip(list_);
-  for (const Box &a : around_)
-    if (a.l < box.r && a.r > box.l && a.t < box.b && a.b > box.t) cairo_rectangle(list_, a.l, a.t, a.r - a.l, a.b - a.t);
+  /* A rectangle that meets the box starts above its bottom, and less
+  ** than the tallest's height above its top (a unit more, for the
+  ** rounding of a fractional device offset). */
+  auto from = std::upper_bound(around_.begin(), around_.end(), box.t - tallest_ - 1,
+                               [](double t, const Box &a) { return t < a.t; });
+  for (auto a = from; a != around_.end() && a->t < box.b; ++a)
+    if (a->l < box.r && a->r > box.l && a->b > box.t) cairo_rectangle(list_, a->l, a->t, a->r - a->l, a->b - a->t);
   cairo_clip(list_);
 }
 
@@ -318,8 +334,7 @@ void TextGroup::Release() {
   list_ = nullptr;
   twin_ = nullptr;
   memory_ = nullptr;
-  target_ = nullptr;
-  around_.clear();
+  if (made_ == Twin::Made) made_ = Twin::None;
 }
 
 cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, double x, double y, TextGroups groups) {
@@ -343,6 +358,7 @@ cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, doub
       drawing_ = true;
       return list_;
     }
+    /* Nothing was drawn: the memory is all zero as it goes back. */
     Release();
   }
   cairo_save(cr);
@@ -562,7 +578,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
   cairo_identity_matrix(cr);
   cairo_set_matrix(cr, &base);
   cairorender::TextGroup::Made made{base, 0};
-  cairorender::TextGroup textGroup;
+  cairorender::TextGroup textGroup(cr);
   for (const DrawOp &op : list) {
     const Rect &r = op.rect;
     cairorender::SetSource(cr, op.color);
