@@ -315,9 +315,11 @@ void TextGroup::ClipToAround(const Box &box) {
 ** the twin's memory is all zero again. */
 void TextGroup::ClearBox() {
   cairo_surface_flush(twin_);
-  const int w = cairo_image_surface_get_width(twin_), h = cairo_image_surface_get_height(twin_);
-  const int l = std::clamp((int)(box_.l - extents_.l), 0, w), r = std::clamp((int)(box_.r - extents_.l), l, w);
-  const int t = std::clamp((int)(box_.t - extents_.t), 0, h), b = std::clamp((int)(box_.b - extents_.t), t, h);
+  /* Cut to the twin before it is made an int: a text far past the
+  ** clip has a box as far, beyond what an int holds. */
+  const double w = cairo_image_surface_get_width(twin_), h = cairo_image_surface_get_height(twin_);
+  const int l = (int)std::clamp(box_.l - extents_.l, 0.0, w), r = (int)std::clamp(box_.r - extents_.l, (double)l, w);
+  const int t = (int)std::clamp(box_.t - extents_.t, 0.0, h), b = (int)std::clamp(box_.b - extents_.t, (double)t, h);
   for (int y = t; y < b; y++) std::memset(memory_ + (size_t)y * (size_t)stride_ + (size_t)l * 4, 0, (size_t)(r - l) * 4);
   cairo_surface_mark_dirty(twin_);
 }

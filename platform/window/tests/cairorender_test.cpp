@@ -14,11 +14,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/testfonts.h"
@@ -745,6 +747,72 @@ TEST(CairoRender, AGroupsMemoryPastWhatIsKeptIsGivenBack) {
     EXPECT_GT(inked, 40u);
   }
   cairo_surface_destroy(s);
+}
+
+/* Lists drawn at once on two threads each draw what whole groups draw:
+** each thread draws its texts on memory of its own, and neither falls
+** back on cairo's bounded group (which moves glyphs of this title by a
+** pixel) while the other draws.  Each thread redraws twenty times. */
+TEST(CairoRender, ListsDrawnOnTwoThreadsAtOnceDrawWhatWholeGroupsDraw) {
+  DrawOp scale;
+  scale.kind = DrawOp::Kind::Scale;
+  scale.scale = 0.68545216251638275;
+  DrawOp op;
+  op.kind = DrawOp::Kind::Text;
+  op.text = "Time";
+  op.font.face = "DejaVu Sans Mono";
+  op.font.height = -19;
+  op.font.weight = 700;
+  op.rect = {312, 1, 356, 24};
+  op.clipped = true;
+  op.clip = {309, 0, 418, 1121};
+  /* As the preview's zoom steps reach it: six steps down from full size. */
+  double zoom = 1.0;
+  for (int i = 0; i < 6; i++) zoom /= 1.25;
+  /* The title eight times over: the lists are drawing most of the time. */
+  DisplayList list{scale};
+  list.insert(list.end(), 8, op);
+  const std::vector<uint32_t> whole = DrawnAsAPage(list, zoom, TextGroups::Whole);
+  size_t differ[2] = {0, 0};
+  /* Each thread's first list loads its fonts; they redraw together. */
+  std::atomic<int> ready{0};
+  auto draw = [&](size_t *d) {
+    *d += DrawnAsAPage(list, zoom, TextGroups::Bounded) != whole;
+    for (ready++; ready < 2;) std::this_thread::yield();
+    for (int round = 0; round < 20; round++) *d += DrawnAsAPage(list, zoom, TextGroups::Bounded) != whole;
+  };
+  std::thread other(draw, &differ[1]);
+  draw(&differ[0]);
+  other.join();
+  EXPECT_EQ(differ[0], 0u);
+  EXPECT_EQ(differ[1], 0u);
+}
+
+/* Clipped texts far past the surface, beyond what an int holds in
+** device pixels, draw nothing, and the texts after them draw as whole
+** groups draw them. */
+TEST(CairoRender, ClippedTextsFarPastTheSurfaceDrawNothing) {
+  const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, {1, 0, 0, 1, 0, 0}};
+  DrawOp scale, far, unscale;
+  scale.kind = unscale.kind = DrawOp::Kind::Scale;
+  scale.scale = 100;
+  far.kind = DrawOp::Kind::Text;
+  far.text = "Wg";
+  far.font.face = "DejaVu Sans";
+  far.font.height = 1;
+  far.clipped = true;
+  DisplayList list{scale};
+  for (int32_t at : {30000000, -30000000}) {
+    far.rect = {at, at, at + 20, at + 1};
+    far.clip = {at, at, at + 1, at + 1};
+    list.push_back(far);
+  }
+  list.push_back(unscale);
+  for (const DrawOp &op : SixClippedTexts(0x204080)) list.push_back(op);
+  const std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
+  const std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
+  EXPECT_EQ(DrawnOnto(t, list, TextGroups::Bounded), whole);
+  EXPECT_NE(whole, bare);
 }
 
 /* A font's metrics are its own, whichever fonts were measured before it:
