@@ -13,6 +13,12 @@
 ** a window of 1920 x 1080 and of 3840 x 2160, against the same texts near
 ** its top left corner.  Checked once: the far block is the near block's
 ** picture moved by whole pixels.
+**
+** And a clip around the list of many rectangles: 300 clipped texts on a
+** window of 1920 x 1080 under a clip of 40,000 rectangles (a grid of
+** 8 x 4 pixel cells), drawn through bounded groups against whole ones,
+** which cairo clips once each.  Checked once: the two pictures are the
+** same.
 */
 #include <benchmark/benchmark.h>
 
@@ -81,6 +87,7 @@ const wnd::DisplayList &RoomyList() {
 
 bool g_agree = false;
 void SetupCorners();
+void SetupGrid();
 
 bool Setup(int, char **) {
   if (ts::UseTestFonts().empty()) return false;
@@ -106,6 +113,7 @@ bool Setup(int, char **) {
     }
   g_agree = inked > 1000;
   SetupCorners();
+  SetupGrid();
   return true;
 }
 BENCH_SETUP(Setup, nullptr);
@@ -216,6 +224,69 @@ void Corner(benchmark::State &st, int which, bool far) {
   cairo_surface_destroy(s);
 }
 
+/* The grid: 200 x 200 cells of 8 x 4 pixels, a pixel apart, from (10, 10);
+** 15 columns of 20 rows of texts across it, each cut on the right. */
+constexpr int kGridW = 1920, kGridH = 1080, kGridCells = 200;
+wnd::DisplayList g_gridTexts;
+bool g_gridAgree = false;
+
+cairo_surface_t *GridCanvas(cairo_t **cr) {
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kGridW, kGridH);
+  *cr = cairo_create(s);
+  cairo_set_source_rgb(*cr, 1, 1, 1);
+  cairo_paint(*cr);
+  for (int r = 0; r < kGridCells; r++)
+    for (int c = 0; c < kGridCells; c++) cairo_rectangle(*cr, 10 + c * 9, 10 + r * 5, 8, 4);
+  cairo_clip(*cr);
+  return s;
+}
+
+void SetupGrid() {
+  for (int r = 0; r < 20; r++)
+    for (int c = 0; c < 15; c++) {
+      int32_t x = 12 + c * 120, y = 12 + r * 50;
+      wnd::DrawOp op;
+      op.kind = wnd::DrawOp::Kind::Text;
+      op.text = "Wg Clipped " + std::to_string(r * 15 + c);
+      op.font.height = 16;
+      op.rect = {x, y, x + 110, y + 20};
+      op.clipped = true;
+      op.clip = {x - 2, y - 2, x + 60, y + 22};
+      g_gridTexts.push_back(op);
+    }
+  cairo_t *ca, *cb;
+  cairo_surface_t *a = GridCanvas(&ca), *b = GridCanvas(&cb);
+  wnd::RenderDisplayList(ca, g_gridTexts, wnd::TextGroups::Bounded);
+  wnd::RenderDisplayList(cb, g_gridTexts, wnd::TextGroups::Whole);
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  const int stride = cairo_image_surface_get_stride(a);
+  const unsigned char *pa = cairo_image_surface_get_data(a), *pb = cairo_image_surface_get_data(b);
+  size_t differ = 0, inked = 0;
+  for (int y = 0; y < kGridH; y++)
+    for (int x = 0; x < kGridW; x++) {
+      uint32_t va = *(const uint32_t *)(pa + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF;
+      uint32_t vb = *(const uint32_t *)(pb + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF;
+      differ += va != vb;
+      inked += va != 0xFFFFFF;
+    }
+  cairo_destroy(ca);
+  cairo_destroy(cb);
+  cairo_surface_destroy(a);
+  cairo_surface_destroy(b);
+  if (differ) std::fprintf(stderr, "under the grid, bounded groups differ from whole ones by %zu pixels\n", differ);
+  g_gridAgree = differ == 0 && inked > 1000;
+}
+
+void Grid(benchmark::State &st, wnd::TextGroups groups) {
+  if (!BenchCheck(st, g_gridAgree, "under the grid, bounded groups do not draw what whole ones draw")) return;
+  cairo_t *cr;
+  cairo_surface_t *s = GridCanvas(&cr);
+  for (auto _ : st) wnd::RenderDisplayList(cr, g_gridTexts, groups);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TightClips)->Unit(benchmark::kMillisecond);
@@ -227,3 +298,6 @@ BENCHMARK_CAPTURE(Corner, far_3840x2160, 1, true)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(Corner, near_3840x2160, 1, false)->Unit(benchmark::kMillisecond);
 BENCH_RATIO("Corner/far_1920x1080", "Corner/near_1920x1080");
 BENCH_RATIO("Corner/far_3840x2160", "Corner/near_3840x2160");
+BENCHMARK_CAPTURE(Grid, bounded, wnd::TextGroups::Bounded)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid, whole, wnd::TextGroups::Whole)->Unit(benchmark::kMillisecond);
+BENCH_RATIO("Grid/bounded", "Grid/whole");

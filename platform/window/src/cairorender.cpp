@@ -6,10 +6,12 @@
 #include <cairo-pdf.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace wnd {
@@ -54,6 +56,68 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1, int s
   cairo_clip(cr);
 }
 
+/* The memory twins are drawn on (see TextGroup), kept from list to list
+** on each thread: a page of it is faulted in once, when a text first
+** covers it, not again for every list; what a page fault costs differs
+** from machine to machine, and mapped afresh for each list, a clipped
+** text cost a quarter of a millisecond.  Between texts every byte is
+** zero (each text's box is cleared after it is painted), so a twin of
+** any size up to the memory's can be laid over it.
+**
+** At most kKeptTwinBytes stay mapped once a list is drawn: a larger
+** twin's memory past the bound is given back then, so that on such a
+** target only the texts lying past it fault their pages in again, each
+** list; the cost grows with the part past the bound, with no step. */
+constexpr size_t kKeptTwinBytes = (size_t)64 << 20;
+
+class TwinMemory {
+ public:
+  TwinMemory() = default;
+  TwinMemory(const TwinMemory &) = delete;
+  TwinMemory &operator=(const TwinMemory &) = delete;
+  ~TwinMemory() {
+    if (base_) munmap(base_, mapped_);
+  }
+  /* At least bytes of zeroed memory, for one list; nullptr when it is
+  ** lent already or cannot be mapped. */
+  void *Lend(size_t bytes);
+  /* Takes back what Lend gave, all zero again. */
+  void Return();
+
+ private:
+  void *base_ = nullptr;
+  size_t mapped_ = 0;
+  bool lent_ = false;
+};
+
+void *TwinMemory::Lend(size_t bytes) {
+  if (lent_ || bytes == 0) return nullptr;
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  bytes = (bytes + page - 1) / page * page;
+  if (bytes > mapped_) {
+    /* Grown in place or moved with its pages, which keep what they hold
+    ** (zeros); the pages added are new. */
+    void *m = base_ ? mremap(base_, mapped_, bytes, MREMAP_MAYMOVE)
+                    : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    base_ = m;
+    mapped_ = bytes;
+    /* Whole pages: a large page would be zeroed whole for a text's box. */
+    madvise(base_, mapped_, MADV_NOHUGEPAGE);
+  }
+  lent_ = true;
+  return base_;
+}
+
+void TwinMemory::Return() {
+  lent_ = false;
+  if (mapped_ <= kKeptTwinBytes) return;
+  /* Shrinking in place always succeeds; the pages past the bound go. */
+  if (mremap(base_, mapped_, kKeptTwinBytes, 0) != MAP_FAILED) mapped_ = kKeptTwinBytes;
+}
+
+thread_local TwinMemory gTwinMemory;
+
 /* A clipped text on pixels is drawn unclipped into a group and painted
 ** through its clip c, widened to whole device pixels.  Glyphs drawn under
 ** a clip are drawn through masks no larger than their outline boxes, and
@@ -71,7 +135,8 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1, int s
 ** widened to whole device pixels with two to spare and cut to the target
 ** and its clip.  The group is clipped to that box, which holds the whole
 ** run, so cairo leaves the clip out when it draws the glyphs, as it
-** leaves out a clip far from them.
+** leaves out a clip far from them; and it is painted through the box as
+** well as c, as nothing outside the box was drawn.
 **
 ** Where a glyph lands depends on the group's device offset, not only on
 ** its pixel grid: cairo adds the offset to the transformation before it
@@ -80,10 +145,14 @@ void ClipToPixels(cairo_t *cr, double x0, double y0, double x1, double y1, int s
 ** group counted from the box's own corner, though on whole pixels, moved
 ** a glyph a pixel: URW Bookman bold italic at zoom 0.488, DejaVu Sans
 ** Mono bold at 0.262).  So on an image the bounded group is the whole
-** group's twin, an image of the same size and device offset, whose
-** memory is mapped untouched (the system gives zeroed pages as they are
-** first written) and kept for the list: drawing a text touches the pages
-** of its box alone, and the box is cleared again after it is painted.
+** group's twin, an image of the same size and device offset, over the
+** thread's twin memory (TwinMemory), made once for the list with one
+** context to draw on: drawing a text touches the pages of its box
+** alone, and the box is cleared again after it is painted.  The glyphs
+** are drawn under the clip around the list, as in cairo's group: its
+** rectangles, copied once for the list (when it is made of whole
+** pixels), and for each text those of them that meet its box, found
+** among the rectangles ordered by their tops.
 ** Elsewhere (a window's own surface), cairo's group is pushed under the
 ** box, and a glyph may land a pixel from where the whole group puts it. */
 class TextGroup {
@@ -98,7 +167,9 @@ class TextGroup {
     double scale;
   };
 
-  TextGroup() = default;
+  /* For a list drawn on cr, whose clip stays as it is while the list is
+  ** drawn. */
+  explicit TextGroup(cairo_t *cr);
   TextGroup(const TextGroup &) = delete;
   TextGroup &operator=(const TextGroup &) = delete;
   ~TextGroup() { Release(); }
@@ -114,24 +185,45 @@ class TextGroup {
   struct Box {
     double l, t, r, b;
   };
-  static Box DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y);
+  Box DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y) const;
   bool UseTwin(cairo_t *cr);
+  void TakeAround(cairo_t *cr);
+  void ClipToAround(const Box &box);
+  void ClearBox();
   void Release();
 
   TextGroups groups_ = TextGroups::Whole;
-  /* The twin: its surface, over memory of its own; the target it is the
-  ** twin of, and what it covers of it in device space. */
-  cairo_surface_t *twin_ = nullptr;
-  void *memory_ = nullptr;
-  size_t bytes_ = 0;
-  cairo_surface_t *target_ = nullptr;
+  /* What cairo's whole group covers: the target within the clip around
+  ** the list, in device space, on whole pixels. */
   Box extents_{0, 0, 0, 0};
-  /* The text being drawn on the twin, and its box. */
-  cairo_t *drawing_ = nullptr;
+  /* Whether the twin was made for the list: tried once, at its first
+  ** text drawn through a bounded group. */
+  enum class Twin { Untried, Made, None } made_ = Twin::Untried;
+  /* The twin: its surface over the thread's twin memory, and the context
+  ** the list's texts are drawn on it with; the rectangles of the clip
+  ** around the list, in device space by their tops, and the tallest's
+  ** height. */
+  cairo_surface_t *twin_ = nullptr;
+  cairo_t *list_ = nullptr;
+  unsigned char *memory_ = nullptr;
+  int stride_ = 0;
+  std::vector<Box> around_;
+  double tallest_ = 0;
+  /* Whether a text is being drawn on the twin, and its box. */
+  bool drawing_ = false;
   Box box_{0, 0, 0, 0};
 };
 
-TextGroup::Box TextGroup::DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y) {
+TextGroup::TextGroup(cairo_t *cr) {
+  Box e;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &e.l, &e.t, &e.r, &e.b);
+  cairo_restore(cr);
+  extents_ = {std::floor(e.l), std::floor(e.t), std::ceil(e.r), std::ceil(e.b)};
+}
+
+TextGroup::Box TextGroup::DeviceBox(cairo_t *cr, PangoLayout *layout, double x, double y) const {
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout, &ink, &logical);
   const double l = x + (double)std::min(ink.x, logical.x) / PANGO_SCALE;
@@ -144,70 +236,107 @@ TextGroup::Box TextGroup::DeviceBox(cairo_t *cr, PangoLayout *layout, double x, 
     cairo_user_to_device(cr, &cx[i], &cy[i]);
     box = {std::min(box.l, cx[i]), std::min(box.t, cy[i]), std::max(box.r, cx[i]), std::max(box.b, cy[i])};
   }
-  /* The target and its clip, in device space. */
-  Box within;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_clip_extents(cr, &within.l, &within.t, &within.r, &within.b);
-  cairo_restore(cr);
-  box = {std::max(std::floor(box.l) - 2, std::floor(within.l)), std::max(std::floor(box.t) - 2, std::floor(within.t)),
-         std::min(std::ceil(box.r) + 2, std::ceil(within.r)), std::min(std::ceil(box.b) + 2, std::ceil(within.b))};
+  /* Within the target and its clip. */
+  const Box &within = extents_;
+  box = {std::max(std::floor(box.l) - 2, within.l), std::max(std::floor(box.t) - 2, within.t),
+         std::min(std::ceil(box.r) + 2, within.r), std::min(std::ceil(box.b) + 2, within.b)};
   box.r = std::max(box.r, box.l);
   box.b = std::max(box.b, box.t);
   return box;
 }
 
-/* Whether the twin serves cr's target, made or made again for it. */
+/* Whether the twin serves the list: made at its first text, on an image
+** of one device pixel a unit under a clip of whole pixels. */
 bool TextGroup::UseTwin(cairo_t *cr) {
+  if (made_ != Twin::Untried) return made_ == Twin::Made;
+  made_ = Twin::None;
   cairo_surface_t *target = cairo_get_group_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(target, &sx, &sy);
   if (sx != 1 || sy != 1) return false;
-  /* What cairo's whole group covers: the target within its clip. */
-  Box e;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_clip_extents(cr, &e.l, &e.t, &e.r, &e.b);
-  cairo_restore(cr);
-  e = {std::floor(e.l), std::floor(e.t), std::ceil(e.r), std::ceil(e.b)};
-  if (twin_ && target == target_ && e.l == extents_.l && e.t == extents_.t && e.r == extents_.r && e.b == extents_.b)
-    return true;
-  Release();
+  const Box &e = extents_;
   if (e.r <= e.l || e.b <= e.t || e.r - e.l > 32767 || e.b - e.t > 32767) return false;
+  TakeAround(cr);
+  if (around_.empty()) return false;
   const int w = (int)(e.r - e.l), h = (int)(e.b - e.t);
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
-  bytes_ = (size_t)stride * (size_t)h;
-  memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (memory_ == MAP_FAILED) {
-    memory_ = nullptr;
-    return false;
-  }
-  /* Whole pages: a large page would be zeroed whole for a text's box. */
-  madvise(memory_, bytes_, MADV_NOHUGEPAGE);
-  twin_ = cairo_image_surface_create_for_data(static_cast<unsigned char *>(memory_), CAIRO_FORMAT_ARGB32, w, h, stride);
+  stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  memory_ = static_cast<unsigned char *>(gTwinMemory.Lend((size_t)stride_ * (size_t)h));
+  if (!memory_) return false;
+  twin_ = cairo_image_surface_create_for_data(memory_, CAIRO_FORMAT_ARGB32, w, h, stride_);
   /* As cairo sets its group's: the group's pixel (0, 0) at its corner. */
   cairo_surface_set_device_offset(twin_, -e.l, -e.t);
-  if (cairo_surface_status(twin_) != CAIRO_STATUS_SUCCESS) {
+  list_ = cairo_create(twin_);
+  /* A context that could not be made draws nothing: cairo's group then. */
+  if (cairo_surface_status(twin_) != CAIRO_STATUS_SUCCESS || cairo_status(list_) != CAIRO_STATUS_SUCCESS) {
     Release();
     return false;
   }
-  target_ = target;
-  extents_ = e;
+  made_ = Twin::Made;
   return true;
+}
+
+/* The rectangles of the clip around the list, once for the list, when
+** it is made of whole pixels (none else). */
+void TextGroup::TakeAround(cairo_t *cr) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t *around = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  if (around->status == CAIRO_STATUS_SUCCESS)
+    for (int i = 0; i < around->num_rectangles; i++) {
+      const cairo_rectangle_t &a = around->rectangles[i];
+      if (a.width <= 0 || a.height <= 0) continue;
+      around_.push_back({a.x, a.y, a.x + a.width, a.y + a.height});
+      tallest_ = std::max(tallest_, a.height);
+    }
+  cairo_rectangle_list_destroy(around);
+  std::sort(around_.begin(), around_.end(), [](const Box &a, const Box &b) { return a.t < b.t; });
+}
+
+/* Clips the twin's context to box and to the rectangles of the clip
+** around the list that meet it: within the box, the clip around the
+** list whole. */
+void TextGroup::ClipToAround(const Box &box) {
+  cairo_new_path(list_);
+  cairo_rectangle(list_, box.l, box.t, box.r - box.l, box.b - box.t);
+  cairo_clip(list_);
+  /* A rectangle that meets the box starts above its bottom, and less
+  ** than the tallest's height above its top (a unit more, for the
+  ** rounding of a fractional device offset). */
+  auto from = std::upper_bound(around_.begin(), around_.end(), box.t - tallest_ - 1,
+                               [](double t, const Box &a) { return t < a.t; });
+  for (auto a = from; a != around_.end() && a->t < box.b; ++a)
+    if (a->l < box.r && a->r > box.l && a->b > box.t) cairo_rectangle(list_, a->l, a->t, a->r - a->l, a->b - a->t);
+  cairo_clip(list_);
+}
+
+/* Clears the text's box on the twin: nothing was drawn outside it, so
+** the twin's memory is all zero again. */
+void TextGroup::ClearBox() {
+  cairo_surface_flush(twin_);
+  /* Cut to the twin before it is made an int: a text far past the
+  ** clip has a box as far, beyond what an int holds. */
+  const double w = cairo_image_surface_get_width(twin_), h = cairo_image_surface_get_height(twin_);
+  const int l = (int)std::clamp(box_.l - extents_.l, 0.0, w), r = (int)std::clamp(box_.r - extents_.l, (double)l, w);
+  const int t = (int)std::clamp(box_.t - extents_.t, 0.0, h), b = (int)std::clamp(box_.b - extents_.t, (double)t, h);
+  for (int y = t; y < b; y++) std::memset(memory_ + (size_t)y * (size_t)stride_ + (size_t)l * 4, 0, (size_t)(r - l) * 4);
+  cairo_surface_mark_dirty(twin_);
 }
 
 void TextGroup::Release() {
   /* Finished first: whatever may still hold the surface, its memory is
-  ** no longer read or written when it is unmapped. */
+  ** no longer read or written when it is given back. */
+  if (list_) cairo_destroy(list_);
   if (twin_) {
     cairo_surface_finish(twin_);
     cairo_surface_destroy(twin_);
   }
-  if (memory_) munmap(memory_, bytes_);
+  if (memory_) gTwinMemory.Return();
+  list_ = nullptr;
   twin_ = nullptr;
   memory_ = nullptr;
-  target_ = nullptr;
+  if (made_ == Twin::Made) made_ = Twin::None;
 }
 
 cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, double x, double y, TextGroups groups) {
@@ -220,33 +349,19 @@ cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, doub
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   if (UseTwin(cr)) {
-    /* The glyphs are drawn under the clip around the list, as in cairo's
-    ** group: its rectangles, when it is made of whole pixels. */
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle_list_t *around = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
-    if (around->status == CAIRO_STATUS_SUCCESS) {
+    /* Each text in a state of its own, as on a context made for it. */
+    cairo_save(list_);
+    ClipToAround(box);
+    cairo_set_matrix(list_, &at.base);
+    if (at.scale > 0) cairo_scale(list_, at.scale, at.scale);
+    cairo_set_source(list_, cairo_get_source(cr));
+    if (cairo_status(list_) == CAIRO_STATUS_SUCCESS) {
       box_ = box;
-      drawing_ = cairo_create(twin_);
-      for (int i = 0; i < around->num_rectangles; i++) {
-        const cairo_rectangle_t &a = around->rectangles[i];
-        cairo_rectangle(drawing_, a.x, a.y, a.width, a.height);
-      }
-      cairo_clip(drawing_);
-      cairo_rectangle(drawing_, box.l, box.t, box.r - box.l, box.b - box.t);
-      cairo_clip(drawing_);
-      cairo_set_matrix(drawing_, &at.base);
-      if (at.scale > 0) cairo_scale(drawing_, at.scale, at.scale);
-      cairo_set_source(drawing_, cairo_get_source(cr));
-      /* A context that could not be made draws nothing: cairo's group then. */
-      if (cairo_status(drawing_) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(drawing_);
-        drawing_ = nullptr;
-      }
+      drawing_ = true;
+      return list_;
     }
-    cairo_rectangle_list_destroy(around);
-    if (drawing_) return drawing_;
+    /* Nothing was drawn: the memory is all zero as it goes back. */
+    Release();
   }
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -258,34 +373,37 @@ cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, doub
 }
 
 void TextGroup::End(cairo_t *cr, const Rect &c) {
-  cairo_pattern_t *group;
-  if (drawing_) {
-    /* The pattern cairo makes of its group: the twin seen through cr's
-    ** transformation. */
-    cairo_surface_flush(twin_);
-    group = cairo_pattern_create_for_surface(twin_);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    cairo_pattern_set_matrix(group, &m);
-  } else {
-    group = cairo_pop_group(cr);
+  if (!drawing_) {
+    cairo_pattern_t *group = cairo_pop_group(cr);
     if (groups_ == TextGroups::Bounded) cairo_restore(cr);
+    cairo_save(cr);
+    ClipToPixels(cr, c.left, c.top, c.right, c.bottom);
+    cairo_set_source(cr, group);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(group);
+    return;
   }
+  drawing_ = false;
+  cairo_restore(list_);
+  /* The pattern cairo makes of its group: the twin seen through cr's
+  ** transformation, as the source is set in it; painted through the box
+  ** too, in device space: outside it the twin is clear. */
+  cairo_surface_flush(twin_);
+  cairo_pattern_t *group = cairo_pattern_create_for_surface(twin_);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  cairo_pattern_set_matrix(group, &m);
   cairo_save(cr);
   ClipToPixels(cr, c.left, c.top, c.right, c.bottom);
   cairo_set_source(cr, group);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, box_.l, box_.t, box_.r - box_.l, box_.b - box_.t);
+  cairo_clip(cr);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_pattern_destroy(group);
-  if (drawing_) {
-    /* The box is cleared for the next text: nothing was drawn outside it. */
-    cairo_identity_matrix(drawing_);
-    cairo_set_operator(drawing_, CAIRO_OPERATOR_CLEAR);
-    cairo_rectangle(drawing_, box_.l, box_.t, box_.r - box_.l, box_.b - box_.t);
-    cairo_fill(drawing_);
-    cairo_destroy(drawing_);
-    drawing_ = nullptr;
-  }
+  ClearBox();
 }
 
 /* Whether cr draws onto a surface of outlines (a PDF, PostScript or SVG
@@ -462,7 +580,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
   cairo_identity_matrix(cr);
   cairo_set_matrix(cr, &base);
   cairorender::TextGroup::Made made{base, 0};
-  cairorender::TextGroup textGroup;
+  cairorender::TextGroup textGroup(cr);
   for (const DrawOp &op : list) {
     const Rect &r = op.rect;
     cairorender::SetSource(cr, op.color);

@@ -10,6 +10,7 @@
 ** analysis.  Any other text, or a font that needs more than one run for
 ** them, goes through a layout.
 */
+#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -118,13 +119,28 @@ const Run &RunOf(PangoContext *ctx, const FontSpec &font) {
   return Runs().emplace(key, kept).first->second.run;
 }
 
+/* The run's width in Pango units, summed in 64 bits: Pango's own sum is
+** an int, and wraps past 2^31 units. */
+int64_t RunWidth(const PangoGlyphString *glyphs) {
+  int64_t w = 0;
+  for (int i = 0; i < glyphs->num_glyphs; i++) w += glyphs->glyphs[i].geometry.width;
+  return w;
+}
+
+/* The widest run whose width a layout holds as it is: Pango keeps a
+** line's extents in ints, and rounds them up to whole pixels within an
+** int.  A wider run (a name of 100,000 capitals at 24 pixels measured
+** -1794304 pixels, its sum wrapped), or one of a negative width, is
+** measured by its layout: its answer, whatever it is. */
+constexpr int64_t kWidestHeld = (int64_t)1 << 30;
+
 }  // namespace
 }  // namespace textwidth
 
 /* The layout's width is its run's: the glyphs' advances, positions
 ** rounded as the context rounds them, and the pixels that cover them. */
 bool TextWidthByShaping(PangoContext *ctx, const FontSpec &font, const std::string &text, int32_t *width) {
-  if (!textwidth::OneRunText(text)) return false;
+  if (!textwidth::OneRunText(text) || text.size() > (size_t)INT32_MAX) return false;
   const textwidth::Run &run = textwidth::RunOf(ctx, font);
   if (!run.usable) return false;
   PangoShapeFlags flags =
@@ -132,8 +148,9 @@ bool TextWidthByShaping(PangoContext *ctx, const FontSpec &font, const std::stri
   PangoGlyphString *glyphs = pango_glyph_string_new();
   pango_shape_with_flags(text.c_str(), (int)text.size(), text.c_str(), (int)text.size(), &run.analysis, glyphs,
                          flags);
-  *width = PANGO_PIXELS_CEIL(pango_glyph_string_get_width(glyphs));
+  const int64_t w = textwidth::RunWidth(glyphs);
   pango_glyph_string_free(glyphs);
+  *width = w >= 0 && w <= textwidth::kWidestHeld ? PANGO_PIXELS_CEIL((int32_t)w) : TextWidthByLayout(ctx, font, text);
   return true;
 }
 

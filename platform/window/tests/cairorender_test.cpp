@@ -14,11 +14,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/testfonts.h"
@@ -529,16 +531,40 @@ TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsMirroredTurnedAndZoomed)
   }
 }
 
+/* A clip of many rectangles on whole pixels across 500 x 500: bands of
+** cells 3, 7 and 12 pixels high and 5 to 9 wide, some two pixels apart
+** and some touching, so that every text's box starts and ends inside
+** cells and crosses the gaps; and a few strips as tall as the surface
+** through them, which cairo cuts into the bands. */
+std::vector<cairo_rectangle_t> ManyRectangles() {
+  std::vector<cairo_rectangle_t> r;
+  const int heights[] = {3, 7, 12}, widths[] = {5, 9, 6, 7};
+  int y = 0;
+  for (int band = 0; y < 500; band++) {
+    const int h = heights[band % 3];
+    int x = band % 2;
+    for (int k = 0; x < 500; k++) {
+      const int w = widths[(band + k) % 4];
+      r.push_back({(double)x, (double)y, (double)w, (double)h});
+      x += w + (k % 3 == 0 ? 0 : 2);
+    }
+    y += h + 1 + band % 2;
+  }
+  for (int x : {33, 251, 404}) r.push_back({(double)x, 0, 1, 500});
+  return r;
+}
+
 /* Whatever the surface, a clipped text drawn through a bounded group is
 ** what a group of the whole surface draws: surfaces of each pixel format
 ** (a group is of colour and alpha whatever its target's), with a device
 ** offset (the list drawn at the offset's negation), under a clip around
 ** the list of several rectangles (on whole pixels, crossing the texts;
-** or cutting pixels), at twice the pixels of a device unit. */
+** or cutting pixels) or of thousands (each text's glyphs drawn under the
+** rectangles that meet its box), at twice the pixels of a device unit. */
 TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsOnEverySurface) {
   const cairo_matrix_t id{1, 0, 0, 1, 0, 0}, zoom{1.3, 0, 0, 1.3, -40, -30};
   const std::vector<cairo_rectangle_t> none, three{{0, 0, 230, 140}, {250, 40, 200, 400}, {100, 215, 60, 9}},
-      split{{10.5, 10, 300, 200.25}, {330, 300.75, 150, 150}};
+      split{{10.5, 10, 300, 200.25}, {330, 300.75, 150, 150}}, many = ManyRectangles();
   const Target targets[] = {
       {"ARGB32", CAIRO_FORMAT_ARGB32, 0, 0, 1, none, id},
       {"RGB24", CAIRO_FORMAT_RGB24, 0, 0, 1, none, zoom},
@@ -552,10 +578,64 @@ TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsOnEverySurface) {
       {"a clip that cuts pixels", CAIRO_FORMAT_RGB24, 0, 0, 1, split, id},
       {"two pixels a unit", CAIRO_FORMAT_RGB24, 0, 0, 2, none, id},
       {"two pixels a unit, clip of three rectangles", CAIRO_FORMAT_ARGB32, 0, 0, 2, three, zoom},
+      {"a clip of many rectangles", CAIRO_FORMAT_RGB24, 0, 0, 1, many, id},
+      {"a clip of many rectangles, zoomed", CAIRO_FORMAT_ARGB32, 0, 0, 1, many, zoom},
+      {"a clip of many rectangles, a device offset", CAIRO_FORMAT_RGB24, -37, -123, 1, many, {1, 0, 0, 1, 37, 123}},
   };
   const DisplayList list = SixClippedTexts(0x204080);
   for (const Target &t : targets) {
     SCOPED_TRACE(t.what);
+    std::vector<unsigned char> bounded = DrawnOnto(t, list, TextGroups::Bounded);
+    std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
+    std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
+    size_t differ = 0, inked = 0;
+    for (size_t i = 0; i < bounded.size(); i++) {
+      differ += bounded[i] != whole[i];
+      inked += whole[i] != bare[i];
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(inked, 500u);
+  }
+  ASSERT_GT(many.size(), 2000u);
+}
+
+/* Under a clip around the list of thousands of rectangles, seeded random
+** clipped texts (faces, sizes, weights, slants, colours; zooms and
+** moves by fractions of a pixel) drawn through bounded groups are what
+** whole groups draw.  Drawn under a clip that cuts their boxes, cairo
+** composites glyphs otherwise than under none: drawn without the clip
+** around the list, a few shades of them differed in most lists. */
+TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsUnderAClipOfManyRectangles) {
+  ts::Random rnd(99);
+  const char *const faces[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans",
+                               "DejaVu Serif", "URW Bookman",     "DejaVu Sans Mono"};
+  const char *const texts[] = {"0123456789", "          14", "Filename",  "C:\\TAVO\\LEVEL01.PIC", "Wgjy|Q",
+                               "No   ",      "Staff",        "\xC3\x85jf", "AVAVffiWW",              "Tyjf//"};
+  const double zooms[] = {1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 1.25};
+  const int32_t heights[] = {9, 12, 14, 20, 30, 34, 50};
+  const std::vector<cairo_rectangle_t> many = ManyRectangles();
+  for (int round = 0; round < 8; round++) {
+    DisplayList list;
+    for (int k = 0; k < 60; k++) {
+      DrawOp op;
+      op.kind = DrawOp::Kind::Text;
+      op.text = texts[rnd.Range(0, 9)];
+      op.font.face = faces[rnd.Range(0, 5)];
+      op.font.height = heights[rnd.Range(0, 6)];
+      op.font.weight = rnd.Bool() ? 700 : 400;
+      op.font.italic = rnd.Bool();
+      op.color = rnd.Bool() ? 0 : rnd.U32() & 0xFFFFFF;
+      int32_t x = (int32_t)rnd.Range(-20, 480), y = (int32_t)rnd.Range(-20, 480);
+      op.rect = {x, y, x + 80, y + op.font.height};
+      op.clipped = true;
+      op.clip = {x + (int32_t)rnd.Range(-6, 20), y + (int32_t)rnd.Range(-6, 8), x + (int32_t)rnd.Range(10, 260),
+                 y + op.font.height + (int32_t)rnd.Range(-8, 6)};
+      list.push_back(op);
+    }
+    const double z = zooms[round];
+    const Target t{"", round % 2 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, 0, 0, 1, many,
+                   {z, 0, 0, z, rnd.Real(-3, 3), rnd.Real(-3, 3)}};
+    SCOPED_TRACE("round " + std::to_string(round) + ", zoom " + std::to_string(z));
     std::vector<unsigned char> bounded = DrawnOnto(t, list, TextGroups::Bounded);
     std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
     std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
@@ -579,11 +659,11 @@ size_t MappedBytes() {
   return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
 }
 
-/* A list's bounded groups on a large image take their memory back when
-** the list is drawn: forty redraws of a clipped text near the far corner
-** of a 3840 x 2160 surface (whose whole group is 33 MB) leave the process
-** no larger than one does, and every redraw draws the text. */
-TEST(CairoRender, RedrawsOfALargeImageKeepNoGroupsMemory) {
+/* A list's bounded groups on a large image keep one group's memory at
+** most from list to list: forty redraws of a clipped text near the far
+** corner of a 3840 x 2160 surface (whose whole group is 33 MB) leave the
+** process no larger than one does, and every redraw draws the text. */
+TEST(CairoRender, RedrawsOfALargeImageKeepAtMostOneGroupsMemory) {
   const int w = 3840, h = 2160;
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
@@ -615,6 +695,124 @@ TEST(CairoRender, RedrawsOfALargeImageKeepNoGroupsMemory) {
     for (int x = w - 62; x < w - 30; x++) inked += (*(const uint32_t *)(data + y * stride + x * 4) & 0xFFFFFF) != 0;
   EXPECT_GT(inked, 20u);
   cairo_surface_destroy(s);
+}
+
+/* The pixels of cairo's image s in the w x h box at (x, y), in row order. */
+std::vector<uint32_t> Pixels(cairo_surface_t *s, int x, int y, int w, int h) {
+  cairo_surface_flush(s);
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  const size_t stride = (size_t)cairo_image_surface_get_stride(s);
+  std::vector<uint32_t> px;
+  for (int r = y; r < y + h; r++)
+    for (int c = x; c < x + w; c++) px.push_back(*(const uint32_t *)(data + (size_t)r * stride + (size_t)c * 4) & 0xFFFFFF);
+  return px;
+}
+
+/* A group's memory past what is kept from list to list is given back
+** when the list is drawn, and its texts there draw as those within it:
+** on a surface of 5120 x 8192, whose group is 160 MB, a clipped text near
+** the top and the same text near the bottom draw the same pixels, every
+** redraw, and the redraws leave the process no more than 80 MB larger. */
+TEST(CairoRender, AGroupsMemoryPastWhatIsKeptIsGivenBack) {
+  const int w = 5120, h = 8192;
+  const size_t before = MappedBytes();
+  ASSERT_GT(before, 0u);
+  /* Black, untouched but where the texts are drawn. */
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  DisplayList list;
+  for (int y : {40, h - 60}) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = "Wg Clipped";
+    op.font.face = "DejaVu Sans";
+    op.font.height = 16;
+    op.color = 0xFFFFFF;
+    op.rect = {w - 200, y, w - 40, y + 16};
+    op.clipped = true;
+    op.clip = {w - 202, y - 2, w - 150, y + 12};
+    list.push_back(op);
+  }
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE("redraw " + std::to_string(round));
+    cairo_t *cr = cairo_create(s);
+    RenderDisplayList(cr, list, TextGroups::Bounded);
+    cairo_destroy(cr);
+    const size_t after = MappedBytes() - (size_t)cairo_image_surface_get_stride(s) * h;
+    EXPECT_LT(after, before + ((size_t)80 << 20)) << before << " bytes mapped before, " << after << " after";
+    const std::vector<uint32_t> top = Pixels(s, w - 210, 30, 70, 30), bottom = Pixels(s, w - 210, h - 70, 70, 30);
+    EXPECT_EQ(top, bottom);
+    size_t inked = 0;
+    for (uint32_t v : top) inked += v != 0;
+    EXPECT_GT(inked, 40u);
+  }
+  cairo_surface_destroy(s);
+}
+
+/* Lists drawn at once on two threads each draw what whole groups draw:
+** each thread draws its texts on memory of its own, and neither falls
+** back on cairo's bounded group (which moves glyphs of this title by a
+** pixel) while the other draws.  Each thread redraws twenty times. */
+TEST(CairoRender, ListsDrawnOnTwoThreadsAtOnceDrawWhatWholeGroupsDraw) {
+  DrawOp scale;
+  scale.kind = DrawOp::Kind::Scale;
+  scale.scale = 0.68545216251638275;
+  DrawOp op;
+  op.kind = DrawOp::Kind::Text;
+  op.text = "Time";
+  op.font.face = "DejaVu Sans Mono";
+  op.font.height = -19;
+  op.font.weight = 700;
+  op.rect = {312, 1, 356, 24};
+  op.clipped = true;
+  op.clip = {309, 0, 418, 1121};
+  /* As the preview's zoom steps reach it: six steps down from full size. */
+  double zoom = 1.0;
+  for (int i = 0; i < 6; i++) zoom /= 1.25;
+  /* The title eight times over: the lists are drawing most of the time. */
+  DisplayList list{scale};
+  list.insert(list.end(), 8, op);
+  const std::vector<uint32_t> whole = DrawnAsAPage(list, zoom, TextGroups::Whole);
+  size_t differ[2] = {0, 0};
+  /* Each thread's first list loads its fonts; they redraw together. */
+  std::atomic<int> ready{0};
+  auto draw = [&](size_t *d) {
+    *d += DrawnAsAPage(list, zoom, TextGroups::Bounded) != whole;
+    for (ready++; ready < 2;) std::this_thread::yield();
+    for (int round = 0; round < 20; round++) *d += DrawnAsAPage(list, zoom, TextGroups::Bounded) != whole;
+  };
+  std::thread other(draw, &differ[1]);
+  draw(&differ[0]);
+  other.join();
+  EXPECT_EQ(differ[0], 0u);
+  EXPECT_EQ(differ[1], 0u);
+}
+
+/* Clipped texts far past the surface, beyond what an int holds in
+** device pixels, draw nothing, and the texts after them draw as whole
+** groups draw them. */
+TEST(CairoRender, ClippedTextsFarPastTheSurfaceDrawNothing) {
+  const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, {1, 0, 0, 1, 0, 0}};
+  DrawOp scale, far, unscale;
+  scale.kind = unscale.kind = DrawOp::Kind::Scale;
+  scale.scale = 100;
+  far.kind = DrawOp::Kind::Text;
+  far.text = "Wg";
+  far.font.face = "DejaVu Sans";
+  far.font.height = 1;
+  far.clipped = true;
+  DisplayList list{scale};
+  for (int32_t at : {30000000, -30000000}) {
+    far.rect = {at, at, at + 20, at + 1};
+    far.clip = {at, at, at + 1, at + 1};
+    list.push_back(far);
+  }
+  list.push_back(unscale);
+  for (const DrawOp &op : SixClippedTexts(0x204080)) list.push_back(op);
+  const std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
+  const std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
+  EXPECT_EQ(DrawnOnto(t, list, TextGroups::Bounded), whole);
+  EXPECT_NE(whole, bare);
 }
 
 /* A font's metrics are its own, whichever fonts were measured before it:

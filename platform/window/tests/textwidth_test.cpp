@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -71,6 +73,45 @@ TEST(TextWidth, ShapingOneRunMeasuresAsTheLayout) {
     ASSERT_TRUE(TextWidthByShaping(ShapingContext(), f, text, &shaped));
     ASSERT_EQ(shaped, TextWidthByLayout(f, text));
     ASSERT_EQ(TextWidthAsDrawn(f, text), shaped);
+  }
+}
+
+/* Texts as wide as a layout's sums leave the range of an int: seeded
+** random texts of printable ASCII repeated to widths in each stretch
+** around the powers of two that matter (2^30 Pango units, a million
+** pixels, where the width is rounded up to pixels within an int; 2^31;
+** and 2^32, past which a sum in an int wraps to a small positive width),
+** at sizes from 24 to 96 pixels; and a name of 100,000 capitals W at 24
+** pixels (whose sum wrapped, measuring -1794304 pixels where the layout
+** gives 0): shaping gives the layout's width for every one. */
+TEST(TextWidth, ShapingMeasuresTextsWiderThanAnIntHoldsAsTheLayout) {
+  FontSpec f;
+  f.face = "DejaVu Sans";
+  f.height = 24;
+  const std::string ws(100000, 'W');
+  int32_t shaped = 12345;
+  ASSERT_TRUE(TextWidthByShaping(ShapingContext(), f, ws, &shaped));
+  EXPECT_EQ(shaped, TextWidthByLayout(f, ws));
+  EXPECT_EQ(TextWidthAsDrawn(f, ws), TextWidthByLayout(f, ws));
+  /* Widths from and to, in units of 2^30 Pango units. */
+  const double stretches[][2] = {{0.5, 0.999}, {1.001, 1.9}, {2.05, 3.9}, {4.01, 4.9}, {4.01, 4.9}, {5.1, 6}};
+  ts::Random rnd(2147);
+  for (const auto &stretch : stretches) {
+    FontSpec g = RandomFont(rnd);
+    g.height = (int32_t)rnd.Range(24, 96);
+    const std::string piece = RandomText(rnd);
+    int32_t w = -1;
+    ASSERT_TRUE(TextWidthByShaping(ShapingContext(), g, piece, &w));
+    /* The piece's width in Pango units, rounded to a pixel: the count of
+    ** pieces is chosen well within the stretch. */
+    const double goal = std::ldexp(rnd.Real(stretch[0], stretch[1]), 30) / 1024;
+    std::string text;
+    for (int64_t n = (int64_t)(goal / std::max(w, 1)); n > 0; n--) text += piece;
+    SCOPED_TRACE(g.face + " " + std::to_string(g.height) + ": \"" + piece + "\" " + std::to_string(text.size()) +
+                 " bytes");
+    shaped = -1;
+    ASSERT_TRUE(TextWidthByShaping(ShapingContext(), g, text, &shaped));
+    EXPECT_EQ(shaped, TextWidthByLayout(g, text));
   }
 }
 

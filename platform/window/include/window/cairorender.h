@@ -43,7 +43,8 @@ int32_t TextWidthByLayout(PangoContext *ctx, const FontSpec &font, const std::st
 ** it, without the layout (textwidth.cpp): for printable ASCII with a
 ** letter, in a font that holds all of printable ASCII; false, leaving
 ** *width alone, for any other text or font.  Measured with ctx's
-** options, as by a layout made on ctx. */
+** options, as by a layout made on ctx; a text wider than a layout's
+** sums hold (past 2^30 Pango units) is measured by that layout. */
 bool TextWidthByShaping(PangoContext *ctx, const FontSpec &font, const std::string &text, int32_t *width);
 FontMetrics FontMetricsAsDrawn(const FontSpec &font);
 /* The family of the face font is drawn with: the face asked for, or the
