@@ -110,7 +110,9 @@ TEST(MfcProfile, SettingsOfSevenKilobytesComeBackWhole) {
   auto expect_all = [&](mfc::Profile &p) {
     mfc::CRecentFileList mru(4);
     mru.Load(p);
-    EXPECT_EQ(mru.Files(), lists);
+    ASSERT_EQ(mru.Files().size(), 4u);
+    for (size_t k = 0; k < 4; k++)
+      EXPECT_TRUE(mru.Files()[k] == lists[k]) << k << ": " << mru.Files()[k].size() << " bytes";
     EXPECT_EQ(p.GetInt("User Preferences", "Blocksize", 0), 1024);
     EXPECT_EQ(p.GetString("User Preferences", "Font-Name", ""), "Courier New");
   };

@@ -172,7 +172,10 @@ TEST_F(SpFramework, SettingsPastTheFirstFourKilobytesComeBackWhole) {
   mfc::IniProfile settings(ini.string());
   mfc::ScopedApp on_disk(&backend_, &settings, "Sectorpack");
   ASSERT_TRUE(Start());
-  EXPECT_EQ(app_->RecentFiles().Files(), lists);
+  /* Compared whole, but reported by size: the paths are long. */
+  const std::vector<std::string> &recent = app_->RecentFiles().Files();
+  ASSERT_EQ(recent.size(), 4u);
+  for (size_t k = 0; k < 4; k++) EXPECT_TRUE(recent[k] == lists[k]) << k << ": " << recent[k].size() << " bytes";
   EXPECT_EQ(Doc()->block_size, 1024);
   EXPECT_EQ(View()->DisplayFont().lfFaceName, "Courier New");
   backend_.CommandFrame(mfc::ID_FILE_MRU_FILE1 + 3);
