@@ -345,6 +345,13 @@ TEST_F(SpDialogs, AHomeOrOutputPathTheListCannotHoldIsRefusedInTheDialog) {
   ASSERT_LT(dir.size() + 10, 199u);
   auto sized = [&](size_t n) { return dir + std::string(n - dir.size(), 'o'); };
   const std::string fits = sized(199), over = sized(200), far_over = sized(250);
+  /* The field holds bytes: 199 characters of two bytes each are too many,
+  ** and 199 bytes of them fit. */
+  std::string two_byte = dir; /* 199 characters, a folder every 60 */
+  for (size_t n = dir.size(); n < 199; n++) two_byte += (n - dir.size()) % 60 == 59 ? "/" : "\xC3\xA9";
+  std::string two_byte_fits = dir;
+  while (two_byte_fits.size() + 2 <= 199) two_byte_fits += "\xC3\xA9";
+  while (two_byte_fits.size() < 199) two_byte_fits += 'o';
   auto box = [](const std::string &what, const std::string &path, const std::string &choose) {
     return what + " is longer than 199 characters and cannot be kept in the list:\n\n" + path + "\n\n" + choose;
   };
@@ -360,6 +367,9 @@ TEST_F(SpDialogs, AHomeOrOutputPathTheListCannotHoldIsRefusedInTheDialog) {
       {over, Path("GAME.DAT"), box(home_box, over, home_choose), D::kHome},
       {over, far_over, box(home_box, over, home_choose), D::kHome},
       {fits, fits, "", 0},
+      {"C:\\", two_byte, box(out_box, two_byte, out_choose), D::kOutput},
+      {two_byte, Path("GAME.DAT"), box(home_box, two_byte, home_choose), D::kHome},
+      {two_byte_fits, two_byte_fits, "", 0},
   };
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
   Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);

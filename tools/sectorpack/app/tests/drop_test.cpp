@@ -194,6 +194,11 @@ TEST_F(SpDrop, NamesWithControlCharactersAreRefusedWhicheverWayTheyCome) {
       {Add, {utf8}, "", {utf8, Path("f0.bin")}},
       {Select, {del}, chosen("0x7F", Path("del?.bin")), {Path("f0.bin")}},
       {Select, {lf}, chosen("0x0A", Path("line?feed.bin")), {Path("f0.bin")}},
+      /* A name whose status cannot be read is shown the same way. */
+      {Add, {Path("gone\nnot.bin")},
+       "The file's size and date could not be read:\n\n" + Path("gone?not.bin") +
+           "\n\nThe file could not be located.\n\nThe list is unchanged.",
+       {Path("f0.bin")}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.files[0]);
@@ -213,6 +218,30 @@ TEST_F(SpDrop, NamesWithControlCharactersAreRefusedWhicheverWayTheyCome) {
     }
     EXPECT_EQ(BoxTexts(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
     EXPECT_EQ(Names(), c.names);
+  }
+}
+
+// An entry's name field holds 243 bytes, whatever characters they make:
+// 122 two-byte characters are too many, 121 and one more byte fit.  The
+// length is told before a control character.
+TEST(SpNameRefusal, CountsBytesThenControlCharacters) {
+  std::string e121;
+  for (int k = 0; k < 121; k++) e121 += "\xC3\xA9";
+  const std::string too_long = "Its name is longer than 243 characters.";
+  const struct {
+    std::string name, why;
+  } cases[] = {
+      {std::string(243, 'a'), ""},
+      {std::string(244, 'a'), too_long},
+      {e121 + "a", ""},
+      {e121 + "\xC3\xA9", too_long},
+      {std::string(244, '\t'), too_long},
+      {"C:\\A\tB", "Its name holds the control character 0x09, which a list cannot hold."},
+      {"\x7F", "Its name holds the control character 0x7F, which a list cannot hold."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name.size());
+    EXPECT_EQ(sp::NameRefusal(c.name), c.why);
   }
 }
 
