@@ -74,4 +74,30 @@ TEST(RegularFile, AnOpenDescriptorBlocksAsUsual) {
   rf_ForgetInputs();
 }
 
+/* rf_read_edited gives the whole file, however many reads it takes: a
+** settings file past the first buffer (four recent lists in deep folders
+** are about 7 KB) must not come back cut, or the next save writes it back
+** cut.  Sizes around the buffer's 4096 bytes and a few buffers long; the
+** file is neither entered among the inputs nor waited on. */
+TEST(RegularFile, AnEditedFileIsReadWhole) {
+  ts::TempDir dir;
+  for (size_t n : {(size_t)0, (size_t)1, (size_t)4095, (size_t)4096, (size_t)4097, (size_t)7168, (size_t)8192,
+                   (size_t)70001}) {
+    SCOPED_TRACE(n);
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; i++) bytes[i] = (char)('a' + (i * 7 + i / 4096) % 26);
+    std::string path = (dir / ("s" + std::to_string(n) + ".ini")).string();
+    ts::WriteFile(path, bytes);
+    std::string text = "left over";
+    ASSERT_TRUE(rf_read_edited(path.c_str(), &text)) << strerror(errno);
+    EXPECT_EQ(text.size(), n);
+    EXPECT_TRUE(text == bytes);
+  }
+  std::string text = "left over";
+  errno = 0;
+  EXPECT_FALSE(rf_read_edited((dir / "none").c_str(), &text));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(text, "");
+}
+
 }  // namespace regularfile_test

@@ -1,6 +1,7 @@
 #include "mfc/app.h"
 #include "mfc/dialog.h"
 #include "mfc/profile.h"
+#include "mfc/winapp.h"
 
 #include <sys/stat.h>
 
@@ -76,6 +77,57 @@ TEST(MfcProfile, IniFileKeepsSectionsAndValues) {
   EXPECT_EQ(q.GetString("S", "k", ""), " a;b [c] = d\t");
   q.WriteString("X", "n", "99999999999");
   EXPECT_EQ(q.GetInt("X", "n", 7), 7); /* out of range counts as missing */
+}
+
+/* Settings past the first 4 KiB come back whole: four recent lists in
+** deep folders (about 7 KB, a path across byte 4096) and the
+** preferences after them.  A second profile reads them all, its next save
+** writes them all back, and a third profile reads that save the same. */
+TEST(MfcProfile, SettingsOfSevenKilobytesComeBackWhole) {
+  ts::TempDir t;
+  std::string path = (t / "QORVAL" / "TAVO SECTORPACK.ini").string();
+  std::vector<std::string> lists;
+  for (int k = 0; k < 4; k++) {
+    std::string deep = "/home/user/tavo";
+    for (int level = 0; level < 8; level++)
+      deep += "/" + std::string(220, (char)('a' + k)) + std::to_string(level);
+    lists.push_back(deep + "/LIST" + std::to_string(k) + ".LST");
+  }
+  {
+    mfc::IniProfile p(path);
+    mfc::CRecentFileList mru(4);
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it) mru.Add(*it);
+    mru.Save(p);
+    EXPECT_TRUE(p.WriteInt("User Preferences", "Blocksize", 1024));
+    EXPECT_TRUE(p.WriteString("User Preferences", "Font-Name", "Courier New"));
+  }
+  std::vector<uint8_t> first = ts::ReadFile(path);
+  ASSERT_GT(first.size(), 7000u);
+  ASSERT_LT(first.size(), 8192u);
+  const std::string first_text(first.begin(), first.end());
+  /* A path runs across byte 4096, and the preferences lie past it. */
+  ASSERT_GT(first_text.find("[User Preferences]"), 4096u);
+  auto expect_all = [&](mfc::Profile &p) {
+    mfc::CRecentFileList mru(4);
+    mru.Load(p);
+    ASSERT_EQ(mru.Files().size(), 4u);
+    for (size_t k = 0; k < 4; k++)
+      EXPECT_TRUE(mru.Files()[k] == lists[k]) << k << ": " << mru.Files()[k].size() << " bytes";
+    EXPECT_EQ(p.GetInt("User Preferences", "Blocksize", 0), 1024);
+    EXPECT_EQ(p.GetString("User Preferences", "Font-Name", ""), "Courier New");
+  };
+  {
+    mfc::IniProfile q(path);
+    expect_all(q);
+    EXPECT_TRUE(q.WriteInt("User Preferences", "Padding", 0));
+  }
+  std::vector<uint8_t> second = ts::ReadFile(path);
+  const std::string second_text(second.begin(), second.end());
+  for (const std::string &l : lists) EXPECT_NE(second_text.find("=" + l + "\n"), std::string::npos);
+  EXPECT_EQ(second.size(), first.size() + std::string("Padding=0\n").size());
+  mfc::IniProfile r(path);
+  expect_all(r);
+  EXPECT_EQ(r.GetInt("User Preferences", "Padding", 1), 0);
 }
 
 /* Settings whose file is a FIFO that nobody writes or reads: loading reads

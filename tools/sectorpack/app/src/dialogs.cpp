@@ -111,10 +111,31 @@ std::string CExportOptionsDlg::ListAmongOutputs() const {
   return "";
 }
 
+/* OK puts both texts in the list, which is saved with them: one longer
+** than its field would make every later Save fail. */
+int32_t CExportOptionsDlg::FieldTooLong(std::string *text) const {
+  const std::string limit = std::to_string(kMaxListPathBytes) + " characters and cannot be kept in the list:\n\n";
+  if (home.size() > kMaxListPathBytes) {
+    *text = "The home directory is longer than " + limit + home + "\n\nChoose a shorter one.";
+    return kHome;
+  }
+  if (output.size() > kMaxListPathBytes) {
+    *text = "The data file's name is longer than " + limit + output + "\n\nChoose a shorter name for the data file.";
+    return kOutput;
+  }
+  return 0;
+}
+
 /* Every output's name comes from the output edit: that is the field to
 ** change. */
 void CExportOptionsDlg::OnOK() {
   if (!UpdateData(true)) return;
+  std::string too_long;
+  if (int32_t field = FieldTooLong(&too_long)) {
+    mfc::AfxMessageBox(too_long, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    GotoDlgCtrl(field);
+    return;
+  }
   std::string clash = ListAmongOutputs();
   if (clash.empty()) {
     EndDialog(mfc::IDOK);

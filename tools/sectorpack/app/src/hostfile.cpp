@@ -10,6 +10,14 @@
 
 namespace sp {
 
+std::string NameRefusal(const std::string &name) {
+  if (name.size() > kMaxNameBytes)
+    return "Its name is longer than " + std::to_string(kMaxNameBytes) + " characters.";
+  int c = FirstControlChar(name);
+  if (c >= 0) return "Its name holds the control character " + ControlCharCode(c) + ", which a list cannot hold.";
+  return "";
+}
+
 HostFileLook LookAtHostFile(const std::string &path) {
   HostFileLook look;
   mfc::FileStatus st;

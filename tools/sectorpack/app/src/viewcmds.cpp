@@ -49,7 +49,7 @@ bool SameEntries(const std::vector<CFileEntry> &a, const std::vector<CFileEntry>
 bool ChosenFileFits(const std::string &path, HostFileLook *look) {
   *look = LookAtHostFile(path);
   if (look->refusal.empty()) return true;
-  mfc::AfxMessageBox("The file's size and date could not be read:\n\n" + path + "\n\n" + look->refusal +
+  mfc::AfxMessageBox("The file's size and date could not be read:\n\n" + VisibleName(path) + "\n\n" + look->refusal +
                          "\n\nThe list is unchanged.",
                      mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
   return false;
@@ -72,6 +72,12 @@ bool CSectorpackView::MakeEntry(const std::string &path, const HostFileLook &loo
   if (path.size() > kMaxNameBytes) {
     mfc::AfxMessageBox("The file name is longer than " + std::to_string(kMaxNameBytes) +
                            " characters and cannot be kept in the list:\n\n" + path,
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (int c = FirstControlChar(path); c >= 0) {
+    mfc::AfxMessageBox("The file name holds the control character " + ControlCharCode(c) +
+                           " and cannot be kept in the list:\n\n" + VisibleName(path),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return false;
   }
@@ -182,6 +188,15 @@ void CSectorpackView::OnRefreshAll() {
 void CSectorpackView::OnSearchReplace() {
   CSearchReplaceDlg dlg;
   if (dlg.DoModal() != mfc::IDOK) return;
+  /* A new path with a control character would give every name it
+  ** replaces one (NameRefusal): nothing is replaced. */
+  if (int c = FirstControlChar(dlg.replacement); c >= 0) {
+    mfc::AfxMessageBox("The new path holds the control character " + ControlCharCode(c) +
+                           ", which a file name in the list cannot hold:\n\n" + VisibleName(dlg.replacement) +
+                           "\n\nThe list is unchanged.",
+                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    return;
+  }
   int32_t refused, failed;
   bool changed;
   {

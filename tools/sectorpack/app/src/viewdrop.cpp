@@ -84,15 +84,14 @@ void CSectorpackView::OnDropFiles(mfc::CPoint p, const std::vector<std::string> 
   std::vector<std::string> folders;
   /* What was refused, and why: the box names the first. */
   std::vector<std::pair<std::string, std::string>> refused;
-  const std::string too_long = "Its name is longer than " + std::to_string(kMaxNameBytes) + " characters.";
   for (const std::string &f : files) {
     mfc::FileStatus st;
     if (mfc::GetFileStatus(f, &st) && st.directory) {
       folders.push_back(f);
       continue;
     }
-    if (f.size() > kMaxNameBytes) {
-      refused.emplace_back(f, too_long);
+    if (std::string why = NameRefusal(f); !why.empty()) {
+      refused.emplace_back(f, why);
       continue;
     }
     /* A dropped file passes the check a chosen one does. */
@@ -107,8 +106,8 @@ void CSectorpackView::OnDropFiles(mfc::CPoint p, const std::vector<std::string> 
   }
   for (const std::string &dir : folders) {
     for (const FoundFile &ff : CollectFolderFiles(mfc::HostPath(dir))) {
-      if (ff.path.size() > kMaxNameBytes) {
-        refused.emplace_back(ff.path, too_long);
+      if (std::string why = NameRefusal(ff.path); !why.empty()) {
+        refused.emplace_back(ff.path, why);
         continue;
       }
       if (!ff.refusal.empty()) {
@@ -133,9 +132,9 @@ void CSectorpackView::OnDropFiles(mfc::CPoint p, const std::vector<std::string> 
     std::string text = std::to_string(refused.size()) +
                        " dropped file(s) could not be added: their names are longer than " +
                        std::to_string(kMaxNameBytes) +
-                       " characters, they are larger than a list can hold, or they are no files whose size "
-                       "and date can be read.\n\n" +
-                       refused[0].first + "\n\n" + refused[0].second;
+                       " characters or hold control characters, they are larger than a list can hold, or "
+                       "they are no files whose size and date can be read.\n\n" +
+                       VisibleName(refused[0].first) + "\n\n" + refused[0].second;
     mfc::AfxMessageBox(text, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
   }
 }

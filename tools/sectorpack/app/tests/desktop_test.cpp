@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -73,6 +74,30 @@ TEST_F(SpDesktop, ANormalStartWritesTheDesktopEntryAndTheMimeType) {
   auto before = std::filesystem::last_write_time(xdg / "applications" / "TAVO.Sectorpack.File.List.desktop");
   ASSERT_TRUE(StartRegistering(xdg.string()));
   EXPECT_EQ(std::filesystem::last_write_time(xdg / "applications" / "TAVO.Sectorpack.File.List.desktop"), before);
+}
+
+/* An entry longer than 4 KiB (a program deep in folders) is read whole
+** when the next start compares it: found as it should be, it is left
+** alone, not written again (with the databases updated again) at every
+** start. */
+TEST_F(SpDesktop, ALongEntryFoundAsItShouldBeIsLeftAlone) {
+  std::filesystem::path xdg = tmp_ / "xdg";
+  std::string program = "/opt";
+  for (int level = 0; level < 24; level++) program += "/" + std::string(200, (char)('a' + level));
+  program += "/sectorpack";
+  const std::filesystem::path entry = xdg / "applications" / "TAVO.Sectorpack.File.List.desktop";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StartRegistering(xdg.string(), program));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string written = Read(entry);
+  ASSERT_GT(written.size(), 4096u + 512u);
+  ASSERT_NE(written.find(program), std::string::npos);
+  /* A date no write would give: a rewrite shows as a newer one. */
+  const auto in_2001 = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 25);
+  std::filesystem::last_write_time(entry, in_2001);
+  ASSERT_TRUE(StartRegistering(xdg.string(), program));
+  EXPECT_EQ(std::filesystem::last_write_time(entry), in_2001);
+  EXPECT_EQ(Read(entry), written);
 }
 
 /* The message names the folder that could not be made, with its own

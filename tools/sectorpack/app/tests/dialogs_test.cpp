@@ -18,6 +18,7 @@
 #include "appfixture.h"
 #include "mfc/dialog.h"
 #include "sectorpack/dialogs.h"
+#include "sectorpack/gentext.h"
 #include "sectorpack/resources.h"
 #include "testsupport/asuser.h"
 #include "testsupport/child.h"
@@ -361,6 +362,88 @@ TEST_F(SpDialogs, AnOutputNamedLikeTheListIsRefusedAndTheDialogStaysOpen) {
                           "OTHER.DAT.log", "OTHER-dat.h", "OTHER-dat.i"})
       if (n != std::string(c.list)) fs::remove(tmp_ / n);
     fs::remove(tmp_ / c.list);
+  }
+}
+
+// The home directory and the output path go into the list, whose fields
+// hold 199 characters each: a longer one is refused with a box when OK is
+// pressed, before anything is built, and the dialog stays open with that
+// field focused; with a name that fits the build goes on and the list
+// still saves.  199 characters are taken.
+TEST_F(SpDialogs, AHomeOrOutputPathTheListCannotHoldIsRefusedInTheDialog) {
+  using D = sp::CExportOptionsDlg;
+  const std::string dir = Path("");
+  ASSERT_LT(dir.size() + 10, 199u);
+  auto sized = [&](size_t n) { return dir + std::string(n - dir.size(), 'o'); };
+  const std::string fits = sized(199), over = sized(200), far_over = sized(250);
+  /* The field holds bytes: 199 characters of two bytes each are too many,
+  ** and 199 bytes of them fit. */
+  std::string two_byte = dir; /* 199 characters, a folder every 60 */
+  for (size_t n = dir.size(); n < 199; n++) two_byte += (n - dir.size()) % 60 == 59 ? "/" : "\xC3\xA9";
+  std::string two_byte_fits = dir;
+  while (two_byte_fits.size() + 2 <= 199) two_byte_fits += "\xC3\xA9";
+  while (two_byte_fits.size() < 199) two_byte_fits += 'o';
+  auto box = [](const std::string &what, const std::string &path, const std::string &choose) {
+    return what + " is longer than 199 characters and cannot be kept in the list:\n\n" + path + "\n\n" + choose;
+  };
+  const std::string home_box = "The home directory", out_box = "The data file's name";
+  const std::string home_choose = "Choose a shorter one.", out_choose = "Choose a shorter name for the data file.";
+  const struct {
+    std::string home, output;
+    std::string box; /* "": taken */
+    int32_t focus;
+  } cases[] = {
+      {"C:\\", over, box(out_box, over, out_choose), D::kOutput},
+      {"C:\\", far_over, box(out_box, far_over, out_choose), D::kOutput},
+      {over, Path("GAME.DAT"), box(home_box, over, home_choose), D::kHome},
+      {over, far_over, box(home_box, over, home_choose), D::kHome},
+      {fits, fits, "", 0},
+      {"C:\\", two_byte, box(out_box, two_byte, out_choose), D::kOutput},
+      {two_byte, Path("GAME.DAT"), box(home_box, two_byte, home_choose), D::kHome},
+      {two_byte_fits, two_byte_fits, "", 0},
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.home.size());
+    SCOPED_TRACE(c.output.size());
+    Doc()->output_path = Path("START.DAT");
+    Doc()->home_dir = "C:\\";
+    backend_.ClearBoxes();
+    int runs = 0;
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      runs++;
+      d.SetDlgItemText(D::kHome, c.home);
+      d.SetDlgItemText(D::kOutput, c.output);
+      d.Click(mfc::IDOK);
+      if (c.box.empty()) {
+        EXPECT_TRUE(d.Ended());
+        return;
+      }
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+      ASSERT_FALSE(d.Ended());
+      EXPECT_EQ(d.GetFocusId(), c.focus);
+      EXPECT_EQ(d.GetDlgItemText(D::kHome), c.home);
+      EXPECT_EQ(d.GetDlgItemText(D::kOutput), c.output);
+      EXPECT_FALSE(fs::exists(c.output + "-dat.h"));
+      d.SetDlgItemText(D::kHome, "C:\\");
+      d.SetDlgItemText(D::kOutput, Path("SHORT.DAT"));
+      d.Click(mfc::IDOK);
+      EXPECT_TRUE(d.Ended());
+    });
+    View()->OnCreateDataFile();
+    EXPECT_EQ(runs, 1);
+    std::string want = c.box.empty() ? c.output : Path("SHORT.DAT");
+    EXPECT_EQ(Doc()->output_path, want);
+    EXPECT_EQ(Doc()->home_dir, c.box.empty() ? c.home : "C:\\");
+    EXPECT_TRUE(fs::exists(sp::OutputName(want, "-dat.h")));
+    EXPECT_EQ(backend_.Boxes().back().text.rfind("Data file successfully created!", 0), 0u);
+    /* The list keeps what the dialog took. */
+    backend_.ClearBoxes();
+    EXPECT_TRUE(Doc()->OnSaveDocument(Path("paths.lst")));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    fs::remove(sp::OutputName(want, "-dat.h"));
   }
 }
 

@@ -145,6 +145,61 @@ TEST_F(SpFramework, ANewListsFirstSaveAsksForANameThatJoinsTheRecentFiles) {
   app_.reset();
 }
 
+/* Settings of about 7 KB (four recent lists in deep folders, then the
+** preferences) come back whole at the next start: every recent list, the
+** block size, padding and font past the first 4 KiB.  Opening the fourth
+** list saves the settings again, and every key is in that save whole. */
+TEST_F(SpFramework, SettingsPastTheFirstFourKilobytesComeBackWhole) {
+  const fs::path ini = tmp_ / "Sectorpack.ini";
+  std::vector<std::string> lists;
+  for (int k = 0; k < 4; k++) {
+    fs::path deep = tmp_.path();
+    for (int level = 0; level < 8; level++) deep /= std::string(210, (char)('a' + k)) + std::to_string(level);
+    lists.push_back(WriteList(deep / ("LIST" + std::to_string(k) + ".LST")));
+  }
+  {
+    mfc::IniProfile before(ini.string());
+    for (int k = 0; k < 4; k++)
+      ASSERT_TRUE(before.WriteString("Recent File List", "File" + std::to_string(k + 1), lists[(size_t)k]));
+    ASSERT_TRUE(before.WriteInt(sp::kPrefsSection, "Blocksize", 1024));
+    ASSERT_TRUE(before.WriteInt(sp::kPrefsSection, "Padding", 0));
+    ASSERT_TRUE(before.WriteString(sp::kPrefsSection, "Font-Name", "Courier New"));
+  }
+  std::vector<uint8_t> bytes = ts::ReadFile(ini);
+  ASSERT_GT(bytes.size(), 6500u);
+  ASSERT_GT(std::string(bytes.begin(), bytes.end()).find("[User Preferences]"), 4096u);
+
+  mfc::IniProfile settings(ini.string());
+  mfc::ScopedApp on_disk(&backend_, &settings, "Sectorpack");
+  ASSERT_TRUE(Start());
+  /* Compared whole, but reported by size: the paths are long. */
+  const std::vector<std::string> &recent = app_->RecentFiles().Files();
+  ASSERT_EQ(recent.size(), 4u);
+  for (size_t k = 0; k < 4; k++) EXPECT_TRUE(recent[k] == lists[k]) << k << ": " << recent[k].size() << " bytes";
+  EXPECT_EQ(Doc()->block_size, 1024);
+  EXPECT_EQ(View()->DisplayFont().lfFaceName, "Courier New");
+  backend_.CommandFrame(mfc::ID_FILE_MRU_FILE1 + 3);
+  Pump();
+  ASSERT_NE(Doc(), nullptr);
+  EXPECT_EQ(Doc()->GetPathName(), lists[3]);
+  bytes = ts::ReadFile(ini);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("File1=" + lists[3] + "\n"), std::string::npos);
+  for (int k = 0; k < 3; k++)
+    EXPECT_NE(text.find("File" + std::to_string(k + 2) + "=" + lists[(size_t)k] + "\n"), std::string::npos) << k;
+  EXPECT_NE(text.find("Blocksize=1024\n"), std::string::npos);
+  EXPECT_NE(text.find("Padding=0\n"), std::string::npos);
+  EXPECT_NE(text.find("Font-Name=Courier New\n"), std::string::npos);
+  /* A list added now takes the preferences read past 4 KiB. */
+  ts::WriteFile(tmp_ / "added.bin", std::string(3, 'a'));
+  View()->context_row = -1;
+  backend_.AnswerFileDialog(Path("added.bin"));
+  Main()->SendCommand(sp::ID_ADD_NEW_FILE);
+  EXPECT_EQ(Doc()->List().Slot(0).name, Path("added.bin"));
+  EXPECT_EQ(Doc()->List().Slot(0).align, 0);
+  app_.reset();
+}
+
 /* Every key of the table reaches the backend with its command; F1 and
 ** Shift+F1 then show the help commands' message. */
 TEST_F(SpFramework, TheWholeAcceleratorTableReachesTheBackend) {

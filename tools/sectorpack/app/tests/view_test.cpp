@@ -465,6 +465,12 @@ TEST_F(SpView, SearchAndReplaceRefusesNamesThatWouldNotFit) {
       {"C:\\", longer, {"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}, false, "2 file name(s)"},
       /* Nothing matches. */
       {"X:\\NONE\\", "Y:\\", {"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}, false, nullptr},
+      /* A new path with a control character would give the names one:
+      ** nothing changes. */
+      {"C:\\OLD\\", "C:\\NE\tW\\", {"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}, false,
+       "The new path holds the control character 0x09, which a file name in the list cannot hold:\n\n"
+       "C:\\NE?W\\\n\nThe list is unchanged."},
+      {"C:\\OLD\\", "\n", {"C:\\OLD\\A.BIN", "C:\\KEEP\\B.BIN"}, false, "control character 0x0A"},
       /* A short replacement goes through. */
       {"C:\\OLD\\", "C:\\NEW\\", {"C:\\NEW\\A.BIN", "C:\\KEEP\\B.BIN"}, true, nullptr},
   };

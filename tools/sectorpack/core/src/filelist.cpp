@@ -23,6 +23,26 @@ void CFileEntry::Clear() {
   align = time = size = in_use = 0;
 }
 
+int FirstControlChar(const std::string &name) {
+  for (char ch : name) {
+    unsigned char c = (unsigned char)ch;
+    if (c < 0x20 || c == 0x7F) return c;
+  }
+  return -1;
+}
+
+std::string VisibleName(const std::string &name) {
+  std::string out = name;
+  for (char &ch : out)
+    if ((unsigned char)ch < 0x20 || ch == 0x7F) ch = '?';
+  return out;
+}
+
+std::string ControlCharCode(int c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[(c >> 4) & 15] + kHex[c & 15];
+}
+
 CFileList::CFileList() : slots_((size_t)kInitialCapacity) {}
 
 CFileEntry *CFileList::At(int32_t index) {

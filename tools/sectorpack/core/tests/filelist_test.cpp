@@ -172,6 +172,35 @@ TEST(SpFileList, PaddedSizeDoesNotWrapAt32Bits) {
   EXPECT_EQ(l.PaddedSize(2048), 3 * (int64_t)INT32_MAX + 2);
 }
 
+/* Control characters are the bytes below 0x20 and 0x7F; every other byte
+** (a space, '~', UTF-8, Latin-1) is a name's own. */
+TEST(SpFileList, ControlCharactersInNames) {
+  const struct {
+    std::string name;
+    int first;
+    const char *shown;
+    const char *code;
+  } cases[] = {
+      {"C:\\DATA\\A.BIN", -1, "C:\\DATA\\A.BIN", nullptr},
+      {" ~!\x80\xFF caf\xC3\xA9", -1, " ~!\x80\xFF caf\xC3\xA9", nullptr},
+      {"", -1, "", nullptr},
+      {"A\nB\tC", '\n', "A?B?C", "0x0A"},
+      {"A\rB", '\r', "A?B", "0x0D"},
+      {"\tA\n", '\t', "?A?", "0x09"},
+      {std::string("A\0B", 3), 0, "A?B", "0x00"},
+      {"\x1F", 0x1F, "?", "0x1F"},
+      {"DIR\x7F/B", 0x7F, "DIR?/B", "0x7F"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(sp::VisibleName(c.name));
+    EXPECT_EQ(sp::FirstControlChar(c.name), c.first);
+    EXPECT_EQ(sp::VisibleName(c.name), c.shown);
+    if (c.code) {
+      EXPECT_EQ(sp::ControlCharCode(c.first), c.code);
+    }
+  }
+}
+
 TEST(SpFileList, ReplaceInNames) {
   CFileList l;
   l.AddEntry("C:\\DATA\\A.PIC", 0, 0, 1);

@@ -90,8 +90,17 @@ void CSectorpackDoc::Load(mfc::Archive &ar) {
     int32_t time = ar.ReadI32();
     std::string name = ar.ReadText(kListNameField);
     if (size < 0) {
-      mfc::AfxMessageBox("Entry " + std::to_string(i + 1) + " of the list (" + name +
+      mfc::AfxMessageBox("Entry " + std::to_string(i + 1) + " of the list (" + VisibleName(name) +
                              ") has a negative size; the file may be damaged.",
+                         mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+      throw ListRefused();
+    }
+    /* Such a name would break the generated include files and the
+    ** list's rows; no way of adding a file makes one. */
+    if (int c = FirstControlChar(name); c >= 0) {
+      mfc::AfxMessageBox("Entry " + std::to_string(i + 1) + " of the list (" + VisibleName(name) +
+                             ") holds the control character " + ControlCharCode(c) +
+                             " in its name, which a list cannot hold; the file may be damaged.",
                          mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
       throw ListRefused();
     }

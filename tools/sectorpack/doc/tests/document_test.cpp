@@ -237,6 +237,16 @@ TEST_F(SpDocument, RefusedListFilesFailToOpen) {
     w.Entry(0, -1, 0, "a");
     cases.push_back({"negative size", w.bytes, "Entry 1 of the list"});
   }
+  /* A name with a control character, where an earlier program may have
+  ** let one in: the generated header would split a definition. */
+  for (const char *bad : {"C:\\A\nB.BIN", "C:\\A\rB.BIN", "C:\\A\tB.BIN", "\x01", "C:\\DIR\x7F\\B.BIN",
+                          "C:\\A.BIN\x1F"}) {
+    ListWriter w;
+    w.Header(2048, "C:\\", "C:\\X", 2);
+    w.Entry(0, 1, 0, "C:\\OK.BIN");
+    w.Entry(0, 1, 0, bad);
+    cases.push_back({"control character in a name", w.bytes, "Entry 2 of the list ("});
+  }
   for (const Case &c : cases) {
     backend_.ClearBoxes();
     ts::WriteFile(tmp_ / "bad.lst", c.bytes);
@@ -245,6 +255,52 @@ TEST_F(SpDocument, RefusedListFilesFailToOpen) {
     ASSERT_EQ(backend_.Boxes().size(), 1u) << c.what;
     EXPECT_EQ(backend_.Boxes()[0].text.rfind(c.box, 0), 0u) << c.what << ": " << backend_.Boxes()[0].text;
     EXPECT_EQ(ts::ReadFile(tmp_ / "bad.lst"), c.bytes) << c.what;
+  }
+}
+
+/* A name with a control character is refused with a box that names the
+** entry and the character, the name shown with '?' for it; names of other
+** bytes (spaces, quotes, UTF-8, Latin-1 letters, bytes past 0x7F) are no
+** damage: they open and save back byte for byte. */
+TEST_F(SpDocument, NamesWithControlCharactersAreRefusedAndOthersOpen) {
+  const struct {
+    std::string name;
+    const char *box; /* "": opens */
+  } cases[] = {
+      {"C:\\DATA\\LEVEL\n1.BIN",
+       "Entry 1 of the list (C:\\DATA\\LEVEL?1.BIN) holds the control character 0x0A in its name, which a list "
+       "cannot hold; the file may be damaged."},
+      {"C:\\DATA\\A\tB.BIN",
+       "Entry 1 of the list (C:\\DATA\\A?B.BIN) holds the control character 0x09 in its name, which a list "
+       "cannot hold; the file may be damaged."},
+      {"C:\\DATA\x7F\\A\rB.BIN",
+       "Entry 1 of the list (C:\\DATA?\\A?B.BIN) holds the control character 0x7F in its name, which a list "
+       "cannot hold; the file may be damaged."},
+      {"C:\\DATA\\SUB DIR\\\"q\" ~ caf\xC3\xA9.BIN", ""},
+      {"C:\\DATA\\caf\xE9 \x80\xFF.BIN", ""},
+      {" !/~", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    backend_.ClearBoxes();
+    ListWriter w;
+    w.Header(2048, "C:\\DATA\\", "C:\\X.DAT", 1);
+    w.Entry(1, 10, 1000, c.name);
+    ts::WriteFile(tmp_ / "names.lst", w.bytes);
+    sp::CSectorpackDoc doc;
+    bool opened = doc.OnOpenDocument(Path("names.lst"));
+    EXPECT_EQ(BoxTexts(), *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    EXPECT_EQ(ts::ReadFile(tmp_ / "names.lst"), w.bytes);
+    if (*c.box) {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(doc.List().Count(), 0);
+      continue;
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(doc.List().Count(), 1);
+    EXPECT_EQ(doc.List().Slot(0).name, c.name);
+    ASSERT_TRUE(doc.OnSaveDocument(Path("again.lst")));
+    EXPECT_EQ(ts::ReadFile(tmp_ / "again.lst"), w.bytes);
   }
 }
 
@@ -370,6 +426,11 @@ TEST(FuzzSeeds, sectorpack) {
   count.Header(2048, "C:\\", "x", 1000);
   count.Entry(0, 5, 0, "a");
   write("count", count);
+  ListWriter control;
+  control.Header(2048, "C:\\", "x", 2);
+  control.Entry(0, 5, 0, "C:\\A.BIN");
+  control.Entry(0, 5, 0, "C:\\B\nC.BIN");
+  write("control", control);
 }
 
 }  // namespace

@@ -40,12 +40,17 @@ class CExportOptionsDlg : public mfc::Dialog {
   /* The first output the ticked boxes would write under the list's own
   ** name, or "" when there is none. */
   std::string ListAmongOutputs() const;
+  /* The control of the first of the home directory and the output path
+  ** that is longer than the list's field holds, with the box's text; 0
+  ** when both fit. */
+  int32_t FieldTooLong(std::string *text) const;
 
  protected:
   void DoDataExchange(mfc::CDataExchange *dx) override;
   void OnCommand(int32_t id) override;
-  /* An output named like the list is refused with a box; the dialog stays
-  ** open with the user's choices and the output name focused. */
+  /* A home directory or output path the list cannot hold, and an output
+  ** named like the list, are refused with a box; the dialog stays open
+  ** with the user's choices and the field to change focused. */
   void OnOK() override;
 };
 

@@ -25,6 +25,11 @@ namespace sp {
 ** field keeps a terminator. */
 constexpr size_t kMaxNameBytes = kListNameField - 1;
 
+/* Why an entry cannot hold name as its name, as a sentence ("Its name is
+** longer than 243 characters.", or names the first control character it
+** holds), or "" when it can. */
+std::string NameRefusal(const std::string &name);
+
 /* A host file as an entry of the list would hold it.  One check for
 ** every way a file comes in (the open dialog, a dropped file, a dropped
 ** folder's files): an entry is made only of a regular file whose status
@@ -143,7 +148,7 @@ class CSectorpackView : public mfc::CScrollView {
 
  private:
   /* The entry of a file that LookAtHostFile let in: false (after a
-  ** message) when its name is too long. */
+  ** message) when its name is one NameRefusal refuses. */
   bool MakeEntry(const std::string &path, const HostFileLook &look, CFileEntry *out) const;
   void ResetWidest() { widest_ = 0; }
   void Changed(bool modified);

@@ -33,6 +33,19 @@ struct CFileEntry {
   void Clear();
 };
 
+/* The first control character of name (a byte below 0x20, or 0x7F) as
+** 0..0x7F, or -1 when it holds none.  A name with one cannot be an entry:
+** in the generated include files a line feed or carriage return splits a
+** definition across lines and a tab ends the symbol, and the list view
+** would draw a second line over the next row.  Every way a name comes
+** in (a drop, a folder's walk, the open dialog, a replacement, a list
+** file) refuses it. */
+int FirstControlChar(const std::string &name);
+/* name as a message shows it: each control character as '?'. */
+std::string VisibleName(const std::string &name);
+/* "0x0A": how a message names a control character. */
+std::string ControlCharCode(int c);
+
 /* The status a refresh reads: size and last-write time, or false when the
 ** file cannot be examined. */
 using StatFn = std::function<bool(const std::string &name, int64_t *size, int64_t *mtime)>;

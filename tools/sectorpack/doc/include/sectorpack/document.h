@@ -16,8 +16,9 @@
 **
 ** A list file is trusted only as far as it checks out: a wrong magic, a
 ** negative entry count or bytes after the last entry ("File is not a TAVO
-** Sectorpack List!"), a block size <= 0 or a negative size is refused with
-** a message and the open fails (so a later Save cannot overwrite a foreign file); an entry
+** Sectorpack List!"), a block size <= 0, a negative size or a name holding
+** a control character (FirstControlChar) is refused with a message and
+** the open fails (so a later Save cannot overwrite a foreign file); an entry
 ** count larger than the file can hold fails as the end of file would,
 ** before anything is allocated for it.
 */
@@ -39,6 +40,9 @@ constexpr size_t kListPathField = 200;
 constexpr size_t kListNameField = 244;
 constexpr size_t kListHeaderBytes = 424;
 constexpr size_t kListEntryBytes = 256;
+/* The longest home directory or output path a list holds (199 bytes):
+** the field keeps a terminator. */
+constexpr size_t kMaxListPathBytes = kListPathField - 1;
 
 /* Settings sections and values the document reads and writes. */
 constexpr char kPrefsSection[] = "User Preferences";
