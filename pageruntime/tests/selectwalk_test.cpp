@@ -403,6 +403,14 @@ TEST_F(SelectWalk, RandomPagesInFontsDrawnElsewhereDrawAsAFullPassWould) {
   EXPECT_GT(skipped, pages / 2);
 }
 
+/* A row for boxes: choices of letters and spaces, of 1 to 12 characters,
+** the spaces inking nothing but their boxes. */
+std::string BoxedRow() {
+  std::string out;
+  for (int i = 0; i < 120; i++) out += "|" + std::string((size_t)(1 + i % 5), i % 3 ? 'm' : ' ') + std::string((size_t)(i % 7), ' ');
+  return out;
+}
+
 // The ways the walk once drew otherwise than a full pass: plain choices
 // after a current one scaled three times, in a style of the plain scale
 // that keeps it (and the text after the select drawn at it), a row and a
@@ -462,6 +470,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     bool box = false;          // both styles fill a background box
     bool gridfit = false;      // both styles fit the grid (without antialiasing)
     int32_t letterExtra = 0, plainSpaceExtra = 0;  // the text style's
+    int32_t litLetterExtra = 0;                    // the highlight style's
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -575,6 +584,20 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        0x10000, true, -1, 16, 40},
       {"row inking 5 em right of its pens and above, 3/4 pixel apart, swept", aa300, aslant, false, 0x10000, 0x10000,
        24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0xC000},
+      // the same with every choice measuring alike (the current one
+      // spaced as the rest): the list reaches no pixel farther than its
+      // ink, so the half pixel the library rounds glyphs' places with is
+      // the last column's
+      {"row inking 5 em right of its pens and above, 3/4 pixel apart, its choices alike, swept", aa300, aslant, false,
+       0x10000, 0x10000, 24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0xC000, 0, 0xC000},
+      // background boxes reaching past a row's measured ends, drawn at the
+      // size of the text before: each choice's box ends where its run's
+      // advance ends (its last letter's advance past that letter), across
+      // both edges of the screen
+      {"row of boxes of a refused size after larger text, swept", BoxedRow(), kFont, false, 0x10000, 0x10000, 0,
+       -1000, 100, 0, 0x10000, true, -1, 40, 60, 0, "", -1, true},
+      {"row of boxes of a refused size after larger text, at the right edge, swept", BoxedRow(), kFont, false, 0x10000,
+       0x10000, 0, 700, 100, 0, 0x10000, true, -1, 40, 60, 0, "", -1, true},
       // separators inking 5 em right of their pens, left of the screen;
       // 5 em left of them, right of it (the first blocks passed whole)
       // (a block of 64 choices being 1088 pixels, the end of the second
@@ -596,7 +619,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     const std::vector<StyleSpec> styles = {
         {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, c.letterExtra, c.plainSpaceExtra, false,
          c.gridfit, c.box},
-        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, c.gridfit, c.box},
+        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, c.litLetterExtra, c.spaceExtra, false,
+         c.gridfit, c.box},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
@@ -866,6 +890,129 @@ TEST_F(SelectWalk, AScreenMovedByAMatrixDrawsAsAFullPassWould) {
   screen->Restore();
   EXPECT_EQ(walk.screen, whole.screen);
   EXPECT_GT(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }), 0);
+}
+
+// Random pages of one "choices" string named by eight selects, each drawn
+// after text of a random scale and size that the selects' styles keep (the
+// plain scale, a refused size, or their own): the list is drawn in up to
+// eight states a round, more than it keeps the ink of, in fonts drawn
+// elsewhere than their tables say and far-ink fonts, with random extras,
+// boxes and encodings, near the screen's edges.  The states it keeps
+// nothing for are bounded from its characters alone: every drawing leaves
+// what a full pass leaves, and still passes choices.
+TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
+  const std::vector<std::string> elsewhere = FontsDrawnElsewhere(*this);
+  const std::vector<std::string> fonts = {kFont, Write("far.ttf", FarInkFont()), Write("aslant.ttf", AslantInkFont()),
+                                          elsewhere[0], elsewhere[1], elsewhere[2], elsewhere[5]};
+  std::mt19937 rng(0x5ca1e5);
+  auto below = [&](uint32_t n) { return (int32_t)(rng() % n); };
+  auto pick = [&](std::initializer_list<int32_t> v) { return *(v.begin() + rng() % v.size()); };
+  const int pages = 40;
+  int differed = 0, skipped = 0;
+  for (int page = 0; page < pages; page++) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string font = fonts[rng() % fonts.size()];
+    const bool vertical = rng() % 2, box = rng() % 4 == 0;
+    const std::string alphabet = pick({0, 1, 2}) == 0 ? "RLaMNW !/" : rng() % 2 ? "Ag!ab " : "aVgWWWWa!  ";
+    const int n = pick({5, 70, 300, 1000});
+    const std::string list = Choices(rng, n, alphabet, pick({1, 3, 12, 60}));
+    auto extra = [&]() { return rng() % 3 ? 0 : pick({-0x10000, -0x80000, 0xC000, 0x20000, -0x1000}); };
+    std::vector<StyleSpec> styles;
+    for (const char *name : {"plain", "lit"}) {
+      StyleSpec st{name, font, pick({0, 0, 12, 24, 40}), pick({0x10000, 0x10000, 0x10000, 0x30000, 0}), extra(),
+                   extra(), (bool)(rng() % 2), (bool)(rng() % 2), box};
+      styles.push_back(st);
+    }
+    PageBuilder b;
+    const uint32_t choices = b.String(list), type = b.String("select");
+    std::vector<Value> kids;
+    std::string onLoad;
+    const int selects = 8;
+    for (int k = 0; k < selects; k++) {
+      const std::string name = std::to_string(k);
+      PageBuilder::Object sel(10, 10, (uint16_t)(1 + below(1500)), (uint16_t)(1 + below(1500)));
+      sel.StrAt("type", Value(type)).Str("name", "s" + name).StrAt("choices", Value(choices)).Bool("showAll", true);
+      sel.Bool("vertical", vertical).Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+      kids.push_back(Value(b.Put(sel)));
+      auto text = Obj("text", "t" + name, 20, (uint16_t)(300 + 20 * k), 600, 20);
+      text.Str("value", "after").Str("textStyle", "tail" + name);
+      kids.push_back(Value(b.Put(text)));
+      styles.push_back({"tail" + name, kFont, pick({6, 12, 17, 24, 40}),
+                        pick({0x8000, 0x10000, 0x18000, 0x28000, 0x30000, 0x50000, 0x80000}), 0, 0, false, false,
+                        false});
+      const int32_t at = vertical ? pick({-300, -700, -1500, 100, 300, 500}) : pick({-300, -900, -2000, 300, 600, 900});
+      onLoad += "widgets.s" + name + (vertical ? ".y = " : ".x = ") + std::to_string(at) + "; ";
+      if (rng() % 3 == 0) onLoad += "widgets.s" + name + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
+    }
+    ASSERT_TRUE(Load(Write("states.tvk", BuildPage(b, styles, kids, onLoad))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)selects);
+    for (int round = 0; round < 3; round++) {
+      const std::vector<const TextStyle *> prior = {Style("tail" + std::to_string(below(selects)))};
+      const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
+      const bool same = walk.screen == whole.screen && walk.states == whole.states;
+      differed += !same;
+      skipped += walk.drawn < whole.drawn;
+      EXPECT_TRUE(same) << "round " << round;
+      // the selects' order shuffled, so that states meet the list in
+      // other orders
+      std::vector<Pair> order = pairs;
+      std::shuffle(order.begin(), order.end(), rng);
+      const Shot again = Draw(order, prior, false), againWhole = Draw(order, prior, true);
+      EXPECT_TRUE(again.screen == againWhole.screen && again.states == againWhole.states) << "round " << round;
+      for (const Pair &p : pairs)
+        if (rng() % 2) p.select->current = below((uint32_t)SelectChoiceCount(p.select));
+    }
+  }
+  std::printf("many states: %d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages,
+              3 * pages, differed, skipped);
+  EXPECT_EQ(differed, 0);
+  EXPECT_GT(skipped, pages);
+}
+
+// A page of a list drawn in one, four, five and eight states in turn: the
+// states past those the list keeps the ink of are bounded from its
+// characters, so each drawing draws about the choices that show, however
+// many states the list is drawn in.
+TEST_F(SelectWalk, AListDrawnInMoreStatesThanItKeepsDrawsWhatShows) {
+  std::string list;
+  for (int i = 0; i < 3000; i++) list += "|choice" + std::to_string(i % 97);
+  for (int states : {1, 4, 5, 8}) {
+    SCOPED_TRACE(states);
+    PageBuilder b;
+    const uint32_t choices = b.String(list), type = b.String("select");
+    std::vector<Value> kids;
+    std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                     {"lit", kFont, 12, 0x10000, 0, 0, false, false, false}};
+    for (int k = 0; k < 16; k++) {
+      const std::string n = std::to_string(k);
+      PageBuilder::Object sel(0, (uint16_t)(20 * k), 720, 20);
+      sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+      sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+      kids.push_back(Value(b.Put(sel)));
+      auto text = Obj("text", "t" + n, 0, 460, 10, 10);
+      text.Str("value", "a").Str("textStyle", "tail" + std::to_string(k % states));
+      kids.push_back(Value(b.Put(text)));
+    }
+    for (int k = 0; k < states; k++)
+      styles.push_back({"tail" + std::to_string(k), kFont, 12, 0x12000 + 0x2000 * k, 0, 0, false, false, false});
+    const uint64_t gauged = SelectChoicesGauged();
+    ASSERT_TRUE(Load(Write("drawn.tvk", BuildPage(b, styles, kids, ""))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 16u);
+    for (int round = 0; round < 3; round++) {
+      const Shot walk = Draw(pairs, {Style("tail" + std::to_string(states - 1))}, false);
+      // the list is gauged choice by choice in the first states it is
+      // drawn in (by the page's first drawing, its first row after no
+      // text at all), once, and never again
+      EXPECT_EQ(SelectChoicesGauged() - gauged, 3000u * (uint64_t)std::min(states + 1, 4)) << "round " << round;
+      const Shot whole = Draw(pairs, {Style("tail" + std::to_string(states - 1))}, true);
+      EXPECT_EQ(walk.screen, whole.screen);
+      EXPECT_EQ(walk.states, whole.states);
+      // some 15 choices show in each row of 720 pixels
+      EXPECT_LE(walk.drawn, 16u * 40u) << "round " << round;
+    }
+  }
 }
 
 }  // namespace
