@@ -403,11 +403,12 @@ TEST_F(SelectWalk, RandomPagesInFontsDrawnElsewhereDrawAsAFullPassWould) {
   EXPECT_GT(skipped, pages / 2);
 }
 
-/* A row for boxes: choices of letters and spaces, of 1 to 12 characters,
-** the spaces inking nothing but their boxes. */
+/* A row for boxes: choices alike, letters and then spaces that ink
+** nothing but their boxes, so that each choice's box reaches farthest
+** past its ink. */
 std::string BoxedRow() {
   std::string out;
-  for (int i = 0; i < 120; i++) out += "|" + std::string((size_t)(1 + i % 5), i % 3 ? 'm' : ' ') + std::string((size_t)(i % 7), ' ');
+  for (int i = 0; i < 120; i++) out += "|mm   ";
   return out;
 }
 
@@ -592,10 +593,11 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        0x10000, 0x10000, 24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0xC000, 0, 0xC000},
       // background boxes reaching past a row's measured ends, drawn at the
       // size of the text before: each choice's box ends where its run's
-      // advance ends (its last letter's advance past that letter), across
-      // both edges of the screen
-      {"row of boxes of a refused size after larger text, swept", BoxedRow(), kFont, false, 0x10000, 0x10000, 0,
-       -1000, 100, 0, 0x10000, true, -1, 40, 60, 0, "", -1, true},
+      // advance ends (its last letter's advance past that letter; the
+      // last choice's box, with no choice after it to cover its end), and
+      // across the other edge of the screen
+      {"row of boxes of a refused size after larger text, its last choice at the left edge, swept", BoxedRow(), kFont,
+       false, 0x10000, 0x10000, 0, -5760, 100, 0, 0x10000, false, -1, 40, 100, 0, "", -1, true},
       {"row of boxes of a refused size after larger text, at the right edge, swept", BoxedRow(), kFont, false, 0x10000,
        0x10000, 0, 700, 100, 0, 0x10000, true, -1, 40, 60, 0, "", -1, true},
       // separators inking 5 em right of their pens, left of the screen;
@@ -915,7 +917,14 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
     const bool vertical = rng() % 2, box = rng() % 4 == 0;
     const std::string alphabet = pick({0, 1, 2}) == 0 ? "RLaMNW !/" : rng() % 2 ? "Ag!ab " : "aVgWWWWa!  ";
     const int n = pick({5, 70, 300, 1000});
-    const std::string list = Choices(rng, n, alphabet, pick({1, 3, 12, 60}));
+    // half the lists of choices alike, one letter repeated: the bound from
+    // their characters is then the ink of each, to the pixel
+    std::string list = Choices(rng, n, alphabet, pick({1, 3, 12, 60}));
+    if (rng() % 2) {
+      const std::string one = "|" + std::string((size_t)pick({1, 2, 5}), "AgRLMNWVa/ "[rng() % 11]);
+      list.clear();
+      for (int i = 0; i < n; i++) list += one;
+    }
     auto extra = [&]() { return rng() % 3 ? 0 : pick({-0x10000, -0x80000, 0xC000, 0x20000, -0x1000}); };
     std::vector<StyleSpec> styles;
     for (const char *name : {"plain", "lit"}) {
@@ -947,7 +956,7 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
     ASSERT_TRUE(Load(Write("states.tvk", BuildPage(b, styles, kids, onLoad))));
     const std::vector<Pair> pairs = Pairs();
     ASSERT_EQ(pairs.size(), (size_t)selects);
-    for (int round = 0; round < 3; round++) {
+    for (int round = 0; round < 6; round++) {
       const std::vector<const TextStyle *> prior = {Style("tail" + std::to_string(below(selects)))};
       const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
       const bool same = walk.screen == whole.screen && walk.states == whole.states;
@@ -960,12 +969,16 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
       std::shuffle(order.begin(), order.end(), rng);
       const Shot again = Draw(order, prior, false), againWhole = Draw(order, prior, true);
       EXPECT_TRUE(again.screen == againWhole.screen && again.states == againWhole.states) << "round " << round;
-      for (const Pair &p : pairs)
+      for (const Pair &p : pairs) {
         if (rng() % 2) p.select->current = below((uint32_t)SelectChoiceCount(p.select));
+        // moved a few pixels along its walk, so that ink meets the edges
+        // at other places
+        (vertical ? p.select->widget.y : p.select->widget.x) += below(9) - 4;
+      }
     }
   }
   std::printf("many states: %d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages,
-              3 * pages, differed, skipped);
+              6 * pages, differed, skipped);
   EXPECT_EQ(differed, 0);
   EXPECT_GT(skipped, pages);
 }
