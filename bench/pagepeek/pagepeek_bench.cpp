@@ -310,7 +310,7 @@ bool Setup(int, char **) {
     ts::WriteFile(PagePath("showallttc.tvk"), ShowAllPage(PagePath("dejavu.ttc"), 0));
     ts::WriteFile(PagePath("showalltracking.tvk"), ShowAllPage(DejaVu(), -1));
     for (int states : {1, 4, 5, 8})
-      ts::WriteFile(PagePath("states" + std::to_string(states) + ".tvk"), ShowAllStatesPage(states));
+      ts::WriteFile(PagePath(("states" + std::to_string(states) + ".tvk").c_str()), ShowAllStatesPage(states));
   } catch (const std::exception &e) {
     std::fprintf(stderr, "pagepeek_bench: could not write the pages: %s\n", e.what());
     return false;

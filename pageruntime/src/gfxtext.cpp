@@ -308,10 +308,15 @@ int64_t GfxInkGauge::Classify(GfxCharClasses *set, const void *text, int32_t len
   const int32_t encoding = attr_ ? attr_->GetTextEncoding() : 0;
   if (set->encoding != encoding) {
     std::memset(set->bits, 0, sizeof set->bits);
+    std::memset(set->first, 0, sizeof set->first);
     set->encoding = encoding;
   }
   if (length <= 0 || !text) return 0;
-  auto add = [&](uint16_t code) { set->bits[GfxCharClass(encoding, code) >> 5] |= 1u << (GfxCharClass(encoding, code) & 31); };
+  auto add = [&](uint16_t code) {
+    const uint32_t c = GfxCharClass(encoding, code);
+    set->bits[c >> 5] |= 1u << (c & 31);
+    if (code < 256) set->first[code >> 5] |= 1u << (code & 31);
+  };
   /* As the library's text context decodes a run (SetText). */
   if (encoding == 1) {
     const int32_t n = vnUTF8_ToUTF16(length, (const char *)text, nullptr);
@@ -320,6 +325,7 @@ int64_t GfxInkGauge::Classify(GfxCharClasses *set, const void *text, int32_t len
     if (!codes) {
       /* Every class, rather than none: the bound then holds for any. */
       std::memset(set->bits, 0xFF, sizeof set->bits);
+      std::memset(set->first, 0xFF, sizeof set->first);
       return n;
     }
     const int32_t got = vnUTF8_ToUTF16(length, (const char *)text, codes);
@@ -374,6 +380,7 @@ bool GfxInkGauge::Bound(const GfxCharClasses *set, int64_t units, GfxInk *ink) {
       if (!(set->bits[c >> 5] & (1u << (c & 31)))) continue;
       const uint32_t first = encoding == 0 ? c : c << 8, last = encoding == 0 ? c : first + 255;
       for (uint32_t code = first; code <= last; code++) {
+        if (code < 256 && !(set->first[code >> 5] & (1u << (code & 31)))) continue;
         vnGGlyph g;
         context_->GetGlyph((uint16_t)code, &g);
         const vnPoint &e = extra[code == 32];

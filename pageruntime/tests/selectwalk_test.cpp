@@ -154,10 +154,12 @@ struct StyleSpec {
   int32_t size, horScale, letterExtra, spaceExtra;
   bool antialias, gridfit, box;
   uint32_t color = 1, bgColor = 77;
+  std::string encoding = "";  // the page's default when empty
 };
 
 PageBuilder::Object StyleObject(const StyleSpec &s) {
   auto o = pagebuilder::TextStyleObject(s.name, s.font, s.size, s.color);
+  if (!s.encoding.empty()) o.Str("encoding", s.encoding);
   o.Int("horScale", s.horScale).Int("letterExtra", s.letterExtra).Int("spaceExtra", s.spaceExtra);
   if (s.antialias) o.Bool("antialias", true);
   if (s.gridfit) o.Bool("gridfit", true);
@@ -926,10 +928,15 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
       for (int i = 0; i < n; i++) list += one;
     }
     auto extra = [&]() { return rng() % 3 ? 0 : pick({-0x10000, -0x80000, 0xC000, 0x20000, -0x1000}); };
+    // (in `ascii` most often: each byte its own class, so the bound from
+    // the characters is tight; else UTF-8 or `utf16`, whose classes are
+    // pages of 256 codes)
+    const std::string encoding = pick({0, 0, 1, 2}) ? "ascii" : rng() % 2 ? "" : "utf16";
     std::vector<StyleSpec> styles;
     for (const char *name : {"plain", "lit"}) {
       StyleSpec st{name, font, pick({0, 0, 12, 24, 40}), pick({0x10000, 0x10000, 0x10000, 0x30000, 0}), extra(),
                    extra(), (bool)(rng() % 2), (bool)(rng() % 2), box};
+      st.encoding = encoding;
       styles.push_back(st);
     }
     PageBuilder b;

@@ -209,9 +209,10 @@ struct GfxInk {
 /* Classes of the characters of runs, as the library decodes them in one
 ** encoding (that of the gauge that classed them): in encoding 0 each byte
 ** is a class of its own, in the others each 16-bit unit falls in the
-** class of its page of 256 units.  encoding is -1 while none is classed. */
+** class of its page of 256 units, and the units of the first page (where
+** Latin text lies) are kept one by one too, in first. */
 struct GfxCharClasses {
-  uint32_t bits[8];
+  uint32_t bits[8], first[8];
   int32_t encoding;
 };
 
