@@ -38,11 +38,12 @@
 static const char kSeparator[] = " / ";
 
 static uint64_t selectChoicesDrawn = 0, selectChoicesGauged = 0;
-static bool selectDrawEvery = false;
+static bool selectDrawEvery = false, selectKeepNoInk = false;
 
 uint64_t SelectChoicesDrawn() { return selectChoicesDrawn; }
 uint64_t SelectChoicesGauged() { return selectChoicesGauged; }
 void SelectSetDrawEvery(bool every) { selectDrawEvery = every; }
+void SelectSetKeepNoInk(bool none) { selectKeepNoInk = none; }
 
 void SelectDrawAt(const TextStyle *style, const char *text, int32_t length, int64_t x, int64_t y) {
   GfxSetTextStyle(style);
@@ -211,6 +212,7 @@ static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key) {
 ** kept from an earlier drawing, the choices summed since gauged; else
 ** gauged in one pass over the list.  Null when l keeps no entry for it. */
 static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextState at) {
+  if (selectKeepNoInk) return nullptr;
   const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
   ChoiceInk *e = ChoiceInkSlot(l, &key);
   if (!e || !e->known || e->upto == l->summed) return e;

@@ -615,6 +615,12 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       {"column of lines starting below their baseline, at the bottom, swept", as, slashes[2], true, 0x10000, 0x10000,
        24, 100, 300, 0, 0x10000, true, -1, 16, 40},
   };
+  int passed = 0;
+  // each case with the list's own ink, then bounded from its characters
+  // alone, as in a state past those a list keeps
+  for (bool bounded : {false, true}) {
+  SelectSetKeepNoInk(bounded);
+  SCOPED_TRACE(bounded ? "bounded from the characters" : "the list's own ink");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageBuilder b;
@@ -642,7 +648,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       place = start + step;
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       // (the first place that differs is enough; the other cases still run)
-      if (walk.screen != whole.screen || walk.states != whole.states || walk.drawn > whole.drawn / 2) {
+      if (walk.screen != whole.screen || walk.states != whole.states || (!bounded && walk.drawn > whole.drawn / 2)) {
         ADD_FAILURE() << "at " << place << ": the screen or the state differ, or " << walk.drawn << " of "
                       << whole.drawn << " choices drawn";
         break;
@@ -660,9 +666,15 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     // what cannot show is passed, backward spaces and boxes drawn at
     // another size than measured too (a swept select has fewer choices,
     // for its many drawings; a select of a few may show them all)
-    if (whole.drawn >= 8) {
+    if (whole.drawn >= 8 && !bounded) {
       EXPECT_LE(walk.drawn, whole.drawn / (c.sweep > 1 ? 2 : 4));
     }
+    passed += walk.drawn < whole.drawn;
+  }
+  SelectSetKeepNoInk(false);
+  // (the bounds from characters pass choices too)
+  EXPECT_GT(passed, 20) << (bounded ? "bounded" : "own ink");
+  passed = 0;
   }
 }
 

@@ -223,6 +223,9 @@ void ChoiceListsFree(Frame *frame);
 uint64_t SelectChoicesDrawn();
 uint64_t SelectChoicesGauged();
 void SelectSetDrawEvery(bool every);
+/* Tests: whether lists keep no ink of their own, so that every state is
+** bounded from the characters alone. */
+void SelectSetKeepNoInk(bool none);
 
 /* ---- image ---- */
 
