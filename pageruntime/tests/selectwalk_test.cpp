@@ -405,6 +405,13 @@ TEST_F(SelectWalk, RandomPagesInFontsDrawnElsewhereDrawAsAFullPassWould) {
   EXPECT_GT(skipped, pages / 2);
 }
 
+/* A row of boxed letters alike, each inking less far than its box. */
+std::string BoxedLetters() {
+  std::string out;
+  for (int i = 0; i < 120; i++) out += "|mmm";
+  return out;
+}
+
 /* A row for boxes: choices alike, letters and then spaces that ink
 ** nothing but their boxes, so that each choice's box reaches farthest
 ** past its ink. */
@@ -600,6 +607,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       // across the other edge of the screen
       {"row of boxes of a refused size after larger text, its last choice at the left edge, swept", BoxedRow(), kFont,
        false, 0x10000, 0x10000, 0, -5760, 100, 0, 0x10000, false, -1, 40, 100, 0, "", -1, true},
+      {"row of boxed letters of a refused size after larger text, its last choice at the left edge, swept",
+       BoxedLetters(), kFont, false, 0x10000, 0x10000, 0, -6000, 100, 0, 0x10000, false, -1, 40, 500, 0, "", -1, true},
       {"row of boxes of a refused size after larger text, at the right edge, swept", BoxedRow(), kFont, false, 0x10000,
        0x10000, 0, 700, 100, 0, 0x10000, true, -1, 40, 60, 0, "", -1, true},
       // separators inking 5 em right of their pens, left of the screen;
@@ -776,6 +785,10 @@ TEST_F(SelectWalk, FontsWhoseTablesBoundNothingPassWhatCannotShow) {
 // left of the screen shows their ink as a full pass does.
 TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
   const std::string aslant = Write("aslant.ttf", AslantInkFont());
+  // with the list's own ink, then bounded from its characters alone
+  for (bool bounded : {false, true}) {
+  SCOPED_TRACE(bounded);
+  SelectSetKeepNoInk(bounded);
   PageBuilder b;
   std::vector<Value> kids;
   PutPair(b, kids, 0, "|a", false, "plain", "plain", "plain");
@@ -799,11 +812,13 @@ TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
   for (int32_t at = 0; at < step; at++) {
     s->widget.x = -before - 40 - at;
     const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
-    ASSERT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
-    EXPECT_LE(walk.drawn, 4u);
+    EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+    EXPECT_LE(walk.drawn, bounded ? 8u : 4u);
     shown += walk.screen != Draw({}, {}, true).screen;
   }
   EXPECT_GT(shown, step / 2);
+  SelectSetKeepNoInk(false);
+  }
 }
 
 // Two columns sharing a list, one filling a background box over each
