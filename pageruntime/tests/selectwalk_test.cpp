@@ -821,6 +821,43 @@ TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
   }
 }
 
+// A column whose first choices were measured at a smaller size than the
+// rest, all drawn at the larger: the first ones' baselines lie nearer
+// their tops, so their ink reaches farther above them than the rest's.
+// Bounded from the characters, the column takes the least ascent for how
+// far up its choices ink, so those just below the screen show as a full
+// pass shows them.
+TEST_F(SelectWalk, AColumnOfChoicesMeasuredAtTwoSizesInksAsAFullPassWould) {
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, "|W", true, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("ascents.tvk", BuildPage(b, {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}}, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  SelectWidget *s = pairs[0].select;
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "W", 1));
+  s->widget.x = 100, s->widget.y = 100;
+  Draw(pairs, {Style("plain")}, true);
+  s->style.size = 48;
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "W", 1));
+  Draw(pairs, {Style("plain")}, true);
+  const int32_t low = SelectChoice(s, 0, nullptr)->ascent, high = SelectChoice(s, 60, nullptr)->ascent;
+  ASSERT_LT(low + 10, high);
+  for (bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded);
+    SelectSetKeepNoInk(bounded);
+    int shown = 0;  // the places where the first choices' ink shows
+    for (int32_t below = 0; below < high; below++) {
+      s->widget.y = 480 + below;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.y;
+      shown += walk.screen != Draw({}, {}, true).screen;
+    }
+    EXPECT_GT(shown, 10);
+    SelectSetKeepNoInk(false);
+  }
+}
+
 // Two columns sharing a list, one filling a background box over each
 // choice's line, the other drawing only the glyphs: each finds the ink of
 // its own style, so the boxes of choices just above the screen show as a
