@@ -822,33 +822,47 @@ TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
 }
 
 // A column whose first choices were measured at a smaller size than the
-// rest, all drawn at the larger: the first ones' baselines lie nearer
-// their tops, so their ink reaches farther above them than the rest's.
-// Bounded from the characters, the column takes the least ascent for how
-// far up its choices ink, so those just below the screen show as a full
+// rest, all drawn at the larger ('W' a box over the baseline, 'g' inking
+// 4 em below it): the first ones' baselines lie nearer their tops, so
+// their ink reaches farther above them than the rest's, and the rest's
+// farther below.  Bounded from the characters, the column takes the least
+// ascent for how far up its choices ink and the greatest for how far
+// down, so those just below the screen and just above it show as a full
 // pass shows them.
 TEST_F(SelectWalk, AColumnOfChoicesMeasuredAtTwoSizesInksAsAFullPassWould) {
+  const std::string tall = Write("tall.ttf", TallInkFont());
   PageBuilder b;
   std::vector<Value> kids;
-  PutPair(b, kids, 0, "|W", true, "plain", "plain", "plain");
-  ASSERT_TRUE(Load(Write("ascents.tvk", BuildPage(b, {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}}, kids, ""))));
+  PutPair(b, kids, 0, "|Wg", true, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("ascents.tvk", BuildPage(b, {{"plain", tall, 12, 0x10000, 0, 0, false, false, false}}, kids, ""))));
   const std::vector<Pair> pairs = Pairs();
   ASSERT_EQ(pairs.size(), 1u);
   SelectWidget *s = pairs[0].select;
-  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "W", 1));
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "Wg", 2));
   s->widget.x = 100, s->widget.y = 100;
   Draw(pairs, {Style("plain")}, true);
   s->style.size = 48;
-  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "W", 1));
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "Wg", 2));
   Draw(pairs, {Style("plain")}, true);
-  const int32_t low = SelectChoice(s, 0, nullptr)->ascent, high = SelectChoice(s, 60, nullptr)->ascent;
+  const int32_t count = SelectChoiceCount(s);
+  const int32_t low = SelectChoice(s, 0, nullptr)->ascent, high = SelectChoice(s, count - 1, nullptr)->ascent;
   ASSERT_LT(low + 10, high);
+  int32_t before = 0;  // where the last choice starts, from the column's top
+  for (int32_t i = 0; i + 1 < count; i++) before += SelectChoice(s, i, nullptr)->height;
   for (bool bounded : {false, true}) {
     SCOPED_TRACE(bounded);
     SelectSetKeepNoInk(bounded);
-    int shown = 0;  // the places where the first choices' ink shows
-    for (int32_t below = 0; below < high; below++) {
+    int shown = 0;  // the places where the first choices' ink shows below
+    for (int32_t below = 0; below < high; below += 2) {
       s->widget.y = 480 + below;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.y;
+      shown += walk.screen != Draw({}, {}, true).screen;
+    }
+    EXPECT_GT(shown, 10);
+    shown = 0;  // the places where the last choices' ink shows above
+    for (int32_t above = 4 * 48 - 8; above < 4 * 48 + high + 40; above += 3) {
+      s->widget.y = -before - above;
       const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
       EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.y;
       shown += walk.screen != Draw({}, {}, true).screen;
@@ -856,6 +870,112 @@ TEST_F(SelectWalk, AColumnOfChoicesMeasuredAtTwoSizesInksAsAFullPassWould) {
     EXPECT_GT(shown, 10);
     SelectSetKeepNoInk(false);
   }
+}
+
+// A row of choices drawn backward, each letter's step a negative letter
+// extra, of 'g's inking 5 em left of their pens: a choice's last letter
+// inks farthest left of its pen, the longest choice's steps back and 5 em
+// more, past where its measure ends.  Bounded from the characters, the
+// row takes the whole of those steps, so choices just right of the screen
+// show their last letters as a full pass shows them.
+TEST_F(SelectWalk, ARowDrawnBackwardInksAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont());
+  PageBuilder b;
+  std::vector<Value> kids;
+  std::string list;
+  for (int i = 0; i < 30; i++) list += "|ggggg";
+  PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("backward.tvk", BuildPage(b, {{"plain", far, 12, 0x10000, -0x200000, 0, false, false, false}}, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  SelectWidget *s = pairs[0].select;
+  s->widget.y = 200;
+  s->current = 2;
+  for (bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded);
+    SelectSetKeepNoInk(bounded);
+    int shown = 0, passed = 0;
+    for (int32_t right = 0; right < 160; right += 3) {
+      s->widget.x = 720 + right;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+      shown += walk.screen != Draw({}, {}, true).screen;
+      passed += walk.drawn < whole.drawn;
+    }
+    EXPECT_GT(shown, 15);
+    EXPECT_GT(passed, 0);
+    SelectSetKeepNoInk(false);
+  }
+}
+
+// Rows of choices whose last character inks 5 em right of its pen: one
+// of the first 256 codes past ASCII, one of the page of 256 codes after
+// them (not its first code), an ideograph, each in UTF-8 and `utf16`; and
+// one of the first in `ascii` after spaces stretched by a space extra.  Bounded from
+// the characters alone, each row's last choices just left of the screen
+// show that ink as a full pass shows it.
+TEST_F(SelectWalk, CharactersPastAsciiBoundedFromTheirClassesInkAsAFullPassWould) {
+  using walkfonts::Box;
+  using walkfonts::Glyph;
+  const std::vector<Glyph> glyphs = {{' ', {}, 0, 250, {}},
+                                     {'a', Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0xE0, Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0xE9, Box(5000, 0, 5400, 700), 5000, 500, {}},
+                                     {0x100, Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0x141, Box(5000, 0, 5400, 700), 5000, 500, {}},
+                                     {0x4E00, Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0x4E2D, Box(5000, 0, 5400, 700), 5000, 500, {}}};
+  const std::string font = Write("past.ttf", walkfonts::WalkFont(glyphs));
+  auto utf16 = [](std::initializer_list<uint16_t> codes) {
+    std::string out;
+    for (uint16_t c : codes) out += (char)(c & 0xFF), out += (char)(c >> 8);
+    return out;
+  };
+  struct Case {
+    const char *what, *encoding;
+    std::string text;
+    int32_t spaceExtra;
+  } cases[] = {
+      {"a Latin-1 letter in UTF-8", "utf8", "a\xC3\xA9", 0},
+      {"a letter of the next page in UTF-8", "utf8", "a\xC5\x81", 0},
+      {"an ideograph in UTF-8", "utf8", "a\xE4\xB8\xAD", 0},
+      {"a Latin-1 letter in utf16", "utf16", utf16({'a', 0xE9}), 0},
+      {"a letter of the next page in utf16", "utf16", utf16({'a', 0x141}), 0},
+      {"an ideograph in utf16", "utf16", utf16({'a', 0x4E2D}), 0},
+      {"a letter after stretched spaces", "ascii", "a  \xE9", 0x300000},
+  };
+  SelectSetKeepNoInk(true);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    std::vector<Value> kids;
+    PutPair(b, kids, 0, "|a", false, "plain", "plain", "plain");
+    StyleSpec plain{"plain", font, 12, 0x10000, 0, c.spaceExtra, false, false, false};
+    plain.encoding = c.encoding;
+    ASSERT_TRUE(Load(Write("past.tvk", BuildPage(b, {plain}, kids, ""))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 1u);
+    SelectWidget *s = pairs[0].select;
+    for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, c.text.data(), (int32_t)c.text.size()));
+    s->widget.x = 0, s->widget.y = 150;
+    Draw(pairs, {Style("plain")}, true);
+    // where the last choice starts, from the row's start
+    int32_t separator = 0;
+    GfxMeasureText(&s->style, s->style.encoding == 2 ? utf16({' ', '/', ' '}).data() : " / ",
+                   s->style.encoding == 2 ? 6 : 3, &separator, nullptr, nullptr);
+    const int32_t count = SelectChoiceCount(s);
+    int32_t before = (count - 1) * separator;
+    for (int32_t i = 0; i + 1 < count; i++) before += SelectChoice(s, i, nullptr)->width;
+    int shown = 0;
+    for (int32_t at = 1; at < 200; at += 3) {
+      s->widget.x = -before - at;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+      shown += walk.screen != Draw({}, {}, true).screen;
+    }
+    EXPECT_GT(shown, 3);
+  }
+  SelectSetKeepNoInk(false);
 }
 
 // Two columns sharing a list, one filling a background box over each
