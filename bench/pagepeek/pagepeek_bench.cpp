@@ -243,21 +243,34 @@ std::vector<uint8_t> ShowAllPage(const std::string &font, int32_t tracking) {
 
 /* The page of rows in many states: 2000 showAll rows of one string of
 ** 50000 one-letter choices in styles of the plain scale, each followed by
-** a text in one of states styles of other scales, in turn. */
+** a text in one of states styles of other scales, in turn.  Wide, each
+** choice is one ideograph of 80 pages of 256 codes (in UTF-8). */
 enum { kStatesRows = 2000 };
 
-std::vector<uint8_t> ShowAllStatesPage(int states) {
+std::string WideChoice(int i) {
+  const uint32_t code = 0x4E00 + (uint32_t)(i * 7919) % (80 * 256);
+  std::string out = "|";
+  out += (char)(0xE0 | (code >> 12));
+  out += (char)(0x80 | ((code >> 6) & 0x3F));
+  out += (char)(0x80 | (code & 0x3F));
+  return out;
+}
+
+std::vector<uint8_t> ShowAllStatesPage(int states, bool wide = false) {
   PageBuilder b;
   std::vector<Value> styles;
-  for (int size : {12, 13})
-    styles.push_back(Value(b.Put(pagebuilder::TextStyleObject("s" + std::to_string(size), DejaVu(), size, 1 + size % 7))));
+  for (int size : {12, 13}) {
+    auto o = pagebuilder::TextStyleObject("s" + std::to_string(size), DejaVu(), size, 1 + size % 7);
+    if (wide) o.Str("encoding", "utf8");
+    styles.push_back(Value(b.Put(o)));
+  }
   for (int k = 0; k < states; k++) {
     auto o = pagebuilder::TextStyleObject("t" + std::to_string(k), DejaVu(), 12, 3);
     o.Int("horScale", 0x12000 + 0x4000 * k);
     styles.push_back(Value(b.Put(o)));
   }
   std::string list;
-  for (int i = 0; i < kShowAllChoices; i++) list += "|a";
+  for (int i = 0; i < kShowAllChoices; i++) list += wide ? WideChoice(i) : std::string("|a");
   const uint32_t choices = b.String(list);
   std::vector<Value> kids;
   std::vector<Value> texts;
@@ -311,6 +324,8 @@ bool Setup(int, char **) {
     ts::WriteFile(PagePath("showalltracking.tvk"), ShowAllPage(DejaVu(), -1));
     for (int states : {1, 4, 5, 8})
       ts::WriteFile(PagePath(("states" + std::to_string(states) + ".tvk").c_str()), ShowAllStatesPage(states));
+    for (int states : {1, 5})
+      ts::WriteFile(PagePath(("widestates" + std::to_string(states) + ".tvk").c_str()), ShowAllStatesPage(states, true));
   } catch (const std::exception &e) {
     std::fprintf(stderr, "pagepeek_bench: could not write the pages: %s\n", e.what());
     return false;
@@ -558,8 +573,9 @@ void BM_ShowAll(benchmark::State &st, const char *page, bool likeTtf) {
   BenchCheck(st, !g_showAllTtf.empty() && walked == g_showAllTtf, "the page's screen differs from the .ttf page's");
 }
 /* A redraw of the page of rows in states states. */
-void BM_ShowAllStates(benchmark::State &st, int states) {
-  if (!BenchCheck(st, Load(("states" + std::to_string(states) + ".tvk").c_str()), "the states page did not load"))
+void BM_ShowAllStates(benchmark::State &st, int states, const char *prefix = "") {
+  if (!BenchCheck(st, Load((prefix + std::string("states") + std::to_string(states) + ".tvk").c_str()),
+                  "the states page did not load"))
     return;
   Frame *top = PekGetTopFrame();
   Widget *root = FrameFindWidget(top, "root");
@@ -578,6 +594,8 @@ void BM_ShowAllStates1(benchmark::State &st) { BM_ShowAllStates(st, 1); }
 void BM_ShowAllStates4(benchmark::State &st) { BM_ShowAllStates(st, 4); }
 void BM_ShowAllStates5(benchmark::State &st) { BM_ShowAllStates(st, 5); }
 void BM_ShowAllStates8(benchmark::State &st) { BM_ShowAllStates(st, 8); }
+void BM_ShowAllWideStates1(benchmark::State &st) { BM_ShowAllStates(st, 1, "wide"); }
+void BM_ShowAllWideStates5(benchmark::State &st) { BM_ShowAllStates(st, 5, "wide"); }
 
 void BM_ShowAllTtf(benchmark::State &st) { BM_ShowAll(st, "showall.tvk", false); }
 void BM_ShowAllCollection(benchmark::State &st) { BM_ShowAll(st, "showallttc.tvk", true); }
@@ -599,6 +617,8 @@ BENCHMARK(BM_ShowAllStates1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllStates4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllStates5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllStates8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllWideStates1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllWideStates5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -613,3 +633,4 @@ BENCH_RATIO("BM_ShowAllTracking", "BM_ShowAllTtf");
 BENCH_RATIO("BM_ShowAllStates4", "BM_ShowAllStates1");
 BENCH_RATIO("BM_ShowAllStates5", "BM_ShowAllStates1");
 BENCH_RATIO("BM_ShowAllStates8", "BM_ShowAllStates1");
+BENCH_RATIO("BM_ShowAllWideStates5", "BM_ShowAllWideStates1");

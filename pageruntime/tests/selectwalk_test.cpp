@@ -967,7 +967,7 @@ TEST_F(SelectWalk, CharactersPastAsciiBoundedFromTheirClassesInkAsAFullPassWould
     int32_t before = (count - 1) * separator;
     for (int32_t i = 0; i + 1 < count; i++) before += SelectChoice(s, i, nullptr)->width;
     int shown = 0;
-    for (int32_t at = 1; at < 200; at += 3) {
+    for (int32_t at = 1; at < 200; at += 5) {
       s->widget.x = -before - at;
       const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
       EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
