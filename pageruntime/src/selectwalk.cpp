@@ -153,7 +153,8 @@ enum { CHOICE_INKS = 4 };
 ** (its ascent, the baseline's place below its top, taken in).  known is
 ** false when the library could not tell: then nothing of the list is
 ** passed.  Some 80 bytes: a list holds one for each of the first
-** CHOICE_INKS styles and states it is drawn in. */
+** CHOICE_INKS styles and states it is drawn in, and one bound from its
+** characters (ChoiceListBound) for each other. */
 struct ChoiceInk {
   const FontCacheEntry *font;
   int32_t scale, size;  /* the attribute's before the style is set */
@@ -162,6 +163,7 @@ struct ChoiceInk {
   uint16_t textSize, encoding;
   uint8_t depth;
   bool known;
+  bool bounded; /* a bound from the characters (upto: the choices classed) */
   int32_t upto;
   int64_t left, right, top, bottom;
 };
@@ -186,15 +188,21 @@ static bool ChoiceInkIs(const ChoiceInk *e, const ChoiceInk *key) {
          e->textSize == key->textSize && e->encoding == key->encoding && e->depth == key->depth;
 }
 
-/* The entry of l for key: the one kept, else a new one while l holds
-** fewer than CHOICE_INKS.  Null when l holds CHOICE_INKS others (none is
+/* The entry of l for key, exact or bounded: the one kept, else a new one,
+** exact only while l holds fewer than CHOICE_INKS exact ones (none is
 ** replaced: a list drawn in more states than that, round after round,
-** would find every choice's ink again at every drawing) or memory is
-** short. */
-static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key) {
-  for (uint32_t i = 0; i < l->inkCount; i++)
-    if (ChoiceInkIs(&l->inks[i], key)) return &l->inks[i];
-  if (l->inkCount >= CHOICE_INKS) return nullptr;
+** would find every choice's ink again at every drawing; a bound, which
+** costs the characters and not the choices, stands for the others).  A
+** new bound is yet to be found (upto -1).  Null when l holds CHOICE_INKS
+** exact ones or memory is short. */
+static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key, bool bounded) {
+  uint32_t exact = 0;
+  for (uint32_t i = 0; i < l->inkCount; i++) {
+    if (ChoiceInkIs(&l->inks[i], key) && l->inks[i].bounded == bounded) return &l->inks[i];
+    exact += !l->inks[i].bounded;
+  }
+  if (!bounded && exact >= CHOICE_INKS) return nullptr;
+  if (l->inkCount >= INT32_MAX / sizeof(ChoiceInk)) return nullptr;
   ChoiceInk *more = (ChoiceInk *)PekAlloc((size_t)(l->inkCount + 1) * sizeof(ChoiceInk));
   if (!more) return nullptr;
   if (l->inkCount) std::memcpy(more, l->inks, (size_t)l->inkCount * sizeof(ChoiceInk));
@@ -202,8 +210,9 @@ static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key) {
   l->inks = more;
   ChoiceInk *e = &l->inks[l->inkCount++];
   *e = *key;
+  e->bounded = bounded;
   e->known = true;
-  e->upto = 0;
+  e->upto = bounded ? -1 : 0;
   e->left = e->top = INT32_MAX, e->right = e->bottom = INT32_MIN;
   return e;
 }
@@ -214,7 +223,7 @@ static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key) {
 static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextState at) {
   if (selectKeepNoInk) return nullptr;
   const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
-  ChoiceInk *e = ChoiceInkSlot(l, &key);
+  ChoiceInk *e = ChoiceInkSlot(l, &key, false);
   if (!e || !e->known || e->upto == l->summed) return e;
   GfxInkGauge gauge(style, (int32_t)at.scale, (int32_t)at.size);
   selectChoicesGauged += (uint64_t)(l->summed - e->upto);
@@ -242,6 +251,17 @@ static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextS
 ** state then costs the characters of those classes, not the choices.
 ** False when the library cannot tell. */
 static bool ChoiceListBound(ChoiceList *l, const TextStyle *style, TextState at, bool vertical, GfxInk *ink) {
+  /* Kept for each state until the list grows: a bound costs every
+  ** character of the classes, up to 256 for each class, too much for each
+  ** row and column at each drawing. */
+  const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
+  ChoiceInk *e = ChoiceInkSlot(l, &key, true);
+  if (e && e->upto == l->summed) {
+    if (!e->known) return false;
+    *ink = GfxInk{e->left, e->right, e->top, e->bottom};
+    if (vertical && l->classed) ink->top += l->ascentLow, ink->bottom += l->ascentHigh;
+    return true;
+  }
   GfxInkGauge gauge(style, (int32_t)at.scale, (int32_t)at.size);
   const int32_t encoding = l->classes.encoding;
   gauge.Classify(&l->classes, nullptr, 0);
@@ -254,7 +274,12 @@ static bool ChoiceListBound(ChoiceList *l, const TextStyle *style, TextState at,
     l->ascentLow = std::min(l->ascentLow, c->ascent), l->ascentHigh = std::max(l->ascentHigh, c->ascent);
   }
   l->classed = l->summed;
-  if (!gauge.Bound(&l->classes, l->longest, ink)) return false;
+  const bool known = gauge.Bound(&l->classes, l->longest, ink);
+  if (e) {
+    e->known = known, e->upto = l->summed;
+    e->left = ink->left, e->right = ink->right, e->top = ink->top, e->bottom = ink->bottom;
+  }
+  if (!known) return false;
   if (vertical && l->classed) ink->top += l->ascentLow, ink->bottom += l->ascentHigh;
   return true;
 }
