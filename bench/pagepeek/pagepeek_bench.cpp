@@ -46,6 +46,16 @@
 **   BM_ShowAllTtf, redraws the same page in the .ttf: a font's form and
 **   spacing should cost the walk nothing.  Checked: each page's screen is
 **   that of a pass over every choice, and the collection's is the .ttf's.
+**
+** - BM_ShowAllStates4, BM_ShowAllStates5 and BM_ShowAllStates8: a full
+**   redraw of a page of 2000 showAll rows over one string of 50000
+**   choices, each row drawn after a text whose horizontal scale goes round
+**   4, 5 or 8 values, which the rows' styles (of the plain scale) keep: the
+**   one list is drawn in that many states of the text attribute.  The
+**   peer, BM_ShowAllStates1, redraws the same page with every text of one
+**   scale: how many states a list is drawn in should cost the walk
+**   nothing.  Checked: each page's screen is that of a pass over every
+**   choice.
 */
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -231,6 +241,56 @@ std::vector<uint8_t> ShowAllPage(const std::string &font, int32_t tracking) {
   return b.Build();
 }
 
+/* The page of rows in many states: 2000 showAll rows of one string of
+** 50000 one-letter choices in styles of the plain scale, each followed by
+** a text in one of states styles of other scales, in turn.  Wide, each
+** choice is one ideograph of 80 pages of 256 codes (in UTF-8). */
+enum { kStatesRows = 2000 };
+
+std::string WideChoice(int i) {
+  const uint32_t code = 0x4E00 + (uint32_t)(i * 7919) % (80 * 256);
+  std::string out = "|";
+  out += (char)(0xE0 | (code >> 12));
+  out += (char)(0x80 | ((code >> 6) & 0x3F));
+  out += (char)(0x80 | (code & 0x3F));
+  return out;
+}
+
+std::vector<uint8_t> ShowAllStatesPage(int states, bool wide = false) {
+  PageBuilder b;
+  std::vector<Value> styles;
+  for (int size : {12, 13}) {
+    auto o = pagebuilder::TextStyleObject("s" + std::to_string(size), DejaVu(), size, 1 + size % 7);
+    if (wide) o.Str("encoding", "utf8");
+    styles.push_back(Value(b.Put(o)));
+  }
+  for (int k = 0; k < states; k++) {
+    auto o = pagebuilder::TextStyleObject("t" + std::to_string(k), DejaVu(), 12, 3);
+    o.Int("horScale", 0x12000 + 0x4000 * k);
+    styles.push_back(Value(b.Put(o)));
+  }
+  std::string list;
+  for (int i = 0; i < kShowAllChoices; i++) list += wide ? WideChoice(i) : std::string("|a");
+  const uint32_t choices = b.String(list);
+  std::vector<Value> kids;
+  std::vector<Value> texts;
+  for (int k = 0; k < states; k++) {
+    auto text = pagebuilder::Widget("text", "text" + std::to_string(k), 0, (uint16_t)(H - 20), 40, 20);
+    text.Str("value", "a").Str("textStyle", "t" + std::to_string(k));
+    texts.push_back(Value(b.Put(text)));
+  }
+  auto sel = pagebuilder::Widget("select", "row", 0, 0, W, H);
+  sel.StrAt("choices", Value(choices)).Bool("showAll", true);
+  sel.Str("textStyle", "s12").Str("highlightTextStyle", "s13");
+  const Value row(b.Put(sel));
+  for (int i = 0; i < kStatesRows; i++) kids.push_back(row), kids.push_back(texts[(size_t)(i % states)]);
+  PageBuilder::Object root(0, 0, W, H);
+  root.Str("type", "group").Str("name", "root").Color("bgColor", 0);
+  root.Table("children", Value(b.Table(kids))).Table("textStyles", Value(b.Table(styles)));
+  b.Root(Value(b.Put(root)));
+  return b.Build();
+}
+
 /* ---- the host ---- */
 
 /* Loop turns until nothing is pending, and one more to draw. */
@@ -262,6 +322,10 @@ bool Setup(int, char **) {
     ts::WriteFile(PagePath("showall.tvk"), ShowAllPage(DejaVu(), 0));
     ts::WriteFile(PagePath("showallttc.tvk"), ShowAllPage(PagePath("dejavu.ttc"), 0));
     ts::WriteFile(PagePath("showalltracking.tvk"), ShowAllPage(DejaVu(), -1));
+    for (int states : {1, 4, 5, 8})
+      ts::WriteFile(PagePath(("states" + std::to_string(states) + ".tvk").c_str()), ShowAllStatesPage(states));
+    for (int states : {1, 5})
+      ts::WriteFile(PagePath(("widestates" + std::to_string(states) + ".tvk").c_str()), ShowAllStatesPage(states, true));
   } catch (const std::exception &e) {
     std::fprintf(stderr, "pagepeek_bench: could not write the pages: %s\n", e.what());
     return false;
@@ -508,6 +572,31 @@ void BM_ShowAll(benchmark::State &st, const char *page, bool likeTtf) {
   }
   BenchCheck(st, !g_showAllTtf.empty() && walked == g_showAllTtf, "the page's screen differs from the .ttf page's");
 }
+/* A redraw of the page of rows in states states. */
+void BM_ShowAllStates(benchmark::State &st, int states, const char *prefix = "") {
+  if (!BenchCheck(st, Load((prefix + std::string("states") + std::to_string(states) + ".tvk").c_str()),
+                  "the states page did not load"))
+    return;
+  Frame *top = PekGetTopFrame();
+  Widget *root = FrameFindWidget(top, "root");
+  if (!BenchCheck(st, root && ListLength(top) == 1 + 2 * kStatesRows, "the states page has other widgets")) return;
+  for (auto _ : st) {
+    Redraw(root);
+    benchmark::ClobberMemory();
+  }
+  const std::vector<uint8_t> walked = FrameCopy();
+  SelectSetDrawEvery(true);
+  Redraw(root);
+  SelectSetDrawEvery(false);
+  BenchCheck(st, walked == FrameCopy(), "the walk's screen differs from a pass over every choice");
+}
+void BM_ShowAllStates1(benchmark::State &st) { BM_ShowAllStates(st, 1); }
+void BM_ShowAllStates4(benchmark::State &st) { BM_ShowAllStates(st, 4); }
+void BM_ShowAllStates5(benchmark::State &st) { BM_ShowAllStates(st, 5); }
+void BM_ShowAllStates8(benchmark::State &st) { BM_ShowAllStates(st, 8); }
+void BM_ShowAllWideStates1(benchmark::State &st) { BM_ShowAllStates(st, 1, "wide"); }
+void BM_ShowAllWideStates5(benchmark::State &st) { BM_ShowAllStates(st, 5, "wide"); }
+
 void BM_ShowAllTtf(benchmark::State &st) { BM_ShowAll(st, "showall.tvk", false); }
 void BM_ShowAllCollection(benchmark::State &st) { BM_ShowAll(st, "showallttc.tvk", true); }
 void BM_ShowAllTracking(benchmark::State &st) { BM_ShowAll(st, "showalltracking.tvk", false); }
@@ -524,6 +613,12 @@ BENCHMARK(BM_DirectDraw);
 BENCHMARK(BM_ShowAllTtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllCollection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllTracking)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllStates1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllStates4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllStates5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllStates8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllWideStates1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllWideStates5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -535,3 +630,7 @@ BENCH_RATIO("BM_Redraw16", "BM_CopyWindow");
 BENCH_RATIO("BM_KeyRedraw", "BM_DirectDraw");
 BENCH_RATIO("BM_ShowAllCollection", "BM_ShowAllTtf");
 BENCH_RATIO("BM_ShowAllTracking", "BM_ShowAllTtf");
+BENCH_RATIO("BM_ShowAllStates4", "BM_ShowAllStates1");
+BENCH_RATIO("BM_ShowAllStates5", "BM_ShowAllStates1");
+BENCH_RATIO("BM_ShowAllStates8", "BM_ShowAllStates1");
+BENCH_RATIO("BM_ShowAllWideStates5", "BM_ShowAllWideStates1");

@@ -22,6 +22,7 @@
 #include "vnfontregistry.h"
 #include "vngattribute.h"
 #include "vngtextcontext.h"
+#include "vnunicode.h"
 #include "winhost/hostfile.h"
 
 /* Most recently loaded first; never emptied (fonts point into the bytes). */
@@ -291,6 +292,121 @@ bool GfxInkGauge::Run(const void *text, int32_t length, GfxInk *ink) {
       const int64_t advance = (int64_t)pos[n].fX - pos[0].fX;
       ink->left = std::min(ink->left, GfxFloorPixel(std::min<int64_t>(0, advance)) - 1);
       ink->right = std::max(ink->right, GfxFloorPixel(std::max<int64_t>(0, advance)) + 1);
+      ink->top = std::min(ink->top, GfxFloorPixel(std::min(boxTop_, boxBottom_)) - 1);
+      ink->bottom = std::max(ink->bottom, GfxFloorPixel(std::max(boxTop_, boxBottom_)) + 1);
+    }
+    return true;
+  } catch (const vnException &) {
+    return false;
+  }
+}
+
+/* The class of code in an encoding (GfxCharClasses). */
+static uint32_t GfxCharClass(int32_t encoding, uint16_t code) { return encoding == 0 ? code & 0xFF : code >> 8; }
+
+int64_t GfxInkGauge::Classify(GfxCharClasses *set, const void *text, int32_t length) {
+  const int32_t encoding = attr_ ? attr_->GetTextEncoding() : 0;
+  if (set->encoding != encoding) {
+    std::memset(set->bits, 0, sizeof set->bits);
+    std::memset(set->first, 0, sizeof set->first);
+    set->encoding = encoding;
+  }
+  if (length <= 0 || !text) return 0;
+  auto add = [&](uint16_t code) {
+    const uint32_t c = GfxCharClass(encoding, code);
+    set->bits[c >> 5] |= 1u << (c & 31);
+    if (code < 256) set->first[code >> 5] |= 1u << (code & 31);
+  };
+  /* As the library's text context decodes a run (SetText). */
+  if (encoding == 1) {
+    const int32_t n = vnUTF8_ToUTF16(length, (const char *)text, nullptr);
+    if (n <= 0) return 0;
+    uint16_t *codes = (uint16_t *)PekAlloc((size_t)n * sizeof(uint16_t));
+    if (!codes) {
+      /* Every class, rather than none: the bound then holds for any. */
+      std::memset(set->bits, 0xFF, sizeof set->bits);
+      std::memset(set->first, 0xFF, sizeof set->first);
+      return n;
+    }
+    const int32_t got = vnUTF8_ToUTF16(length, (const char *)text, codes);
+    for (int32_t i = 0; i < got; i++) add(codes[i]);
+    PekFree(codes);
+    return n;
+  }
+  if (encoding == 2) {
+    for (int32_t i = 0; i + 1 < length; i += 2) {
+      uint16_t code;
+      std::memcpy(&code, (const uint8_t *)text + i, 2);
+      add(code);
+    }
+    return length / 2;
+  }
+  for (int32_t i = 0; i < length; i++) add(((const uint8_t *)text)[i]);
+  return length;
+}
+
+bool GfxInkGauge::Bound(const GfxCharClasses *set, int64_t units, GfxInk *ink) {
+  *ink = GfxInk{0, 0, 0, 0};
+  if (!style_.font || units <= 0) return true;
+  if (!ready_) return false;
+  const int32_t encoding = attr_->GetTextEncoding();
+  if (set->encoding != encoding) return false;
+  /* A run's steps are its characters' own only without kerning and with
+  ** spacing that adds the same extra after each (no justification, no
+  ** alignment moving the run back by its advance). */
+  const vnGTextSpacing *spacing = attr_->fTextSpacing;
+  if ((attr_->GetFlags() & kAttrFlag_Kerning) || (spacing && spacing->fAlign != 0)) return false;
+  GfxQuietReports quiet;
+  try {
+    /* The extra spacing adds after a space and after any other character:
+    ** a run of one of each, less its glyph's advance. */
+    vnPoint extra[2];
+    for (int space = 0; space < 2; space++) {
+      const uint16_t code = space ? 32 : 'a';
+      const uint8_t byte = (uint8_t)code;
+      if (context_->SetText(encoding == 2 ? 2 : 1, encoding == 2 ? (const void *)&code : (const void *)&byte) != 1)
+        return false;
+      vnGGlyph *glyphs = nullptr;
+      const vnPoint *pos = context_->ComputePositions(&glyphs, spacing);
+      if (!pos || !glyphs) return false;
+      extra[space].Set((int32_t)((uint32_t)pos[1].fX - (uint32_t)pos[0].fX - (uint32_t)glyphs[0].fAdvanceX),
+                       (int32_t)((uint32_t)pos[1].fY - (uint32_t)pos[0].fY - (uint32_t)glyphs[0].fAdvanceY));
+    }
+    /* Over the characters: the least and greatest step (16.16, as the
+    ** library adds them, in 32 bits) and where images lie about their
+    ** pen, the pen's own pixel among them. */
+    int64_t stepLow[2] = {0, 0}, stepHigh[2] = {0, 0}, inkLow[2] = {0, 0}, inkHigh[2] = {0, 0};
+    for (uint32_t c = 0; c < 256; c++) {
+      if (!(set->bits[c >> 5] & (1u << (c & 31)))) continue;
+      const uint32_t first = encoding == 0 ? c : c << 8, last = encoding == 0 ? c : first + 255;
+      for (uint32_t code = first; code <= last; code++) {
+        if (code < 256 && !(set->first[code >> 5] & (1u << (code & 31)))) continue;
+        vnGGlyph g;
+        context_->GetGlyph((uint16_t)code, &g);
+        const vnPoint &e = extra[code == 32];
+        const int64_t step[2] = {(int32_t)((uint32_t)g.fAdvanceX + (uint32_t)e.fX),
+                                 (int32_t)((uint32_t)g.fAdvanceY + (uint32_t)e.fY)};
+        for (int a = 0; a < 2; a++) stepLow[a] = std::min(stepLow[a], step[a]), stepHigh[a] = std::max(stepHigh[a], step[a]);
+        if (g.fWidth == 0) continue;
+        inkLow[0] = std::min<int64_t>(inkLow[0], g.fLeft);
+        inkHigh[0] = std::max<int64_t>(inkHigh[0], (int64_t)g.fLeft + ((int64_t)g.fWidth - 1) * 65536);
+        inkLow[1] = std::min<int64_t>(inkLow[1], g.fTop);
+        inkHigh[1] = std::max<int64_t>(inkHigh[1], (int64_t)g.fTop + ((int64_t)g.fHeight - 1) * 65536);
+      }
+    }
+    /* Glyph i of a run stands at the sum of the i steps before it, so
+    ** between units - 1 times the least and the greatest; each image is
+    ** blitted from its position plus a half pixel, as in Run. */
+    int64_t lo[2], hi[2];
+    for (int a = 0; a < 2; a++) {
+      lo[a] = GfxFloorPixel(0x8000 + (units - 1) * stepLow[a] + inkLow[a]);
+      hi[a] = GfxFloorPixel(0x8000 + (units - 1) * stepHigh[a] + inkHigh[a]);
+    }
+    *ink = GfxInk{lo[0], hi[0], lo[1], hi[1]};
+    if (style_.flags & TEXTSTYLE_BACKGROUND) {
+      /* The box from the pen to the run's advance, the sum of its steps. */
+      ink->left = std::min(ink->left, GfxFloorPixel(units * stepLow[0]) - 1);
+      ink->right = std::max(ink->right, GfxFloorPixel(units * stepHigh[0]) + 1);
       ink->top = std::min(ink->top, GfxFloorPixel(std::min(boxTop_, boxBottom_)) - 1);
       ink->bottom = std::max(ink->bottom, GfxFloorPixel(std::max(boxTop_, boxBottom_)) + 1);
     }

@@ -12,12 +12,17 @@
 ** a choice inks about its pen is gauged (GfxInkGauge) as the library
 ** draws it, its glyphs' images placed by the positions, spacing and
 ** hinting of the very attribute it is drawn with.  Each list keeps, for
-** the few styles and states it was last drawn in, how far its choices'
+** the first few styles and states it is drawn in, how far its choices'
 ** ink reaches before their pens and past their measures; one pass over
 ** the list finds it, and a list that grows gauges only what it gained.
-** So no font the library can draw, and no spacing, keeps the walk from
-** passing what lies off the screen, and the walk draws whatever it
-** cannot place off the screen.
+** In any other style and state its reach is bounded from its characters
+** alone (ChoiceListBound): the library's glyph of each character of the
+** classes the list holds, in that state, and the most characters a choice
+** holds.  That costs the classes' characters, not the choices, so however
+** many states a list is drawn in, a drawing costs what shows.  So no font
+** the library can draw, and no spacing, keeps the walk from passing what
+** lies off the screen, and the walk draws whatever it cannot place off
+** the screen.
 **
 ** The text attribute keeps the scale and size a style does not set, so
 ** where choices are passed the walk sets the styles that pass would have
@@ -32,11 +37,13 @@
 
 static const char kSeparator[] = " / ";
 
-static uint64_t selectChoicesDrawn = 0;
-static bool selectDrawEvery = false;
+static uint64_t selectChoicesDrawn = 0, selectChoicesGauged = 0;
+static bool selectDrawEvery = false, selectKeepNoInk = false;
 
 uint64_t SelectChoicesDrawn() { return selectChoicesDrawn; }
+uint64_t SelectChoicesGauged() { return selectChoicesGauged; }
 void SelectSetDrawEvery(bool every) { selectDrawEvery = every; }
+void SelectSetKeepNoInk(bool none) { selectKeepNoInk = none; }
 
 void SelectDrawAt(const TextStyle *style, const char *text, int32_t length, int64_t x, int64_t y) {
   GfxSetTextStyle(style);
@@ -145,8 +152,9 @@ enum { CHOICE_INKS = 4 };
 ** row, and from its top + top to its top + height + bottom down a column
 ** (its ascent, the baseline's place below its top, taken in).  known is
 ** false when the library could not tell: then nothing of the list is
-** passed.  Some 80 bytes: a list holds one for each style and state it
-** was drawn in, up to CHOICE_INKS. */
+** passed.  Some 80 bytes: a list holds one for each of the first
+** CHOICE_INKS styles and states it is drawn in, and one bound from its
+** characters (ChoiceListBound) for each other. */
 struct ChoiceInk {
   const FontCacheEntry *font;
   int32_t scale, size;  /* the attribute's before the style is set */
@@ -155,6 +163,7 @@ struct ChoiceInk {
   uint16_t textSize, encoding;
   uint8_t depth;
   bool known;
+  bool bounded; /* a bound from the characters (upto: the choices classed) */
   int32_t upto;
   int64_t left, right, top, bottom;
 };
@@ -179,39 +188,45 @@ static bool ChoiceInkIs(const ChoiceInk *e, const ChoiceInk *key) {
          e->textSize == key->textSize && e->encoding == key->encoding && e->depth == key->depth;
 }
 
-/* The entry of l for key: the one kept, else a new one while l holds
-** fewer than CHOICE_INKS, else the one made longest ago, emptied.  Null
-** when memory is short and l holds none. */
-static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key) {
-  for (uint32_t i = 0; i < l->inkCount; i++)
-    if (ChoiceInkIs(&l->inks[i], key)) return &l->inks[i];
-  ChoiceInk *e = nullptr;
-  if (l->inkCount < CHOICE_INKS) {
-    ChoiceInk *more = (ChoiceInk *)PekAlloc((size_t)(l->inkCount + 1) * sizeof(ChoiceInk));
-    if (more) {
-      if (l->inkCount) std::memcpy(more, l->inks, (size_t)l->inkCount * sizeof(ChoiceInk));
-      PekFree(l->inks);
-      l->inks = more;
-      e = &l->inks[l->inkCount++];
-    }
+/* The entry of l for key, exact or bounded: the one kept, else a new one,
+** exact only while l holds fewer than CHOICE_INKS exact ones (none is
+** replaced: a list drawn in more states than that, round after round,
+** would find every choice's ink again at every drawing; a bound, which
+** costs the characters and not the choices, stands for the others).  A
+** new bound is yet to be found (upto -1).  Null when l holds CHOICE_INKS
+** exact ones or memory is short. */
+static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key, bool bounded) {
+  uint32_t exact = 0;
+  for (uint32_t i = 0; i < l->inkCount; i++) {
+    if (ChoiceInkIs(&l->inks[i], key) && l->inks[i].bounded == bounded) return &l->inks[i];
+    exact += !l->inks[i].bounded;
   }
-  if (!e && !l->inkCount) return nullptr;
-  if (!e) e = &l->inks[l->inkNext++ % l->inkCount];
+  if (!bounded && exact >= CHOICE_INKS) return nullptr;
+  if (l->inkCount >= INT32_MAX / sizeof(ChoiceInk)) return nullptr;
+  ChoiceInk *more = (ChoiceInk *)PekAlloc((size_t)(l->inkCount + 1) * sizeof(ChoiceInk));
+  if (!more) return nullptr;
+  if (l->inkCount) std::memcpy(more, l->inks, (size_t)l->inkCount * sizeof(ChoiceInk));
+  PekFree(l->inks);
+  l->inks = more;
+  ChoiceInk *e = &l->inks[l->inkCount++];
   *e = *key;
+  e->bounded = bounded;
   e->known = true;
-  e->upto = 0;
+  e->upto = bounded ? -1 : 0;
   e->left = e->top = INT32_MAX, e->right = e->bottom = INT32_MIN;
   return e;
 }
 
 /* The ink of every summed choice of l drawn in style at the state given:
 ** kept from an earlier drawing, the choices summed since gauged; else
-** gauged in one pass over the list.  Null when memory is short. */
+** gauged in one pass over the list.  Null when l keeps no entry for it. */
 static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextState at) {
+  if (selectKeepNoInk) return nullptr;
   const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
-  ChoiceInk *e = ChoiceInkSlot(l, &key);
+  ChoiceInk *e = ChoiceInkSlot(l, &key, false);
   if (!e || !e->known || e->upto == l->summed) return e;
   GfxInkGauge gauge(style, (int32_t)at.scale, (int32_t)at.size);
+  selectChoicesGauged += (uint64_t)(l->summed - e->upto);
   for (int32_t k = e->upto; k < l->summed; k++) {
     const Choice *c = &l->at[k];
     GfxInk ink;
@@ -226,6 +241,47 @@ static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextS
   }
   e->upto = l->summed;
   return e;
+}
+
+/* Where the summed choices of l may ink drawn in style at the state
+** given, whatever they are, from what the state does to their characters
+** alone: along a row from the pen, down a column from the choice's top.
+** The list's classes of characters, the most a choice holds and its
+** ascents are found once, in one pass over what was summed since; a
+** state then costs the characters of those classes, not the choices.
+** False when the library cannot tell. */
+static bool ChoiceListBound(ChoiceList *l, const TextStyle *style, TextState at, bool vertical, GfxInk *ink) {
+  /* Kept for each state until the list grows: a bound costs every
+  ** character of the classes, up to 256 for each class, too much for each
+  ** row and column at each drawing. */
+  const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
+  ChoiceInk *e = ChoiceInkSlot(l, &key, true);
+  if (e && e->upto == l->summed) {
+    if (!e->known) return false;
+    *ink = GfxInk{e->left, e->right, e->top, e->bottom};
+    if (vertical && l->classed) ink->top += l->ascentLow, ink->bottom += l->ascentHigh;
+    return true;
+  }
+  GfxInkGauge gauge(style, (int32_t)at.scale, (int32_t)at.size);
+  const int32_t encoding = l->classes.encoding;
+  gauge.Classify(&l->classes, nullptr, 0);
+  if (l->classes.encoding != encoding) l->classed = 0;
+  if (l->classed == 0) l->longest = 0, l->ascentLow = INT32_MAX, l->ascentHigh = INT32_MIN;
+  for (int32_t k = l->classed; k < l->summed; k++) {
+    const Choice *c = &l->at[k];
+    const int64_t units = gauge.Classify(&l->classes, ChoiceText(l, c), (int32_t)c->length);
+    l->longest = std::max<int32_t>(l->longest, (int32_t)std::min<int64_t>(units, INT32_MAX));
+    l->ascentLow = std::min(l->ascentLow, c->ascent), l->ascentHigh = std::max(l->ascentHigh, c->ascent);
+  }
+  l->classed = l->summed;
+  const bool known = gauge.Bound(&l->classes, l->longest, ink);
+  if (e) {
+    e->known = known, e->upto = l->summed;
+    e->left = ink->left, e->right = ink->right, e->top = ink->top, e->bottom = ink->bottom;
+  }
+  if (!known) return false;
+  if (vertical && l->classed) ink->top += l->ascentLow, ink->bottom += l->ascentHigh;
+  return true;
 }
 
 /* ---- the walk ---- */
@@ -249,9 +305,10 @@ struct ChoiceWalk {
   ** column has none: the widest bounds that take nothing in). */
   int64_t sepBefore, sepAfter;
   /* The list walked: its plain choices ink from their pens + before to
-  ** their pens + extent + after (reach known). */
+  ** their pens + extent + after, and to their pens + afterPen (reach
+  ** known). */
   bool reach;
-  int64_t before, after;
+  int64_t before, after, afterPen;
 };
 
 /* Whether ink from a to b (inclusive, along the walk) shows nothing: its
@@ -293,12 +350,18 @@ static void ChoiceWalkScreen(ChoiceWalk *k, const SelectWidget *s, bool vertical
 static void ChoiceWalkReach(ChoiceWalk *k, const SelectWidget *s, ChoiceList *l) {
   k->reach = false;
   if (!k->skip) return;
-  k->before = INT32_MAX, k->after = INT32_MIN;
+  k->before = INT32_MAX, k->after = k->afterPen = INT32_MIN;
   for (const TextState &at : k->plain) {
-    const ChoiceInk *e = ChoiceInkOf(l, &s->style, at);
-    if (!e || !e->known) return;
-    k->before = std::min(k->before, k->vertical ? e->top : e->left);
-    k->after = std::max(k->after, k->vertical ? e->bottom : e->right);
+    if (const ChoiceInk *e = ChoiceInkOf(l, &s->style, at)) {
+      if (!e->known) return;
+      k->before = std::min(k->before, k->vertical ? e->top : e->left);
+      k->after = std::max(k->after, k->vertical ? e->bottom : e->right);
+      continue;
+    }
+    GfxInk ink;
+    if (!ChoiceListBound(l, &s->style, at, k->vertical, &ink)) return;
+    k->before = std::min(k->before, k->vertical ? ink.top : ink.left);
+    k->afterPen = std::max(k->afterPen, k->vertical ? ink.bottom : ink.right);
   }
   k->reach = true;
 }
@@ -309,14 +372,15 @@ static int64_t ChoiceExtent(const ChoiceWalk *k, const Choice *c) { return k->ve
 static bool ChoiceOffScreen(const ChoiceWalk *k, const Choice *c, int64_t pen) {
   const int64_t extent = ChoiceExtent(k, c);
   return InkOffScreen(k, pen + std::min(k->before, extent + k->sepBefore),
-                      pen + extent + std::max(k->after, k->sepAfter));
+                      pen + std::max(extent + std::max(k->after, k->sepAfter), k->afterPen));
 }
 
 /* Whether the plain choices from pen to end (the next one's pen) show
 ** nothing, with their separators: every extent and the gap are at least
 ** 0, so each pen lies between and each choice ends by end - gap. */
 static bool ChoicesOffScreen(const ChoiceWalk *k, int64_t pen, int64_t end) {
-  return InkOffScreen(k, pen + std::min(k->before, k->sepBefore), end - k->gap + std::max(k->after, k->sepAfter));
+  return InkOffScreen(k, pen + std::min(k->before, k->sepBefore),
+                      end - k->gap + std::max({k->after, k->sepAfter, k->afterPen}));
 }
 
 /* Draws choice i (k of list l) through draw, after setting what a pass

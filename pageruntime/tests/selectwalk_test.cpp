@@ -154,10 +154,12 @@ struct StyleSpec {
   int32_t size, horScale, letterExtra, spaceExtra;
   bool antialias, gridfit, box;
   uint32_t color = 1, bgColor = 77;
+  std::string encoding = "";  // the page's default when empty
 };
 
 PageBuilder::Object StyleObject(const StyleSpec &s) {
   auto o = pagebuilder::TextStyleObject(s.name, s.font, s.size, s.color);
+  if (!s.encoding.empty()) o.Str("encoding", s.encoding);
   o.Int("horScale", s.horScale).Int("letterExtra", s.letterExtra).Int("spaceExtra", s.spaceExtra);
   if (s.antialias) o.Bool("antialias", true);
   if (s.gridfit) o.Bool("gridfit", true);
@@ -403,6 +405,22 @@ TEST_F(SelectWalk, RandomPagesInFontsDrawnElsewhereDrawAsAFullPassWould) {
   EXPECT_GT(skipped, pages / 2);
 }
 
+/* A row of boxed letters alike, each inking less far than its box. */
+std::string BoxedLetters() {
+  std::string out;
+  for (int i = 0; i < 120; i++) out += "|mmm";
+  return out;
+}
+
+/* A row for boxes: choices alike, letters and then spaces that ink
+** nothing but their boxes, so that each choice's box reaches farthest
+** past its ink. */
+std::string BoxedRow() {
+  std::string out;
+  for (int i = 0; i < 120; i++) out += "|mm   ";
+  return out;
+}
+
 // The ways the walk once drew otherwise than a full pass: plain choices
 // after a current one scaled three times, in a style of the plain scale
 // that keeps it (and the text after the select drawn at it), a row and a
@@ -462,6 +480,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     bool box = false;          // both styles fill a background box
     bool gridfit = false;      // both styles fit the grid (without antialiasing)
     int32_t letterExtra = 0, plainSpaceExtra = 0;  // the text style's
+    int32_t litLetterExtra = 0;                    // the highlight style's
   } cases[] = {
       {"column after a scaled current choice", four00, kFont, true, 0x10000, 0x30000, 12, 100, -5400},
       {"row after a scaled current choice", four00, kFont, false, 0x10000, 0x30000, 12, -8000, 100},
@@ -575,6 +594,23 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
        0x10000, true, -1, 16, 40},
       {"row inking 5 em right of its pens and above, 3/4 pixel apart, swept", aa300, aslant, false, 0x10000, 0x10000,
        24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0xC000},
+      // the same with every choice measuring alike (the current one
+      // spaced as the rest): the list reaches no pixel farther than its
+      // ink, so the half pixel the library rounds glyphs' places with is
+      // the last column's
+      {"row inking 5 em right of its pens and above, 3/4 pixel apart, its choices alike, swept", aa300, aslant, false,
+       0x10000, 0x10000, 24, -2000, 250, 0, 0x10000, true, -1, 16, 70, 0, "", -1, false, false, 0xC000, 0, 0xC000},
+      // background boxes reaching past a row's measured ends, drawn at the
+      // size of the text before: each choice's box ends where its run's
+      // advance ends (its last letter's advance past that letter; the
+      // last choice's box, with no choice after it to cover its end), and
+      // across the other edge of the screen
+      {"row of boxes of a refused size after larger text, its last choice at the left edge, swept", BoxedRow(), kFont,
+       false, 0x10000, 0x10000, 0, -5760, 100, 0, 0x10000, false, -1, 40, 100, 0, "", -1, true},
+      {"row of boxed letters of a refused size after larger text, its last choice at the left edge, swept",
+       BoxedLetters(), kFont, false, 0x10000, 0x10000, 0, -6000, 100, 0, 0x10000, false, -1, 40, 500, 0, "", -1, true},
+      {"row of boxes of a refused size after larger text, at the right edge, swept", BoxedRow(), kFont, false, 0x10000,
+       0x10000, 0, 700, 100, 0, 0x10000, true, -1, 40, 60, 0, "", -1, true},
       // separators inking 5 em right of their pens, left of the screen;
       // 5 em left of them, right of it (the first blocks passed whole)
       // (a block of 64 choices being 1088 pixels, the end of the second
@@ -588,6 +624,12 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       {"column of lines starting below their baseline, at the bottom, swept", as, slashes[2], true, 0x10000, 0x10000,
        24, 100, 300, 0, 0x10000, true, -1, 16, 40},
   };
+  int passed = 0;
+  // each case with the list's own ink, then bounded from its characters
+  // alone, as in a state past those a list keeps
+  for (bool bounded : {false, true}) {
+  SelectSetKeepNoInk(bounded);
+  SCOPED_TRACE(bounded ? "bounded from the characters" : "the list's own ink");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageBuilder b;
@@ -596,7 +638,8 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     const std::vector<StyleSpec> styles = {
         {"plain", c.font, c.plainSize < 0 ? c.size : c.plainSize, c.plainScale, c.letterExtra, c.plainSpaceExtra, false,
          c.gridfit, c.box},
-        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, 0, c.spaceExtra, false, c.gridfit, c.box},
+        {"lit", c.litFont.empty() ? c.font : c.litFont, c.size, c.litScale, c.litLetterExtra, c.spaceExtra, false,
+         c.gridfit, c.box},
         {"tail", kFont, c.priorSize, c.priorScale, 0, 0, false, false, false}};
     const std::string onLoad = "widgets.s0.x = " + std::to_string(c.x) + "; widgets.s0.y = " + std::to_string(c.y) +
                                "; widgets.s0.value = " + std::to_string(c.current) + ";";
@@ -614,7 +657,7 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
       place = start + step;
       const Shot walk = Draw(pairs, {Style("tail")}, false), whole = Draw(pairs, {Style("tail")}, true);
       // (the first place that differs is enough; the other cases still run)
-      if (walk.screen != whole.screen || walk.states != whole.states || walk.drawn > whole.drawn / 2) {
+      if (walk.screen != whole.screen || walk.states != whole.states || (!bounded && walk.drawn > whole.drawn / 2)) {
         ADD_FAILURE() << "at " << place << ": the screen or the state differ, or " << walk.drawn << " of "
                       << whole.drawn << " choices drawn";
         break;
@@ -632,9 +675,15 @@ TEST_F(SelectWalk, KeptScalesFarInkAndWrappingPensDrawAsAFullPassWould) {
     // what cannot show is passed, backward spaces and boxes drawn at
     // another size than measured too (a swept select has fewer choices,
     // for its many drawings; a select of a few may show them all)
-    if (whole.drawn >= 8) {
+    if (whole.drawn >= 8 && !bounded) {
       EXPECT_LE(walk.drawn, whole.drawn / (c.sweep > 1 ? 2 : 4));
     }
+    passed += walk.drawn < whole.drawn;
+  }
+  SelectSetKeepNoInk(false);
+  // (the bounds from characters pass choices too)
+  EXPECT_GT(passed, 20) << (bounded ? "bounded" : "own ink");
+  passed = 0;
   }
 }
 
@@ -736,6 +785,10 @@ TEST_F(SelectWalk, FontsWhoseTablesBoundNothingPassWhatCannotShow) {
 // left of the screen shows their ink as a full pass does.
 TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
   const std::string aslant = Write("aslant.ttf", AslantInkFont());
+  // with the list's own ink, then bounded from its characters alone
+  for (bool bounded : {false, true}) {
+  SCOPED_TRACE(bounded);
+  SelectSetKeepNoInk(bounded);
   PageBuilder b;
   std::vector<Value> kids;
   PutPair(b, kids, 0, "|a", false, "plain", "plain", "plain");
@@ -759,11 +812,170 @@ TEST_F(SelectWalk, ChoicesAddedAfterADrawingInkAsAFullPassWould) {
   for (int32_t at = 0; at < step; at++) {
     s->widget.x = -before - 40 - at;
     const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
-    ASSERT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
-    EXPECT_LE(walk.drawn, 4u);
+    EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+    EXPECT_LE(walk.drawn, bounded ? 8u : 4u);
     shown += walk.screen != Draw({}, {}, true).screen;
   }
   EXPECT_GT(shown, step / 2);
+  SelectSetKeepNoInk(false);
+  }
+}
+
+// A column whose first choices were measured at a smaller size than the
+// rest, all drawn at the larger ('W' a box over the baseline, 'g' inking
+// 4 em below it): the first ones' baselines lie nearer their tops, so
+// their ink reaches farther above them than the rest's, and the rest's
+// farther below.  Bounded from the characters, the column takes the least
+// ascent for how far up its choices ink and the greatest for how far
+// down, so those just below the screen and just above it show as a full
+// pass shows them.
+TEST_F(SelectWalk, AColumnOfChoicesMeasuredAtTwoSizesInksAsAFullPassWould) {
+  const std::string tall = Write("tall.ttf", TallInkFont());
+  PageBuilder b;
+  std::vector<Value> kids;
+  PutPair(b, kids, 0, "|Wg", true, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("ascents.tvk", BuildPage(b, {{"plain", tall, 12, 0x10000, 0, 0, false, false, false}}, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  SelectWidget *s = pairs[0].select;
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "Wg", 2));
+  s->widget.x = 100, s->widget.y = 100;
+  Draw(pairs, {Style("plain")}, true);
+  s->style.size = 48;
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, "Wg", 2));
+  Draw(pairs, {Style("plain")}, true);
+  const int32_t count = SelectChoiceCount(s);
+  const int32_t low = SelectChoice(s, 0, nullptr)->ascent, high = SelectChoice(s, count - 1, nullptr)->ascent;
+  ASSERT_LT(low + 10, high);
+  int32_t before = 0;  // where the last choice starts, from the column's top
+  for (int32_t i = 0; i + 1 < count; i++) before += SelectChoice(s, i, nullptr)->height;
+  for (bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded);
+    SelectSetKeepNoInk(bounded);
+    int shown = 0;  // the places where the first choices' ink shows below
+    for (int32_t below = 0; below < high; below += 2) {
+      s->widget.y = 480 + below;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.y;
+      shown += walk.screen != Draw({}, {}, true).screen;
+    }
+    EXPECT_GT(shown, 10);
+    shown = 0;  // the places where the last choices' ink shows above
+    for (int32_t above = 4 * 48 - 8; above < 4 * 48 + high + 40; above += 3) {
+      s->widget.y = -before - above;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.y;
+      shown += walk.screen != Draw({}, {}, true).screen;
+    }
+    EXPECT_GT(shown, 10);
+    SelectSetKeepNoInk(false);
+  }
+}
+
+// A row of choices drawn backward, each letter's step a negative letter
+// extra, of 'g's inking 5 em left of their pens: a choice's last letter
+// inks farthest left of its pen, the longest choice's steps back and 5 em
+// more, past where its measure ends.  Bounded from the characters, the
+// row takes the whole of those steps, so choices just right of the screen
+// show their last letters as a full pass shows them.
+TEST_F(SelectWalk, ARowDrawnBackwardInksAsAFullPassWould) {
+  const std::string far = Write("far.ttf", FarInkFont());
+  PageBuilder b;
+  std::vector<Value> kids;
+  std::string list;
+  for (int i = 0; i < 30; i++) list += "|ggggg";
+  PutPair(b, kids, 0, list, false, "plain", "plain", "plain");
+  ASSERT_TRUE(Load(Write("backward.tvk", BuildPage(b, {{"plain", far, 12, 0x10000, -0x200000, 0, false, false, false}}, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  SelectWidget *s = pairs[0].select;
+  s->widget.y = 200;
+  s->current = 2;
+  for (bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded);
+    SelectSetKeepNoInk(bounded);
+    int shown = 0, passed = 0;
+    for (int32_t right = 0; right < 160; right += 3) {
+      s->widget.x = 720 + right;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+      shown += walk.screen != Draw({}, {}, true).screen;
+      passed += walk.drawn < whole.drawn;
+    }
+    EXPECT_GT(shown, 15);
+    EXPECT_GT(passed, 0);
+    SelectSetKeepNoInk(false);
+  }
+}
+
+// Rows of choices whose last character inks 5 em right of its pen: one
+// of the first 256 codes past ASCII, one of the page of 256 codes after
+// them (not its first code), an ideograph, each in UTF-8 and `utf16`; and
+// one of the first in `ascii` after spaces stretched by a space extra.  Bounded from
+// the characters alone, each row's last choices just left of the screen
+// show that ink as a full pass shows it.
+TEST_F(SelectWalk, CharactersPastAsciiBoundedFromTheirClassesInkAsAFullPassWould) {
+  using walkfonts::Box;
+  using walkfonts::Glyph;
+  const std::vector<Glyph> glyphs = {{' ', {}, 0, 250, {}},
+                                     {'a', Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0xE0, Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0xE9, Box(5000, 0, 5400, 700), 5000, 500, {}},
+                                     {0x100, Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0x141, Box(5000, 0, 5400, 700), 5000, 500, {}},
+                                     {0x4E00, Box(50, 0, 450, 700), 50, 500, {}},
+                                     {0x4E2D, Box(5000, 0, 5400, 700), 5000, 500, {}}};
+  const std::string font = Write("past.ttf", walkfonts::WalkFont(glyphs));
+  auto utf16 = [](std::initializer_list<uint16_t> codes) {
+    std::string out;
+    for (uint16_t c : codes) out += (char)(c & 0xFF), out += (char)(c >> 8);
+    return out;
+  };
+  struct Case {
+    const char *what, *encoding;
+    std::string text;
+    int32_t spaceExtra;
+  } cases[] = {
+      {"a Latin-1 letter in UTF-8", "utf8", "a\xC3\xA9", 0},
+      {"a letter of the next page in UTF-8", "utf8", "a\xC5\x81", 0},
+      {"an ideograph in UTF-8", "utf8", "a\xE4\xB8\xAD", 0},
+      {"a Latin-1 letter in utf16", "utf16", utf16({'a', 0xE9}), 0},
+      {"a letter of the next page in utf16", "utf16", utf16({'a', 0x141}), 0},
+      {"an ideograph in utf16", "utf16", utf16({'a', 0x4E2D}), 0},
+      {"a letter after stretched spaces", "ascii", "a  \xE9", 0x300000},
+  };
+  SelectSetKeepNoInk(true);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b;
+    std::vector<Value> kids;
+    PutPair(b, kids, 0, "|a", false, "plain", "plain", "plain");
+    StyleSpec plain{"plain", font, 12, 0x10000, 0, c.spaceExtra, false, false, false};
+    plain.encoding = c.encoding;
+    ASSERT_TRUE(Load(Write("past.tvk", BuildPage(b, {plain}, kids, ""))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 1u);
+    SelectWidget *s = pairs[0].select;
+    for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, c.text.data(), (int32_t)c.text.size()));
+    s->widget.x = 0, s->widget.y = 150;
+    Draw(pairs, {Style("plain")}, true);
+    // where the last choice starts, from the row's start
+    int32_t separator = 0;
+    GfxMeasureText(&s->style, s->style.encoding == 2 ? utf16({' ', '/', ' '}).data() : " / ",
+                   s->style.encoding == 2 ? 6 : 3, &separator, nullptr, nullptr);
+    const int32_t count = SelectChoiceCount(s);
+    int32_t before = (count - 1) * separator;
+    for (int32_t i = 0; i + 1 < count; i++) before += SelectChoice(s, i, nullptr)->width;
+    int shown = 0;
+    for (int32_t at = 1; at < 200; at += 5) {
+      s->widget.x = -before - at;
+      const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
+      EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
+      shown += walk.screen != Draw({}, {}, true).screen;
+    }
+    EXPECT_GT(shown, 3);
+  }
+  SelectSetKeepNoInk(false);
 }
 
 // Two columns sharing a list, one filling a background box over each
@@ -866,6 +1078,145 @@ TEST_F(SelectWalk, AScreenMovedByAMatrixDrawsAsAFullPassWould) {
   screen->Restore();
   EXPECT_EQ(walk.screen, whole.screen);
   EXPECT_GT(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }), 0);
+}
+
+// Random pages of one "choices" string named by eight selects, each drawn
+// after text of a random scale and size that the selects' styles keep (the
+// plain scale, a refused size, or their own): the list is drawn in up to
+// eight states a round, more than it keeps the ink of, in fonts drawn
+// elsewhere than their tables say and far-ink fonts, with random extras,
+// boxes and encodings, near the screen's edges.  The states it keeps
+// nothing for are bounded from its characters alone: every drawing leaves
+// what a full pass leaves, and still passes choices.
+TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
+  const std::vector<std::string> elsewhere = FontsDrawnElsewhere(*this);
+  const std::vector<std::string> fonts = {kFont, Write("far.ttf", FarInkFont()), Write("aslant.ttf", AslantInkFont()),
+                                          elsewhere[0], elsewhere[1], elsewhere[2], elsewhere[5]};
+  std::mt19937 rng(0x5ca1e5);
+  auto below = [&](uint32_t n) { return (int32_t)(rng() % n); };
+  auto pick = [&](std::initializer_list<int32_t> v) { return *(v.begin() + rng() % v.size()); };
+  const int pages = 40;
+  int differed = 0, skipped = 0;
+  for (int page = 0; page < pages; page++) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string font = fonts[rng() % fonts.size()];
+    const bool vertical = rng() % 2, box = rng() % 4 == 0;
+    const std::string alphabet = pick({0, 1, 2}) == 0 ? "RLaMNW !/" : rng() % 2 ? "Ag!ab " : "aVgWWWWa!  ";
+    const int n = pick({5, 70, 300, 1000});
+    // half the lists of choices alike, one letter repeated: the bound from
+    // their characters is then the ink of each, to the pixel
+    std::string list = Choices(rng, n, alphabet, pick({1, 3, 12, 60}));
+    if (rng() % 2) {
+      const std::string one = "|" + std::string((size_t)pick({1, 2, 5}), "AgRLMNWVa/ "[rng() % 11]);
+      list.clear();
+      for (int i = 0; i < n; i++) list += one;
+    }
+    auto extra = [&]() { return rng() % 3 ? 0 : pick({-0x10000, -0x80000, 0xC000, 0x20000, -0x1000}); };
+    // (in `ascii` most often: each byte its own class, so the bound from
+    // the characters is tight; else UTF-8 or `utf16`, whose classes are
+    // pages of 256 codes)
+    const std::string encoding = pick({0, 0, 1, 2}) ? "ascii" : rng() % 2 ? "" : "utf16";
+    std::vector<StyleSpec> styles;
+    for (const char *name : {"plain", "lit"}) {
+      StyleSpec st{name, font, pick({0, 0, 12, 24, 40}), pick({0x10000, 0x10000, 0x10000, 0x30000, 0}), extra(),
+                   extra(), (bool)(rng() % 2), (bool)(rng() % 2), box};
+      st.encoding = encoding;
+      styles.push_back(st);
+    }
+    PageBuilder b;
+    const uint32_t choices = b.String(list), type = b.String("select");
+    std::vector<Value> kids;
+    std::string onLoad;
+    const int selects = 8;
+    for (int k = 0; k < selects; k++) {
+      const std::string name = std::to_string(k);
+      PageBuilder::Object sel(10, 10, (uint16_t)(1 + below(1500)), (uint16_t)(1 + below(1500)));
+      sel.StrAt("type", Value(type)).Str("name", "s" + name).StrAt("choices", Value(choices)).Bool("showAll", true);
+      sel.Bool("vertical", vertical).Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+      kids.push_back(Value(b.Put(sel)));
+      auto text = Obj("text", "t" + name, 20, (uint16_t)(300 + 20 * k), 600, 20);
+      text.Str("value", "after").Str("textStyle", "tail" + name);
+      kids.push_back(Value(b.Put(text)));
+      styles.push_back({"tail" + name, kFont, pick({6, 12, 17, 24, 40}),
+                        pick({0x8000, 0x10000, 0x18000, 0x28000, 0x30000, 0x50000, 0x80000}), 0, 0, false, false,
+                        false});
+      const int32_t at = vertical ? pick({-300, -700, -1500, 100, 300, 500}) : pick({-300, -900, -2000, 300, 600, 900});
+      onLoad += "widgets.s" + name + (vertical ? ".y = " : ".x = ") + std::to_string(at) + "; ";
+      if (rng() % 3 == 0) onLoad += "widgets.s" + name + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
+    }
+    ASSERT_TRUE(Load(Write("states.tvk", BuildPage(b, styles, kids, onLoad))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)selects);
+    for (int round = 0; round < 6; round++) {
+      const std::vector<const TextStyle *> prior = {Style("tail" + std::to_string(below(selects)))};
+      const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
+      const bool same = walk.screen == whole.screen && walk.states == whole.states;
+      differed += !same;
+      skipped += walk.drawn < whole.drawn;
+      EXPECT_TRUE(same) << "round " << round;
+      // the selects' order shuffled, so that states meet the list in
+      // other orders
+      std::vector<Pair> order = pairs;
+      std::shuffle(order.begin(), order.end(), rng);
+      const Shot again = Draw(order, prior, false), againWhole = Draw(order, prior, true);
+      EXPECT_TRUE(again.screen == againWhole.screen && again.states == againWhole.states) << "round " << round;
+      for (const Pair &p : pairs) {
+        if (rng() % 2) p.select->current = below((uint32_t)SelectChoiceCount(p.select));
+        // moved a few pixels along its walk, so that ink meets the edges
+        // at other places
+        (vertical ? p.select->widget.y : p.select->widget.x) += below(9) - 4;
+      }
+    }
+  }
+  std::printf("many states: %d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages,
+              6 * pages, differed, skipped);
+  EXPECT_EQ(differed, 0);
+  EXPECT_GT(skipped, pages);
+}
+
+// A page of a list drawn in one, four, five and eight states in turn: the
+// states past those the list keeps the ink of are bounded from its
+// characters, so each drawing draws about the choices that show, however
+// many states the list is drawn in.
+TEST_F(SelectWalk, AListDrawnInMoreStatesThanItKeepsDrawsWhatShows) {
+  std::string list;
+  for (int i = 0; i < 3000; i++) list += "|choice" + std::to_string(i % 97);
+  for (int states : {1, 4, 5, 8}) {
+    SCOPED_TRACE(states);
+    PageBuilder b;
+    const uint32_t choices = b.String(list), type = b.String("select");
+    std::vector<Value> kids;
+    std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                     {"lit", kFont, 12, 0x10000, 0, 0, false, false, false}};
+    for (int k = 0; k < 16; k++) {
+      const std::string n = std::to_string(k);
+      PageBuilder::Object sel(0, (uint16_t)(20 * k), 720, 20);
+      sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+      sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
+      kids.push_back(Value(b.Put(sel)));
+      auto text = Obj("text", "t" + n, 0, 460, 10, 10);
+      text.Str("value", "a").Str("textStyle", "tail" + std::to_string(k % states));
+      kids.push_back(Value(b.Put(text)));
+    }
+    for (int k = 0; k < states; k++)
+      styles.push_back({"tail" + std::to_string(k), kFont, 12, 0x12000 + 0x2000 * k, 0, 0, false, false, false});
+    const uint64_t gauged = SelectChoicesGauged();
+    ASSERT_TRUE(Load(Write("drawn.tvk", BuildPage(b, styles, kids, ""))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 16u);
+    for (int round = 0; round < 3; round++) {
+      const Shot walk = Draw(pairs, {Style("tail" + std::to_string(states - 1))}, false);
+      // the list is gauged choice by choice in the first states it is
+      // drawn in (by the page's first drawing, its first row after no
+      // text at all), once, and never again
+      EXPECT_EQ(SelectChoicesGauged() - gauged, 3000u * (uint64_t)std::min(states + 1, 4)) << "round " << round;
+      const Shot whole = Draw(pairs, {Style("tail" + std::to_string(states - 1))}, true);
+      EXPECT_EQ(walk.screen, whole.screen);
+      EXPECT_EQ(walk.states, whole.states);
+      // some 15 choices show in each row of 720 pixels
+      EXPECT_LE(walk.drawn, 16u * 40u) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

@@ -164,12 +164,17 @@ struct ChoiceList {
   int32_t summed, tallest;
   int64_t widthSum, heightSum;
   bool unordered; /* a negative width or height summed: no block is skipped */
-  /* The ink of its choices in the styles and states rows and columns drew
-  ** them in: inkCount kept (none until the first such drawing, one more
-  ** for each new style or state, up to a few), the next to replace at
-  ** inkNext. */
+  /* The ink of its choices in the first few styles and states rows and
+  ** columns drew them in: inkCount kept (none until the first such
+  ** drawing, one more for each new style or state, up to a few). */
   ChoiceInk *inks;
-  uint16_t inkCount, inkNext;
+  uint32_t inkCount;
+  /* What bounds its ink in any other style and state, whatever the
+  ** state: the first classed choices' character classes, the most
+  ** characters one of them holds, and their least and greatest ascent. */
+  int32_t classed, longest;
+  int32_t ascentLow, ascentHigh;
+  GfxCharClasses classes;
 };
 
 inline const char *ChoiceText(const ChoiceList *l, const Choice *c) { return l->text + c->at; }
@@ -213,9 +218,14 @@ bool SelectAddChoice(SelectWidget *s, const char *text, int32_t length);
 void ChoiceListsFree(Frame *frame);
 /* Tests: the choices rows and columns have drawn, and whether they draw
 ** every choice (as a select did before its drawing index) rather than
-** those that can show. */
+** those that can show; and the choices whose ink they have gauged, one
+** by one, in a state of the text attribute. */
 uint64_t SelectChoicesDrawn();
+uint64_t SelectChoicesGauged();
 void SelectSetDrawEvery(bool every);
+/* Tests: whether lists keep no ink of their own, so that every state is
+** bounded from the characters alone. */
+void SelectSetKeepNoInk(bool none);
 
 /* ---- image ---- */
 
