@@ -28,6 +28,7 @@
 
 #include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
+#include "procmem_testutil.h"
 #include "velaexec_testutil.h"
 #include "velarun_testutil.h"
 
@@ -36,6 +37,7 @@ namespace readerror_test {
 namespace {
 
 namespace fs = std::filesystem;
+using velatest::ProcMemFailsToRead;
 
 // A buffered file of the test's own: the bytes up to failAt, then one
 // read that fails with err, then the rest of the bytes (a gap that a
@@ -77,16 +79,6 @@ VelaStream *FailingStream(const fs::path &name, const std::string &before, int e
   cookie_io_functions_t io = {FailingRead, nullptr, nullptr, FailingClose};
   file->file = fopencookie(new Failing{before + after, before.size(), 0, err}, "rb", io);
   return s;
-}
-
-bool ProcMemFailsToRead() {
-  int fd = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char c;
-  errno = 0;
-  bool eio = read(fd, &c, 1) < 0 && errno == EIO;
-  close(fd);
-  return eio;
 }
 
 std::string ReadAll(VelaStream *s) {

@@ -19,6 +19,7 @@
 #include "testsupport/outputs.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/testsupport.h"
+#include "procmem_testutil.h"
 #include "velarun_testutil.h"
 
 namespace run_test {
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using velatest::ProcMemFailsToRead;
 using velarun::Normalise;
 using velarun::Quote;
 using velarun::RunVela;
@@ -377,18 +379,6 @@ TEST(VelaRun, CompileTakesARegularFileOnly) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(fs::exists(dir / "x.vo"), c.status == 0);
   }
-}
-
-// Whether reading /proc/self/mem fails with EIO, as it does for any
-// process, root included: its offset 0 is an address no process maps.
-bool ProcMemFailsToRead() {
-  int fd = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char c;
-  errno = 0;
-  bool eio = read(fd, &c, 1) < 0 && errno == EIO;
-  close(fd);
-  return eio;
 }
 
 // The system's error number of the first read of a file that opens,

@@ -347,6 +347,30 @@ TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGro
   }
 }
 
+/* A seeded random clipped text: a text, face and height from the lists,
+** bold or not, italic or not, black or a random color, its 80-unit box
+** at a random place from (-20, -20) to (xmax, ymax), and each side of its
+** clip somewhere from well inside the ink to well outside.  The draws
+** come in this order always, so a seed gives the same list. */
+template <size_t T, size_t F, size_t H>
+DrawOp RandomClippedText(ts::Random &rnd, const char *const (&texts)[T], const char *const (&faces)[F],
+                         const int32_t (&heights)[H], int32_t xmax, int32_t ymax) {
+  DrawOp op;
+  op.kind = DrawOp::Kind::Text;
+  op.text = texts[rnd.Range(0, T - 1)];
+  op.font.face = faces[rnd.Range(0, F - 1)];
+  op.font.height = heights[rnd.Range(0, H - 1)];
+  op.font.weight = rnd.Bool() ? 700 : 400;
+  op.font.italic = rnd.Bool();
+  op.color = rnd.Bool() ? 0 : rnd.U32() & 0xFFFFFF;
+  int32_t x = (int32_t)rnd.Range(-20, xmax), y = (int32_t)rnd.Range(-20, ymax);
+  op.rect = {x, y, x + 80, y + op.font.height};
+  op.clipped = true;
+  op.clip = {x + (int32_t)rnd.Range(-6, 20), y + (int32_t)rnd.Range(-6, 8), x + (int32_t)rnd.Range(10, 260),
+             y + op.font.height + (int32_t)rnd.Range(-8, 6)};
+  return op;
+}
+
 /* A text whose clip cuts its ink is drawn through a group bounded by the
 ** text's own box: pixel for pixel what a group of the whole surface
 ** gives, for seeded random texts (some with ink past their logical box:
@@ -381,23 +405,11 @@ TEST(CairoRender, ATextsGroupBoundedByItsOwnBoxDrawsWhatAWholeSurfaceGroupDraws)
         list.push_back(op);
         continue;
       }
-      op.kind = DrawOp::Kind::Text;
-      op.text = texts[rnd.Range(0, 7)];
-      op.font.face = faces[rnd.Range(0, 3)];
-      op.font.height = heights[rnd.Range(0, 5)];
-      op.font.weight = rnd.Bool() ? 700 : 400;
-      op.font.italic = rnd.Bool();
-      op.color = rnd.Bool() ? 0 : rnd.U32() & 0xFFFFFF;
-      int32_t x = (int32_t)rnd.Range(-20, 300), y = (int32_t)rnd.Range(-20, 200);
-      op.rect = {x, y, x + 80, y + op.font.height};
-      op.clipped = true;
-      /* Each side somewhere from well inside the ink to well outside; or,
-      ** as a list's cells are, a column over a band of rows. */
-      op.clip = {x + (int32_t)rnd.Range(-6, 20), y + (int32_t)rnd.Range(-6, 8),
-                 x + (int32_t)rnd.Range(10, 260), y + op.font.height + (int32_t)rnd.Range(-8, 6)};
+      op = RandomClippedText(rnd, texts, faces, heights, 300, 200);
+      /* Or, as a list's cells are, a column over a band of rows. */
       if (rnd.Bool()) {
-        op.clip.top = y - (int32_t)rnd.Range(2, 100);
-        op.clip.bottom = y + op.font.height + (int32_t)rnd.Range(2, 100);
+        op.clip.top = op.rect.top - (int32_t)rnd.Range(2, 100);
+        op.clip.bottom = op.rect.bottom + (int32_t)rnd.Range(2, 100);
       }
       list.push_back(op);
       clipped++;
@@ -478,6 +490,22 @@ std::vector<unsigned char> DrawnOnto(const Target &t, const DisplayList &list, T
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   return bytes;
+}
+
+/* List drawn onto t through bounded groups gives byte for byte what whole
+** groups give, and inks more than 500 bytes (so that an empty drawing
+** cannot pass). */
+void ExpectBoundedDrawsAsWhole(const Target &t, const DisplayList &list) {
+  std::vector<unsigned char> bounded = DrawnOnto(t, list, TextGroups::Bounded);
+  std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
+  std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
+  size_t differ = 0, inked = 0;
+  for (size_t i = 0; i < bounded.size(); i++) {
+    differ += bounded[i] != whole[i];
+    inked += whole[i] != bare[i];
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(inked, 500u);
 }
 
 /* The pixels of list drawn on a white 500 x 500 surface under the
@@ -585,16 +613,7 @@ TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsOnEverySurface) {
   const DisplayList list = SixClippedTexts(0x204080);
   for (const Target &t : targets) {
     SCOPED_TRACE(t.what);
-    std::vector<unsigned char> bounded = DrawnOnto(t, list, TextGroups::Bounded);
-    std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
-    std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
-    size_t differ = 0, inked = 0;
-    for (size_t i = 0; i < bounded.size(); i++) {
-      differ += bounded[i] != whole[i];
-      inked += whole[i] != bare[i];
-    }
-    EXPECT_EQ(differ, 0u);
-    EXPECT_GT(inked, 500u);
+    ExpectBoundedDrawsAsWhole(t, list);
   }
   ASSERT_GT(many.size(), 2000u);
 }
@@ -616,36 +635,12 @@ TEST(CairoRender, ABoundedGroupDrawsWhatAWholeGroupDrawsUnderAClipOfManyRectangl
   const std::vector<cairo_rectangle_t> many = ManyRectangles();
   for (int round = 0; round < 8; round++) {
     DisplayList list;
-    for (int k = 0; k < 60; k++) {
-      DrawOp op;
-      op.kind = DrawOp::Kind::Text;
-      op.text = texts[rnd.Range(0, 9)];
-      op.font.face = faces[rnd.Range(0, 5)];
-      op.font.height = heights[rnd.Range(0, 6)];
-      op.font.weight = rnd.Bool() ? 700 : 400;
-      op.font.italic = rnd.Bool();
-      op.color = rnd.Bool() ? 0 : rnd.U32() & 0xFFFFFF;
-      int32_t x = (int32_t)rnd.Range(-20, 480), y = (int32_t)rnd.Range(-20, 480);
-      op.rect = {x, y, x + 80, y + op.font.height};
-      op.clipped = true;
-      op.clip = {x + (int32_t)rnd.Range(-6, 20), y + (int32_t)rnd.Range(-6, 8), x + (int32_t)rnd.Range(10, 260),
-                 y + op.font.height + (int32_t)rnd.Range(-8, 6)};
-      list.push_back(op);
-    }
+    for (int k = 0; k < 60; k++) list.push_back(RandomClippedText(rnd, texts, faces, heights, 480, 480));
     const double z = zooms[round];
     const Target t{"", round % 2 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, 0, 0, 1, many,
                    {z, 0, 0, z, rnd.Real(-3, 3), rnd.Real(-3, 3)}};
     SCOPED_TRACE("round " + std::to_string(round) + ", zoom " + std::to_string(z));
-    std::vector<unsigned char> bounded = DrawnOnto(t, list, TextGroups::Bounded);
-    std::vector<unsigned char> whole = DrawnOnto(t, list, TextGroups::Whole);
-    std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);
-    size_t differ = 0, inked = 0;
-    for (size_t i = 0; i < bounded.size(); i++) {
-      differ += bounded[i] != whole[i];
-      inked += whole[i] != bare[i];
-    }
-    EXPECT_EQ(differ, 0u);
-    EXPECT_GT(inked, 500u);
+    ExpectBoundedDrawsAsWhole(t, list);
   }
 }
 

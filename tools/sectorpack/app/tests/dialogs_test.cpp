@@ -56,7 +56,31 @@ class SpDialogs : public AppFixture {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+
+  /* Readies a build of C:\OUT\GAME.DAT with the header ticked or not
+  ** and the clock held at naught; the export dialog is to be answered by
+  ** WriteDataAndOk. */
+  void ReadyABuildOfGameDat(bool header) {
+    Doc()->output_path = "C:\\OUT\\GAME.DAT";
+    profile_.WriteInt(sp::kPrefsSection, "Create H Include File", header ? 1 : 0);
+    View()->seconds_clock = [] { return int64_t{0}; };
+  }
+
+  static void WriteDataAndOk(mfc::Dialog &d) {
+    if (d.ResourceId() != 135) return;
+    d.Click(sp::CExportOptionsDlg::kWriteData);
+    d.Click(mfc::IDOK);
+  }
 };
+
+/* The closing box of a build that wrote the data file but not name, an
+** earlier file of which is still there: name stands in both lists. */
+std::string ClosingBoxNamingTwice(const std::string &name) {
+  return "Errors occurred during data file creation!\n\nThe data file was written, but not these files that go "
+         "with it:\n\n        " +
+         name + "\n\nThese are still there and do not go with this data file:\n\n        " + name +
+         "\n\nTime Elapsed: 00:00:00 seconds";
+}
 
 TEST_F(SpDialogs, StatisticsShowCountLargestZeroAndPaddedTotal) {
   Doc()->List().AddEntry("C:\\A", 1, 0, 100);
@@ -642,7 +666,6 @@ TEST_F(SpDialogs, TheClosingBoxReportsEveryOutputNotWritten) {
 // the box with the reason, a box names the data file and the files left
 // as they were; the closing box reports errors.
 TEST_F(SpDialogs, AStoppedBuildLeavesTheEarlierDataFileAndItsSources) {
-  using D = sp::CExportOptionsDlg;
   const std::string out = "C:\\OUT\\GAME.DAT";
   const std::string not_written = "The data file was not written:\n\n" + out + mfc::HostPathNote(out) +
                                   "\n\nA data file already there is left as it was.";
@@ -685,11 +708,7 @@ TEST_F(SpDialogs, AStoppedBuildLeavesTheEarlierDataFileAndItsSources) {
                           "Create I Include File"})
       profile_.WriteInt(sp::kPrefsSection, k, c.sources ? 1 : 0);
     View()->seconds_clock = [] { return int64_t{0}; };
-    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-      if (d.ResourceId() != 135) return;
-      d.Click(D::kWriteData);
-      d.Click(mfc::IDOK);
-    });
+    mfc::ScopedDialogScript script(WriteDataAndOk);
     backend_.ClearBoxes();
     {
       std::unique_ptr<ts::FileSizeLimit> limit;
@@ -713,11 +732,7 @@ TEST_F(SpDialogs, AStoppedBuildLeavesTheEarlierDataFileAndItsSources) {
   for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
                         "Create I Include File"})
     profile_.WriteInt(sp::kPrefsSection, k, 1);
-  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-    if (d.ResourceId() != 135) return;
-    d.Click(D::kWriteData);
-    d.Click(mfc::IDOK);
-  });
+  mfc::ScopedDialogScript script(WriteDataAndOk);
   backend_.ClearBoxes();
   View()->OnCreateDataFile();
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Data file successfully created!\n\nTime Elapsed: 00:00:00 seconds"});
@@ -736,7 +751,6 @@ TEST_F(SpDialogs, AStoppedBuildLeavesTheEarlierDataFileAndItsSources) {
 // the data file fails; under 200 bytes the log does too, with the same
 // line, and is not left behind.
 TEST_F(SpDialogs, AFileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
-  using D = sp::CExportOptionsDlg;
   ts::WriteFile(tmp_ / "big.bin", "");
   fs::resize_file(tmp_ / "big.bin", 2 << 20);
   fs::create_directories(tmp_ / "OUT");
@@ -774,11 +788,7 @@ TEST_F(SpDialogs, AFileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
                                 "Create I Include File"})
             profile_.WriteInt(sp::kPrefsSection, k, 0);
           View()->seconds_clock = [] { return int64_t{0}; };
-          mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-            if (d.ResourceId() != 135) return;
-            d.Click(D::kWriteData);
-            d.Click(mfc::IDOK);
-          });
+          mfc::ScopedDialogScript script(WriteDataAndOk);
           View()->OnCreateDataFile();
           std::string all;
           for (const std::string &b : BoxTexts()) all += b + '\x1e';
@@ -877,7 +887,6 @@ TEST_F(SpDialogs, ALogPastTheLimitLeavesNoEarlierLogBesideTheNewDataFile) {
 // list, packed by OUTER's build, are written again by INNER's next build
 // and save in the same program, with no box but the closing one.
 TEST_F(SpDialogs, WhatOneBuildPackedTheNextBuildOrSaveMayWrite) {
-  using D = sp::CExportOptionsDlg;
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
   ts::WriteFile(tmp_ / "b.bin", std::string(3000, 'b'));
   profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
@@ -890,11 +899,7 @@ TEST_F(SpDialogs, WhatOneBuildPackedTheNextBuildOrSaveMayWrite) {
       Doc()->List().AddEntry(n, 0, (int32_t)mtime, (int32_t)size);
     }
     Doc()->output_path = out;
-    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-      if (d.ResourceId() != 135) return;
-      d.Click(D::kWriteData);
-      d.Click(mfc::IDOK);
-    });
+    mfc::ScopedDialogScript script(WriteDataAndOk);
     backend_.ClearBoxes();
     View()->OnCreateDataFile();
     return BoxTexts();
@@ -923,7 +928,6 @@ TEST_F(SpDialogs, WhatOneBuildPackedTheNextBuildOrSaveMayWrite) {
 // as still there.  The data file is written; the earlier log stays as it
 // was.  Run as an unprivileged user, whom the kernel holds to that.
 TEST_F(SpDialogs, AnEarlierLogThatCannotBeRemovedIsNamedAsStillThere) {
-  using D = sp::CExportOptionsDlg;
   if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
   fs::create_directories(tmp_ / "OUT");
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
@@ -931,24 +935,15 @@ TEST_F(SpDialogs, AnEarlierLogThatCannotBeRemovedIsNamedAsStillThere) {
   ASSERT_EQ(chmod((tmp_ / "OUT" / "GAME.DAT.log").c_str(), 0666), 0);
   ASSERT_EQ(chmod((tmp_ / "OUT").c_str(), 01777), 0);
   Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
-  Doc()->output_path = "C:\\OUT\\GAME.DAT";
-  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 0);
-  View()->seconds_clock = [] { return int64_t{0}; };
-  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-    if (d.ResourceId() != 135) return;
-    d.Click(D::kWriteData);
-    d.Click(mfc::IDOK);
-  });
+  ReadyABuildOfGameDat(false);
+  mfc::ScopedDialogScript script(WriteDataAndOk);
   std::string failure;
   bool ran = ts::AsUnprivileged(
       [&] {
         backend_.ClearBoxes();
         View()->OnCreateDataFile();
         std::vector<std::string> boxes = BoxTexts();
-        const std::string closing =
-            "Errors occurred during data file creation!\n\nThe data file was written, but not these files that go "
-            "with it:\n\n        C:\\OUT\\GAME.DAT.log\n\nThese are still there and do not go with this data "
-            "file:\n\n        C:\\OUT\\GAME.DAT.log\n\nTime Elapsed: 00:00:00 seconds";
+        const std::string closing = ClosingBoxNamingTwice("C:\\OUT\\GAME.DAT.log");
         if (boxes.size() != 2 || boxes[0].rfind("Error writing the log file\n", 0) != 0 || boxes[1] != closing)
           return "boxes: " + ::testing::PrintToString(boxes);
         return std::string();
@@ -966,20 +961,13 @@ TEST_F(SpDialogs, AnEarlierLogThatCannotBeRemovedIsNamedAsStillThere) {
 // says why; the data file is written, and the closing box names the
 // generated file as not written and still there.
 TEST_F(SpDialogs, AGeneratedFileNamedLikeASourceIsNotWrittenOver) {
-  using D = sp::CExportOptionsDlg;
   fs::create_directories(tmp_ / "OUT");
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
   ts::WriteFile(tmp_ / "OUT" / "GAME-dat.h", std::string("a header of my own"));
   Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
   Doc()->List().AddEntry("C:\\OUT\\GAME-dat.h", 0, 0, 18);
-  Doc()->output_path = "C:\\OUT\\GAME.DAT";
-  profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
-  View()->seconds_clock = [] { return int64_t{0}; };
-  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-    if (d.ResourceId() != 135) return;
-    d.Click(D::kWriteData);
-    d.Click(mfc::IDOK);
-  });
+  ReadyABuildOfGameDat(true);
+  mfc::ScopedDialogScript script(WriteDataAndOk);
   View()->OnCreateDataFile();
   std::vector<std::string> boxes = BoxTexts();
   ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
@@ -987,10 +975,7 @@ TEST_F(SpDialogs, AGeneratedFileNamedLikeASourceIsNotWrittenOver) {
   EXPECT_NE(boxes[0].find("\n\nThis is one of the files of the list, which the build read: it is not written over."),
             std::string::npos)
       << boxes[0];
-  EXPECT_EQ(boxes[1],
-            "Errors occurred during data file creation!\n\nThe data file was written, but not these files that go "
-            "with it:\n\n        C:\\OUT\\GAME-dat.h\n\nThese are still there and do not go with this data "
-            "file:\n\n        C:\\OUT\\GAME-dat.h\n\nTime Elapsed: 00:00:00 seconds");
+  EXPECT_EQ(boxes[1], ClosingBoxNamingTwice("C:\\OUT\\GAME-dat.h"));
   std::vector<uint8_t> h = ts::ReadFile(tmp_ / "OUT" / "GAME-dat.h");
   EXPECT_EQ(std::string(h.begin(), h.end()), "a header of my own");
   EXPECT_EQ(fs::file_size(tmp_ / "OUT" / "GAME.DAT"), 2048u);
