@@ -986,6 +986,8 @@ TEST(Driver, ARefusedOptionEndsTheRunBeforeTheLink) {
       {"-T .text=0x2020O000", "bad number in option -T .text=0x2020O000\nerrors found\n"},
       {"-T .text=0x20200000 -B 0x2000000O", "bad number in option -B 0x2000000O\nerrors found\n"},
       {"-R .text=0x2020O000 -B 0x20000000", "bad number in option -R .text=0x2020O000\nerrors found\n"},
+      /* Nor is the default region placed, whose limit .text would pass. */
+      {"-T .text=0x2020O000 -B 0x20000000:0x20000004", "bad number in option -T .text=0x2020O000\nerrors found\n"},
       {"-T .text=0x2020O000 -B 0x1:0x100000000",
        "bad number in option -T .text=0x2020O000\nnumber out of range in option -B 0x1:0x100000000\n"
        "errors found\n"},
