@@ -115,6 +115,69 @@ TEST(TextWidth, ShapingMeasuresTextsWiderThanAnIntHoldsAsTheLayout) {
   }
 }
 
+/* The width of text in Pango units, as a layout made on ctx gives it. */
+int64_t UnitsOf(PangoContext *ctx, const FontSpec &f, const std::string &text) {
+  PangoLayout *layout = pango_layout_new(ctx);
+  PangoFontDescription *d = DescribeFont(f);
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, text.c_str(), (int)text.size());
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  pango_font_description_free(d);
+  g_object_unref(layout);
+  return logical.width;
+}
+
+/* Runs of a then b, as wide as goal Pango units, when a and b advance by
+** whole units whatever stands beside them; "" when no such runs make the
+** goal.  The fewest a's that do: b is the wider. */
+std::string TextOfWidth(PangoContext *ctx, const FontSpec &f, char a, char b, int64_t goal) {
+  const int64_t p = UnitsOf(ctx, f, std::string(1, a)), q = UnitsOf(ctx, f, std::string(1, b));
+  EXPECT_EQ(UnitsOf(ctx, f, std::string{a, a, b, b}), 2 * p + 2 * q) << a << " and " << b << " kern";
+  for (int64_t na = 0; na < q && na * p <= goal; na++)
+    if ((goal - na * p) % q == 0) return std::string((size_t)na, a) + std::string((size_t)((goal - na * p) / q), b);
+  return "";
+}
+
+/* The edges of the widths that matter, each exactly, one unit below and
+** one above: 2^30 Pango units, up to which a width is shaped; 2^31, where
+** a layout's int sum wraps negative (the layout rounds its width up to
+** pixels within an int, which wraps already from 2^31 - 1023: shaping
+** answers as it does there too); and 2^32, where an int sum wraps to a
+** small positive width.  In DejaVu Sans at 55 pixels with positions
+** unrounded, i and m advance by numbers of units with no common factor,
+** so every such width is a text of i's and m's (fewer i's than an m has
+** units); with positions rounded, as the
+** renderer measures, at 97 pixels they advance by 27 and 94 pixels, and
+** the edges are a pixel apart. */
+TEST(TextWidth, ShapingMeasuresTextsAtTheEdgesOfAnIntAsTheLayout) {
+  struct Case {
+    bool rounded;
+    int64_t width;
+  };
+  const int64_t k30 = (int64_t)1 << 30, k31 = (int64_t)1 << 31, k32 = (int64_t)1 << 32;
+  const Case kCases[] = {{false, k30 - 1}, {false, k30},      {false, k30 + 1},   {false, k31 - 1024},
+                         {false, k31 - 1}, {false, k31},      {false, k31 + 1},   {false, k32 - 1},
+                         {false, k32},     {false, k32 + 1},  {true, k31 - 1024}, {true, k31},
+                         {true, k31 + 1024}};
+  PangoContext *unrounded = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  SetTextLayoutOptions(unrounded);
+  pango_context_set_round_glyph_positions(unrounded, FALSE);
+  for (const Case &c : kCases) {
+    PangoContext *ctx = c.rounded ? ShapingContext() : unrounded;
+    FontSpec f;
+    f.face = "DejaVu Sans";
+    f.height = c.rounded ? 97 : 55;
+    const std::string text = TextOfWidth(ctx, f, 'i', 'm', c.width);
+    SCOPED_TRACE(std::string(c.rounded ? "rounded, " : "unrounded, ") + std::to_string(c.width) + " units");
+    ASSERT_FALSE(text.empty());
+    int32_t shaped = 12345;
+    ASSERT_TRUE(TextWidthByShaping(ctx, f, text, &shaped));
+    EXPECT_EQ(shaped, TextWidthByLayout(ctx, f, text));
+  }
+  g_object_unref(unrounded);
+}
+
 /* Shaping on ctx answers what a layout made on ctx gives, or nothing, for
 ** the random fonts and texts of seed; how many texts it answered. */
 int ShapedAsLaidOut(PangoContext *ctx, uint64_t seed, int texts) {

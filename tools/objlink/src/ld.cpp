@@ -221,6 +221,18 @@ struct Driver {
     }
   }
 
+  /* The output named as an input is told among the other faults (of_Open
+  ** would refuse it too); then any fault ends the run, status 1. */
+  int finish() {
+    if (of_IsInput(output.c_str())) {
+      of_SayRefused(output.c_str(), OF_EINPUT);
+      ldd->errcnt++;
+    }
+    if (ldd->errcnt == 0) return 0;
+    fprintf(stderr, "errors found\n");
+    return 1;
+  }
+
   int run(int argc, char **argv) {
     ldd = lddNew();
     libPathInit(&path);
@@ -230,6 +242,10 @@ struct Driver {
     sectFixFlags(ldd);
     if (o.final && o.createAnchors) link(ldd, coffAnchor(ldd), 1);
     secondPass(argc, argv);
+    /* A refused spec is a mistyped number: placing and fixing up the link
+    ** without it would only report faults at addresses nobody gave.  The
+    ** run ends once every spec has been read, so each refusal is told. */
+    if (ldd->refused != 0) return finish();
     if (o.final) lddSectLocate(ldd, o.defbase, o.defsize);
     lddSectEnum(ldd);
     int32_t symofft = lddSetOffsets(ldd, &o);
@@ -250,15 +266,7 @@ struct Driver {
       }
       if (ldd->warning) listUndefined();
     }
-    /* Told among the other faults; of_Open would refuse it too. */
-    if (of_IsInput(output.c_str())) {
-      of_SayRefused(output.c_str(), OF_EINPUT);
-      ldd->errcnt++;
-    }
-    if (ldd->errcnt != 0) {
-      fprintf(stderr, "errors found\n");
-      return 1;
-    }
+    if (finish() != 0) return 1;
     ldimage image;
     if (!lddEmitImage(ldd, &o, symofft, strsize, &image)) return 1;
     return writeOutputImage(output.c_str(), image) ? 0 : 1;

@@ -274,6 +274,7 @@ void lddOptionError(lddata *ldd, const char *opt, const char *arg, NumRead r) {
   fprintf(stderr, r == NUM_RANGE ? "number out of range in option -%s %s\n" : "bad number in option -%s %s\n", opt,
           arg);
   ldd->errcnt++;
+  ldd->refused++;
 }
 
 namespace {

@@ -965,6 +965,63 @@ TEST(Driver, OptionNumbersAreReadToTheirEnd) {
   });
 }
 
+/* A refused spec ends the run once every spec is read: the link is not
+** placed or fixed up without it, so code whose load field reaches .data
+** (placed right after .text, which a mistyped -T leaves at the default
+** base) gets no fault for an address nobody gave, and no other message
+** follows the refusals but "errors found".  A fault of a spec that reads
+** (a limit passed) is still told in its place among them; the same line
+** with its numbers right links. */
+TEST(Driver, ARefusedOptionEndsTheRunBeforeTheLink) {
+  Object o = sixteenBytes();
+  o.sects.push_back({".data", 0x40, Bytes(4, 1)});
+  o.syms.push_back(ext("_d", 2, 0));
+  o.sects[0].relocs = {{0, 1, 0x0302, 0}};
+  Prog p;
+  p.put("main.o", o.build());
+  const struct {
+    const char *opts;
+    const char *err; /* null: links */
+  } cases[] = {
+      {"-T .text=0x2020O000", "bad number in option -T .text=0x2020O000\nerrors found\n"},
+      {"-T .text=0x20200000 -B 0x2000000O", "bad number in option -B 0x2000000O\nerrors found\n"},
+      {"-R .text=0x2020O000 -B 0x20000000", "bad number in option -R .text=0x2020O000\nerrors found\n"},
+      /* Nor is the default region placed, whose limit .text would pass. */
+      {"-T .text=0x2020O000 -B 0x20000000:0x20000004", "bad number in option -T .text=0x2020O000\nerrors found\n"},
+      {"-T .text=0x2020O000 -B 0x1:0x100000000",
+       "bad number in option -T .text=0x2020O000\nnumber out of range in option -B 0x1:0x100000000\n"
+       "errors found\n"},
+      {"-T .text=0x20200000:8 -B 0x2000000O",
+       "section .text [20200000 + 10] grows beyond the limit 20200008\nbad number in option -B 0x2000000O\n"
+       "errors found\n"},
+      /* A limit passed is a fault of a spec that reads: the link goes on. */
+      {"-T .text=0x20200000:8",
+       "section .text [20200000 + 10] grows beyond the limit 20200008\nData address 0x80000000 out of range\n"
+       "\t.text + 0x0 (main.o)\nerrors found\n"},
+      {"-T .text=0x20200000 -B 0x20000000", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.opts);
+    Result r = p.run(std::string("-e _main ") + c.opts + " -o prog.cof main.o");
+    if (!c.err) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(p.exists("prog.cof"));
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(p.exists("prog.cof"));
+  }
+  /* The output named as an input is told among the faults all the same. */
+  Result r = p.run("-e _main -T .text=0x2020O000 -o main.o main.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "bad number in option -T .text=0x2020O000\n"
+            "output file main.o is one of the inputs; nothing written\nerrors found\n");
+  EXPECT_EQ(p.get("main.o"), o.build());
+}
+
 /* A section that holds no byte fits where it starts at the very end of
 ** the address space, as objlink's own "comm" does after 16 bytes of text
 ** placed at 0xFFFFFFF0; a section holding anything there is refused, and

@@ -233,6 +233,25 @@ TEST_F(SymtrimTest, AbsoluteRelocationGivesANote) {
   EXPECT_NE(r.out.find("relocation relative to abs\n"), std::string::npos);
 }
 
+/* -D notes the records against an absolute symbol as a plain run does,
+** one line each, though it drops them: the output has no record left,
+** and the symbol, chosen before the conversion, stays in its table. */
+TEST_F(SymtrimTest, ConvertingNotesTheAbsoluteRecordsItDrops) {
+  cb::Object o;
+  cb::Section data{".data", 0x40, cb::Bytes(8, 0)};
+  o.syms = {cb::Sym{"abs", 0x40, -1, 0, 2}};
+  data.relocs = {{0, 0, 0x0102, 0}, {4, 0, 0x0102, 0}};
+  o.sects = {data};
+  Result r = runStrip({"-D", "-o", out(), in(o)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "relocation relative to abs\nrelocation relative to abs\n");
+  Loaded l;
+  loadFile(out(), &l);
+  ASSERT_TRUE(l.c);
+  EXPECT_TRUE(l.c->sect[0].rel.empty());
+  EXPECT_NE(l.sym("abs"), nullptr);
+}
+
 /* With -l the function that opens the line records keeps its type and one
 ** auxiliary entry whose line pointer names the records' new place. */
 TEST_F(SymtrimTest, KeepingLinesKeepsTheOpeningFunctionWithItsLinePointer) {

@@ -70,6 +70,7 @@ struct lddata {
   struct list symXdefList;
   struct list symXrefList;
   int32_t errcnt = 0;
+  int32_t refused = 0;        /* option specs that did not read, in errcnt too */
   uint32_t entry = 0;
   bool entryFromInput = false;
   int warning = 0;            /* -W */
@@ -132,7 +133,8 @@ enum NumRead { NUM_OK, NUM_BAD, NUM_RANGE };
 /* -B base[+n...][:end[+n...]]; base and limit are set only when the whole
 ** spec reads. */
 NumRead parseBase(const char *arg, uint32_t *base, uint32_t *limit);
-/* Reports a spec of option -`opt` that did not read and counts an error. */
+/* Reports a spec of option -`opt` that did not read and counts an error
+** and a refusal. */
 void lddOptionError(lddata *ldd, const char *opt, const char *arg, NumRead r);
 void lddSectLocate(lddata *ldd, uint32_t defbase, uint32_t deflimit);
 uint32_t symValue(symbol *sym);
