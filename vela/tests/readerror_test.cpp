@@ -63,8 +63,12 @@ ssize_t FailingRead(void *cookie, char *buf, size_t size) {
   return (ssize_t)n;
 }
 
+// Failing files not yet closed: a reader that drops its stream leaves one.
+int failingOpen = 0;
+
 int FailingClose(void *cookie) {
   delete static_cast<Failing *>(cookie);
+  failingOpen--;
   return 0;
 }
 
@@ -78,6 +82,7 @@ VelaStream *FailingStream(const fs::path &name, const std::string &before, int e
   fclose(file->file);
   cookie_io_functions_t io = {FailingRead, nullptr, nullptr, FailingClose};
   file->file = fopencookie(new Failing{before + after, before.size(), 0, err}, "rb", io);
+  failingOpen++;
   return s;
 }
 
@@ -334,13 +339,17 @@ TEST_F(ReadErrorsRun, ObjectLoaderTakesAFailedReadForNoEnd) {
     // past a failure lies a whole object file that must never be read
     const std::string before = whole.substr(0, c.failAt), after = c.err ? whole : "";
     ok = false;
+    const int open = failingOpen;
     VelaStream *s = FailingStream(obj, before, c.err, after);
     ASSERT_NE(s, nullptr);
     int code = Run([&] { ok = VelaLoadObjectFileFrom(in, s, obj.c_str()); });
+    EXPECT_EQ(failingOpen, open);  // closed, raised or not
     EXPECT_EQ(TakeOut(), c.out);
     if (c.err) {
       EXPECT_EQ(code, VELA_UNWIND_ERROR);
-      EXPECT_EQ(TakeErr().rfind(report, 0), 0u);
+      const std::string err = TakeErr();
+      EXPECT_EQ(err.rfind(report, 0), 0u);
+      EXPECT_EQ(err.find("Reading file", report.size()), std::string::npos);  // reported once
     } else {
       EXPECT_EQ(code, 0);
       EXPECT_TRUE(ok);
@@ -355,7 +364,10 @@ TEST_F(ReadErrorsRun, ObjectLoaderTakesAFailedReadForNoEnd) {
     EXPECT_EQ(TakeOut(), c.out);
     EXPECT_EQ(code, c.err ? VELA_UNWIND_ERROR : 0);
     EXPECT_EQ(ok, !c.err);
-    EXPECT_EQ(TakeErr().rfind(c.err ? report : "", 0), 0u);
+    const std::string err = TakeErr();
+    EXPECT_EQ(err.rfind(c.err ? report : "", 0), 0u);
+    EXPECT_EQ(err.find("Reading file", c.err ? report.size() : 0), std::string::npos);
+    EXPECT_EQ(failingOpen, open + 1);  // the caller's still
     EXPECT_EQ(VelaStreamReadError(s), c.err);
     VelaStreamClose(s);
   }
