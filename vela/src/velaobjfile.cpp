@@ -12,8 +12,8 @@
 ** (VelaCheckCode) before it can run.  An item cut off or malformed inside
 ** its body fails the load with a message; input that ends cleanly between
 ** items, or a top-level tag other than 1, just ends it (object code inside
-** a page may be padded).  A read that fails is never such an end: it fails
-** the load with "Reading file" wherever it happens.
+** a page may be padded).  A read that fails is never such an end: the load
+** raises "Reading file" wherever it happens, as the header's checks raise.
 */
 #include <cstring>
 #include <string>
@@ -249,22 +249,20 @@ bool ReadAny(Reader &r, VelaValue *out) {
   return ok;
 }
 
-/* Runs every item; errors (a failed item is one) end the load, false. */
+/* Runs every item; errors (a failed item is one) end the load, false.  A
+** read that fails is neither an end nor damage: it leaves the loop with the
+** failure kept on the stream, and the caller raises it past this catch
+** point, so the load raises "Reading file" wherever the read failed. */
 bool LoadItems(VelaScope *scope, VelaStream *s, const char *name) {
   VelaInterpreter *in = scope->interp;
   VelaCatchPoint cp(in);
   try {
     for (;;) {
-      int tag = VelaStreamGetc(s);
-      if (tag != 1) {
-        if (tag < 0 && VelaStreamReadError(s)) VelaRaiseReadError(in, s);
-        break;
-      }
+      if (VelaStreamGetc(s) != 1) break;
       Reader r{scope, in, s, 1, nullptr};
       VelaValue code;
       if (!ReadCode(r, &code)) {
-        /* a read that failed is no cut in the file: the stream's reason */
-        if (VelaStreamReadError(s)) VelaRaiseReadError(in, s);
+        if (VelaStreamReadError(s)) break;
         std::string m = std::string(name) + ": " + r.why;
         VelaRaiseText(in, VELA_ERR_NOT_OBJECT_FILE, m.c_str());
       }
@@ -285,7 +283,12 @@ bool VelaReadValue(VelaScope *scope, VelaValue *value, VelaStream *s) {
   return ReadAny(r, value);
 }
 
-bool VelaLoadObjectStream(VelaScope *scope, VelaStream *s) { return LoadItems(scope, s, "object code"); }
+/* The stream stays the caller's, failed or not. */
+bool VelaLoadObjectStream(VelaScope *scope, VelaStream *s) {
+  bool ok = LoadItems(scope, s, "object code");
+  if (VelaStreamReadError(s)) VelaRaiseReadError(scope->interp, s);
+  return ok;
+}
 
 bool VelaLoadObjectFile(VelaScope *scope, const char *name) {
   return VelaLoadObjectFileFrom(scope, VelaOpenRegularFileStream(name), name);
@@ -324,6 +327,7 @@ bool VelaLoadObjectFileFrom(VelaScope *scope, VelaStream *s, const char *name) {
     VelaRaiseInteger(in, VELA_ERR_OBJECT_VERSION, got < 4 ? -1 : (int32_t)bo_get_be32(v));
   }
   bool ok = LoadItems(scope, s, name);
+  RaiseIfReadFailed(in, s);
   VelaStreamClose(s);
   return ok;
 }

@@ -63,8 +63,12 @@ ssize_t FailingRead(void *cookie, char *buf, size_t size) {
   return (ssize_t)n;
 }
 
+// Failing files not yet closed: a reader that drops its stream leaves one.
+int failingOpen = 0;
+
 int FailingClose(void *cookie) {
   delete static_cast<Failing *>(cookie);
+  failingOpen--;
   return 0;
 }
 
@@ -78,6 +82,7 @@ VelaStream *FailingStream(const fs::path &name, const std::string &before, int e
   fclose(file->file);
   cookie_io_functions_t io = {FailingRead, nullptr, nullptr, FailingClose};
   file->file = fopencookie(new Failing{before + after, before.size(), 0, err}, "rb", io);
+  failingOpen++;
   return s;
 }
 
@@ -276,48 +281,106 @@ TEST_F(ReadErrorsRun, CompilerTakesAFailedReadForNoEnd) {
   }
 }
 
+// The stream the native LoadFailing() loads, as LoadObjectFile loads a
+// file: what a script meets when the object file's read fails.
+VelaStream *loadFailingStream = nullptr;
+
+VelaValue LoadFailing(VelaInterpreter *in) {
+  VelaStream *s = loadFailingStream;
+  loadFailingStream = nullptr;
+  return VelaLoadObjectFileFrom(in, s, "failing.vo") ? in->trueValue : in->nil;
+}
+
+const VelaCMethod loadFailingTable[] = {
+    {&VelaCMethodDispatch, "LoadFailing", LoadFailing},
+    {nullptr, nullptr, nullptr},
+};
+
 // An object file whose read fails: wherever the failure falls (in the
-// header, between items, inside one), the load fails with "Reading file"
-// after the items before it ran, instead of ending quietly (true) or
-// blaming the file's contents.
+// header, where an item starts, inside one), the load raises "Reading
+// file" after the items before it ran, instead of ending quietly (true),
+// or blaming the file's contents and answering false.  Object code read
+// from a stream (no header) raises alike and leaves the stream open.  A
+// script's statement that loads such a file ends there, as any raise
+// ends it.
 TEST_F(ReadErrorsRun, ObjectLoaderTakesAFailedReadForNoEnd) {
   ts::TempDir dir;
-  const fs::path src = dir / "one.vs", obj = dir / "one.vo";
-  ts::WriteFile(src, std::string("stdout.Display(\"one\\n\");\n"));
+  const fs::path one = dir / "one.vs", two = dir / "two.vs", obj = dir / "one.vo";
+  ts::WriteFile(one, std::string("stdout.Display(\"one\\n\");\n"));
+  ts::WriteFile(two, std::string("stdout.Display(\"one\\n\");\nstdout.Display(\"two\\n\");\n"));
   bool ok = false;
-  ASSERT_EQ(Run([&] { ok = VelaCompileFile(in, src.c_str(), obj.c_str()); }), 0);
+  ASSERT_EQ(Run([&] { ok = VelaCompileFile(in, one.c_str(), obj.c_str()); }), 0);
   ASSERT_TRUE(ok);
   auto bytes = ts::ReadFile(obj);
-  ASSERT_GT(bytes.size(), 16u);
-  const std::string whole(bytes.begin(), bytes.end()), header = whole.substr(0, 8);
+  const size_t firstEnd = bytes.size();
+  ASSERT_EQ(Run([&] { ok = VelaCompileFile(in, two.c_str(), obj.c_str()); }), 0);
+  ASSERT_TRUE(ok);
+  bytes = ts::ReadFile(obj);
+  ASSERT_GT(bytes.size(), firstEnd + 8);
+  const std::string whole(bytes.begin(), bytes.end());
   const std::string report = "Error: Reading file - " + obj.string() + ": Input/output error\n";
   const struct {
     const char *what;
-    std::string before, out;
+    size_t failAt;  // bytes read before the failure
+    const char *out;
     int err;
   } cases[] = {
-      {"between items", whole, "one\n", EIO},
-      {"inside an item", whole.substr(0, 13), "", EIO},
-      {"in the magic", whole.substr(0, 2), "", EIO},
-      {"in the version", whole.substr(0, 6), "", EIO},
-      {"after the header", header, "", EIO},
-      {"no failure", whole, "one\n", 0},
+      {"in the magic", 2, "", EIO},
+      {"in the version", 6, "", EIO},
+      {"at the first item's start", 8, "", EIO},
+      {"inside the first item", 13, "", EIO},
+      {"at the second item's start", firstEnd, "one\n", EIO},
+      {"inside the second item", firstEnd + 5, "one\n", EIO},
+      {"at the end of the items", whole.size(), "one\ntwo\n", EIO},
+      {"no failure", whole.size(), "one\ntwo\n", 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ok = false;
     // past a failure lies a whole object file that must never be read
-    VelaStream *s = FailingStream(obj, c.before, c.err, c.err ? whole : "");
+    const std::string before = whole.substr(0, c.failAt), after = c.err ? whole : "";
+    ok = false;
+    const int open = failingOpen;
+    VelaStream *s = FailingStream(obj, before, c.err, after);
+    ASSERT_NE(s, nullptr);
     int code = Run([&] { ok = VelaLoadObjectFileFrom(in, s, obj.c_str()); });
+    EXPECT_EQ(failingOpen, open);  // closed, raised or not
     EXPECT_EQ(TakeOut(), c.out);
     if (c.err) {
-      EXPECT_FALSE(code == 0 && ok);
-      EXPECT_EQ(TakeErr().rfind(report, 0), 0u);
+      EXPECT_EQ(code, VELA_UNWIND_ERROR);
+      const std::string err = TakeErr();
+      EXPECT_EQ(err.rfind(report, 0), 0u);
+      EXPECT_EQ(err.find("Reading file", report.size()), std::string::npos);  // reported once
     } else {
       EXPECT_EQ(code, 0);
       EXPECT_TRUE(ok);
       EXPECT_EQ(TakeErr(), "");
     }
+    if (c.failAt < 8) continue;
+    // the same items from a stream: raised, and the stream stays open
+    s = FailingStream(obj, before.substr(8), c.err, after);
+    ASSERT_NE(s, nullptr);
+    ok = false;
+    code = Run([&] { ok = VelaLoadObjectStream(in, s); });
+    EXPECT_EQ(TakeOut(), c.out);
+    EXPECT_EQ(code, c.err ? VELA_UNWIND_ERROR : 0);
+    EXPECT_EQ(ok, !c.err);
+    const std::string err = TakeErr();
+    EXPECT_EQ(err.rfind(c.err ? report : "", 0), 0u);
+    EXPECT_EQ(err.find("Reading file", c.err ? report.size() : 0), std::string::npos);
+    EXPECT_EQ(failingOpen, open + 1);  // the caller's still
+    EXPECT_EQ(VelaStreamReadError(s), c.err);
+    VelaStreamClose(s);
+  }
+  // A script: the statement that loads ends at the raise, so r keeps its
+  // value (an answer of nil would go on and store it).
+  ASSERT_EQ(Run([&] { VelaEnterFunctions(&in->global, loadFailingTable); }), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("script: ") + c.what);
+    loadFailingStream = FailingStream(obj, whole.substr(0, c.failAt), c.err, c.err ? whole : "");
+    ASSERT_NE(loadFailingStream, nullptr);
+    EXPECT_EQ(Value("r = 5; r = LoadFailing(); r;"), c.err ? "5" : "true");
+    EXPECT_EQ(TakeOut().rfind(c.out, 0), 0u);  // the error's trace follows
+    EXPECT_EQ(TakeErr().find("Reading file - ") != std::string::npos, c.err != 0);
   }
 }
 

@@ -249,9 +249,9 @@ int main(int argc, char **argv) {
       int code = VelaTry(in, [&] { ok = VelaLoadObjectFileFrom(in, VelaOpenInputFileStream(obj), obj); });
       if (code != 0 || !ok) failed = true;
       /* An object file that cannot be opened is a file error, as a source
-      ** that cannot be.  Only the checks of the file itself escape the
-      ** load; an item's error (a File not found of its own included) ends
-      ** the load inside it. */
+      ** that cannot be.  Only the checks of the file itself and a read that
+      ** fails escape the load; an item's error (a File not found of its own
+      ** included) ends the load inside it. */
       if (code != 0 && lastReported == VELA_ERR_FILE_NOT_FOUND) status = 2;
     } else if (a[0] == '-' && a[1]) {
       return Usage();
