@@ -882,6 +882,73 @@ TEST_F(SpDialogs, ALogPastTheLimitLeavesNoEarlierLogBesideTheNewDataFile) {
   EXPECT_EQ(std::count(c_text.begin(), c_text.end(), '\t'), 99);
 }
 
+// A log and a -dat.h named by links to files no build made (the user's
+// notes, a shared header), under a file size limit that the log and the
+// header pass while the data file is written whole: the files the links
+// lead to stay whole, the links stay, and the closing box names both as
+// not written and as still there.  So too when the log's link is
+// re-pointed at another file while the build runs.
+TEST_F(SpDialogs, LinksToFilesNoBuildMadeAreNeverRemovedForAFailedWrite) {
+  using D = sp::CExportOptionsDlg;
+  for (const char *d : {"IN", "OUT", "notes", "shared", "victim"}) fs::create_directories(tmp_ / d);
+  for (int i = 0; i < 99; i++) ts::WriteFile(tmp_ / "IN" / ("f" + std::to_string(i) + ".bin"), std::string());
+  const std::string out = Path("OUT/GAME.DAT"), log = out + ".log", header = Path("OUT/GAME-dat.h");
+  for (bool re_point : {false, true}) {
+    SCOPED_TRACE(re_point ? "the log's link re-pointed during the build" : "links");
+    for (const std::string &n : {log, header, out}) fs::remove(n);
+    ts::WriteFile(tmp_ / "notes" / "notes.txt", std::string("my notes"));
+    ts::WriteFile(tmp_ / "shared" / "common.h", std::string("#define SHARED 1\n"));
+    ts::WriteFile(tmp_ / "victim" / "precious.txt", std::string("precious"));
+    fs::create_symlink(tmp_ / "notes" / "notes.txt", log);
+    fs::create_symlink(tmp_ / "shared" / "common.h", header);
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(RunUnderSizeLimit(
+        8192,
+        [&] {
+          for (int i = 0; i < 99; i++) Doc()->List().AddEntry(Path("IN/f" + std::to_string(i) + ".bin"), 0, 0, 0);
+          Doc()->output_path = out;
+          profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+          View()->seconds_clock = [] { return int64_t{0}; };
+          mfc::ScopedDialogScript script(
+              [&](mfc::Dialog &d) {
+                if (d.ResourceId() != 135) return;
+                d.Click(D::kWriteData);
+                d.Click(D::kWithDirectory);
+                d.Click(mfc::IDOK);
+              },
+              [&](mfc::Dialog &d) {
+                if (!re_point || d.ResourceId() != 138) return;
+                fs::remove(log);
+                fs::create_symlink(tmp_ / "victim" / "precious.txt", log);
+              });
+          View()->OnCreateDataFile();
+          std::string all;
+          for (const std::string &b : BoxTexts()) all += b + '\x1e';
+          return all;
+        },
+        &said));
+    EXPECT_NE(said.find("Errors occurred during data file creation!\n\nThe data file was written, but not these "
+                        "files that go with it:\n\n        " +
+                        log + "\n        " + header +
+                        "\n\nThese are still there and do not go with this data file:\n\n        " + log +
+                        "\n        " + header + "\n\nTime Elapsed: 00:00:00 seconds\x1e"),
+              std::string::npos)
+        << said;
+    auto text = [](const fs::path &p) {
+      std::vector<uint8_t> b = ts::ReadFile(p);
+      return std::string(b.begin(), b.end());
+    };
+    EXPECT_EQ(text(tmp_ / "notes" / "notes.txt"), "my notes");
+    EXPECT_EQ(text(tmp_ / "shared" / "common.h"), "#define SHARED 1\n");
+    EXPECT_EQ(text(tmp_ / "victim" / "precious.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(log));
+    EXPECT_TRUE(fs::is_symlink(header));
+    EXPECT_EQ(fs::read_symlink(log), tmp_ / (re_point ? "victim/precious.txt" : "notes/notes.txt"));
+    EXPECT_EQ(fs::file_size(out), 4096u);
+    for (const char *d : {"notes", "shared", "victim"}) EXPECT_EQ(ts::EntryNames(tmp_ / d).size(), 1u) << d;
+  }
+}
+
 // A build's inputs are the sources it reads, for as long as the command
 // runs, whatever the program read before: INNER.DAT, its header and its
 // list, packed by OUTER's build, are written again by INNER's next build
