@@ -471,6 +471,96 @@ TEST_F(SpDialogs, AHomeOrOutputPathTheListCannotHoldIsRefusedInTheDialog) {
   }
 }
 
+// A home directory or data file name with a control character (pasted
+// into the dialog) would be built and saved in the list, which holds none:
+// OK refuses it with a box naming the field, the character and the path
+// shown with '?' for it; the dialog stays open with that field focused,
+// nothing is built, and with a path that holds none the build goes on.
+TEST_F(SpDialogs, AHomeOrOutputPathWithAControlCharacterIsRefusedInTheDialog) {
+  using D = sp::CExportOptionsDlg;
+  const std::string dir = Path("");
+  const struct {
+    std::string home, output;
+    std::string box;
+    int32_t focus;
+  } cases[] = {
+      {"C:\\DA\tTA\\", Path("GAME.DAT"),
+       "The home directory holds the control character 0x09 and cannot be kept in the list:\n\nC:\\DA?TA\\\n\n"
+       "Choose another one.",
+       D::kHome},
+      {"C:\\DATA\n", Path("GAME.DAT"),
+       "The home directory holds the control character 0x0A and cannot be kept in the list:\n\nC:\\DATA?\n\n"
+       "Choose another one.",
+       D::kHome},
+      {"C:\\\x7F", Path("GAME.DAT"),
+       "The home directory holds the control character 0x7F and cannot be kept in the list:\n\nC:\\?\n\n"
+       "Choose another one.",
+       D::kHome},
+      {"C:\\", dir + "GA\tME.DAT",
+       "The data file's name holds the control character 0x09 and cannot be kept in the list:\n\n" + dir +
+           "GA?ME.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME.DAT\n",
+       "The data file's name holds the control character 0x0A and cannot be kept in the list:\n\n" + dir +
+           "GAME.DAT?\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME\r.DAT",
+       "The data file's name holds the control character 0x0D and cannot be kept in the list:\n\n" + dir +
+           "GAME?.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME\x7F.DAT",
+       "The data file's name holds the control character 0x7F and cannot be kept in the list:\n\n" + dir +
+           "GAME?.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "\x01GAME.DAT",
+       "The data file's name holds the control character 0x01 and cannot be kept in the list:\n\n" + dir +
+           "?GAME.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME.DAT\x1F",
+       "The data file's name holds the control character 0x1F and cannot be kept in the list:\n\n" + dir +
+           "GAME.DAT?\n\nChoose another name for the data file.",
+       D::kOutput},
+      /* The home directory is looked at first. */
+      {"C:\\\x1B", dir + "G\x02.DAT",
+       "The home directory holds the control character 0x1B and cannot be kept in the list:\n\nC:\\?\n\n"
+       "Choose another one.",
+       D::kHome},
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(sp::VisibleName(c.home) + " | " + sp::VisibleName(c.output));
+    Doc()->output_path = Path("START.DAT");
+    Doc()->home_dir = "C:\\";
+    backend_.ClearBoxes();
+    int runs = 0;
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      runs++;
+      d.SetDlgItemText(D::kHome, c.home);
+      d.SetDlgItemText(D::kOutput, c.output);
+      d.Click(D::kWriteData);
+      d.Click(mfc::IDOK);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+      ASSERT_FALSE(d.Ended());
+      EXPECT_EQ(d.GetFocusId(), c.focus);
+      EXPECT_EQ(d.GetDlgItemText(D::kHome), c.home);
+      EXPECT_EQ(d.GetDlgItemText(D::kOutput), c.output);
+      EXPECT_EQ(ts::EntryNames(tmp_.path()), std::vector<std::string>{"a.bin"});
+      d.SetDlgItemText(D::kHome, "C:\\");
+      d.SetDlgItemText(D::kOutput, Path("SHORT.DAT"));
+      d.Click(mfc::IDOK);
+      EXPECT_TRUE(d.Ended());
+    });
+    View()->OnCreateDataFile();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Doc()->output_path, Path("SHORT.DAT"));
+    EXPECT_EQ(Doc()->home_dir, "C:\\");
+    EXPECT_EQ(backend_.Boxes().back().text.rfind("Data file successfully created!", 0), 0u);
+    for (const char *n : {"SHORT.DAT", "SHORT.DAT.log", "SHORT-dat.h"}) fs::remove(tmp_ / n);
+  }
+}
+
 // Add New File and Select Different File take a chosen file's size and
 // date from its status: a typed name whose status cannot be read (no such
 // file, a name under a file) or a folder is refused with a box naming it
