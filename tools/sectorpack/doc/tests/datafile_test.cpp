@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -636,6 +637,13 @@ TEST_F(SpDataFile, OnlyTheFileFoundAtTheNameAsItWasOpenedIsRemoved) {
          fs::create_symlink(tmp_ / "victim", tmp_ / "out");
        }, true, "precious"},
   };
+  /* What was held from the open is let go with it: a build run again and
+  ** again keeps no descriptor of the names it looked at. */
+  auto open_fds = [] {
+    auto all = fs::directory_iterator("/proc/self/fd");
+    return std::distance(fs::begin(all), fs::end(all));
+  };
+  const auto fds = open_fds();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(tmp_ / "out");
@@ -656,6 +664,7 @@ TEST_F(SpDataFile, OnlyTheFileFoundAtTheNameAsItWasOpenedIsRemoved) {
       removed = sp::RemoveEarlierOutput(found, Path("out/out.dat"));
     }
     EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(open_fds(), fds);
     EXPECT_EQ(LogText(tmp_, "elsewhere/notes.txt"), "my notes");
     EXPECT_EQ(LogText(tmp_, "victim/precious.txt"), "precious");
     const std::string after = c.after;
@@ -680,8 +689,9 @@ TEST_F(SpDataFile, OnlyTheFileFoundAtTheNameAsItWasOpenedIsRemoved) {
 // the file size limit) removes nothing but the earlier log found at the
 // log's name as it was opened: a log name that is a link to a file no
 // build made, or that is re-pointed while the build runs (here while the
-// progress dialog shows), leaves every file whole and the link in place,
-// and the caller is told that a file is still there.
+// progress dialog shows), leaves every file whole and the link in place;
+// a file put in the earlier log's place meanwhile stays too; and the
+// caller is told that a file is still there.
 TEST_F(SpDataFile, ALogNameLinkedOrRePointedDuringTheBuildRemovesNothing) {
   namespace fs = std::filesystem;
   sp::CFileList list;
@@ -696,12 +706,14 @@ TEST_F(SpDataFile, ALogNameLinkedOrRePointedDuringTheBuildRemovesNothing) {
     const char *what;
     bool earlier_file;        /* an earlier log stands at the name; else a link to notes.txt */
     bool re_point;            /* the name becomes a link to precious.txt during the build */
+    bool replaced;            /* the name becomes another regular file during the build */
     bool left;
   } cases[] = {
-      {"an earlier log", true, false, false},
-      {"a link to a file no build made", false, false, true},
-      {"a link re-pointed during the build", false, true, true},
-      {"an earlier log replaced by a link during the build", true, true, true},
+      {"an earlier log", true, false, false, false},
+      {"a link to a file no build made", false, false, false, true},
+      {"a link re-pointed during the build", false, true, false, true},
+      {"an earlier log replaced by a link during the build", true, true, false, true},
+      {"an earlier log replaced by another file during the build", true, false, true, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -716,10 +728,11 @@ TEST_F(SpDataFile, ALogNameLinkedOrRePointedDuringTheBuildRemovesNothing) {
     backend_.ClearBoxes();
     bool re_pointed = false;
     mfc::ScopedDialogScript progress(nullptr, [&](mfc::Dialog &) {
-      if (!c.re_point || re_pointed) return;
+      if (!(c.re_point || c.replaced) || re_pointed) return;
       re_pointed = true;
       fs::remove(log);
-      fs::create_symlink(tmp_ / "victim" / "precious.txt", log);
+      if (c.replaced) ts::WriteFile(log, std::string("put there since"));
+      else fs::create_symlink(tmp_ / "victim" / "precious.txt", log);
     });
     sp::BuildReport report;
     int32_t result;
@@ -728,12 +741,15 @@ TEST_F(SpDataFile, ALogNameLinkedOrRePointedDuringTheBuildRemovesNothing) {
       result = sp::WriteDataFile(list, Path("out/out.dat"), 2048, false, true, &report);
     }
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(re_pointed, c.re_point);
+    EXPECT_EQ(re_pointed, c.re_point || c.replaced);
     EXPECT_FALSE(report.log_written);
     EXPECT_EQ(report.earlier_log_left, c.left);
     EXPECT_EQ(LogText(tmp_, "elsewhere/notes.txt"), "my notes");
     EXPECT_EQ(LogText(tmp_, "victim/precious.txt"), "precious");
-    EXPECT_EQ(fs::is_symlink(log), c.left);
+    EXPECT_EQ(fs::is_symlink(log), c.re_point || !c.earlier_file);
+    if (c.replaced) {
+      EXPECT_EQ(LogText(tmp_, "out/out.dat.log"), "put there since");
+    }
     EXPECT_EQ(ts::EntryNames(tmp_ / "out"), c.left ? (std::vector<std::string>{"out.dat", "out.dat.log"})
                                                    : std::vector<std::string>{"out.dat"});
     EXPECT_EQ(ts::EntryNames(tmp_ / "victim"), std::vector<std::string>{"precious.txt"});
