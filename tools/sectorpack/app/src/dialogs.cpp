@@ -112,16 +112,28 @@ std::string CExportOptionsDlg::ListAmongOutputs() const {
 }
 
 /* OK puts both texts in the list, which is saved with them: one longer
-** than its field would make every later Save fail. */
+** than its field would make every later Save fail, and one with a
+** control character would open no more (a list holds none, as entry
+** names hold none: FirstControlChar). */
 int32_t CExportOptionsDlg::FieldTooLong(std::string *text) const {
   const std::string limit = std::to_string(kMaxListPathBytes) + " characters and cannot be kept in the list:\n\n";
-  if (home.size() > kMaxListPathBytes) {
-    *text = "The home directory is longer than " + limit + home + "\n\nChoose a shorter one.";
-    return kHome;
-  }
-  if (output.size() > kMaxListPathBytes) {
-    *text = "The data file's name is longer than " + limit + output + "\n\nChoose a shorter name for the data file.";
-    return kOutput;
+  const struct {
+    const std::string &path;
+    const char *what, *choose;
+    int32_t field;
+  } fields[] = {{home, "The home directory", "Choose another one.", kHome},
+                {output, "The data file's name", "Choose another name for the data file.", kOutput}};
+  for (const auto &f : fields) {
+    if (f.path.size() > kMaxListPathBytes) {
+      *text = std::string(f.what) + " is longer than " + limit + f.path + "\n\n" +
+              (f.field == kHome ? "Choose a shorter one." : "Choose a shorter name for the data file.");
+      return f.field;
+    }
+    if (int c = FirstControlChar(f.path); c >= 0) {
+      *text = std::string(f.what) + " holds the control character " + ControlCharCode(c) +
+              " and cannot be kept in the list:\n\n" + VisibleName(f.path) + "\n\n" + f.choose;
+      return f.field;
+    }
   }
   return 0;
 }

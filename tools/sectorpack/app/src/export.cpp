@@ -3,6 +3,8 @@
 ** the export and preferences dialogs.
 */
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,18 +137,24 @@ void CSectorpackView::OnCreateDataFile() {
     if (result == 1) {
       /* A generated file not written beside a new data file: the one an
       ** earlier build left there describes the replaced data file, and
-      ** goes. */
-      auto generated = [&](int32_t written, const char *suffix) {
+      ** goes.  What stood at its name is noted as it is opened: only that
+      ** file may go. */
+      auto generated = [&](const char *suffix, const std::function<int32_t()> &write) {
+        std::string name = OutputName(dlg.output, suffix);
+        std::unique_ptr<EarlierOutput> found;
+        if (dlg.write_data) found = std::make_unique<EarlierOutput>(name);
+        int32_t written = write();
         sources &= written;
         if (written || !dlg.write_data) return;
-        std::string name = OutputName(dlg.output, suffix);
         missing.push_back(name);
-        if (!RemoveEarlierOutput(name, dlg.output)) left.push_back(name);
+        if (!RemoveEarlierOutput(*found, dlg.output)) left.push_back(name);
       };
-      if (dlg.write_c) generated(WriteDirectorySource(list, dlg.output, bs, false), "-dat.c");
-      if (dlg.write_s) generated(WriteDirectorySource(list, dlg.output, bs, true), "-dat.s");
-      if (dlg.write_h) generated(WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word), "-dat.h");
-      if (dlg.write_i) generated(WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word), "-dat.i");
+      if (dlg.write_c) generated("-dat.c", [&] { return WriteDirectorySource(list, dlg.output, bs, false); });
+      if (dlg.write_s) generated("-dat.s", [&] { return WriteDirectorySource(list, dlg.output, bs, true); });
+      if (dlg.write_h)
+        generated("-dat.h", [&] { return WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word); });
+      if (dlg.write_i)
+        generated("-dat.i", [&] { return WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word); });
     } else {
       /* The generated files describe the data file: one that was asked
       ** for and not written leaves them as they were, so that those of

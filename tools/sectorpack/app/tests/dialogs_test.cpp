@@ -471,6 +471,96 @@ TEST_F(SpDialogs, AHomeOrOutputPathTheListCannotHoldIsRefusedInTheDialog) {
   }
 }
 
+// A home directory or data file name with a control character (pasted
+// into the dialog) would be built and saved in the list, which holds none:
+// OK refuses it with a box naming the field, the character and the path
+// shown with '?' for it; the dialog stays open with that field focused,
+// nothing is built, and with a path that holds none the build goes on.
+TEST_F(SpDialogs, AHomeOrOutputPathWithAControlCharacterIsRefusedInTheDialog) {
+  using D = sp::CExportOptionsDlg;
+  const std::string dir = Path("");
+  const struct {
+    std::string home, output;
+    std::string box;
+    int32_t focus;
+  } cases[] = {
+      {"C:\\DA\tTA\\", Path("GAME.DAT"),
+       "The home directory holds the control character 0x09 and cannot be kept in the list:\n\nC:\\DA?TA\\\n\n"
+       "Choose another one.",
+       D::kHome},
+      {"C:\\DATA\n", Path("GAME.DAT"),
+       "The home directory holds the control character 0x0A and cannot be kept in the list:\n\nC:\\DATA?\n\n"
+       "Choose another one.",
+       D::kHome},
+      {"C:\\\x7F", Path("GAME.DAT"),
+       "The home directory holds the control character 0x7F and cannot be kept in the list:\n\nC:\\?\n\n"
+       "Choose another one.",
+       D::kHome},
+      {"C:\\", dir + "GA\tME.DAT",
+       "The data file's name holds the control character 0x09 and cannot be kept in the list:\n\n" + dir +
+           "GA?ME.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME.DAT\n",
+       "The data file's name holds the control character 0x0A and cannot be kept in the list:\n\n" + dir +
+           "GAME.DAT?\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME\r.DAT",
+       "The data file's name holds the control character 0x0D and cannot be kept in the list:\n\n" + dir +
+           "GAME?.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME\x7F.DAT",
+       "The data file's name holds the control character 0x7F and cannot be kept in the list:\n\n" + dir +
+           "GAME?.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "\x01GAME.DAT",
+       "The data file's name holds the control character 0x01 and cannot be kept in the list:\n\n" + dir +
+           "?GAME.DAT\n\nChoose another name for the data file.",
+       D::kOutput},
+      {"C:\\", dir + "GAME.DAT\x1F",
+       "The data file's name holds the control character 0x1F and cannot be kept in the list:\n\n" + dir +
+           "GAME.DAT?\n\nChoose another name for the data file.",
+       D::kOutput},
+      /* The home directory is looked at first. */
+      {"C:\\\x1B", dir + "G\x02.DAT",
+       "The home directory holds the control character 0x1B and cannot be kept in the list:\n\nC:\\?\n\n"
+       "Choose another one.",
+       D::kHome},
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(sp::VisibleName(c.home) + " | " + sp::VisibleName(c.output));
+    Doc()->output_path = Path("START.DAT");
+    Doc()->home_dir = "C:\\";
+    backend_.ClearBoxes();
+    int runs = 0;
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      runs++;
+      d.SetDlgItemText(D::kHome, c.home);
+      d.SetDlgItemText(D::kOutput, c.output);
+      d.Click(D::kWriteData);
+      d.Click(mfc::IDOK);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+      ASSERT_FALSE(d.Ended());
+      EXPECT_EQ(d.GetFocusId(), c.focus);
+      EXPECT_EQ(d.GetDlgItemText(D::kHome), c.home);
+      EXPECT_EQ(d.GetDlgItemText(D::kOutput), c.output);
+      EXPECT_EQ(ts::EntryNames(tmp_.path()), std::vector<std::string>{"a.bin"});
+      d.SetDlgItemText(D::kHome, "C:\\");
+      d.SetDlgItemText(D::kOutput, Path("SHORT.DAT"));
+      d.Click(mfc::IDOK);
+      EXPECT_TRUE(d.Ended());
+    });
+    View()->OnCreateDataFile();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Doc()->output_path, Path("SHORT.DAT"));
+    EXPECT_EQ(Doc()->home_dir, "C:\\");
+    EXPECT_EQ(backend_.Boxes().back().text.rfind("Data file successfully created!", 0), 0u);
+    for (const char *n : {"SHORT.DAT", "SHORT.DAT.log", "SHORT-dat.h"}) fs::remove(tmp_ / n);
+  }
+}
+
 // Add New File and Select Different File take a chosen file's size and
 // date from its status: a typed name whose status cannot be read (no such
 // file, a name under a file) or a folder is refused with a box naming it
@@ -880,6 +970,73 @@ TEST_F(SpDialogs, ALogPastTheLimitLeavesNoEarlierLogBesideTheNewDataFile) {
   std::vector<uint8_t> c = ts::ReadFile(tmp_ / "OUT" / "GAME-dat.c");
   std::string c_text(c.begin(), c.end());
   EXPECT_EQ(std::count(c_text.begin(), c_text.end(), '\t'), 99);
+}
+
+// A log and a -dat.h named by links to files no build made (the user's
+// notes, a shared header), under a file size limit that the log and the
+// header pass while the data file is written whole: the files the links
+// lead to stay whole, the links stay, and the closing box names both as
+// not written and as still there.  So too when the log's link is
+// re-pointed at another file while the build runs.
+TEST_F(SpDialogs, LinksToFilesNoBuildMadeAreNeverRemovedForAFailedWrite) {
+  using D = sp::CExportOptionsDlg;
+  for (const char *d : {"IN", "OUT", "notes", "shared", "victim"}) fs::create_directories(tmp_ / d);
+  for (int i = 0; i < 99; i++) ts::WriteFile(tmp_ / "IN" / ("f" + std::to_string(i) + ".bin"), std::string());
+  const std::string out = Path("OUT/GAME.DAT"), log = out + ".log", header = Path("OUT/GAME-dat.h");
+  for (bool re_point : {false, true}) {
+    SCOPED_TRACE(re_point ? "the log's link re-pointed during the build" : "links");
+    for (const std::string &n : {log, header, out}) fs::remove(n);
+    ts::WriteFile(tmp_ / "notes" / "notes.txt", std::string("my notes"));
+    ts::WriteFile(tmp_ / "shared" / "common.h", std::string("#define SHARED 1\n"));
+    ts::WriteFile(tmp_ / "victim" / "precious.txt", std::string("precious"));
+    fs::create_symlink(tmp_ / "notes" / "notes.txt", log);
+    fs::create_symlink(tmp_ / "shared" / "common.h", header);
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(RunUnderSizeLimit(
+        8192,
+        [&] {
+          for (int i = 0; i < 99; i++) Doc()->List().AddEntry(Path("IN/f" + std::to_string(i) + ".bin"), 0, 0, 0);
+          Doc()->output_path = out;
+          profile_.WriteInt(sp::kPrefsSection, "Create H Include File", 1);
+          View()->seconds_clock = [] { return int64_t{0}; };
+          mfc::ScopedDialogScript script(
+              [&](mfc::Dialog &d) {
+                if (d.ResourceId() != 135) return;
+                d.Click(D::kWriteData);
+                d.Click(D::kWithDirectory);
+                d.Click(mfc::IDOK);
+              },
+              [&](mfc::Dialog &d) {
+                if (!re_point || d.ResourceId() != 138) return;
+                fs::remove(log);
+                fs::create_symlink(tmp_ / "victim" / "precious.txt", log);
+              });
+          View()->OnCreateDataFile();
+          std::string all;
+          for (const std::string &b : BoxTexts()) all += b + '\x1e';
+          return all;
+        },
+        &said));
+    EXPECT_NE(said.find("Errors occurred during data file creation!\n\nThe data file was written, but not these "
+                        "files that go with it:\n\n        " +
+                        log + "\n        " + header +
+                        "\n\nThese are still there and do not go with this data file:\n\n        " + log +
+                        "\n        " + header + "\n\nTime Elapsed: 00:00:00 seconds\x1e"),
+              std::string::npos)
+        << said;
+    auto text = [](const fs::path &p) {
+      std::vector<uint8_t> b = ts::ReadFile(p);
+      return std::string(b.begin(), b.end());
+    };
+    EXPECT_EQ(text(tmp_ / "notes" / "notes.txt"), "my notes");
+    EXPECT_EQ(text(tmp_ / "shared" / "common.h"), "#define SHARED 1\n");
+    EXPECT_EQ(text(tmp_ / "victim" / "precious.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(log));
+    EXPECT_TRUE(fs::is_symlink(header));
+    EXPECT_EQ(fs::read_symlink(log), tmp_ / (re_point ? "victim/precious.txt" : "notes/notes.txt"));
+    EXPECT_EQ(fs::file_size(out), 4096u);
+    for (const char *d : {"notes", "shared", "victim"}) EXPECT_EQ(ts::EntryNames(tmp_ / d).size(), 1u) << d;
+  }
 }
 
 // A build's inputs are the sources it reads, for as long as the command

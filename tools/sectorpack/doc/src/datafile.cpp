@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "mfc/app.h"
@@ -140,6 +141,9 @@ class Build {
   mfc::TempOutput log_file_;
   mfc::File &log_ = log_file_.file();
   bool log_failed_ = false;
+  /* What stood at the log's name as the log was opened: all a build that
+  ** writes no log of its own may remove there. */
+  std::unique_ptr<EarlierOutput> earlier_log_;
   BuildReport report_;
   int64_t pos_ = 0;
   CProgressDlg dlg_;
@@ -373,6 +377,7 @@ int32_t Build::Run() {
     return 0;
   }
   std::string log_name = out_ + ".log";
+  earlier_log_ = std::make_unique<EarlierOutput>(log_name);
   if (!log_file_.Open(log_name, mfc::File::modeWrite | mfc::File::typeText, &fe)) {
     std::string why = OutputProblemText(log_name, fe);
     mfc::AfxMessageBox("Error creating log file\n" + log_name + mfc::HostPathNote(log_name) + "\n\n" +
@@ -426,7 +431,7 @@ int32_t Build::Run() {
     CloseLog();
     /* The log beside a data file describes the build that wrote it: with
     ** none of this build's, an earlier build's must not stay. */
-    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(out_ + ".log", out_);
+    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(*earlier_log_, out_);
     return 1;
   } catch (const DataWriteFailed &w) {
     std::string note = WriteLimitNote(w.error);

@@ -2,6 +2,7 @@
 ** The document and its list file.
 */
 #include <cstring>
+#include <utility>
 
 #include "mfc/app.h"
 #include "mfc/file.h"
@@ -73,6 +74,17 @@ void CSectorpackDoc::Load(mfc::Archive &ar) {
   }
   std::string home = ar.ReadText(kListPathField);
   std::string out = ar.ReadText(kListPathField);
+  /* No way of entering a path makes one with a control character: like
+  ** such an entry name, it is damage. */
+  for (const auto &[what, path] : {std::pair<const char *, const std::string &>{"home directory", home},
+                                   std::pair<const char *, const std::string &>{"data file's name", out}}) {
+    if (int c = FirstControlChar(path); c >= 0) {
+      mfc::AfxMessageBox(std::string("The list's ") + what + " (" + VisibleName(path) + ") holds the control character " +
+                             ControlCharCode(c) + ", which a list cannot hold; the file may be damaged.",
+                         mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+      throw ListRefused();
+    }
+  }
   int32_t n = ar.ReadI32();
   /* A negative count would open as an empty list that a Save then writes
   ** over the file: refused like a foreign file. */

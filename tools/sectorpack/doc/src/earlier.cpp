@@ -2,34 +2,88 @@
 ** What an earlier build left under the name of an output this build
 ** could not write.  The outputs beside a data file describe it; one that
 ** an earlier build left would pass for one of this build's, so it goes.
+**
+** Only the very file found at the name when the build opened the output
+** is removed: the folder is held by descriptor from that moment and the
+** name is looked at in it alone, never through a link and never by its
+** path again, so a name re-pointed during a build (a link changed, a file
+** put in its place) removes nothing.
 */
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "mfc/hostpath.h"
-#include "outfile/outfile.h"
+#include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 
 namespace sp {
 
-bool RemoveEarlierOutput(const std::string &name, const std::string &data_file) {
+EarlierOutput::EarlierOutput(const std::string &name) {
   std::string native = mfc::HostPath(name);
-  /* A name that reaches the new data file (a link to it) leads to this
-  ** build's product, which stays. */
-  if (of_SameOutput(native.c_str(), mfc::HostPath(data_file).c_str())) return false;
-  /* Only what a writer would replace is removed: a regular file, reached
-  ** through links as the writer reaches it.  A device, a FIFO, a folder,
-  ** standard output by any name, or one of the run's inputs is never
-  ** touched; of those only an input holds a file that stays there. */
-  int err = 0;
-  if (!of_Replaces(native.c_str(), &err)) return err != OF_EINPUT;
-  std::error_code ec;
-  std::filesystem::path file = std::filesystem::canonical(native, ec);
-  if (ec) return false;
-  if (::unlink(file.c_str()) == 0) return true;
+  size_t slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  base_ = slash == std::string::npos ? native : native.substr(slash + 1);
+  /* A name that ends in a folder's own entry holds no file to remove. */
+  if (base_.empty() || base_ == "." || base_ == "..") {
+    folder_error_ = EISDIR;
+    return;
+  }
+  /* O_PATH: the folder need only be searchable, as for the writer. */
+  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) {
+    folder_error_ = errno;
+    return;
+  }
+  /* The file found is held open as well: while it is, no other file can
+  ** take its inode, so device and inode tell it from any file put there
+  ** since. */
+  file_ = ::openat(folder_, base_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (file_ >= 0 && (::fstat(file_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(file_);
+    file_ = -1;
+  }
+}
+
+EarlierOutput::~EarlierOutput() {
+  if (file_ >= 0) ::close(file_);
+  if (folder_ >= 0) ::close(folder_);
+}
+
+bool RemoveEarlierOutput(const EarlierOutput &found, const std::string &data_file) {
+  if (found.folder_ < 0) {
+    /* No folder, or a name that is a folder's: nothing was there.  A
+    ** folder that could not be held for another reason holds what it
+    ** holds; it is not removed. */
+    return found.folder_error_ == ENOENT || found.folder_error_ == ENOTDIR || found.folder_error_ == EISDIR;
+  }
+  const char *base = found.base_.c_str();
+  struct stat st;
+  if (::fstatat(found.folder_, base, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISLNK(st.st_mode)) {
+    /* A link is never followed to remove: it stays, and so does the file
+    ** it leads to, which no build of this name needs to have made.  One
+    ** that leads to no file leaves nothing to pass for this build's. */
+    struct stat to;
+    return ::fstatat(found.folder_, base, &to, 0) != 0 || !S_ISREG(to.st_mode);
+  }
+  /* A device, a FIFO, a folder or a socket is no earlier build's file. */
+  if (!S_ISREG(st.st_mode)) return true;
+  /* A file put there since the output was opened is not the one found. */
+  struct stat was;
+  if (found.file_ < 0 || ::fstat(found.file_, &was) != 0 || st.st_dev != was.st_dev || st.st_ino != was.st_ino)
+    return false;
+  /* The new data file by another name is this build's product. */
+  struct stat data;
+  if (::stat(mfc::HostPath(data_file).c_str(), &data) == 0 && data.st_dev == st.st_dev && data.st_ino == st.st_ino)
+    return false;
+  /* One of the run's inputs is never touched. */
+  rf_Id id;
+  if (rf_IdOfFd(found.file_, &id) && rf_IsInput(id)) return false;
+  if (::unlinkat(found.folder_, base, 0) == 0) return true;
   /* Gone meanwhile is gone. */
   return errno == ENOENT;
 }

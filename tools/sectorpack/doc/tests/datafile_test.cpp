@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -509,10 +510,11 @@ TEST_F(SpDataFile, TheBuildSaysWhetherItWroteItsLog) {
 // A log that loses lines (the system refuses to let it grow, while the
 // data file of empty entries stays empty and is written whole) is not put
 // in place, and the log an earlier build left goes too: the log beside a
-// data file is the one of the build that wrote it, or none.  Reached
-// through a link, the earlier log is removed where the link leads, as a
-// log would have been written there, and the link stays.  No temporary
-// is left, and the caller is told that this build wrote no log.
+// data file is the one of the build that wrote it, or none.  A link at
+// the log's name is never followed to remove: it stays, the file it leads
+// to stays whole (no build need have made it), and the caller is told
+// that a file is still there.  No temporary is left, and the caller is
+// told that this build wrote no log.
 TEST_F(SpDataFile, ALogThatLostLinesLeavesNoEarlierLog) {
   namespace fs = std::filesystem;
   sp::CFileList list;
@@ -541,16 +543,21 @@ TEST_F(SpDataFile, ALogThatLostLinesLeavesNoEarlierLog) {
     }
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(report.log_written);
-    EXPECT_FALSE(report.earlier_log_left);
+    EXPECT_EQ(report.earlier_log_left, link);
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0].rfind("Error writing the log file\n", 0), 0u) << BoxTexts()[0];
     EXPECT_EQ(ts::ReadFile(tmp_ / "out" / "out.dat").size(), 0u);
-    EXPECT_FALSE(fs::exists(earlier));
+    EXPECT_EQ(fs::exists(earlier), link);
+    if (link) {
+      EXPECT_EQ(LogText(tmp_, "logs/kept.log"), "an earlier build");
+    }
     EXPECT_EQ(ts::EntryNames(tmp_ / "out"), link ? (std::vector<std::string>{"out.dat", "out.dat.log"})
                                                  : std::vector<std::string>{"out.dat"});
     EXPECT_EQ(fs::is_symlink(tmp_ / "out" / "out.dat.log"), link);
-    EXPECT_TRUE(ts::EntryNames(tmp_ / "logs").empty());
+    EXPECT_EQ(ts::EntryNames(tmp_ / "logs"), link ? std::vector<std::string>{"kept.log"} : std::vector<std::string>{});
     fs::remove_all(tmp_ / "out");
+    fs::remove_all(tmp_ / "logs");
+    fs::create_directory(tmp_ / "logs");
   }
 }
 
@@ -574,10 +581,180 @@ TEST_F(SpDataFile, NothingThatGoesWithTheDataFileReplacesOrRemovesIt) {
                                                  "data file."});
   EXPECT_EQ(LogText(tmp_, "out.dat"), "earlier data");
   fs::create_symlink(tmp_ / "out.dat", tmp_ / "out-dat.h");
-  EXPECT_FALSE(sp::RemoveEarlierOutput(Path("out-dat.h"), Path("out.dat")));
-  EXPECT_FALSE(sp::RemoveEarlierOutput(Path("out.dat.log"), Path("out.dat")));
+  EXPECT_FALSE(sp::RemoveEarlierOutput(sp::EarlierOutput(Path("out-dat.h")), Path("out.dat")));
+  EXPECT_FALSE(sp::RemoveEarlierOutput(sp::EarlierOutput(Path("out.dat.log")), Path("out.dat")));
+  /* Nor by another name of the same file. */
+  fs::create_hard_link(tmp_ / "out.dat", tmp_ / "out-dat.i");
+  EXPECT_FALSE(sp::RemoveEarlierOutput(sp::EarlierOutput(Path("out-dat.i")), Path("out.dat")));
+  fs::remove(tmp_ / "out-dat.i");
   EXPECT_EQ(LogText(tmp_, "out.dat"), "earlier data");
   EXPECT_EQ(ts::EntryNames(tmp_.path()), (std::vector<std::string>{"a.bin", "out-dat.h", "out.dat", "out.dat.log"}));
+}
+
+// What an earlier build left at an output's name is removed only when it
+// is the regular file found at the name itself as the output was opened,
+// and still is.  A link is never followed to remove (it stays, and so does
+// the file it leads to, named as still there); a name re-pointed or a file
+// put in its place since the open removes nothing; the folder is held from
+// the open, so a folder re-pointed meanwhile is not looked in.
+TEST_F(SpDataFile, OnlyTheFileFoundAtTheNameAsItWasOpenedIsRemoved) {
+  namespace fs = std::filesystem;
+  const fs::path notes = tmp_ / "elsewhere" / "notes.txt", precious = tmp_ / "victim" / "precious.txt";
+  const fs::path name = tmp_ / "out" / "out.dat.log";
+  enum What { kNothing, kFile, kLinkToNotes, kDangling, kFolder };
+  auto place = [&](What w) {
+    fs::remove_all(name);
+    if (w == kFile) ts::WriteFile(name, std::string("an earlier build"));
+    if (w == kLinkToNotes) fs::create_symlink(notes, name);
+    if (w == kDangling) fs::create_symlink(tmp_ / "elsewhere" / "none.txt", name);
+    if (w == kFolder) fs::create_directory(name);
+  };
+  const struct {
+    const char *what;
+    What at_open;
+    /* Done between the open and the removal. */
+    std::function<void()> meanwhile;
+    bool removed;  /* the answer: nothing is left there */
+    const char *after; /* what the name holds then: "" nothing, else its text or "link" or "folder" */
+  } cases[] = {
+      {"an earlier file, unchanged", kFile, nullptr, true, ""},
+      {"nothing there", kNothing, nullptr, true, ""},
+      {"a link to a file no build made", kLinkToNotes, nullptr, false, "link"},
+      {"a link to nothing", kDangling, nullptr, true, "link"},
+      {"a folder", kFolder, nullptr, true, "folder"},
+      {"a link re-pointed to another file",
+       kLinkToNotes, [&] { fs::remove(name); fs::create_symlink(precious, name); }, false, "link"},
+      {"a file replaced by a link",
+       kFile, [&] { fs::remove(name); fs::create_symlink(precious, name); }, false, "link"},
+      {"a file replaced by another file",
+       kFile, [&] { fs::remove(name); ts::WriteFile(name, std::string("put there since")); }, false,
+       "put there since"},
+      {"a file put where there was nothing",
+       kNothing, [&] { ts::WriteFile(name, std::string("put there since")); }, false, "put there since"},
+      {"the folder re-pointed",
+       kFile, [&] {
+         fs::rename(tmp_ / "out", tmp_ / "out.old");
+         fs::create_symlink(tmp_ / "victim", tmp_ / "out");
+       }, true, "precious"},
+  };
+  /* What was held from the open is let go with it: a build run again and
+  ** again keeps no descriptor of the names it looked at. */
+  auto open_fds = [] {
+    auto all = fs::directory_iterator("/proc/self/fd");
+    return std::distance(fs::begin(all), fs::end(all));
+  };
+  const auto fds = open_fds();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tmp_ / "out");
+    fs::remove_all(tmp_ / "out.old");
+    fs::create_directories(tmp_ / "out");
+    fs::create_directories(notes.parent_path());
+    fs::create_directories(precious.parent_path());
+    ts::WriteFile(notes, std::string("my notes"));
+    ts::WriteFile(precious, std::string("precious"));
+    place(c.at_open);
+    bool removed;
+    {
+      sp::EarlierOutput found(Path("out/out.dat.log"));
+      if (c.meanwhile) c.meanwhile();
+      /* The folder re-pointed: the name now leads into victim/, which
+      ** holds a file of the log's name. */
+      if (std::string(c.after) == "precious") ts::WriteFile(tmp_ / "victim" / "out.dat.log", std::string("precious"));
+      removed = sp::RemoveEarlierOutput(found, Path("out/out.dat"));
+    }
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(open_fds(), fds);
+    EXPECT_EQ(LogText(tmp_, "elsewhere/notes.txt"), "my notes");
+    EXPECT_EQ(LogText(tmp_, "victim/precious.txt"), "precious");
+    const std::string after = c.after;
+    if (after.empty()) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
+    } else if (after == "link") {
+      EXPECT_TRUE(fs::is_symlink(name));
+    } else if (after == "folder") {
+      EXPECT_TRUE(fs::is_directory(name));
+    } else if (after == "precious") {
+      EXPECT_EQ(LogText(tmp_, "victim/out.dat.log"), "precious");
+      EXPECT_FALSE(fs::exists(tmp_ / "out.old" / "out.dat.log"));
+      fs::remove(tmp_ / "out");
+      fs::remove(tmp_ / "victim" / "out.dat.log");
+    } else {
+      EXPECT_EQ(LogText(tmp_, "out/out.dat.log"), after);
+    }
+  }
+}
+
+// A build whose data file is written and whose log is not (the log passes
+// the file size limit) removes nothing but the earlier log found at the
+// log's name as it was opened: a log name that is a link to a file no
+// build made, or that is re-pointed while the build runs (here while the
+// progress dialog shows), leaves every file whole and the link in place;
+// a file put in the earlier log's place meanwhile stays too; and the
+// caller is told that a file is still there.
+TEST_F(SpDataFile, ALogNameLinkedOrRePointedDuringTheBuildRemovesNothing) {
+  namespace fs = std::filesystem;
+  sp::CFileList list;
+  fs::create_directories(tmp_ / "in");
+  for (int i = 0; i < 20; i++) {
+    std::string name = "in/empty" + std::to_string(i) + ".bin";
+    ts::WriteFile(tmp_ / name, std::string());
+    list.AddEntry(Path(name), 0, 0, 0);
+  }
+  const fs::path log = tmp_ / "out" / "out.dat.log";
+  const struct {
+    const char *what;
+    bool earlier_file;        /* an earlier log stands at the name; else a link to notes.txt */
+    bool re_point;            /* the name becomes a link to precious.txt during the build */
+    bool replaced;            /* the name becomes another regular file during the build */
+    bool left;
+  } cases[] = {
+      {"an earlier log", true, false, false, false},
+      {"a link to a file no build made", false, false, false, true},
+      {"a link re-pointed during the build", false, true, false, true},
+      {"an earlier log replaced by a link during the build", true, true, false, true},
+      {"an earlier log replaced by another file during the build", true, false, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char *d : {"out", "elsewhere", "victim"}) {
+      fs::remove_all(tmp_ / d);
+      fs::create_directories(tmp_ / d);
+    }
+    ts::WriteFile(tmp_ / "elsewhere" / "notes.txt", std::string("my notes"));
+    ts::WriteFile(tmp_ / "victim" / "precious.txt", std::string("precious"));
+    if (c.earlier_file) ts::WriteFile(log, std::string("an earlier build"));
+    else fs::create_symlink(tmp_ / "elsewhere" / "notes.txt", log);
+    backend_.ClearBoxes();
+    bool re_pointed = false;
+    mfc::ScopedDialogScript progress(nullptr, [&](mfc::Dialog &) {
+      if (!(c.re_point || c.replaced) || re_pointed) return;
+      re_pointed = true;
+      fs::remove(log);
+      if (c.replaced) ts::WriteFile(log, std::string("put there since"));
+      else fs::create_symlink(tmp_ / "victim" / "precious.txt", log);
+    });
+    sp::BuildReport report;
+    int32_t result;
+    {
+      ts::FileSizeLimit limit(1024);
+      result = sp::WriteDataFile(list, Path("out/out.dat"), 2048, false, true, &report);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(re_pointed, c.re_point || c.replaced);
+    EXPECT_FALSE(report.log_written);
+    EXPECT_EQ(report.earlier_log_left, c.left);
+    EXPECT_EQ(LogText(tmp_, "elsewhere/notes.txt"), "my notes");
+    EXPECT_EQ(LogText(tmp_, "victim/precious.txt"), "precious");
+    EXPECT_EQ(fs::is_symlink(log), c.re_point || !c.earlier_file);
+    if (c.replaced) {
+      EXPECT_EQ(LogText(tmp_, "out/out.dat.log"), "put there since");
+    }
+    EXPECT_EQ(ts::EntryNames(tmp_ / "out"), c.left ? (std::vector<std::string>{"out.dat", "out.dat.log"})
+                                                   : std::vector<std::string>{"out.dat"});
+    EXPECT_EQ(ts::EntryNames(tmp_ / "victim"), std::vector<std::string>{"precious.txt"});
+    EXPECT_EQ(ts::EntryNames(tmp_ / "elsewhere"), std::vector<std::string>{"notes.txt"});
+  }
 }
 
 TEST_F(SpDataFile, UncreatableLogFails) {

@@ -304,6 +304,54 @@ TEST_F(SpDocument, NamesWithControlCharactersAreRefusedAndOthersOpen) {
   }
 }
 
+/* A home directory or data file name with a control character is refused
+** as such an entry name is: a box naming the field and the character,
+** the path shown with '?' for it, and the open fails with the file as it
+** was.  Other bytes in those paths open as before. */
+TEST_F(SpDocument, PathsWithControlCharactersAreRefusedAndOthersOpen) {
+  const std::string damaged = ", which a list cannot hold; the file may be damaged.";
+  const struct {
+    std::string home, out;
+    std::string box; /* "": opens */
+  } cases[] = {
+      {"C:\\DA\tTA\\", "C:\\X.DAT", "The list's home directory (C:\\DA?TA\\) holds the control character 0x09" + damaged},
+      {"C:\\DATA\n", "C:\\X.DAT", "The list's home directory (C:\\DATA?) holds the control character 0x0A" + damaged},
+      {"C:\\\rDATA\\", "C:\\X.DAT", "The list's home directory (C:\\?DATA\\) holds the control character 0x0D" + damaged},
+      {"C:\\DATA\x7F\\", "C:\\X.DAT", "The list's home directory (C:\\DATA?\\) holds the control character 0x7F" + damaged},
+      {"\x01", "C:\\X.DAT", "The list's home directory (?) holds the control character 0x01" + damaged},
+      {"C:\\", "C:\\X\t.DAT", "The list's data file's name (C:\\X?.DAT) holds the control character 0x09" + damaged},
+      {"C:\\", "C:\\TAVO\n\\X.DAT", "The list's data file's name (C:\\TAVO?\\X.DAT) holds the control character 0x0A" + damaged},
+      {"C:\\", "C:\\X.DAT\r", "The list's data file's name (C:\\X.DAT?) holds the control character 0x0D" + damaged},
+      {"C:\\", "C:\\X\x7F.DAT", "The list's data file's name (C:\\X?.DAT) holds the control character 0x7F" + damaged},
+      {"C:\\", "\x1B[2JX.DAT", "The list's data file's name (?[2JX.DAT) holds the control character 0x1B" + damaged},
+      {"C:\\", "C:\\X.DAT\x1F", "The list's data file's name (C:\\X.DAT?) holds the control character 0x1F" + damaged},
+      /* The home directory is looked at first. */
+      {"C:\\\x02", "C:\\\x03", "The list's home directory (C:\\?) holds the control character 0x02" + damaged},
+      {"C:\\SUB DIR\\caf\xC3\xA9 \x80\xFF\\", "C:\\\"q\" ~!.DAT", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(sp::VisibleName(c.home) + " | " + sp::VisibleName(c.out));
+    backend_.ClearBoxes();
+    ListWriter w;
+    w.Header(2048, c.home, c.out, 1);
+    w.Entry(1, 10, 1000, "C:\\A.BIN");
+    ts::WriteFile(tmp_ / "paths.lst", w.bytes);
+    sp::CSectorpackDoc doc;
+    bool opened = doc.OnOpenDocument(Path("paths.lst"));
+    EXPECT_EQ(BoxTexts(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    EXPECT_EQ(ts::ReadFile(tmp_ / "paths.lst"), w.bytes);
+    EXPECT_EQ(opened, c.box.empty());
+    if (!opened) {
+      EXPECT_EQ(doc.List().Count(), 0);
+      continue;
+    }
+    EXPECT_EQ(doc.home_dir, c.home);
+    EXPECT_EQ(doc.output_path, c.out);
+    ASSERT_TRUE(doc.OnSaveDocument(Path("again.lst")));
+    EXPECT_EQ(ts::ReadFile(tmp_ / "again.lst"), w.bytes);
+  }
+}
+
 /* The box for a list cut short names its count in words that fit it. */
 TEST_F(SpDocument, AShortListsMessageReadsRightForOneEntryAndForSeveral) {
   const struct {

@@ -41,8 +41,8 @@ class CExportOptionsDlg : public mfc::Dialog {
   ** name, or "" when there is none. */
   std::string ListAmongOutputs() const;
   /* The control of the first of the home directory and the output path
-  ** that is longer than the list's field holds, with the box's text; 0
-  ** when both fit. */
+  ** that the list cannot hold (longer than its field, or with a control
+  ** character), with the box's text; 0 when both fit. */
   int32_t FieldTooLong(std::string *text) const;
 
  protected:

@@ -55,15 +55,40 @@ std::string WriteLimitNote(const mfc::FileException &fe);
 ** writes over its inputs).  Empty for every other failure. */
 std::string OutputProblemText(const std::string &name, const mfc::FileException &fe);
 
+/* What stood under the name of an output as the build opened it: the
+** folder of the name, held open by descriptor from then on, and the
+** regular file found at the name itself (a link there is not followed),
+** held open too and known by device and inode.  Made just before the
+** output is opened. */
+class EarlierOutput {
+ public:
+  explicit EarlierOutput(const std::string &name);
+  ~EarlierOutput();
+  EarlierOutput(const EarlierOutput &) = delete;
+  EarlierOutput &operator=(const EarlierOutput &) = delete;
+
+ private:
+  friend bool RemoveEarlierOutput(const EarlierOutput &found, const std::string &data_file);
+  int folder_ = -1;      /* O_PATH descriptor of the name's folder, or -1 */
+  int folder_error_ = 0; /* why it could not be had */
+  std::string base_;     /* the name's last part, looked at in folder_ alone */
+  int file_ = -1;        /* O_PATH descriptor of the regular file found at the
+                         ** name, or -1: held, its inode is no other file's */
+};
+
 /* For an output that goes with a new data file (its log, a generated
 ** source) and could not be written: removes the file an earlier build
-** left under its name, which would pass for this build's.  Only a regular
-** file is removed, reached through links as a writer reaches it; a
-** device, a FIFO, a folder, standard output by any name and the run's
-** inputs are left alone, and so is the new data file `data_file` when the
-** name reaches it.  False when a file is still there under the name: it
-** could not be removed, or it is one of the run's inputs or the data file. */
-bool RemoveEarlierOutput(const std::string &name, const std::string &data_file);
+** left under its name, which would pass for this build's.  Only the
+** regular file `found` saw at the name itself is removed, and only while
+** it is still that file (same device and inode, looked at in the held
+** folder just before the unlink): nothing is reached through a link, and
+** no path is read again, so a name re-pointed since the open removes
+** nothing.  A link stays, and so does the file it leads to; a device, a
+** FIFO, a folder, the run's inputs and the new data file `data_file` are
+** left alone too.  False when a file is still there under the name: a
+** link to a file, a file that is not the one found, one that could not be
+** removed, an input or the data file. */
+bool RemoveEarlierOutput(const EarlierOutput &found, const std::string &data_file);
 
 /* Dialog 138, shown while a data file is written.  Cancel only sets the
 ** cancel flag; the writer looks at it before copying starts and after
@@ -91,10 +116,12 @@ struct BuildReport {
   /* This build's log was written whole and put in place: false when the
   ** build was refused or stopped before the log was made, or when writing
   ** it failed.  A build that wrote its data file and not its log removes
-  ** the log an earlier build left (RemoveEarlierOutput). */
+  ** the log an earlier build left at the log's name (RemoveEarlierOutput). */
   bool log_written = false;
-  /* The data file was written, its log was not, and a log an earlier
-  ** build left is still there: it could not be removed. */
+  /* The data file was written, its log was not, and a file is still
+  ** there under the log's name: a link to a file, which is never followed
+  ** to remove, or a file that could not be removed or was not the one
+  ** found there when the log was opened. */
   bool earlier_log_left = false;
   /* A box of the build named the data file (it could not be created or
   ** written), or the user cancelled the build: a caller telling that the
@@ -112,7 +139,8 @@ struct BuildReport {
 ** data file (an earlier one stays as it was); its log stays, unless it
 ** could not be written whole: that one is never put in place.  The log
 ** beside a data file is the build's that wrote it: a build that writes
-** its data file but not its log removes the log an earlier build left. */
+** its data file but not its log removes the log an earlier build left,
+** as RemoveEarlierOutput removes it. */
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors, BuildReport *report = nullptr);
 

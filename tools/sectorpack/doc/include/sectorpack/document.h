@@ -16,8 +16,9 @@
 **
 ** A list file is trusted only as far as it checks out: a wrong magic, a
 ** negative entry count or bytes after the last entry ("File is not a TAVO
-** Sectorpack List!"), a block size <= 0, a negative size or a name holding
-** a control character (FirstControlChar) is refused with a message and
+** Sectorpack List!"), a block size <= 0, a negative size, or a name, home
+** directory or data file name holding a control character
+** (FirstControlChar) is refused with a message and
 ** the open fails (so a later Save cannot overwrite a foreign file); an entry
 ** count larger than the file can hold fails as the end of file would,
 ** before anything is allocated for it.
