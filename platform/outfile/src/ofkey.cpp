@@ -39,14 +39,23 @@ size_t of_KeyHash::operator()(const of_Key &k) const {
   return (size_t)hb_Hash(seed, id, sizeof id);
 }
 
-/* An existing file is what stat reaches, as any open of the name would
-** reach it (standard output's file through /dev/stdout).  Else the walk
-** that decides where a write goes tells the missing end. */
+/* A name the walk refuses (a link on the way this process may not
+** follow) leads nowhere a write goes, whatever the kernel would follow:
+** it has no key, as of_Open refuses it.  An existing file is what stat
+** reaches, as any open of the name would reach it (standard output's
+** file through /dev/stdout).  Else the walk tells the missing end. */
 bool of_KeyOf(const char *name, of_Key *key) {
   ofWalks++;
   *key = of_Key();
   if (name[0] == 0) {
     errno = ENOENT;
+    return false;
+  }
+  OfWhere w;
+  bool located = ofLocate(name, &w);
+  int err = errno;
+  if (w.refused) {
+    errno = EACCES;
     return false;
   }
   struct stat st;
@@ -55,8 +64,10 @@ bool of_KeyOf(const char *name, of_Key *key) {
     key->ino = st.st_ino;
     return true;
   }
-  OfWhere w;
-  if (!ofLocate(name, &w)) return false;
+  if (!located) {
+    errno = err;
+    return false;
+  }
   ofMissingKey(w.end, key);
   return true;
 }
