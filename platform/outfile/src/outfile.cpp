@@ -99,6 +99,7 @@ bool ofLocate(const char *name, OfWhere *w) {
   for (int hops = 0; hops <= kOF_MaxLinks; hops++) {
     bool refused = false;
     std::string whole = ofResolveFolder(cur, &refused);
+    int folderErr = errno;
     if (refused) return ofRefuse(w);
     struct stat st;
     if (lstat(cur.c_str(), &st) != 0) {
@@ -131,7 +132,10 @@ bool ofLocate(const char *name, OfWhere *w) {
         return true;
       }
       /* A regular file: its folder resolved is the whole of it. */
-      if (whole.empty()) return false;
+      if (whole.empty()) {
+        errno = folderErr;
+        return false;
+      }
       if (hops > 0) w->path = w->end;
       return true;
     }
