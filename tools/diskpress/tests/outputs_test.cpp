@@ -96,7 +96,7 @@ TEST(DiskpressOutputs, AnotherUsersLinkInAStickyFolderIsNotWrittenThrough) {
   if (!dropped) GTEST_SKIP() << "cannot drop to an unprivileged user";
   EXPECT_EQ(failure, "");
   std::vector<uint8_t> kept = ts::ReadFile(dir / "mine" / "kept");
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+  EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "keep") << "the file the link names was written";
   EXPECT_FALSE(fs::exists(dir / "mine" / "new.img"));
   EXPECT_TRUE(fs::is_regular_file(dir / "mine" / "own.img"));
   EXPECT_EQ(ts::EntryNames(dir / "mine"), (std::vector<std::string>{"kept", "own.img"}));
