@@ -77,6 +77,9 @@ const Case kCases[] = {
     /* A planted link among the folders of the name itself. */
     {"shared/dir/h", "mine/h", true, true},
     {"shared/dir/i", "mine/i", false, true},
+    /* Reached by ".." from a folder that is not shared: judged in the
+    ** shared folder it stands in. */
+    {"shared/sub/../dir/j", "mine/j", true, true},
 };
 
 /* Lays out the folders and links of kCases under `dir` as root. */
@@ -85,6 +88,7 @@ void Lay(const fs::path &dir) {
   fs::create_directory(dir / "open");
   fs::create_directory(dir / "closed");
   fs::create_directory(dir / "mine");
+  fs::create_directory(dir / "shared/sub");
   chmod((dir / "shared").c_str(), 01777);
   chmod((dir / "open").c_str(), 0777);
   chmod((dir / "closed").c_str(), 01775);
@@ -153,8 +157,8 @@ std::string Check(const fs::path &dir, const Case &c) {
     if (replaces != c.existing) fail("of_Replaces is wrong");
   }
   if (Links(dir) != links) fail("the links changed");
-  if (ts::EntryNames(dir / "shared") != std::vector<std::string>{"dir", "folder-owners", "g", "to-existing", "to-missing",
-                                                                "writers-own", "writers-own-missing"})
+  if (ts::EntryNames(dir / "shared") != std::vector<std::string>{"dir", "folder-owners", "g", "sub", "to-existing",
+                                                                "to-missing", "writers-own", "writers-own-missing"})
     fail("the shared folder changed");
   return failed;
 }
@@ -173,6 +177,34 @@ TEST(OutFileSharedLinks, AnotherUsersLinkInASharedFolderIsNeverFollowed) {
         std::string all;
         for (const Case &c : kCases) all += Check(dir.path(), c);
         return all;
+      },
+      &failure);
+  if (!dropped) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(failure, "");
+}
+
+/* A bare name is looked up in the working folder: the planter's link
+** there has no key, the writer's own has its target's, and a plain file
+** its own, as with the whole path. */
+TEST(OutFileSharedLinks, BareNamesInASharedFolderAreKeyedByTheSameRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give links to other users";
+  ts::TempDir dir;
+  if (!ts::OpenToUnprivileged(dir.path())) GTEST_SKIP() << "the temporary folder is out of the unprivileged user's reach";
+  Lay(dir.path());
+  ts::WriteFile(dir / "shared/plain", std::string("p"));
+  std::string failure;
+  bool dropped = ts::AsUnprivileged(
+      [&]() -> std::string {
+        std::string failed;
+        of_Key key, want;
+        if (chdir((dir / "shared").c_str()) != 0) return "cannot enter the shared folder";
+        if (of_KeyOf("to-existing", &key) || errno != EACCES) failed += "to-existing has a key\n";
+        if (of_KeyOf("dir", &key) || errno != EACCES) failed += "dir has a key\n";
+        if (!of_KeyOf("writers-own", &key) || !of_KeyOf((dir / "mine/c").c_str(), &want) || !(key == want))
+          failed += "writers-own is not its target\n";
+        if (!of_KeyOf("plain", &key) || !of_KeyOf((dir / "shared/plain").c_str(), &want) || !(key == want))
+          failed += "plain is not itself\n";
+        return failed;
       },
       &failure);
   if (!dropped) GTEST_SKIP() << "cannot drop to an unprivileged user";
