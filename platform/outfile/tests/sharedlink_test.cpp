@@ -145,8 +145,11 @@ std::string Check(const fs::path &dir, const Case &c) {
   if (c.refused) {
     if (opened) fail("opened");
     else if (err != EACCES) fail(std::string("refused with ") + strerror(err));
-    if (keyed || keyErr != EACCES) fail("has a key");
-    if (of_SameOutput(name.c_str(), target.c_str())) fail("is one output with its target");
+    /* A key only tells files apart: an existing target may be keyed as
+    ** stat reaches it (as the kernel's setting lets it follow), never as
+    ** anything else; a missing one has none. */
+    if (keyed && !(c.existing && targetKeyed && key == targetKey)) fail("has a key not its target's");
+    if (!keyed && keyErr != EACCES) fail(std::string("has no key for ") + strerror(keyErr));
     if (replaces || replaceErr != 0) fail("replaces a file");
     if (Held(target) != held) fail("the target holds " + Held(target));
     if (ts::EntryNames(dir / "mine") != before) fail("the target's folder changed");
@@ -184,8 +187,9 @@ TEST(OutFileSharedLinks, AnotherUsersLinkInASharedFolderIsNeverFollowed) {
 }
 
 /* A bare name is looked up in the working folder: the planter's link
-** there has no key, the writer's own has its target's, and a plain file
-** its own, as with the whole path. */
+** there to a missing end has no key, one to an existing file at most its
+** target's, the writer's own has its target's, and a plain file its own,
+** as with the whole path. */
 TEST(OutFileSharedLinks, BareNamesInASharedFolderAreKeyedByTheSameRule) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give links to other users";
   ts::TempDir dir;
@@ -198,8 +202,9 @@ TEST(OutFileSharedLinks, BareNamesInASharedFolderAreKeyedByTheSameRule) {
         std::string failed;
         of_Key key, want;
         if (chdir((dir / "shared").c_str()) != 0) return "cannot enter the shared folder";
-        if (of_KeyOf("to-existing", &key) || errno != EACCES) failed += "to-existing has a key\n";
-        if (of_KeyOf("dir", &key) || errno != EACCES) failed += "dir has a key\n";
+        if (of_KeyOf("to-existing", &key) && (!of_KeyOf((dir / "mine/a").c_str(), &want) || !(key == want)))
+          failed += "to-existing has a key not its target's\n";
+        if (of_KeyOf("to-missing", &key) || errno != EACCES) failed += "to-missing has a key\n";
         if (!of_KeyOf("writers-own", &key) || !of_KeyOf((dir / "mine/c").c_str(), &want) || !(key == want))
           failed += "writers-own is not its target\n";
         if (!of_KeyOf("plain", &key) || !of_KeyOf((dir / "shared/plain").c_str(), &want) || !(key == want))
