@@ -40,8 +40,11 @@ size_t of_KeyHash::operator()(const of_Key &k) const {
 }
 
 /* An existing file is what stat reaches, as any open of the name would
-** reach it (standard output's file through /dev/stdout).  Else the walk
-** that decides where a write goes tells the missing end. */
+** reach it (standard output's file through /dev/stdout): one call, for
+** the many names a run keys.  A key compares files and decides no write:
+** an output through a link it may not follow is refused at its open,
+** whatever its key.  Else the walk that decides where a write goes tells
+** the missing end, and a chain it refuses there has no key (EACCES). */
 bool of_KeyOf(const char *name, of_Key *key) {
   ofWalks++;
   *key = of_Key();

@@ -28,24 +28,24 @@ bool ofCopy(char *dst, const std::string &src) {
   return true;
 }
 
-/* The parent folder of `path`, resolved, followed by "/" and its last
-** component; "" when the folder cannot be resolved. */
-std::string ofResolveFolder(const std::string &path) {
+/* The parent folder of `path`, resolved (ofRealPath), followed by "/"
+** and its last component; "" when the folder cannot be resolved, with
+** *refused (when given) true when a link on the way may not be followed. */
+std::string ofResolveFolder(const std::string &path, bool *refused = nullptr) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char *real = realpath(dir.c_str(), nullptr);
-  if (!real) return "";
-  std::string r = real;
-  free(real);
+  std::string r;
+  bool no;
+  if (!ofRealPath(dir, &r, refused ? refused : &no)) return "";
   return r + (r == "/" ? "" : "/") + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-/* Whether `path` is an entry of a process's table of open files,
-** /proc/<pid>/fd/<n> (or /dev/fd/<n>) by whatever name.  Such an entry
-** names an open file, not a place: it is written in place, and a missing
-** one is a closed descriptor, never a name to create. */
-bool ofIsFdEntry(const std::string &path) {
-  std::string r = ofResolveFolder(path);
+/* Whether a path whose folder is resolved (`r`, as ofResolveFolder gives
+** it) is an entry of a process's table of open files, /proc/<pid>/fd/<n>
+** (or /dev/fd/<n>) by whatever name.  Such an entry names an open file,
+** not a place: it is written in place, and a missing one is a closed
+** descriptor, never a name to create. */
+bool ofIsFdEntry(const std::string &r) {
   size_t slash = r.rfind('/');
   if (slash == std::string::npos) return false;
   if (r.compare(0, slash + 1, "/dev/fd/") == 0) return true;
@@ -53,10 +53,10 @@ bool ofIsFdEntry(const std::string &path) {
   return r.compare(slash - 3, 4, "/fd/") == 0;
 }
 
-/* `path` made whole: its folder resolved; a folder that does not exist
-** resolved as far as it does, the rest normalised. */
-std::string ofWhole(const std::string &path) {
-  std::string r = ofResolveFolder(path);
+/* `path` made whole: its folder resolved (`r`, as ofResolveFolder gives
+** it); a folder that does not exist resolved as far as it does, the rest
+** normalised. */
+std::string ofWhole(const std::string &path, const std::string &r) {
   if (!r.empty()) return r;
   std::error_code ec;
   std::filesystem::path whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
@@ -65,14 +65,42 @@ std::string ofWhole(const std::string &path) {
 
 }  // namespace
 
+namespace {
+
+bool ofRefuse(OfWhere *w) {
+  w->refused = true;
+  errno = EACCES;
+  return false;
+}
+
+/* Whether the link `cur`, of status `st`, may be followed: `whole` is
+** `cur` with its folder resolved. */
+bool ofMayFollowLink(const std::string &cur, const std::string &whole, const struct stat &st) {
+  const std::string &at = whole.empty() ? cur : whole;
+  size_t slash = at.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+  struct stat folder;
+  return stat(dir.c_str(), &folder) == 0 && ofMayFollow(st, folder);
+}
+
+}  // namespace
+
 /* `hops` links have been followed when `cur` is looked at: a link met
-** with kOF_MaxLinks behind is one more than the kernel would follow. */
+** with kOF_MaxLinks behind is one more than the kernel would follow.
+** Each name of the chain has its folder resolved by ofRealPath before it
+** is looked at, so a link among its folders is judged before anything
+** reaches through it (the kernel's open and rename included). */
 bool ofLocate(const char *name, OfWhere *w) {
   std::string cur = name;
   w->path = name;
   w->inPlace = false;
   w->endless = false;
+  w->refused = false;
   for (int hops = 0; hops <= kOF_MaxLinks; hops++) {
+    bool refused = false;
+    std::string whole = ofResolveFolder(cur, &refused);
+    int folderErr = errno;
+    if (refused) return ofRefuse(w);
     struct stat st;
     if (lstat(cur.c_str(), &st) != 0) {
       /* A name that cannot exist (too long, a file taken for a folder)
@@ -80,11 +108,11 @@ bool ofLocate(const char *name, OfWhere *w) {
       ** where a link leads: a link through a file fails (ENOTDIR) as
       ** the name it holds would, and stays a link. */
       if (errno != ENOENT) return false;
-      if (ofIsFdEntry(cur)) {
+      if (ofIsFdEntry(whole)) {
         errno = EBADF;
         return false;
       }
-      w->end = ofWhole(cur);
+      w->end = ofWhole(cur, whole);
       w->endless = hops > 0;
       /* A link to a file not made yet is written through, as a shell's
       ** redirection writes: the file is made at the chain's end (its
@@ -97,19 +125,21 @@ bool ofLocate(const char *name, OfWhere *w) {
       errno = EISDIR;
       return false;
     }
-    if (!S_ISLNK(st.st_mode) || ofIsFdEntry(cur)) {
-      w->end = ofWhole(cur);
+    if (!S_ISLNK(st.st_mode) || ofIsFdEntry(whole)) {
+      w->end = ofWhole(cur, whole);
       if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
         w->inPlace = true;
         return true;
       }
-      char *real = realpath(cur.c_str(), nullptr);
-      if (!real) return false;
-      w->end = real;
-      free(real);
+      /* A regular file: its folder resolved is the whole of it. */
+      if (whole.empty()) {
+        errno = folderErr;
+        return false;
+      }
       if (hops > 0) w->path = w->end;
       return true;
     }
+    if (!ofMayFollowLink(cur, whole, st)) return ofRefuse(w);
     if (hops == kOF_MaxLinks) break;
     char buf[kOF_MaxPath];
     ssize_t n = readlink(cur.c_str(), buf, sizeof buf - 1);

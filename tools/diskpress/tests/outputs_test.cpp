@@ -3,12 +3,19 @@
 ** that cannot seek (standard output as a pipe) still receives the whole
 ** image, the same bytes a file gets.
 */
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "testsupport/asuser.h"
 #include "testsupport/latereader.h"
+#include "testsupport/outputs.h"
 #include "testsupport/privatedev.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
@@ -35,6 +42,72 @@ TEST(DiskpressOutputs, AnImageThroughAPipeIsTheImageOfAFile) {
   std::vector<uint8_t> rc = ts::ReadFile(dir / "rc");
   EXPECT_EQ(std::string(rc.begin(), rc.end()), "0\n") << said;
   EXPECT_TRUE(ts::ReadFile(dir / "piped.img") == ts::ReadFile(dir / "file.img"));
+}
+
+/* In a folder that is sticky and writable by everyone, a link another
+** user left (another id than the writer's and the folder's owner's) is
+** never written through, whether the file it names exists or not: status
+** 1, the cannot-write message, the file and the link as they were.  The
+** writer's own link there is written through.  Run as an unprivileged
+** user, the planter's links given to a third id. */
+TEST(DiskpressOutputs, AnotherUsersLinkInAStickyFolderIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give links to other users";
+  namespace fs = std::filesystem;
+  ts::TempDir dir;
+  if (!ts::OpenToUnprivileged(dir.path())) GTEST_SKIP() << "the temporary folder is out of the unprivileged user's reach";
+  const uid_t writer = ts::kUnprivilegedId, planter = 4242;
+  fs::create_directory(dir / "files");
+  ts::WriteFile(dir / "files" / "a.bin", std::string("aaa"));
+  fs::create_directory(dir / "shared");
+  chmod((dir / "shared").c_str(), 01777);
+  fs::create_directory(dir / "mine");
+  ts::WriteFile(dir / "mine" / "kept", std::string("keep"));
+  std::string mine = (dir / "mine").string();
+  struct Link {
+    const char *name, *to;
+    uid_t owner;
+  } links[] = {{"old.img", "/kept", planter}, {"new.img", "/new.img", planter}, {"own.img", "/own.img", writer}};
+  for (const Link &l : links) {
+    fs::create_symlink(mine + l.to, dir / "shared" / l.name);
+    ASSERT_EQ(lchown((dir / "shared" / l.name).c_str(), l.owner, l.owner), 0) << strerror(errno);
+  }
+  ASSERT_EQ(chown((dir / "mine").c_str(), writer, writer), 0);
+  ASSERT_EQ(chown((dir / "mine" / "kept").c_str(), writer, writer), 0);
+  chmod((dir / "mine").c_str(), 0700);
+  std::string prog = ts::BuiltProgram("tools/diskpress/diskpress").string();
+  std::string in = "cd '" + dir.path().string() + "' && '" + prog + "' -q -o ";
+  std::string failure;
+  bool dropped = ts::AsUnprivileged(
+      [&]() -> std::string {
+        std::string failed;
+        for (const char *name : {"old.img", "new.img"}) {
+          int status = -1;
+          std::string out = std::string("shared/") + name;
+          std::string said = ts::RunCommand(in + out + " files", &status);
+          if (status != 1) failed += out + ": status " + std::to_string(status) + "\n";
+          if (said != "error: writing '" + out + "'\n") failed += out + ": said '" + said + "'\n";
+        }
+        int status = -1;
+        std::string said = ts::RunCommand(in + "shared/own.img files", &status);
+        if (status != 0) failed += "own.img: status " + std::to_string(status) + ": " + said;
+        return failed;
+      },
+      &failure);
+  if (!dropped) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(failure, "");
+  std::vector<uint8_t> kept = ts::ReadFile(dir / "mine" / "kept");
+  EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "keep") << "the file the link names was written";
+  EXPECT_FALSE(fs::exists(dir / "mine" / "new.img"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "mine" / "own.img"));
+  EXPECT_EQ(ts::EntryNames(dir / "mine"), (std::vector<std::string>{"kept", "own.img"}));
+  EXPECT_EQ(ts::EntryNames(dir / "shared"), (std::vector<std::string>{"new.img", "old.img", "own.img"}));
+  for (const Link &l : links) {
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "shared" / l.name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(st.st_uid, l.owner);
+    EXPECT_EQ(fs::read_symlink(dir / "shared" / l.name).string(), mine + l.to);
+  }
 }
 
 /* A FIFO whose reader comes a second late is waited for, and gets the

@@ -10,7 +10,12 @@
 ** device and inode of that end's folder, and the end's last name.  Two
 ** outputs in one folder seen through two mount points of it are so one
 ** output, existing or not.  Two names are one file exactly when their
-** keys are equal (of_SameOutput).
+** keys are equal (of_SameOutput).  A key tells files apart; it is not
+** where a write goes.  A name with a link on its way that an output may
+** not follow (a link another user left in a sticky folder open to all,
+** outfile.h) is refused by of_Open however it is keyed: an existing file
+** it leads to is keyed as stat reaches it (as the kernel follows links),
+** and a missing end has no key.
 */
 #ifndef OUTFILE_OFKEY_H
 #define OUTFILE_OFKEY_H
@@ -46,8 +51,9 @@ using of_KeySet = std::unordered_set<of_Key, of_KeyHash>;
 
 /* The key of `name`: one path walk.  False, with errno set, when the name
 ** leads nowhere a file could be written or read (an empty name, a loop of
-** links, a closed descriptor's entry): such a name is one with no other,
-** and opening it fails on its own. */
+** links, a closed descriptor's entry, a link to a missing end that may
+** not be followed, EACCES): such a name is one with no other, and opening it fails on its
+** own. */
 bool of_KeyOf(const char *name, of_Key *key);
 
 /* How many keys this process has resolved: each is one path walk, so a

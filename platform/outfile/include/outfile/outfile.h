@@ -38,6 +38,16 @@
 ** An existing output the user may not write is refused, as a plain open
 ** would refuse it, although the rename could replace it.
 **
+** A symbolic link in a folder that is sticky and writable by everyone
+** (/tmp) is followed only when it is the process's effective user's or
+** the folder's owner's, as the kernel follows one when
+** fs.protected_symlinks is set, but whatever that setting: anyone may
+** leave a link there, and it must not lead a user's output into a file
+** of his own that he never named.  This holds for every link the output's
+** path meets, in the chain to its end and among its folders.  Another's
+** link is refused (EACCES) before anything is written; the link and
+** where it leads are left as they were.
+**
 ** An output that is one of the run's inputs (a file the kit's opener
 ** read, platform/inputs.h), by the walk that decides where the output
 ** goes, is refused before anything is written or asked (OF_EINPUT).

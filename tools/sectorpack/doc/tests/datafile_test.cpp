@@ -12,6 +12,7 @@
 #include "mfc/dialog.h"
 #include "platform/byteorder.h"
 #include "spfixture.h"
+#include "testsupport/asuser.h"
 #include "testsupport/child.h"
 #include "testsupport/outputs.h"
 
@@ -357,6 +358,48 @@ TEST_F(SpDataFile, UncreatableOutputFails) {
   }
   EXPECT_EQ(ts::ReadFile(tmp_ / "folder" / "movie.bin"), std::vector<uint8_t>({'m', 'o', 'v', 'i', 'e'}));
   EXPECT_TRUE(std::filesystem::is_socket(tmp_ / "sock.dat"));
+}
+
+// A data file named by another user's link in a folder that is sticky and
+// writable by everyone is not written through, whether the file the link
+// names exists or not: the box for a data file that cannot be created, and
+// the link and that file as they were.  Run as an unprivileged user, the
+// link given to a third id.
+TEST_F(SpDataFile, AnotherUsersLinkInAStickyFolderGetsTheCannotCreateBox) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give links to other users";
+  if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
+  TwoFiles();
+  fs::create_directory(tmp_ / "shared");
+  ASSERT_EQ(chmod((tmp_ / "shared").c_str(), 01777), 0);
+  fs::create_directory(tmp_ / "mine");
+  ts::WriteFile(tmp_ / "mine" / "kept.dat", std::string("keep"));
+  for (const char *n : {"mine", "mine/kept.dat"}) ASSERT_EQ(chown(Path(n).c_str(), ts::kUnprivilegedId, ts::kUnprivilegedId), 0);
+  for (const char *n : {"kept", "new"}) {
+    fs::create_symlink(Path("mine/") + n + ".dat", tmp_ / "shared" / (std::string(n) + ".dat"));
+    ASSERT_EQ(lchown(Path(std::string("shared/") + n + ".dat").c_str(), 4242, 4242), 0);
+  }
+  std::string failure;
+  bool ran = ts::AsUnprivileged(
+      [&] {
+        std::string failed;
+        for (const char *n : {"shared/kept.dat", "shared/new.dat"}) {
+          backend_.ClearBoxes();
+          if (sp::WriteDataFile(list_, Path(n), 2048, false, false) != 0) failed += std::string(n) + ": written\n";
+          std::vector<std::string> want = {"Error Creating Output File...\nExisting file may still in use!\n\n" + Path(n) +
+                                           "\n\nError: The file could not be accessed."};
+          if (BoxTexts() != want) failed += std::string(n) + ": boxes " + ::testing::PrintToString(BoxTexts()) + "\n";
+        }
+        return failed;
+      },
+      &failure);
+  if (!ran) GTEST_SKIP() << "no unprivileged user can be had here";
+  EXPECT_EQ(failure, "");
+  std::vector<uint8_t> kept = ts::ReadFile(tmp_ / "mine" / "kept.dat");
+  EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "keep") << "the file the link names was written";
+  EXPECT_EQ(ts::EntryNames(tmp_ / "mine"), std::vector<std::string>{"kept.dat"});
+  EXPECT_EQ(ts::EntryNames(tmp_ / "shared"), (std::vector<std::string>{"kept.dat", "new.dat"}));
+  EXPECT_EQ(fs::read_symlink(tmp_ / "shared" / "new.dat").string(), Path("mine/new.dat"));
 }
 
 // A data file or log named by a symbolic link is written through it: a
