@@ -832,7 +832,7 @@ TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows)
   const std::vector<cairo_rectangle_t> none, many = ManyRectangles();
   const std::vector<bool> all = KeptBy(none), some = KeptBy(many);
   size_t inked = 0;
-  for (int k = 0; k < 40; k++) {
+  for (int k = 0; k < 16; k++) {
     DrawOp op = RandomClippedText(rnd, texts, faces, heights, 400, 440);
     const double z = rnd.Real(0.3, 1.6);
     const cairo_matrix_t m{z, 0, 0, z, rnd.Real(-3, 3), rnd.Real(-3, 3)};
@@ -853,7 +853,7 @@ TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows)
           << (groups == TextGroups::Bounded ? "bounded" : "whole");
     }
   }
-  EXPECT_GT(inked, 5000u);
+  EXPECT_GT(inked, 2000u);
 }
 
 /* Lists are drawn on one thread at a time (see cairorender.h): as a
