@@ -743,15 +743,21 @@ TEST(CairoRender, AGroupsMemoryPastWhatIsKeptIsGivenBack) {
 }
 
 /* The text of op drawn as plain cairo and Pango draw it, with no group
-** and no clip: on a white 500 x 500 RGB24 surface under m, its context
+** and without its own clip: on a white 500 x 500 RGB24 surface under m
+** and the clip around the list (its rectangles, or none), its context
 ** made as the renderer makes its own.  The glyphs are whole, as no clip
-** bounds their masks: what a clipped text's group must show inside the
-** clip. */
-std::vector<uint32_t> DrawnUngrouped(const DrawOp &op, const cairo_matrix_t &m) {
+** of the text bounds their masks: what a clipped text's group must show
+** inside the text's clip.  The clip around the list is kept, as the
+** group is drawn under it too, and glyphs drawn under a clip of many
+** rectangles are shaded a little otherwise than under none. */
+std::vector<uint32_t> DrawnUngrouped(const DrawOp &op, const cairo_matrix_t &m,
+                                     const std::vector<cairo_rectangle_t> &around) {
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 500, 500);
   cairo_t *cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
+  for (const cairo_rectangle_t &r : around) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  if (!around.empty()) cairo_clip(cr);
   cairo_set_matrix(cr, &m);
   PangoContext *ctx = pango_cairo_create_context(cr);
   SetTextLayoutOptions(ctx);
@@ -815,12 +821,12 @@ size_t DifferFromUngrouped(const std::vector<uint32_t> &drawn, const std::vector
 }
 
 /* A clipped text's group, bounded or whole, shows inside the clip what
-** the text drawn without any group or clip shows, and nothing outside
-** it: seeded random texts (faces, sizes, weights, slants, colours, and
-** the clip cutting the ink on any side) at zooms and fractional moves,
-** under no clip around the list and under thousands of rectangles, each
-** drawn in turn on one thread after the others, as a program redraws
-** its windows.  The ungrouped drawing is the reference: the two kinds of
+** the text drawn without group or clip of its own shows, and nothing
+** outside it: seeded random texts (faces, sizes, weights, slants,
+** colours, and the clip cutting the ink on any side) at zooms and
+** fractional moves, under no clip around the list and under thousands
+** of rectangles, each drawn in turn on one thread after the others, as a
+** program redraws its windows.  The ungrouped drawing is the reference: the two kinds of
 ** group agreeing with each other cannot show a fault they share. */
 TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows) {
   ts::Random rnd(3121);
@@ -838,7 +844,7 @@ TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows)
     const cairo_matrix_t m{z, 0, 0, z, rnd.Real(-3, 3), rnd.Real(-3, 3)};
     const std::vector<cairo_rectangle_t> &around = k % 2 ? many : none;
     const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, around, m};
-    const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m);
+    const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, around);
     SCOPED_TRACE("text " + std::to_string(k) + ": \"" + op.text + "\" in " + op.font.face + " " +
                  std::to_string(op.font.height) + ", zoom " + std::to_string(z));
     for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
@@ -854,6 +860,78 @@ TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows)
     }
   }
   EXPECT_GT(inked, 2000u);
+}
+
+/* Colour emoji in a clipped text's group, bounded or whole, show inside
+** the clip what they show drawn without a group.  cairo paints each
+** colour glyph as a picture of its own, and a slanted emoji's picture
+** reaches past its advance over the next one's: on a group cairo held
+** clear, each picture replaced what lay under it, and each emoji but the
+** last lost the columns the next one's picture covered.  The pictures
+** are Noto Color Emoji's, of the tests' font set; the check that they
+** are drawn in colour keeps a set without them from passing unseen. */
+TEST(CairoRender, ColourEmojiInAClippedTextsGroupAreDrawnOverOneAnotherAsWithoutAGroup) {
+  const char *const emoji[] = {"\xF0\x9F\x98\x80", "\xF0\x9F\x8E\x89", "\xF0\x9F\x91\x8D"};
+  struct Case {
+    const char *face;
+    int32_t height, weight;
+    bool italic;
+    double zoom;
+  };
+  /* Slanted, the pictures overlap; upright, they lie side by side. */
+  const Case cases[] = {{"DejaVu Sans", 34, 400, true, 1.0},
+                        {"Nimbus Sans", 20, 700, true, 0.854},
+                        {"Liberation Sans", 12, 400, true, 1.3},
+                        {"DejaVu Sans", 20, 400, false, 0.687}};
+  auto text = [](const Case &c, const std::string &s) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = s;
+    op.font.face = c.face;
+    op.font.height = c.height;
+    op.font.weight = c.weight;
+    op.font.italic = c.italic;
+    op.rect = {20, 20, 300, 20 + c.height};
+    op.clipped = true;
+    /* Cutting the first emoji, so that the text is drawn through a group. */
+    op.clip = {23, 10, 400, 30 + c.height};
+    return op;
+  };
+  auto coloured = [](const std::vector<uint32_t> &px) {
+    size_t n = 0;
+    for (uint32_t p : px) {
+      const int r = (int)(p >> 16) & 0xFF, g = (int)(p >> 8) & 0xFF, b = (int)p & 0xFF;
+      n += std::max({r, g, b}) - std::min({r, g, b}) > 64;
+    }
+    return n;
+  };
+  /* Each emoji by itself is a picture in colour: drawn with the emoji's
+  ** face, not with an outline of a text face (DejaVu Sans has the first). */
+  const cairo_matrix_t id{1, 0, 0, 1, 0, 0};
+  for (const char *e : emoji)
+    ASSERT_GT(coloured(DrawnUngrouped(text(cases[0], e), id, {})), 100u)
+        << "an emoji is not drawn in colour: the tests' font set lacks Noto Color Emoji "
+           "(fonts-noto-color-emoji; ./scripts/install installs it) or does not draw emoji with it";
+  const std::vector<bool> all = KeptBy({});
+  for (const Case &c : cases) {
+    const DrawOp op = text(c, std::string(emoji[0]) + emoji[1] + emoji[2]);
+    const cairo_matrix_t m{c.zoom, 0, 0, c.zoom, 0.25, 0.5};
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + (c.italic ? " italic" : "") + ", zoom " +
+                 std::to_string(c.zoom));
+    const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, {});
+    const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, m};
+    for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+      const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
+      std::vector<uint32_t> px(bytes.size() / 4);
+      for (size_t i = 0; i < px.size(); i++) {
+        std::memcpy(&px[i], &bytes[i * 4], 4);
+        px[i] &= 0xFFFFFF;
+      }
+      EXPECT_GT(coloured(px), 100u);
+      EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
+          << (groups == TextGroups::Bounded ? "bounded" : "whole");
+    }
+  }
 }
 
 /* Lists are drawn on one thread at a time (see cairorender.h): as a
