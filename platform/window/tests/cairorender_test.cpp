@@ -862,6 +862,59 @@ TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows)
   EXPECT_GT(inked, 2000u);
 }
 
+/* A clipped text whose clip cuts its ink is drawn through a group, not
+** straight under its clip: cairo bounds the masks of glyphs drawn under
+** a clip by their outline boxes, and hinting draws a stroke a pixel past
+** them, which the clip's own edge would not cut.  Drawn straight, these
+** texts lost a row or a column of such pixels inside their clips (found
+** among seeded random texts; whole zooms, no move, so that they stay
+** found). */
+TEST(CairoRender, AClippedTextKeepsInsideItsClipThePixelsHintingDrawsPastItsGlyphsBoxes) {
+  struct Case {
+    const char *text, *face;
+    int32_t height, weight;
+    bool italic;
+    uint32_t color;
+    Rect rect, clip;
+    double zoom;
+  };
+  const Case cases[] = {
+      {"\xC3\x85jf", "DejaVu Sans", 12, 700, false, 0x000000, {177, 236, 257, 248}, {174, 231, 222, 246}, 0.503},
+      {"Filename", "DejaVu Sans", 12, 400, false, 0x000000, {338, 53, 418, 65}, {341, 50, 378, 69}, 0.958},
+      {"0123456789", "DejaVu Sans Mono", 34, 700, true, 0xDC78E8, {15, 175, 95, 209}, {24, 179, 83, 211}, 1.181},
+      {"0123456789", "DejaVu Serif", 50, 400, false, 0x8080CF, {198, 70, 278, 120}, {214, 70, 442, 114}, 0.964},
+  };
+  const std::vector<bool> all = KeptBy({});
+  for (const Case &c : cases) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = c.text;
+    op.font.face = c.face;
+    op.font.height = c.height;
+    op.font.weight = c.weight;
+    op.font.italic = c.italic;
+    op.color = c.color;
+    op.rect = c.rect;
+    op.clipped = true;
+    op.clip = c.clip;
+    const cairo_matrix_t m{c.zoom, 0, 0, c.zoom, 0, 0};
+    SCOPED_TRACE(std::string(c.text) + " in " + c.face + " " + std::to_string(c.height) + ", zoom " +
+                 std::to_string(c.zoom));
+    const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, {});
+    const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, m};
+    for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+      const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
+      std::vector<uint32_t> px(bytes.size() / 4);
+      for (size_t i = 0; i < px.size(); i++) {
+        std::memcpy(&px[i], &bytes[i * 4], 4);
+        px[i] &= 0xFFFFFF;
+      }
+      EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
+          << (groups == TextGroups::Bounded ? "bounded" : "whole");
+    }
+  }
+}
+
 /* Colour emoji in a clipped text's group, bounded or whole, show inside
 ** the clip what they show drawn without a group.  cairo paints each
 ** colour glyph as a picture of its own, and a slanted emoji's picture
@@ -912,26 +965,30 @@ TEST(CairoRender, ColourEmojiInAClippedTextsGroupAreDrawnOverOneAnotherAsWithout
     ASSERT_GT(coloured(DrawnUngrouped(text(cases[0], e), id, {})), 100u)
         << "an emoji is not drawn in colour: the tests' font set lacks Noto Color Emoji "
            "(fonts-noto-color-emoji; ./scripts/install installs it) or does not draw emoji with it";
-  const std::vector<bool> all = KeptBy({});
-  for (const Case &c : cases) {
-    const DrawOp op = text(c, std::string(emoji[0]) + emoji[1] + emoji[2]);
-    const cairo_matrix_t m{c.zoom, 0, 0, c.zoom, 0.25, 0.5};
-    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + (c.italic ? " italic" : "") + ", zoom " +
-                 std::to_string(c.zoom));
-    const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, {});
-    const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, m};
-    for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
-      const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
-      std::vector<uint32_t> px(bytes.size() / 4);
-      for (size_t i = 0; i < px.size(); i++) {
-        std::memcpy(&px[i], &bytes[i * 4], 4);
-        px[i] &= 0xFFFFFF;
+  /* Under no clip around the list, the bounded group is the twin; under
+  ** one that cuts pixels, it is cairo's own group, bounded by the box. */
+  const std::vector<cairo_rectangle_t> arounds[] = {{}, {{0.5, 0.5, 499, 499}}};
+  for (const Case &c : cases)
+    for (const std::vector<cairo_rectangle_t> &around : arounds) {
+      const DrawOp op = text(c, std::string(emoji[0]) + emoji[1] + emoji[2]);
+      const cairo_matrix_t m{c.zoom, 0, 0, c.zoom, 0.25, 0.5};
+      SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + (c.italic ? " italic" : "") + ", zoom " +
+                   std::to_string(c.zoom) + (around.empty() ? "" : ", under a clip that cuts pixels"));
+      const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, around);
+      const std::vector<bool> all = KeptBy(around);
+      const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, around, m};
+      for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+        const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
+        std::vector<uint32_t> px(bytes.size() / 4);
+        for (size_t i = 0; i < px.size(); i++) {
+          std::memcpy(&px[i], &bytes[i * 4], 4);
+          px[i] &= 0xFFFFFF;
+        }
+        EXPECT_GT(coloured(px), 100u);
+        EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
+            << (groups == TextGroups::Bounded ? "bounded" : "whole");
       }
-      EXPECT_GT(coloured(px), 100u);
-      EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
-          << (groups == TextGroups::Bounded ? "bounded" : "whole");
     }
-  }
 }
 
 /* Lists are drawn on one thread at a time (see cairorender.h): as a
