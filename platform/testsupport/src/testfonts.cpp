@@ -5,7 +5,9 @@
 ** there.  Each family comes with its own italic or oblique faces, so that
 ** a slanted font is drawn with the face a user's machine draws it with,
 ** not the upright face slanted (their ink differs: a clip that kept the
-** slanted upright face whole cut the real oblique's).
+** slanted upright face whole cut the real oblique's).  Emoji are drawn
+** with a face of colour pictures, as on a user's machine: each glyph an
+** image of its own, which cairo paints unlike an outline.
 */
 #include "testsupport/testfonts.h"
 
@@ -55,14 +57,21 @@ constexpr FontFile kFiles[] = {
     {"/usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf", "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/URWBookman-LightItalic.otf", "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/URWBookman-DemiItalic.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "fonts-noto-color-emoji"},
 };
 
 /* Generic names a program or toolkit asks for ("Sans 10" is GTK's own
-** default), each to one face of the set; any other family not in the set
-** falls back to DejaVu Sans (the last edit).  Hinting as Debian's default
-** configuration sets it: outlines hinted slightly (vertically only),
-** grey smoothing; and as there, an italic asked of a face that has none
-** (a family falling back to the set) is its upright face slanted. */
+** default; Pango asks "emoji" first for a run of emoji), each to one face
+** of the set; any other family not in the set falls back to DejaVu Sans
+** (the last edit).  Hinting as Debian's default configuration sets it:
+** outlines hinted slightly (vertically only), grey smoothing; and as
+** there, an italic asked of a face that has none (a family falling back
+** to the set) is its upright face slanted.  Also as there, a face of
+** pictures alone (the emoji's, one strike of 109 pixels) keeps its own
+** smoothing, none (Debian asks smoothing of the pattern, and a face's
+** own value wins), and its pictures are scaled to the pixel size asked:
+** drawn so, a slanted emoji's picture reaches past its advance over the
+** next one's. */
 std::string ConfigText(const std::string &fonts, const std::string &cache) {
   std::string t =
       "<?xml version=\"1.0\"?>\n"
@@ -72,7 +81,7 @@ std::string ConfigText(const std::string &fonts, const std::string &cache) {
       "  <cachedir>" + cache + "</cachedir>\n";
   const char *const generic[][2] = {{"sans-serif", "DejaVu Sans"}, {"sans", "DejaVu Sans"},
                                     {"serif", "DejaVu Serif"},     {"monospace", "DejaVu Sans Mono"},
-                                    {"mono", "DejaVu Sans Mono"}};
+                                    {"mono", "DejaVu Sans Mono"},  {"emoji", "Noto Color Emoji"}};
   for (const auto &g : generic)
     t += std::string("  <alias binding=\"same\"><family>") + g[0] + "</family><prefer><family>" + g[1] +
          "</family></prefer></alias>\n";
@@ -80,12 +89,24 @@ std::string ConfigText(const std::string &fonts, const std::string &cache) {
       "  <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\" binding=\"weak\">"
       "<string>DejaVu Sans</string></edit></match>\n"
       "  <match target=\"font\">\n"
+      "    <test name=\"outline\"><bool>true</bool></test>\n"
       "    <edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>\n"
+      "  </match>\n"
+      "  <match target=\"font\">\n"
       "    <edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>\n"
       "    <edit name=\"hintstyle\" mode=\"assign\"><const>hintslight</const></edit>\n"
       "    <edit name=\"autohint\" mode=\"assign\"><bool>false</bool></edit>\n"
       "    <edit name=\"rgba\" mode=\"assign\"><const>none</const></edit>\n"
       "    <edit name=\"embeddedbitmap\" mode=\"assign\"><bool>false</bool></edit>\n"
+      "  </match>\n"
+      "  <match target=\"font\">\n"
+      "    <test name=\"outline\"><bool>false</bool></test>\n"
+      "    <edit name=\"pixelsizefixupfactor\" mode=\"assign\"><divide>"
+      "<name target=\"pattern\">pixelsize</name><name target=\"font\">pixelsize</name></divide></edit>\n"
+      "    <edit name=\"matrix\" mode=\"assign\"><times><name>matrix</name><matrix>"
+      "<name>pixelsizefixupfactor</name><double>0</double><double>0</double><name>pixelsizefixupfactor</name>"
+      "</matrix></times></edit>\n"
+      "    <edit name=\"size\" mode=\"assign\"><divide><name>size</name><name>pixelsizefixupfactor</name></divide></edit>\n"
       "  </match>\n"
       "  <match target=\"font\">\n"
       "    <test name=\"slant\" compare=\"eq\"><const>roman</const></test>\n"

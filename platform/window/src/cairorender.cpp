@@ -118,6 +118,18 @@ void TwinMemory::Return() {
 
 thread_local TwinMemory gTwinMemory;
 
+/* Pushes cairo's group onto cr, marked as drawn on.  cairo paints each
+** colour glyph (an emoji's picture) as an image of its own, and onto a
+** surface it holds clear, as a new group is, it replaces what lies under
+** that image rather than drawing over it: a glyph's picture reaching
+** past its advance was cut by the next glyph's, a column or two of each
+** emoji but the last.  A group marked drawn on is composited over, as a
+** twin is (its memory is never taken as clear). */
+void PushGroup(cairo_t *cr) {
+  cairo_push_group(cr);
+  cairo_surface_mark_dirty(cairo_get_group_target(cr));
+}
+
 /* A clipped text on pixels is drawn unclipped into a group and painted
 ** through its clip c, widened to whole device pixels.  Glyphs drawn under
 ** a clip are drawn through masks no larger than their outline boxes, and
@@ -342,7 +354,7 @@ void TextGroup::Release() {
 cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, double x, double y, TextGroups groups) {
   groups_ = groups;
   if (groups == TextGroups::Whole) {
-    cairo_push_group(cr);
+    PushGroup(cr);
     return cr;
   }
   const Box box = DeviceBox(cr, layout, x, y);
@@ -368,7 +380,7 @@ cairo_t *TextGroup::Begin(cairo_t *cr, const Made &at, PangoLayout *layout, doub
   cairo_rectangle(cr, box.l, box.t, box.r - box.l, box.b - box.t);
   cairo_clip(cr);
   cairo_set_matrix(cr, &m);
-  cairo_push_group(cr);
+  PushGroup(cr);
   return cr;
 }
 

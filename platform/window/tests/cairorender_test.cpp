@@ -14,13 +14,11 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testsupport/testfonts.h"
@@ -744,11 +742,264 @@ TEST(CairoRender, AGroupsMemoryPastWhatIsKeptIsGivenBack) {
   cairo_surface_destroy(s);
 }
 
-/* Lists drawn at once on two threads each draw what whole groups draw:
-** each thread draws its texts on memory of its own, and neither falls
-** back on cairo's bounded group (which moves glyphs of this title by a
-** pixel) while the other draws.  Each thread redraws twenty times. */
-TEST(CairoRender, ListsDrawnOnTwoThreadsAtOnceDrawWhatWholeGroupsDraw) {
+/* The text of op drawn as plain cairo and Pango draw it, with no group
+** and without its own clip: on a white 500 x 500 RGB24 surface under m
+** and the clip around the list (its rectangles, or none), its context
+** made as the renderer makes its own.  The glyphs are whole, as no clip
+** of the text bounds their masks: what a clipped text's group must show
+** inside the text's clip.  The clip around the list is kept, as the
+** group is drawn under it too, and glyphs drawn under a clip of many
+** rectangles are shaded a little otherwise than under none. */
+std::vector<uint32_t> DrawnUngrouped(const DrawOp &op, const cairo_matrix_t &m,
+                                     const std::vector<cairo_rectangle_t> &around) {
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 500, 500);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  for (const cairo_rectangle_t &r : around) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  if (!around.empty()) cairo_clip(cr);
+  cairo_set_matrix(cr, &m);
+  PangoContext *ctx = pango_cairo_create_context(cr);
+  SetTextLayoutOptions(ctx);
+  PangoLayout *layout = pango_layout_new(ctx);
+  PangoFontDescription *d = DescribeFont(op.font);
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
+  cairo_set_source_rgb(cr, ((op.color >> 16) & 0xFF) / 255.0, ((op.color >> 8) & 0xFF) / 255.0,
+                       (op.color & 0xFF) / 255.0);
+  cairo_move_to(cr, op.rect.left, op.rect.top);
+  pango_cairo_show_layout(cr, layout);
+  pango_font_description_free(d);
+  g_object_unref(layout);
+  g_object_unref(ctx);
+  std::vector<uint32_t> px = Pixels(s, 0, 0, 500, 500);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return px;
+}
+
+/* The pixels of a 500 x 500 surface that the clip around a list keeps:
+** its rectangles (device space, whole pixels), or all with none. */
+std::vector<bool> KeptBy(const std::vector<cairo_rectangle_t> &around) {
+  std::vector<bool> kept((size_t)500 * 500, around.empty());
+  for (const cairo_rectangle_t &a : around)
+    for (int y = std::max(0, (int)a.y); y < std::min(500, (int)(a.y + a.height)); y++)
+      for (int x = std::max(0, (int)a.x); x < std::min(500, (int)(a.x + a.width)); x++) kept[(size_t)y * 500 + x] = true;
+  return kept;
+}
+
+/* How far drawn, a clipped text op drawn onto a white 500 x 500 surface
+** under m and a clip around the list that keeps the pixels kept, is from
+** the ungrouped drawing: the pixels that differ from it by more than one
+** level in a channel inside both clips (a group painted rounds once more
+** than glyphs drawn straight), and the pixels outside them that are not
+** white.  The text's clip keeps whole device pixels, as the renderer
+** widens it to them. */
+size_t DifferFromUngrouped(const std::vector<uint32_t> &drawn, const std::vector<uint32_t> &ungrouped,
+                           const DrawOp &op, const cairo_matrix_t &m, const std::vector<bool> &kept) {
+  double x0 = op.clip.left, y0 = op.clip.top, x1 = op.clip.right, y1 = op.clip.bottom;
+  cairo_matrix_transform_point(&m, &x0, &y0);
+  cairo_matrix_transform_point(&m, &x1, &y1);
+  const double l = std::floor(std::min(x0, x1)), t = std::floor(std::min(y0, y1));
+  const double r = std::ceil(std::max(x0, x1)), b = std::ceil(std::max(y0, y1));
+  size_t differ = 0;
+  for (int y = 0; y < 500; y++)
+    for (int x = 0; x < 500; x++) {
+      const size_t i = (size_t)y * 500 + (size_t)x;
+      const uint32_t got = drawn[i], want = ungrouped[i];
+      if (!(x >= l && x < r && y >= t && y < b && kept[i])) {
+        differ += got != 0xFFFFFF;
+        continue;
+      }
+      for (int shift : {0, 8, 16})
+        if (std::abs((int)((got >> shift) & 0xFF) - (int)((want >> shift) & 0xFF)) > 1) {
+          differ++;
+          break;
+        }
+    }
+  return differ;
+}
+
+/* A clipped text's group, bounded or whole, shows inside the clip what
+** the text drawn without group or clip of its own shows, and nothing
+** outside it: seeded random texts (faces, sizes, weights, slants,
+** colours, and the clip cutting the ink on any side) at zooms and
+** fractional moves, under no clip around the list and under thousands
+** of rectangles, each drawn in turn on one thread after the others, as a
+** program redraws its windows.  The ungrouped drawing is the reference: the two kinds of
+** group agreeing with each other cannot show a fault they share. */
+TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows) {
+  ts::Random rnd(3121);
+  const char *const faces[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans",
+                               "DejaVu Serif", "URW Bookman",     "DejaVu Sans Mono"};
+  const char *const texts[] = {"0123456789", "Filename", "C:\\TAVO\\LEVEL01.PIC", "Wgjy|Q",
+                               "\xC3\x85jf",  "AVAVffiWW", "Tyjf//",                 "\xE2\x98\xBA\xE2\x98\xBB\xE2\x99\xA5"};
+  const int32_t heights[] = {9, 12, 20, 34, 50};
+  const std::vector<cairo_rectangle_t> none, many = ManyRectangles();
+  const std::vector<bool> all = KeptBy(none), some = KeptBy(many);
+  size_t inked = 0;
+  for (int k = 0; k < 16; k++) {
+    DrawOp op = RandomClippedText(rnd, texts, faces, heights, 400, 440);
+    const double z = rnd.Real(0.3, 1.6);
+    const cairo_matrix_t m{z, 0, 0, z, rnd.Real(-3, 3), rnd.Real(-3, 3)};
+    const std::vector<cairo_rectangle_t> &around = k % 2 ? many : none;
+    const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, around, m};
+    const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, around);
+    SCOPED_TRACE("text " + std::to_string(k) + ": \"" + op.text + "\" in " + op.font.face + " " +
+                 std::to_string(op.font.height) + ", zoom " + std::to_string(z));
+    for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+      const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
+      std::vector<uint32_t> px(bytes.size() / 4);
+      for (size_t i = 0; i < px.size(); i++) {
+        std::memcpy(&px[i], &bytes[i * 4], 4);
+        px[i] &= 0xFFFFFF;
+        inked += px[i] != 0xFFFFFF;
+      }
+      EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, k % 2 ? some : all), 0u)
+          << (groups == TextGroups::Bounded ? "bounded" : "whole");
+    }
+  }
+  EXPECT_GT(inked, 2000u);
+}
+
+/* A clipped text whose clip cuts its ink is drawn through a group, not
+** straight under its clip: cairo bounds the masks of glyphs drawn under
+** a clip by their outline boxes, and hinting draws a stroke a pixel past
+** them, which the clip's own edge would not cut.  Drawn straight, these
+** texts lost a row or a column of such pixels inside their clips (found
+** among seeded random texts; whole zooms, no move, so that they stay
+** found). */
+TEST(CairoRender, AClippedTextKeepsInsideItsClipThePixelsHintingDrawsPastItsGlyphsBoxes) {
+  struct Case {
+    const char *text, *face;
+    int32_t height, weight;
+    bool italic;
+    uint32_t color;
+    Rect rect, clip;
+    double zoom;
+  };
+  const Case cases[] = {
+      {"\xC3\x85jf", "DejaVu Sans", 12, 700, false, 0x000000, {177, 236, 257, 248}, {174, 231, 222, 246}, 0.503},
+      {"Filename", "DejaVu Sans", 12, 400, false, 0x000000, {338, 53, 418, 65}, {341, 50, 378, 69}, 0.958},
+      {"0123456789", "DejaVu Sans Mono", 34, 700, true, 0xDC78E8, {15, 175, 95, 209}, {24, 179, 83, 211}, 1.181},
+      {"0123456789", "DejaVu Serif", 50, 400, false, 0x8080CF, {198, 70, 278, 120}, {214, 70, 442, 114}, 0.964},
+  };
+  const std::vector<bool> all = KeptBy({});
+  for (const Case &c : cases) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = c.text;
+    op.font.face = c.face;
+    op.font.height = c.height;
+    op.font.weight = c.weight;
+    op.font.italic = c.italic;
+    op.color = c.color;
+    op.rect = c.rect;
+    op.clipped = true;
+    op.clip = c.clip;
+    const cairo_matrix_t m{c.zoom, 0, 0, c.zoom, 0, 0};
+    SCOPED_TRACE(std::string(c.text) + " in " + c.face + " " + std::to_string(c.height) + ", zoom " +
+                 std::to_string(c.zoom));
+    const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, {});
+    const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, m};
+    for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+      const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
+      std::vector<uint32_t> px(bytes.size() / 4);
+      for (size_t i = 0; i < px.size(); i++) {
+        std::memcpy(&px[i], &bytes[i * 4], 4);
+        px[i] &= 0xFFFFFF;
+      }
+      EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
+          << (groups == TextGroups::Bounded ? "bounded" : "whole");
+    }
+  }
+}
+
+/* Colour emoji in a clipped text's group, bounded or whole, show inside
+** the clip what they show drawn without a group.  cairo paints each
+** colour glyph as a picture of its own, and a slanted emoji's picture
+** reaches past its advance over the next one's: on a group cairo held
+** clear, each picture replaced what lay under it, and each emoji but the
+** last lost the columns the next one's picture covered.  The pictures
+** are Noto Color Emoji's, of the tests' font set; the check that they
+** are drawn in colour keeps a set without them from passing unseen. */
+TEST(CairoRender, ColourEmojiInAClippedTextsGroupAreDrawnOverOneAnotherAsWithoutAGroup) {
+  const char *const emoji[] = {"\xF0\x9F\x98\x80", "\xF0\x9F\x8E\x89", "\xF0\x9F\x91\x8D"};
+  struct Case {
+    const char *face;
+    int32_t height, weight;
+    bool italic;
+    double zoom;
+  };
+  /* Slanted, the pictures overlap; upright, they lie side by side. */
+  const Case cases[] = {{"DejaVu Sans", 34, 400, true, 1.0},
+                        {"Nimbus Sans", 20, 700, true, 0.854},
+                        {"Liberation Sans", 12, 400, true, 1.3},
+                        {"DejaVu Sans", 20, 400, false, 0.687}};
+  auto text = [](const Case &c, const std::string &s) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.text = s;
+    op.font.face = c.face;
+    op.font.height = c.height;
+    op.font.weight = c.weight;
+    op.font.italic = c.italic;
+    op.rect = {20, 20, 300, 20 + c.height};
+    op.clipped = true;
+    /* Cutting the first emoji, so that the text is drawn through a group. */
+    op.clip = {23, 10, 400, 30 + c.height};
+    return op;
+  };
+  auto coloured = [](const std::vector<uint32_t> &px) {
+    size_t n = 0;
+    for (uint32_t p : px) {
+      const int r = (int)(p >> 16) & 0xFF, g = (int)(p >> 8) & 0xFF, b = (int)p & 0xFF;
+      n += std::max({r, g, b}) - std::min({r, g, b}) > 64;
+    }
+    return n;
+  };
+  /* Each emoji by itself is a picture in colour: drawn with the emoji's
+  ** face, not with an outline of a text face (DejaVu Sans has the first). */
+  const cairo_matrix_t id{1, 0, 0, 1, 0, 0};
+  for (const char *e : emoji)
+    ASSERT_GT(coloured(DrawnUngrouped(text(cases[0], e), id, {})), 100u)
+        << "an emoji is not drawn in colour: the tests' font set lacks Noto Color Emoji "
+           "(fonts-noto-color-emoji; ./scripts/install installs it) or does not draw emoji with it";
+  /* Under no clip around the list, the bounded group is the twin; under
+  ** one that cuts pixels, it is cairo's own group, bounded by the box. */
+  const std::vector<cairo_rectangle_t> arounds[] = {{}, {{0.5, 0.5, 499, 499}}};
+  for (const Case &c : cases)
+    for (const std::vector<cairo_rectangle_t> &around : arounds) {
+      const DrawOp op = text(c, std::string(emoji[0]) + emoji[1] + emoji[2]);
+      const cairo_matrix_t m{c.zoom, 0, 0, c.zoom, 0.25, 0.5};
+      SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + (c.italic ? " italic" : "") + ", zoom " +
+                   std::to_string(c.zoom) + (around.empty() ? "" : ", under a clip that cuts pixels"));
+      const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, around);
+      const std::vector<bool> all = KeptBy(around);
+      const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, around, m};
+      for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+        const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
+        std::vector<uint32_t> px(bytes.size() / 4);
+        for (size_t i = 0; i < px.size(); i++) {
+          std::memcpy(&px[i], &bytes[i * 4], 4);
+          px[i] &= 0xFFFFFF;
+        }
+        EXPECT_GT(coloured(px), 100u);
+        EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
+            << (groups == TextGroups::Bounded ? "bounded" : "whole");
+      }
+    }
+}
+
+/* Lists are drawn on one thread at a time (see cairorender.h): as a
+** program's main loop redraws its windows, the print preview and a
+** page on paper one after another, on surfaces of other sizes, clips
+** and transformations.  A list drawn after others draws what it drew
+** first, and what whole groups draw: the twin's memory, kept from list
+** to list, is clear again after every text, and the twin is made for
+** each list's own target (falling back on cairo's bounded group moves
+** a glyph of this title by a pixel). */
+TEST(CairoRender, ListsDrawnInTurnOnOneThreadDrawWhatEachDrewFirst) {
   DrawOp scale;
   scale.kind = DrawOp::Kind::Scale;
   scale.scale = 0.68545216251638275;
@@ -764,23 +1015,28 @@ TEST(CairoRender, ListsDrawnOnTwoThreadsAtOnceDrawWhatWholeGroupsDraw) {
   /* As the preview's zoom steps reach it: six steps down from full size. */
   double zoom = 1.0;
   for (int i = 0; i < 6; i++) zoom /= 1.25;
-  /* The title eight times over: the lists are drawing most of the time. */
-  DisplayList list{scale};
-  list.insert(list.end(), 8, op);
-  const std::vector<uint32_t> whole = DrawnAsAPage(list, zoom, TextGroups::Whole);
-  size_t differ[2] = {0, 0};
-  /* Each thread's first list loads its fonts; they redraw together. */
-  std::atomic<int> ready{0};
-  auto draw = [&](size_t *d) {
-    *d += DrawnAsAPage(list, zoom, TextGroups::Bounded) != whole;
-    for (ready++; ready < 2;) std::this_thread::yield();
-    for (int round = 0; round < 20; round++) *d += DrawnAsAPage(list, zoom, TextGroups::Bounded) != whole;
-  };
-  std::thread other(draw, &differ[1]);
-  draw(&differ[0]);
-  other.join();
-  EXPECT_EQ(differ[0], 0u);
-  EXPECT_EQ(differ[1], 0u);
+  DisplayList title{scale};
+  title.insert(title.end(), 4, op);
+  const std::vector<uint32_t> whole = DrawnAsAPage(title, zoom, TextGroups::Whole);
+  const std::vector<uint32_t> first = DrawnAsAPage(title, zoom, TextGroups::Bounded);
+  EXPECT_EQ(first, whole);
+  /* Between its redraws, lists in white of clipped texts on larger
+  ** surfaces (a twin of another size over the same memory), under a clip
+  ** of many rectangles and zoomed. */
+  const cairo_matrix_t id{1, 0, 0, 1, 0, 0}, zoomed{1.3, 0, 0, 1.3, -40, -30};
+  const Target others[] = {{"", CAIRO_FORMAT_ARGB32, 0, 0, 1, ManyRectangles(), zoomed},
+                           {"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, id}};
+  const DisplayList white = SixClippedTexts(0xFFFFFF);
+  std::vector<unsigned char> other[2];
+  for (int round = 0; round < 6; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int i = 0; i < 2; i++) {
+      std::vector<unsigned char> drawn = DrawnOnto(others[i], white, TextGroups::Bounded);
+      if (round == 0) other[i] = drawn;
+      EXPECT_EQ(drawn, other[i]) << "other list " << i;
+    }
+    EXPECT_EQ(DrawnAsAPage(title, zoom, TextGroups::Bounded), first);
+  }
 }
 
 /* Clipped texts far past the surface, beyond what an int holds in

@@ -60,7 +60,16 @@ std::string FontFamilyAsDrawn(const FontSpec &font);
 ** the bounded one draws pixel for pixel on an image. */
 enum class TextGroups { Bounded, Whole };
 
-/* Replays list onto cr in its current coordinates (no background). */
+/* Replays list onto cr in its current coordinates (no background).
+**
+** Lists are drawn on one thread at a time, as every caller draws them:
+** GTK's windows, its print preview and its pages on paper in its main
+** loop, the headless backend and the benchmarks on the thread that
+** drives them.  Drawing shares Pango's and cairo's fonts and this
+** layer's own measuring context and kept metrics, none of which is
+** guarded: two lists drawn at once on two threads crashed in cairo's
+** glyph extents.  A thread's twin memory (see the renderer) is its own,
+** so a list may be drawn on another thread than the last one. */
 void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups = TextGroups::Bounded);
 
 /* A print preview's picture of page `page` of job at zoom: grey around
