@@ -29,6 +29,24 @@ namespace {
 
 using namespace wnd;
 
+/* A text in rect, in face at height, weight and slant, in color, clipped
+** to clip. */
+DrawOp ClippedTextOp(const std::string &text, const char *face, int32_t height, int32_t weight, bool italic,
+                     uint32_t color, Rect rect, Rect clip) {
+  DrawOp op;
+  op.kind = DrawOp::Kind::Text;
+  op.text = text;
+  op.font.face = face;
+  op.font.height = height;
+  op.font.weight = weight;
+  op.font.italic = italic;
+  op.color = color;
+  op.rect = rect;
+  op.clipped = true;
+  op.clip = clip;
+  return op;
+}
+
 /* The text "0123456789" at (4, 4), clipped to x 4..40 when clip is set,
 ** drawn at zoom on white; the columns of the surface that show ink. */
 std::vector<bool> InkedColumns(double zoom, bool clip) {
@@ -157,13 +175,8 @@ TEST(CairoRender, AWindowOfAPreviewPictureIsThatPartOfTheWholePicture) {
   job.setup.width = 200;
   job.setup.height = 120;
   job.setup.margin = 10;
-  DrawOp text;
-  text.kind = DrawOp::Kind::Text;
-  text.rect = {20, 20, 120, 36};
-  text.text = "C:\\DATA\\F7.BIN 2000000000";
-  text.font.height = 12;
-  text.clipped = true;
-  text.clip = {18, 18, 90, 38};
+  const DrawOp text =
+      ClippedTextOp("C:\\DATA\\F7.BIN 2000000000", "Arial", 12, 400, false, 0, {20, 20, 120, 36}, {18, 18, 90, 38});
   DrawOp line;
   line.kind = DrawOp::Kind::Line;
   line.rect = {90, 10, 90, 60};
@@ -325,16 +338,7 @@ TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGro
     DrawOp scale;
     scale.kind = DrawOp::Kind::Scale;
     scale.scale = c.scale;
-    DrawOp op;
-    op.kind = DrawOp::Kind::Text;
-    op.text = c.text;
-    op.font.face = c.face;
-    op.font.height = c.height;
-    op.font.weight = c.weight;
-    op.font.italic = c.italic;
-    op.rect = c.rect;
-    op.clipped = true;
-    op.clip = c.clip;
+    const DrawOp op = ClippedTextOp(c.text, c.face, c.height, c.weight, c.italic, 0, c.rect, c.clip);
     SCOPED_TRACE(std::string(c.face) + " \"" + c.text + "\" at zoom " + std::to_string(zoom));
     std::vector<uint32_t> bounded = DrawnAsAPage({scale, op}, zoom, TextGroups::Bounded);
     std::vector<uint32_t> whole = DrawnAsAPage({scale, op}, zoom, TextGroups::Whole);
@@ -353,20 +357,17 @@ TEST(CairoRender, AHeaderTitleAtThePageTopDrawsThroughABoundedGroupWhatAWholeGro
 template <size_t T, size_t F, size_t H>
 DrawOp RandomClippedText(ts::Random &rnd, const char *const (&texts)[T], const char *const (&faces)[F],
                          const int32_t (&heights)[H], int32_t xmax, int32_t ymax) {
-  DrawOp op;
-  op.kind = DrawOp::Kind::Text;
-  op.text = texts[rnd.Range(0, T - 1)];
-  op.font.face = faces[rnd.Range(0, F - 1)];
-  op.font.height = heights[rnd.Range(0, H - 1)];
-  op.font.weight = rnd.Bool() ? 700 : 400;
-  op.font.italic = rnd.Bool();
-  op.color = rnd.Bool() ? 0 : rnd.U32() & 0xFFFFFF;
-  int32_t x = (int32_t)rnd.Range(-20, xmax), y = (int32_t)rnd.Range(-20, ymax);
-  op.rect = {x, y, x + 80, y + op.font.height};
-  op.clipped = true;
-  op.clip = {x + (int32_t)rnd.Range(-6, 20), y + (int32_t)rnd.Range(-6, 8), x + (int32_t)rnd.Range(10, 260),
-             y + op.font.height + (int32_t)rnd.Range(-8, 6)};
-  return op;
+  const char *text = texts[rnd.Range(0, T - 1)];
+  const char *face = faces[rnd.Range(0, F - 1)];
+  const int32_t height = heights[rnd.Range(0, H - 1)];
+  const int32_t weight = rnd.Bool() ? 700 : 400;
+  const bool italic = rnd.Bool();
+  const uint32_t color = rnd.Bool() ? 0 : rnd.U32() & 0xFFFFFF;
+  const int32_t x = (int32_t)rnd.Range(-20, xmax), y = (int32_t)rnd.Range(-20, ymax);
+  /* A braced list is evaluated left to right: the draws keep their order. */
+  const Rect clip{x + (int32_t)rnd.Range(-6, 20), y + (int32_t)rnd.Range(-6, 8), x + (int32_t)rnd.Range(10, 260),
+                  y + height + (int32_t)rnd.Range(-8, 6)};
+  return ClippedTextOp(text, face, height, weight, italic, color, {x, y, x + 80, y + height}, clip);
 }
 
 /* A text whose clip cuts its ink is drawn through a group bounded by the
@@ -435,16 +436,8 @@ DisplayList SixClippedTexts(uint32_t color) {
                 {"Filename", 400, 380, 18}, {"Staff", 470, 450, 24},      {"Wg Clipped", 200, 205, 16}};
   DisplayList list;
   for (const Place &p : places) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::Text;
-    op.text = p.text;
-    op.font.face = "DejaVu Sans";
-    op.font.height = p.height;
-    op.color = color;
-    op.rect = {p.x, p.y, p.x + 160, p.y + p.height};
-    op.clipped = true;
-    op.clip = {p.x - 2, p.y - 2, p.x + 40, p.y + p.height - 4};
-    list.push_back(op);
+    const Rect rect{p.x, p.y, p.x + 160, p.y + p.height}, clip{p.x - 2, p.y - 2, p.x + 40, p.y + p.height - 4};
+    list.push_back(ClippedTextOp(p.text, "DejaVu Sans", p.height, 400, false, color, rect, clip));
   }
   return list;
 }
@@ -660,15 +653,8 @@ TEST(CairoRender, RedrawsOfALargeImageKeepAtMostOneGroupsMemory) {
   const int w = 3840, h = 2160;
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-  DrawOp op;
-  op.kind = DrawOp::Kind::Text;
-  op.text = "Wg";
-  op.font.face = "DejaVu Sans";
-  op.font.height = 16;
-  op.color = 0xFFFFFF;
-  op.rect = {w - 60, h - 40, w - 20, h - 24};
-  op.clipped = true;
-  op.clip = {w - 62, h - 42, w - 30, h - 27};
+  const DrawOp op = ClippedTextOp("Wg", "DejaVu Sans", 16, 400, false, 0xFFFFFF, {w - 60, h - 40, w - 20, h - 24},
+                                  {w - 62, h - 42, w - 30, h - 27});
   auto draw = [&] {
     cairo_t *cr = cairo_create(s);
     RenderDisplayList(cr, {op}, TextGroups::Bounded);
@@ -715,16 +701,8 @@ TEST(CairoRender, AGroupsMemoryPastWhatIsKeptIsGivenBack) {
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
   DisplayList list;
   for (int y : {40, h - 60}) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::Text;
-    op.text = "Wg Clipped";
-    op.font.face = "DejaVu Sans";
-    op.font.height = 16;
-    op.color = 0xFFFFFF;
-    op.rect = {w - 200, y, w - 40, y + 16};
-    op.clipped = true;
-    op.clip = {w - 202, y - 2, w - 150, y + 12};
-    list.push_back(op);
+    list.push_back(ClippedTextOp("Wg Clipped", "DejaVu Sans", 16, 400, false, 0xFFFFFF, {w - 200, y, w - 40, y + 16},
+                                 {w - 202, y - 2, w - 150, y + 12}));
   }
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE("redraw " + std::to_string(round));
@@ -775,6 +753,18 @@ std::vector<uint32_t> DrawnUngrouped(const DrawOp &op, const cairo_matrix_t &m,
   std::vector<uint32_t> px = Pixels(s, 0, 0, 500, 500);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+  return px;
+}
+
+/* The text of op drawn by the renderer through groups onto white on t:
+** its pixels in row order, as DrawnUngrouped gives them. */
+std::vector<uint32_t> DrawnGrouped(const Target &t, const DrawOp &op, TextGroups groups) {
+  const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
+  std::vector<uint32_t> px(bytes.size() / 4);
+  for (size_t i = 0; i < px.size(); i++) {
+    std::memcpy(&px[i], &bytes[i * 4], 4);
+    px[i] &= 0xFFFFFF;
+  }
   return px;
 }
 
@@ -848,13 +838,8 @@ TEST(CairoRender, AClippedTextsGroupShowsInsideItsClipWhatTheUngroupedTextShows)
     SCOPED_TRACE("text " + std::to_string(k) + ": \"" + op.text + "\" in " + op.font.face + " " +
                  std::to_string(op.font.height) + ", zoom " + std::to_string(z));
     for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
-      const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
-      std::vector<uint32_t> px(bytes.size() / 4);
-      for (size_t i = 0; i < px.size(); i++) {
-        std::memcpy(&px[i], &bytes[i * 4], 4);
-        px[i] &= 0xFFFFFF;
-        inked += px[i] != 0xFFFFFF;
-      }
+      const std::vector<uint32_t> px = DrawnGrouped(t, op, groups);
+      for (uint32_t p : px) inked += p != 0xFFFFFF;
       EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, k % 2 ? some : all), 0u)
           << (groups == TextGroups::Bounded ? "bounded" : "whole");
     }
@@ -886,29 +871,14 @@ TEST(CairoRender, AClippedTextKeepsInsideItsClipThePixelsHintingDrawsPastItsGlyp
   };
   const std::vector<bool> all = KeptBy({});
   for (const Case &c : cases) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::Text;
-    op.text = c.text;
-    op.font.face = c.face;
-    op.font.height = c.height;
-    op.font.weight = c.weight;
-    op.font.italic = c.italic;
-    op.color = c.color;
-    op.rect = c.rect;
-    op.clipped = true;
-    op.clip = c.clip;
+    const DrawOp op = ClippedTextOp(c.text, c.face, c.height, c.weight, c.italic, c.color, c.rect, c.clip);
     const cairo_matrix_t m{c.zoom, 0, 0, c.zoom, 0, 0};
     SCOPED_TRACE(std::string(c.text) + " in " + c.face + " " + std::to_string(c.height) + ", zoom " +
                  std::to_string(c.zoom));
     const std::vector<uint32_t> ungrouped = DrawnUngrouped(op, m, {});
     const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, m};
     for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
-      const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
-      std::vector<uint32_t> px(bytes.size() / 4);
-      for (size_t i = 0; i < px.size(); i++) {
-        std::memcpy(&px[i], &bytes[i * 4], 4);
-        px[i] &= 0xFFFFFF;
-      }
+      const std::vector<uint32_t> px = DrawnGrouped(t, op, groups);
       EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
           << (groups == TextGroups::Bounded ? "bounded" : "whole");
     }
@@ -937,18 +907,9 @@ TEST(CairoRender, ColourEmojiInAClippedTextsGroupAreDrawnOverOneAnotherAsWithout
                         {"Liberation Sans", 12, 400, true, 1.3},
                         {"DejaVu Sans", 20, 400, false, 0.687}};
   auto text = [](const Case &c, const std::string &s) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::Text;
-    op.text = s;
-    op.font.face = c.face;
-    op.font.height = c.height;
-    op.font.weight = c.weight;
-    op.font.italic = c.italic;
-    op.rect = {20, 20, 300, 20 + c.height};
-    op.clipped = true;
-    /* Cutting the first emoji, so that the text is drawn through a group. */
-    op.clip = {23, 10, 400, 30 + c.height};
-    return op;
+    /* The clip cuts the first emoji, so that the text is drawn through a group. */
+    return ClippedTextOp(s, c.face, c.height, c.weight, c.italic, 0, {20, 20, 300, 20 + c.height},
+                         {23, 10, 400, 30 + c.height});
   };
   auto coloured = [](const std::vector<uint32_t> &px) {
     size_t n = 0;
@@ -978,12 +939,7 @@ TEST(CairoRender, ColourEmojiInAClippedTextsGroupAreDrawnOverOneAnotherAsWithout
       const std::vector<bool> all = KeptBy(around);
       const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, around, m};
       for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
-        const std::vector<unsigned char> bytes = DrawnOnto(t, {op}, groups, kWhite);
-        std::vector<uint32_t> px(bytes.size() / 4);
-        for (size_t i = 0; i < px.size(); i++) {
-          std::memcpy(&px[i], &bytes[i * 4], 4);
-          px[i] &= 0xFFFFFF;
-        }
+        const std::vector<uint32_t> px = DrawnGrouped(t, op, groups);
         EXPECT_GT(coloured(px), 100u);
         EXPECT_EQ(DifferFromUngrouped(px, ungrouped, op, m, all), 0u)
             << (groups == TextGroups::Bounded ? "bounded" : "whole");
@@ -1003,15 +959,8 @@ TEST(CairoRender, ListsDrawnInTurnOnOneThreadDrawWhatEachDrewFirst) {
   DrawOp scale;
   scale.kind = DrawOp::Kind::Scale;
   scale.scale = 0.68545216251638275;
-  DrawOp op;
-  op.kind = DrawOp::Kind::Text;
-  op.text = "Time";
-  op.font.face = "DejaVu Sans Mono";
-  op.font.height = -19;
-  op.font.weight = 700;
-  op.rect = {312, 1, 356, 24};
-  op.clipped = true;
-  op.clip = {309, 0, 418, 1121};
+  const DrawOp op =
+      ClippedTextOp("Time", "DejaVu Sans Mono", -19, 700, false, 0, {312, 1, 356, 24}, {309, 0, 418, 1121});
   /* As the preview's zoom steps reach it: six steps down from full size. */
   double zoom = 1.0;
   for (int i = 0; i < 6; i++) zoom /= 1.25;
@@ -1044,20 +993,13 @@ TEST(CairoRender, ListsDrawnInTurnOnOneThreadDrawWhatEachDrewFirst) {
 ** groups draw them. */
 TEST(CairoRender, ClippedTextsFarPastTheSurfaceDrawNothing) {
   const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, {1, 0, 0, 1, 0, 0}};
-  DrawOp scale, far, unscale;
+  DrawOp scale, unscale;
   scale.kind = unscale.kind = DrawOp::Kind::Scale;
   scale.scale = 100;
-  far.kind = DrawOp::Kind::Text;
-  far.text = "Wg";
-  far.font.face = "DejaVu Sans";
-  far.font.height = 1;
-  far.clipped = true;
   DisplayList list{scale};
-  for (int32_t at : {30000000, -30000000}) {
-    far.rect = {at, at, at + 20, at + 1};
-    far.clip = {at, at, at + 1, at + 1};
-    list.push_back(far);
-  }
+  for (int32_t at : {30000000, -30000000})
+    list.push_back(
+        ClippedTextOp("Wg", "DejaVu Sans", 1, 400, false, 0, {at, at, at + 20, at + 1}, {at, at, at + 1, at + 1}));
   list.push_back(unscale);
   for (const DrawOp &op : SixClippedTexts(0x204080)) list.push_back(op);
   const std::vector<unsigned char> bare = DrawnOnto(t, {}, TextGroups::Whole);

@@ -66,6 +66,27 @@ class SpDialogs : public AppFixture {
     View()->seconds_clock = [] { return int64_t{0}; };
   }
 
+  /* Opens the export dialog on a build of START.DAT from C:\ with no box
+  ** shown yet, types home and output into it and leaves the rest to
+  ** answer: the dialog must come up once. */
+  void ExportTyping(const std::string &home, const std::string &output,
+                    const std::function<void(mfc::Dialog &)> &answer) {
+    using D = sp::CExportOptionsDlg;
+    Doc()->output_path = Path("START.DAT");
+    Doc()->home_dir = "C:\\";
+    backend_.ClearBoxes();
+    int runs = 0;
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      runs++;
+      d.SetDlgItemText(D::kHome, home);
+      d.SetDlgItemText(D::kOutput, output);
+      answer(d);
+    });
+    View()->OnCreateDataFile();
+    EXPECT_EQ(runs, 1);
+  }
+
   static void WriteDataAndOk(mfc::Dialog &d) {
     if (d.ResourceId() != 135) return;
     d.Click(sp::CExportOptionsDlg::kWriteData);
@@ -431,15 +452,7 @@ TEST_F(SpDialogs, AHomeOrOutputPathTheListCannotHoldIsRefusedInTheDialog) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.home.size());
     SCOPED_TRACE(c.output.size());
-    Doc()->output_path = Path("START.DAT");
-    Doc()->home_dir = "C:\\";
-    backend_.ClearBoxes();
-    int runs = 0;
-    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-      if (d.ResourceId() != 135) return;
-      runs++;
-      d.SetDlgItemText(D::kHome, c.home);
-      d.SetDlgItemText(D::kOutput, c.output);
+    ExportTyping(c.home, c.output, [&](mfc::Dialog &d) {
       d.Click(mfc::IDOK);
       if (c.box.empty()) {
         EXPECT_TRUE(d.Ended());
@@ -456,8 +469,6 @@ TEST_F(SpDialogs, AHomeOrOutputPathTheListCannotHoldIsRefusedInTheDialog) {
       d.Click(mfc::IDOK);
       EXPECT_TRUE(d.Ended());
     });
-    View()->OnCreateDataFile();
-    EXPECT_EQ(runs, 1);
     std::string want = c.box.empty() ? c.output : Path("SHORT.DAT");
     EXPECT_EQ(Doc()->output_path, want);
     EXPECT_EQ(Doc()->home_dir, c.box.empty() ? c.home : "C:\\");
@@ -530,15 +541,7 @@ TEST_F(SpDialogs, AHomeOrOutputPathWithAControlCharacterIsRefusedInTheDialog) {
   Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
   for (const auto &c : cases) {
     SCOPED_TRACE(sp::VisibleName(c.home) + " | " + sp::VisibleName(c.output));
-    Doc()->output_path = Path("START.DAT");
-    Doc()->home_dir = "C:\\";
-    backend_.ClearBoxes();
-    int runs = 0;
-    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-      if (d.ResourceId() != 135) return;
-      runs++;
-      d.SetDlgItemText(D::kHome, c.home);
-      d.SetDlgItemText(D::kOutput, c.output);
+    ExportTyping(c.home, c.output, [&](mfc::Dialog &d) {
       d.Click(D::kWriteData);
       d.Click(mfc::IDOK);
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
@@ -552,8 +555,6 @@ TEST_F(SpDialogs, AHomeOrOutputPathWithAControlCharacterIsRefusedInTheDialog) {
       d.Click(mfc::IDOK);
       EXPECT_TRUE(d.Ended());
     });
-    View()->OnCreateDataFile();
-    EXPECT_EQ(runs, 1);
     EXPECT_EQ(Doc()->output_path, Path("SHORT.DAT"));
     EXPECT_EQ(Doc()->home_dir, "C:\\");
     EXPECT_EQ(backend_.Boxes().back().text.rfind("Data file successfully created!", 0), 0u);
