@@ -16,10 +16,11 @@
 ** ink reaches before their pens and past their measures; one pass over
 ** the list finds it, and a list that grows gauges only what it gained.
 ** In any other style and state its reach is bounded from its characters
-** alone (ChoiceListBound): the library's glyph of each character of the
-** classes the list holds, in that state, and the most characters a choice
-** holds.  That costs the classes' characters, not the choices, so however
-** many states a list is drawn in, a drawing costs what shows.  So no font
+** alone (ChoiceListBound): the library's glyph of each character the list
+** holds, once, in that state, and the most characters a choice holds,
+** kept for the last few such states.  That costs the list's characters,
+** not its choices (never more than a pass over them), so however many
+** states a list is drawn in, a drawing costs what shows.  So no font
 ** the library can draw, and no spacing, keeps the walk from passing what
 ** lies off the screen, and the walk draws whatever it cannot place off
 ** the screen.
@@ -143,7 +144,11 @@ static void SelectReplay(const SelectWidget *s, TextState in, int32_t i, int32_t
 
 /* ---- ink ---- */
 
-enum { CHOICE_INKS = 4 };
+/* A list keeps the exact ink of its first CHOICE_INKS states, and bounds
+** from its characters for up to CHOICE_BOUNDS others, the one kept
+** longest giving way to a new one: what a list keeps is bounded, and found
+** among a few, however many states it is drawn in. */
+enum { CHOICE_INKS = 4, CHOICE_BOUNDS = 8 };
 
 /* Where the first upto choices of a list ink when drawn in a style with
 ** the attribute at a scale and size (the key: of the style only what
@@ -154,7 +159,8 @@ enum { CHOICE_INKS = 4 };
 ** false when the library could not tell: then nothing of the list is
 ** passed.  Some 80 bytes: a list holds one for each of the first
 ** CHOICE_INKS styles and states it is drawn in, and one bound from its
-** characters (ChoiceListBound) for each other. */
+** characters (ChoiceListBound) for each of the last CHOICE_BOUNDS others
+** it was drawn in. */
 struct ChoiceInk {
   const FontCacheEntry *font;
   int32_t scale, size;  /* the attribute's before the style is set */
@@ -188,13 +194,16 @@ static bool ChoiceInkIs(const ChoiceInk *e, const ChoiceInk *key) {
          e->textSize == key->textSize && e->encoding == key->encoding && e->depth == key->depth;
 }
 
-/* The entry of l for key, exact or bounded: the one kept, else a new one,
-** exact only while l holds fewer than CHOICE_INKS exact ones (none is
-** replaced: a list drawn in more states than that, round after round,
-** would find every choice's ink again at every drawing; a bound, which
-** costs the characters and not the choices, stands for the others).  A
-** new bound is yet to be found (upto -1).  Null when l holds CHOICE_INKS
-** exact ones or memory is short. */
+/* The entry of l for key, exact or bounded: the one kept, else a new
+** one.  An exact one is made only while l holds fewer than CHOICE_INKS
+** (none is replaced: a list drawn in more states than that, round after
+** round, would find every choice's ink again at every drawing; a bound,
+** which costs the characters and not the choices, stands for the
+** others).  A bound is made while l holds fewer than CHOICE_BOUNDS, else
+** the one made longest ago gives way, so that the entries stay a few
+** whatever the states; a new bound is yet to be found (upto -1).  Null
+** when l holds CHOICE_INKS exact ones, or memory is short and l holds no
+** bound. */
 static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key, bool bounded) {
   uint32_t exact = 0;
   for (uint32_t i = 0; i < l->inkCount; i++) {
@@ -202,13 +211,24 @@ static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key, bool bounde
     exact += !l->inks[i].bounded;
   }
   if (!bounded && exact >= CHOICE_INKS) return nullptr;
-  if (l->inkCount >= INT32_MAX / sizeof(ChoiceInk)) return nullptr;
-  ChoiceInk *more = (ChoiceInk *)PekAlloc((size_t)(l->inkCount + 1) * sizeof(ChoiceInk));
-  if (!more) return nullptr;
-  if (l->inkCount) std::memcpy(more, l->inks, (size_t)l->inkCount * sizeof(ChoiceInk));
-  PekFree(l->inks);
-  l->inks = more;
-  ChoiceInk *e = &l->inks[l->inkCount++];
+  const uint32_t bounds = l->inkCount - exact;
+  ChoiceInk *e = nullptr;
+  if (!bounded || bounds < CHOICE_BOUNDS) {
+    ChoiceInk *more = (ChoiceInk *)PekAlloc((size_t)(l->inkCount + 1) * sizeof(ChoiceInk));
+    if (more) {
+      if (l->inkCount) std::memcpy(more, l->inks, (size_t)l->inkCount * sizeof(ChoiceInk));
+      PekFree(l->inks);
+      l->inks = more;
+      e = &l->inks[l->inkCount++];
+    }
+  }
+  if (!e && (!bounded || !bounds)) return nullptr;
+  if (!e) {
+    /* The bounds in the order they were made, the next to give way. */
+    uint32_t nth = l->inkNext++ % bounds;
+    for (uint32_t i = 0; i < l->inkCount && !e; i++)
+      if (l->inks[i].bounded && nth-- == 0) e = &l->inks[i];
+  }
   *e = *key;
   e->bounded = bounded;
   e->known = true;
@@ -246,14 +266,14 @@ static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextS
 /* Where the summed choices of l may ink drawn in style at the state
 ** given, whatever they are, from what the state does to their characters
 ** alone: along a row from the pen, down a column from the choice's top.
-** The list's classes of characters, the most a choice holds and its
+** The list's characters, each once, the most a choice holds and its
 ** ascents are found once, in one pass over what was summed since; a
-** state then costs the characters of those classes, not the choices.
-** False when the library cannot tell. */
+** state then costs those characters, not the choices.  False when the
+** library cannot tell. */
 static bool ChoiceListBound(ChoiceList *l, const TextStyle *style, TextState at, bool vertical, GfxInk *ink) {
-  /* Kept for each state until the list grows: a bound costs every
-  ** character of the classes, up to 256 for each class, too much for each
-  ** row and column at each drawing. */
+  /* Kept for the last few states until the list grows: a bound costs
+  ** each character the list holds, too much for each row and column at
+  ** each drawing. */
   const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
   ChoiceInk *e = ChoiceInkSlot(l, &key, true);
   if (e && e->upto == l->summed) {

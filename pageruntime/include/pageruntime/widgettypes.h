@@ -165,12 +165,14 @@ struct ChoiceList {
   int64_t widthSum, heightSum;
   bool unordered; /* a negative width or height summed: no block is skipped */
   /* The ink of its choices in the first few styles and states rows and
-  ** columns drew them in: inkCount kept (none until the first such
-  ** drawing, one more for each new style or state, up to a few). */
+  ** columns drew them in, and its bounds in the last few others: inkCount
+  ** kept (none until the first such drawing, one more for each new style
+  ** or state, up to a few; then a new bound takes the place of the one
+  ** inkNext counts to). */
   ChoiceInk *inks;
-  uint32_t inkCount;
+  uint16_t inkCount, inkNext;
   /* What bounds its ink in any other style and state, whatever the
-  ** state: the first classed choices' character classes, the most
+  ** state: the first classed choices' characters, each once, the most
   ** characters one of them holds, and their least and greatest ascent. */
   int32_t classed, longest;
   int32_t ascentLow, ascentHigh;
