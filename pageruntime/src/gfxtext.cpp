@@ -311,6 +311,10 @@ struct GfxCharCodes {
   int32_t mapCount, mapRoom, count, room;
 };
 
+/* What docs/pageruntime.md says a list's characters past the first 256
+** codes cost before their codes and maps. */
+static_assert(sizeof(GfxCharCodes) == 288, "the codes past the first 256 are held in 288 bytes");
+
 void GfxCharClassesFree(GfxCharClasses *set) {
   if (set->codes) {
     PekFree(set->codes->maps);
