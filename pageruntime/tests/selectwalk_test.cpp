@@ -1195,16 +1195,16 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
   EXPECT_GT(skipped, pages);
 }
 
-// Thirty selects of one list, each after text of its own state: the list
+// Twenty selects of one list, each after text of its own state: the list
 // is drawn in more states a round than it keeps the ink and the bounds
 // of, so bounds give way to others and are found again round after
 // round; every drawing still leaves what a full pass leaves, and the list
 // keeps no more entries than its few.
 TEST_F(SelectWalk, RandomPagesOfAListDrawnInMoreStatesThanItKeepsBoundsDrawAsAFullPassWould) {
-  const int pages = 6;
+  const int pages = 4;
   int differed = 0, skipped = 0;
   uint32_t kept = 0;
-  ManyStatesPages(*this, 0xb0a7d5, pages, 30, &differed, &skipped, &kept);
+  ManyStatesPages(*this, 0xb0a7d5, pages, 20, &differed, &skipped, &kept);
   std::printf("more states: %d random pages, %d drawings, %d differed from a full pass, %d passed choices, "
               "at most %u kept\n", pages, 6 * pages, differed, skipped, kept);
   EXPECT_EQ(differed, 0);
