@@ -55,8 +55,11 @@ inline std::string List(Kind kind, int choices) {
 /* rows showAll rows of the list (choices of kind), each followed by a text
 ** in the next of states styles of scales 1.125, 1.375, 1.625 and so on (a
 ** scale of its own each; past 100 states in steps that keep the last below
-** 17.2, as a text zoomed in many small steps). */
-inline std::vector<uint8_t> Page(Kind kind, int states, int rows, int choices, uint16_t width, uint16_t height) {
+** 17.2, as a text zoomed in many small steps).
+** Own: the rows' styles set a scale of their own (1.0625), so that the
+** texts' scales leave the list in one state, the rest of the page alike. */
+inline std::vector<uint8_t> Page(Kind kind, int states, int rows, int choices, uint16_t width, uint16_t height,
+                                 bool own = false) {
   using pagebuilder::PageBuilder;
   using pagebuilder::Value;
   PageBuilder b;
@@ -64,6 +67,7 @@ inline std::vector<uint8_t> Page(Kind kind, int states, int rows, int choices, u
   for (int size : {12, 13}) {
     auto o = pagebuilder::TextStyleObject("s" + std::to_string(size), FontPath(), size, 1 + size % 7);
     if (kind != Kind::Letter) o.Str("encoding", "utf8");
+    if (own) o.Int("horScale", 0x11000);
     styles.push_back(Value(b.Put(o)));
   }
   const int32_t step = states <= 100 ? 0x4000 : std::max(1, 0x100000 / states);
