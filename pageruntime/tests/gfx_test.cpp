@@ -590,10 +590,6 @@ TEST_F(Gfx, ARefusedSizeOrScaleIsMeasuredAtTheDefaultInItsPlaceAlone) {
   EXPECT_NE(width(40, 0x10000), width(12, 0x10000));
 }
 
-// Text drops the library's report lines only while it works: each call
-// puts back the sink that was installed before it (a program's own, that
-// sends them elsewhere), with refused values and a file that is not a font
-// included.
 // A set of characters bounds every run of them: each character's own run
 // lies within the bound of one character, and two in a run within the
 // bound of two.  A set that could not hold a character past the first 256
@@ -643,6 +639,33 @@ TEST_F(Gfx, ACharacterSetBoundsItsRunsAndOneShortOfMemoryBoundsNothing) {
   GfxCharClassesFree(&set);
 }
 
+// Characters classed after their next code still count: each one's run
+// lies within the bound of the set, the wider of each pair classed second.
+TEST_F(Gfx, ACharacterClassedAfterItsNextCodeIsBounded) {
+  TextStyle style{};
+  style.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(style.font, nullptr);
+  style.size = 20, style.horScale = 0x10000, style.encoding = 2;
+  GfxInkGauge gauge(&style, 0x10000, GFX_FIRST_TEXT_SIZE);
+  const std::vector<uint16_t> codes = {0x175, 0x174, 0x2014, 0x2013, 0x2015, 0x2014, 0x4E2E, 0x4E2D};
+  GfxCharClasses set{};
+  gauge.Classify(&set, codes.data(), (int32_t)(codes.size() * 2));
+  GfxInk bound;
+  ASSERT_TRUE(gauge.Bound(&set, 1, &bound));
+  for (uint16_t c : codes) {
+    SCOPED_TRACE(c);
+    GfxInk ink;
+    ASSERT_TRUE(gauge.Run(&c, 2, &ink));
+    EXPECT_TRUE(ink.left >= bound.left && ink.right <= bound.right && ink.top >= bound.top &&
+                ink.bottom <= bound.bottom);
+  }
+  GfxCharClassesFree(&set);
+}
+
+// Text drops the library's report lines only while it works: each call
+// puts back the sink that was installed before it (a program's own, that
+// sends them elsewhere), with refused values and a file that is not a font
+// included.
 TEST_F(Gfx, TextCallsPutBackTheReportSinkTheyFound) {
   static int lines = 0;
   lines = 0;
