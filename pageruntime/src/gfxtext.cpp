@@ -326,6 +326,12 @@ void GfxCharClassesFree(GfxCharClasses *set) {
   set->lost = false;
 }
 
+int64_t GfxCharCount(const GfxCharClasses *set) {
+  int64_t n = set->codes ? set->codes->count : 0;
+  for (uint32_t w : set->first) n += __builtin_popcount(w);
+  return n;
+}
+
 /* Room for one more of count items of size bytes in *block, doubling;
 ** false when memory is short (the block as it was). */
 static bool GfxRoomFor(void **block, int32_t count, int32_t *room, size_t size) {

@@ -1175,7 +1175,9 @@ void ManyStatesPages(SelectWalk &t, uint32_t seed, int pages, int selects, int *
         (vertical ? p.select->widget.y : p.select->widget.x) += below(9) - 4;
       }
     }
-    *mostKept = std::max(*mostKept, (uint32_t)pairs[0].select->choices->inkCount);
+    const ChoiceList *l = pairs[0].select->choices;
+    EXPECT_LE(ChoiceListBoundsKept(l), ChoiceListBoundsRoom(l));
+    *mostKept = std::max(*mostKept, l->inkCount + ChoiceListBoundsKept(l));
   }
 }
 
@@ -1209,7 +1211,8 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInMoreStatesThanItKeepsBoundsDrawAsAFu
               "at most %u kept\n", pages, 6 * pages, differed, skipped, kept);
   EXPECT_EQ(differed, 0);
   EXPECT_GT(skipped, pages);
-  // four exact and eight bounds, full on some page and never more
+  // four exact and the eight bounds a list of few characters has room
+  // for, full on some page and never more
   EXPECT_EQ(kept, 12u);
 }
 
@@ -1265,7 +1268,77 @@ TEST_F(SelectWalk, BoundsGivingWayToOtherStatesInkAsAFullPassWould) {
     EXPECT_FALSE(std::equal(walk.screen.begin(), walk.screen.begin() + band, blank.begin()));
     EXPECT_LE(walk.drawn, whole.drawn / 2);
   }
-  EXPECT_EQ(pairs[0].select->choices->inkCount, 12u);
+  // four exact, and bounds no more than a list of three characters has
+  // room for: the others gave way
+  const ChoiceList *l = pairs[0].select->choices;
+  EXPECT_EQ(l->inkCount, 4u);
+  EXPECT_EQ(ChoiceListBoundsRoom(l), 8u);
+  EXPECT_EQ(ChoiceListBoundsKept(l), 8u);
+}
+
+// Rows of one list, each drawn after text of its own scale, the first
+// after the last text's (four states exact, the rest bounds; room for one
+// bound for every 128 characters the list holds, at least eight): a list
+// of 2048 ideographs keeps a bound for each of its 16 states past the
+// exact ones and finds none again in later drawings, and one of 3
+// letters keeps 8 of its 20 bounded states, the others giving way round
+// after round.  Every drawing leaves
+// what a full pass leaves.
+TEST_F(SelectWalk, AListKeepsOneBoundForEachStateUpToItsRoom) {
+  struct Case {
+    int distinct, rows;
+    uint32_t room;
+    bool refound;
+  } cases[] = {{2048, 20, 16, false}, {3, 24, 8, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.distinct);
+    std::string list;
+    if (c.distinct == 3) {
+      for (int i = 0; i < 200; i++) list += "|aA";
+    } else {
+      for (int i = 0; i < c.distinct; i++) {
+        const uint32_t code = 0x4E00 + (uint32_t)i;
+        if (i % 16 == 0) list += '|';
+        list += (char)(0xE0 | (code >> 12)), list += (char)(0x80 | ((code >> 6) & 0x3F)), list += (char)(0x80 | (code & 0x3F));
+      }
+    }
+    PageBuilder b;
+    const uint32_t choices = b.String(list), type = b.String("select");
+    std::vector<Value> kids;
+    std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+    for (int k = 0; k < c.rows; k++) {
+      const std::string n = std::to_string(k);
+      PageBuilder::Object sel(0, (uint16_t)(15 * k), 720, 15);
+      sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+      sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
+      kids.push_back(Value(b.Put(sel)));
+      auto text = Obj("text", "t" + n, 0, 460, 10, 10);
+      text.Str("value", "a").Str("textStyle", "tail" + n);
+      kids.push_back(Value(b.Put(text)));
+      styles.push_back({"tail" + n, kFont, 12, 0x8000 + 0x2000 * k, 0, 0, false, false, false});
+    }
+    uint64_t found = SelectBoundsFound();
+    ASSERT_TRUE(Load(Write("room.tvk", BuildPage(b, styles, kids, ""))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)c.rows);
+    for (const Pair &p : pairs) p.select->widget.x = -300;
+    const ChoiceList *l = pairs[0].select->choices;
+    for (int round = 0; round < 3; round++) {
+      SCOPED_TRACE(round);
+      const std::string last = "tail" + std::to_string(c.rows - 1);
+      const Shot walk = Draw(pairs, {Style(last)}, false), whole = Draw(pairs, {Style(last)}, true);
+      EXPECT_TRUE(walk.screen == whole.screen && walk.states == whole.states);
+      EXPECT_EQ(ChoiceListBoundsRoom(l), c.room);
+      EXPECT_EQ(ChoiceListBoundsKept(l), c.room);
+      // the first drawing finds each state's bound, the later ones find
+      // them again only when they gave way
+      const uint64_t again = SelectBoundsFound() - found, bounds = (uint64_t)c.rows - 4;
+      found = SelectBoundsFound();
+      if (round == 0) EXPECT_GE(again, bounds);
+      else if (c.refound) EXPECT_GE(again, bounds - c.room);
+      else EXPECT_EQ(again, 0u);
+    }
+  }
 }
 
 // A page of a list drawn in one, four, five and eight states in turn: the

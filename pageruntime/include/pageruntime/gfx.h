@@ -225,6 +225,9 @@ struct GfxCharClasses {
 /* Frees what the set holds past its first 256 codes and empties it. */
 void GfxCharClassesFree(GfxCharClasses *set);
 
+/* The characters set holds, each counted once. */
+int64_t GfxCharCount(const GfxCharClasses *set);
+
 /* Gauges runs as GfxDrawText draws them once the text attribute holds the
 ** scale and size given (16.16, what GfxTextScaleNow and GfxTextSizeNow
 ** answer) and then style is set: the library's own glyph records,
