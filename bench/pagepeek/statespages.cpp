@@ -10,6 +10,8 @@
 **                    list in one state, the texts in S
 **   pages-S-R.tvk    R = 200 rows of the 255 choices of every page of 256
 **                    codes, after texts of S = 1, 4, 5, 8 or 100 scales
+**   ideographsN-S-R.tvk  R = 200 rows of a list of N ideographs (50000,
+**                    after 1, 8 or 100 scales; 1000, after 1, 9, 12 or 100)
 */
 #include <cstdio>
 #include <exception>
@@ -24,10 +26,11 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  auto write = [&](const char *name, statespages::Kind kind, int states, int rows, bool own = false) {
+  auto write = [&](const char *name, statespages::Kind kind, int states, int rows, bool own = false,
+                   int choices = 1000) {
     const std::string path = dir + "/" + name + "-" + std::to_string(states) + "-" + std::to_string(rows) +
                              (own ? "-own" : "") + ".tvk";
-    ts::WriteFile(path, statespages::Page(kind, states, rows, 1000, 720, 480, own));
+    ts::WriteFile(path, statespages::Page(kind, states, rows, choices, 720, 480, own));
   };
   try {
     for (int rows : {4000, 8000, 16000}) {
@@ -36,6 +39,8 @@ int main(int argc, char **argv) {
       write("letters", statespages::Kind::Letter, rows, rows, true);
     }
     for (int states : {1, 4, 5, 8, 100}) write("pages", statespages::Kind::EveryPage, states, 200);
+    for (int states : {1, 8, 100}) write("ideographs50000", statespages::Kind::Ideograph, states, 200, false, 50000);
+    for (int states : {1, 9, 12, 100}) write("ideographs1000", statespages::Kind::Ideograph, states, 200);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "pagepeek_statespages: %s\n", e.what());
     return 1;
