@@ -47,15 +47,19 @@
 **   spacing should cost the walk nothing.  Checked: each page's screen is
 **   that of a pass over every choice, and the collection's is the .ttf's.
 **
-** - BM_ShowAllStates4, BM_ShowAllStates5 and BM_ShowAllStates8: a full
-**   redraw of a page of 2000 showAll rows over one string of 50000
-**   choices, each row drawn after a text whose horizontal scale goes round
-**   4, 5 or 8 values, which the rows' styles (of the plain scale) keep: the
-**   one list is drawn in that many states of the text attribute.  The
-**   peer, BM_ShowAllStates1, redraws the same page with every text of one
+** - BM_ShowAllStates4, 5, 8 and 100: a full redraw of a page of 2000
+**   showAll rows over one string of 50000 choices, each row drawn after a
+**   text whose horizontal scale goes round 4, 5, 8 or 100 values, which
+**   the rows' styles (of the plain scale) keep: the one list is drawn in
+**   that many states of the text attribute.  The peer,
+**   BM_ShowAllStates1, redraws the same page with every text of one
 **   scale: how many states a list is drawn in should cost the walk
-**   nothing.  Checked: each page's screen is that of a pass over every
-**   choice.
+**   nothing.  BM_ShowAllLongStates10000 against BM_ShowAllLongStates1
+**   likewise, with 10000 rows and a state of its own for each;
+**   BM_ShowAllWideStates5 and 8 with choices of ideographs from 80 pages
+**   of 256 codes; BM_ShowAllPagesStates5 and 8 with a list of 255
+**   choices, one code of each page of 256 past the first.  Checked: each
+**   page's screen is that of a pass over every choice.
 */
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -82,6 +86,7 @@
 #include "winhost/screen.h"
 
 #include "ratio.h"
+#include "statespages.h"
 
 namespace {
 
@@ -241,54 +246,33 @@ std::vector<uint8_t> ShowAllPage(const std::string &font, int32_t tracking) {
   return b.Build();
 }
 
-/* The page of rows in many states: 2000 showAll rows of one string of
-** 50000 one-letter choices in styles of the plain scale, each followed by
-** a text in one of states styles of other scales, in turn.  Wide, each
-** choice is one ideograph of 80 pages of 256 codes (in UTF-8). */
-enum { kStatesRows = 2000 };
+/* The pages of rows in many states (statespages.h): 2000 showAll rows of
+** one string of 50000 choices, of letters or of ideographs, and of the
+** 255 choices of every page; 10000 rows of the letters in 10000 states
+** and in one. */
+enum { kStatesRows = 2000, kLongRows = 10000 };
 
-std::string WideChoice(int i) {
-  const uint32_t code = 0x4E00 + (uint32_t)(i * 7919) % (80 * 256);
-  std::string out = "|";
-  out += (char)(0xE0 | (code >> 12));
-  out += (char)(0x80 | ((code >> 6) & 0x3F));
-  out += (char)(0x80 | (code & 0x3F));
-  return out;
+std::vector<uint8_t> ShowAllStatesPage(int states, statespages::Kind kind, int rows = kStatesRows) {
+  return statespages::Page(kind, states, rows, kShowAllChoices, W, H);
 }
 
-std::vector<uint8_t> ShowAllStatesPage(int states, bool wide = false) {
-  PageBuilder b;
-  std::vector<Value> styles;
-  for (int size : {12, 13}) {
-    auto o = pagebuilder::TextStyleObject("s" + std::to_string(size), DejaVu(), size, 1 + size % 7);
-    if (wide) o.Str("encoding", "utf8");
-    styles.push_back(Value(b.Put(o)));
-  }
-  for (int k = 0; k < states; k++) {
-    auto o = pagebuilder::TextStyleObject("t" + std::to_string(k), DejaVu(), 12, 3);
-    o.Int("horScale", 0x12000 + 0x4000 * k);
-    styles.push_back(Value(b.Put(o)));
-  }
-  std::string list;
-  for (int i = 0; i < kShowAllChoices; i++) list += wide ? WideChoice(i) : std::string("|a");
-  const uint32_t choices = b.String(list);
-  std::vector<Value> kids;
-  std::vector<Value> texts;
-  for (int k = 0; k < states; k++) {
-    auto text = pagebuilder::Widget("text", "text" + std::to_string(k), 0, (uint16_t)(H - 20), 40, 20);
-    text.Str("value", "a").Str("textStyle", "t" + std::to_string(k));
-    texts.push_back(Value(b.Put(text)));
-  }
-  auto sel = pagebuilder::Widget("select", "row", 0, 0, W, H);
-  sel.StrAt("choices", Value(choices)).Bool("showAll", true);
-  sel.Str("textStyle", "s12").Str("highlightTextStyle", "s13");
-  const Value row(b.Put(sel));
-  for (int i = 0; i < kStatesRows; i++) kids.push_back(row), kids.push_back(texts[(size_t)(i % states)]);
-  PageBuilder::Object root(0, 0, W, H);
-  root.Str("type", "group").Str("name", "root").Color("bgColor", 0);
-  root.Table("children", Value(b.Table(kids))).Table("textStyles", Value(b.Table(styles)));
-  b.Root(Value(b.Put(root)));
-  return b.Build();
+/* The benchmarks' pages: a prefix, the states and the rows. */
+struct StatesPage {
+  const char *prefix;
+  statespages::Kind kind;
+  int states, rows;
+};
+const StatesPage kStatesPages[] = {
+    {"", statespages::Kind::Letter, 1, kStatesRows},       {"", statespages::Kind::Letter, 4, kStatesRows},
+    {"", statespages::Kind::Letter, 5, kStatesRows},       {"", statespages::Kind::Letter, 8, kStatesRows},
+    {"", statespages::Kind::Letter, 100, kStatesRows},     {"long", statespages::Kind::Letter, 1, kLongRows},
+    {"long", statespages::Kind::Letter, 10000, kLongRows}, {"wide", statespages::Kind::Ideograph, 1, kStatesRows},
+    {"wide", statespages::Kind::Ideograph, 5, kStatesRows}, {"wide", statespages::Kind::Ideograph, 8, kStatesRows},
+    {"pages", statespages::Kind::EveryPage, 1, kStatesRows}, {"pages", statespages::Kind::EveryPage, 5, kStatesRows},
+    {"pages", statespages::Kind::EveryPage, 8, kStatesRows}};
+
+std::string StatesPageName(const char *prefix, int states) {
+  return prefix + std::string("states") + std::to_string(states) + ".tvk";
 }
 
 /* ---- the host ---- */
@@ -322,10 +306,8 @@ bool Setup(int, char **) {
     ts::WriteFile(PagePath("showall.tvk"), ShowAllPage(DejaVu(), 0));
     ts::WriteFile(PagePath("showallttc.tvk"), ShowAllPage(PagePath("dejavu.ttc"), 0));
     ts::WriteFile(PagePath("showalltracking.tvk"), ShowAllPage(DejaVu(), -1));
-    for (int states : {1, 4, 5, 8})
-      ts::WriteFile(PagePath(("states" + std::to_string(states) + ".tvk").c_str()), ShowAllStatesPage(states));
-    for (int states : {1, 5})
-      ts::WriteFile(PagePath(("widestates" + std::to_string(states) + ".tvk").c_str()), ShowAllStatesPage(states, true));
+    for (const StatesPage &p : kStatesPages)
+      ts::WriteFile(PagePath(StatesPageName(p.prefix, p.states).c_str()), ShowAllStatesPage(p.states, p.kind, p.rows));
   } catch (const std::exception &e) {
     std::fprintf(stderr, "pagepeek_bench: could not write the pages: %s\n", e.what());
     return false;
@@ -574,12 +556,11 @@ void BM_ShowAll(benchmark::State &st, const char *page, bool likeTtf) {
 }
 /* A redraw of the page of rows in states states. */
 void BM_ShowAllStates(benchmark::State &st, int states, const char *prefix = "") {
-  if (!BenchCheck(st, Load((prefix + std::string("states") + std::to_string(states) + ".tvk").c_str()),
-                  "the states page did not load"))
-    return;
+  if (!BenchCheck(st, Load(StatesPageName(prefix, states).c_str()), "the states page did not load")) return;
+  const int rows = std::string(prefix) == "long" ? kLongRows : kStatesRows;
   Frame *top = PekGetTopFrame();
   Widget *root = FrameFindWidget(top, "root");
-  if (!BenchCheck(st, root && ListLength(top) == 1 + 2 * kStatesRows, "the states page has other widgets")) return;
+  if (!BenchCheck(st, root && ListLength(top) == 1 + 2 * rows, "the states page has other widgets")) return;
   for (auto _ : st) {
     Redraw(root);
     benchmark::ClobberMemory();
@@ -594,8 +575,15 @@ void BM_ShowAllStates1(benchmark::State &st) { BM_ShowAllStates(st, 1); }
 void BM_ShowAllStates4(benchmark::State &st) { BM_ShowAllStates(st, 4); }
 void BM_ShowAllStates5(benchmark::State &st) { BM_ShowAllStates(st, 5); }
 void BM_ShowAllStates8(benchmark::State &st) { BM_ShowAllStates(st, 8); }
+void BM_ShowAllStates100(benchmark::State &st) { BM_ShowAllStates(st, 100); }
+void BM_ShowAllLongStates1(benchmark::State &st) { BM_ShowAllStates(st, 1, "long"); }
+void BM_ShowAllLongStates10000(benchmark::State &st) { BM_ShowAllStates(st, 10000, "long"); }
 void BM_ShowAllWideStates1(benchmark::State &st) { BM_ShowAllStates(st, 1, "wide"); }
 void BM_ShowAllWideStates5(benchmark::State &st) { BM_ShowAllStates(st, 5, "wide"); }
+void BM_ShowAllWideStates8(benchmark::State &st) { BM_ShowAllStates(st, 8, "wide"); }
+void BM_ShowAllPagesStates1(benchmark::State &st) { BM_ShowAllStates(st, 1, "pages"); }
+void BM_ShowAllPagesStates5(benchmark::State &st) { BM_ShowAllStates(st, 5, "pages"); }
+void BM_ShowAllPagesStates8(benchmark::State &st) { BM_ShowAllStates(st, 8, "pages"); }
 
 void BM_ShowAllTtf(benchmark::State &st) { BM_ShowAll(st, "showall.tvk", false); }
 void BM_ShowAllCollection(benchmark::State &st) { BM_ShowAll(st, "showallttc.tvk", true); }
@@ -617,8 +605,15 @@ BENCHMARK(BM_ShowAllStates1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllStates4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllStates5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllStates8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllStates100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllLongStates1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllLongStates10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllWideStates1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAllWideStates5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllWideStates8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllPagesStates1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllPagesStates5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllPagesStates8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -633,4 +628,9 @@ BENCH_RATIO("BM_ShowAllTracking", "BM_ShowAllTtf");
 BENCH_RATIO("BM_ShowAllStates4", "BM_ShowAllStates1");
 BENCH_RATIO("BM_ShowAllStates5", "BM_ShowAllStates1");
 BENCH_RATIO("BM_ShowAllStates8", "BM_ShowAllStates1");
+BENCH_RATIO("BM_ShowAllStates100", "BM_ShowAllStates1");
+BENCH_RATIO("BM_ShowAllLongStates10000", "BM_ShowAllLongStates1");
 BENCH_RATIO("BM_ShowAllWideStates5", "BM_ShowAllWideStates1");
+BENCH_RATIO("BM_ShowAllWideStates8", "BM_ShowAllWideStates1");
+BENCH_RATIO("BM_ShowAllPagesStates5", "BM_ShowAllPagesStates1");
+BENCH_RATIO("BM_ShowAllPagesStates8", "BM_ShowAllPagesStates1");

@@ -31,7 +31,7 @@
 /* What a choice costs, as docs/pageruntime.md says. */
 static_assert(sizeof(Choice) == 20, "a choice is 20 bytes");
 static_assert(sizeof(ChoiceBlock) == 16, "a block of choices is indexed in 16 bytes");
-static_assert(sizeof(ChoiceList) + 4 * sizeof(ChoiceList *) == 304, "a list and its slots in the table are 304 bytes");
+static_assert(sizeof(ChoiceList) + 4 * sizeof(ChoiceList *) == 296, "a list and its slots in the table are 296 bytes");
 
 static uint64_t ChoiceBlocksFor(uint64_t choices) { return (choices + CHOICE_BLOCK - 1) / CHOICE_BLOCK; }
 
@@ -41,6 +41,8 @@ void ChoiceListFree(ChoiceList *l) {
   PekFree(l->blocks);
   PekFree(l->own);
   PekFree(l->inks);
+  PekFree(l->bounds);
+  GfxCharClassesFree(&l->classes);
   PekFree(l);
 }
 

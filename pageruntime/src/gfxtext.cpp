@@ -301,21 +301,83 @@ bool GfxInkGauge::Run(const void *text, int32_t length, GfxInk *ink) {
   }
 }
 
-/* The class of code in an encoding (GfxCharClasses). */
-static uint32_t GfxCharClass(int32_t encoding, uint16_t code) { return encoding == 0 ? code & 0xFF : code >> 8; }
+/* The units past the first 256 a set holds (GfxCharClasses): page[p] is
+** 0 while no unit of page p is held, else 1 + the index of its map in
+** maps; codes lists each unit held once, in the order first classed. */
+struct GfxCharCodes {
+  uint8_t page[256];
+  uint32_t (*maps)[8];
+  uint16_t *codes;
+  int32_t mapCount, mapRoom, count, room;
+};
+
+/* What docs/pageruntime.md says a list's characters past the first 256
+** codes cost before their codes and maps. */
+static_assert(sizeof(GfxCharCodes) == 288, "the codes past the first 256 are held in 288 bytes");
+
+void GfxCharClassesFree(GfxCharClasses *set) {
+  if (set->codes) {
+    PekFree(set->codes->maps);
+    PekFree(set->codes->codes);
+    PekFree(set->codes);
+  }
+  std::memset(set->first, 0, sizeof set->first);
+  set->codes = nullptr;
+  set->lost = false;
+}
+
+int64_t GfxCharCount(const GfxCharClasses *set) {
+  int64_t n = set->codes ? set->codes->count : 0;
+  for (uint32_t w : set->first) n += __builtin_popcount(w);
+  return n;
+}
+
+/* Room for one more of count items of size bytes in *block, doubling;
+** false when memory is short (the block as it was). */
+static bool GfxRoomFor(void **block, int32_t count, int32_t *room, size_t size) {
+  if (count < *room) return true;
+  const int32_t more = *room ? *room * 2 : 16;
+  void *grown = PekAlloc((size_t)more * size);
+  if (!grown) return false;
+  if (count) std::memcpy(grown, *block, (size_t)count * size);
+  PekFree(*block);
+  *block = grown, *room = more;
+  return true;
+}
+
+/* Adds code to set, once; false when memory is short. */
+static bool GfxCharAdd(GfxCharClasses *set, uint16_t code) {
+  if (code < 256) {
+    set->first[code >> 5] |= 1u << (code & 31);
+    return true;
+  }
+  GfxCharCodes *m = set->codes;
+  if (!m && !(m = set->codes = (GfxCharCodes *)PekAllocZero(sizeof(GfxCharCodes)))) return false;
+  const uint32_t p = code >> 8, u = code & 0xFF;
+  if (!m->page[p]) {
+    if (!GfxRoomFor((void **)&m->maps, m->mapCount, &m->mapRoom, sizeof *m->maps)) return false;
+    std::memset(m->maps[m->mapCount], 0, sizeof *m->maps);
+    m->page[p] = (uint8_t)++m->mapCount;
+  }
+  uint32_t *map = m->maps[m->page[p] - 1];
+  if (map[u >> 5] & (1u << (u & 31))) return true;
+  if (!GfxRoomFor((void **)&m->codes, m->count, &m->room, sizeof *m->codes)) return false;
+  map[u >> 5] |= 1u << (u & 31);
+  m->codes[m->count++] = code;
+  return true;
+}
 
 int64_t GfxInkGauge::Classify(GfxCharClasses *set, const void *text, int32_t length) {
   const int32_t encoding = attr_ ? attr_->GetTextEncoding() : 0;
   if (set->encoding != encoding) {
-    std::memset(set->bits, 0, sizeof set->bits);
-    std::memset(set->first, 0, sizeof set->first);
+    GfxCharClassesFree(set);
     set->encoding = encoding;
   }
   if (length <= 0 || !text) return 0;
+  /* A set missing a character would bound too little: one that could not
+  ** hold them all stands for nothing (lost). */
   auto add = [&](uint16_t code) {
-    const uint32_t c = GfxCharClass(encoding, code);
-    set->bits[c >> 5] |= 1u << (c & 31);
-    if (code < 256) set->first[code >> 5] |= 1u << (code & 31);
+    if (!set->lost && !GfxCharAdd(set, code)) set->lost = true;
   };
   /* As the library's text context decodes a run (SetText). */
   if (encoding == 1) {
@@ -323,9 +385,7 @@ int64_t GfxInkGauge::Classify(GfxCharClasses *set, const void *text, int32_t len
     if (n <= 0) return 0;
     uint16_t *codes = (uint16_t *)PekAlloc((size_t)n * sizeof(uint16_t));
     if (!codes) {
-      /* Every class, rather than none: the bound then holds for any. */
-      std::memset(set->bits, 0xFF, sizeof set->bits);
-      std::memset(set->first, 0xFF, sizeof set->first);
+      set->lost = true;
       return n;
     }
     const int32_t got = vnUTF8_ToUTF16(length, (const char *)text, codes);
@@ -350,7 +410,7 @@ bool GfxInkGauge::Bound(const GfxCharClasses *set, int64_t units, GfxInk *ink) {
   if (!style_.font || units <= 0) return true;
   if (!ready_) return false;
   const int32_t encoding = attr_->GetTextEncoding();
-  if (set->encoding != encoding) return false;
+  if (set->encoding != encoding || set->lost) return false;
   /* A run's steps are its characters' own only without kerning and with
   ** spacing that adds the same extra after each (no justification, no
   ** alignment moving the run back by its advance). */
@@ -376,24 +436,24 @@ bool GfxInkGauge::Bound(const GfxCharClasses *set, int64_t units, GfxInk *ink) {
     ** library adds them, in 32 bits) and where images lie about their
     ** pen, the pen's own pixel among them. */
     int64_t stepLow[2] = {0, 0}, stepHigh[2] = {0, 0}, inkLow[2] = {0, 0}, inkHigh[2] = {0, 0};
-    for (uint32_t c = 0; c < 256; c++) {
-      if (!(set->bits[c >> 5] & (1u << (c & 31)))) continue;
-      const uint32_t first = encoding == 0 ? c : c << 8, last = encoding == 0 ? c : first + 255;
-      for (uint32_t code = first; code <= last; code++) {
-        if (code < 256 && !(set->first[code >> 5] & (1u << (code & 31)))) continue;
-        vnGGlyph g;
-        context_->GetGlyph((uint16_t)code, &g);
-        const vnPoint &e = extra[code == 32];
-        const int64_t step[2] = {(int32_t)((uint32_t)g.fAdvanceX + (uint32_t)e.fX),
-                                 (int32_t)((uint32_t)g.fAdvanceY + (uint32_t)e.fY)};
-        for (int a = 0; a < 2; a++) stepLow[a] = std::min(stepLow[a], step[a]), stepHigh[a] = std::max(stepHigh[a], step[a]);
-        if (g.fWidth == 0) continue;
-        inkLow[0] = std::min<int64_t>(inkLow[0], g.fLeft);
-        inkHigh[0] = std::max<int64_t>(inkHigh[0], (int64_t)g.fLeft + ((int64_t)g.fWidth - 1) * 65536);
-        inkLow[1] = std::min<int64_t>(inkLow[1], g.fTop);
-        inkHigh[1] = std::max<int64_t>(inkHigh[1], (int64_t)g.fTop + ((int64_t)g.fHeight - 1) * 65536);
-      }
-    }
+    auto glyph = [&](uint16_t code) {
+      vnGGlyph g;
+      context_->GetGlyph(code, &g);
+      const vnPoint &e = extra[code == 32];
+      const int64_t step[2] = {(int32_t)((uint32_t)g.fAdvanceX + (uint32_t)e.fX),
+                               (int32_t)((uint32_t)g.fAdvanceY + (uint32_t)e.fY)};
+      for (int a = 0; a < 2; a++) stepLow[a] = std::min(stepLow[a], step[a]), stepHigh[a] = std::max(stepHigh[a], step[a]);
+      if (g.fWidth == 0) return;
+      inkLow[0] = std::min<int64_t>(inkLow[0], g.fLeft);
+      inkHigh[0] = std::max<int64_t>(inkHigh[0], (int64_t)g.fLeft + ((int64_t)g.fWidth - 1) * 65536);
+      inkLow[1] = std::min<int64_t>(inkLow[1], g.fTop);
+      inkHigh[1] = std::max<int64_t>(inkHigh[1], (int64_t)g.fTop + ((int64_t)g.fHeight - 1) * 65536);
+    };
+    /* Each character held, once: what the list holds, never more. */
+    for (uint32_t code = 0; code < 256; code++)
+      if (set->first[code >> 5] & (1u << (code & 31))) glyph((uint16_t)code);
+    if (set->codes)
+      for (int32_t i = 0; i < set->codes->count; i++) glyph(set->codes->codes[i]);
     /* Glyph i of a run stands at the sum of the i steps before it, so
     ** between units - 1 times the least and the greatest; each image is
     ** blitted from its position plus a half pixel, as in Run. */

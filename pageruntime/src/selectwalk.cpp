@@ -16,10 +16,11 @@
 ** ink reaches before their pens and past their measures; one pass over
 ** the list finds it, and a list that grows gauges only what it gained.
 ** In any other style and state its reach is bounded from its characters
-** alone (ChoiceListBound): the library's glyph of each character of the
-** classes the list holds, in that state, and the most characters a choice
-** holds.  That costs the classes' characters, not the choices, so however
-** many states a list is drawn in, a drawing costs what shows.  So no font
+** alone (ChoiceListBound): the library's glyph of each character the list
+** holds, once, in that state, and the most characters a choice holds,
+** kept for as many such states as its characters allow.  That costs the list's characters,
+** not its choices (never more than a pass over them), so however many
+** states a list is drawn in, a drawing costs what shows.  So no font
 ** the library can draw, and no spacing, keeps the walk from passing what
 ** lies off the screen, and the walk draws whatever it cannot place off
 ** the screen.
@@ -33,6 +34,7 @@
 
 #include "pageruntime/gfx.h"
 #include "pageruntime/pekalloc.h"
+#include "platform/hashbytes.h"
 #include "selectlocal.h"
 
 static const char kSeparator[] = " / ";
@@ -143,7 +145,16 @@ static void SelectReplay(const SelectWidget *s, TextState in, int32_t i, int32_t
 
 /* ---- ink ---- */
 
-enum { CHOICE_INKS = 4 };
+/* A list keeps the exact ink of its first CHOICE_INKS states, and the
+** bounds from its characters of others in a table (ChoiceBounds) found in
+** a probe or few, holding at most CHOICE_BOUNDS_LEAST of them or one for
+** every CHOICE_CHARS_PER_BOUND characters the list holds, whichever is
+** more.  A bound costs a glyph of each character the list holds, so at
+** that room a list drawn round after round in more states than it keeps
+** finds again at most what a pass over its choices costs, and the table
+** (at most four 80-byte slots for each bound it may keep) stays under 3
+** bytes for each character held, less than the list's own set of them. */
+enum { CHOICE_INKS = 4, CHOICE_BOUNDS_LEAST = 8, CHOICE_CHARS_PER_BOUND = 128 };
 
 /* Where the first upto choices of a list ink when drawn in a style with
 ** the attribute at a scale and size (the key: of the style only what
@@ -152,9 +163,9 @@ enum { CHOICE_INKS = 4 };
 ** row, and from its top + top to its top + height + bottom down a column
 ** (its ascent, the baseline's place below its top, taken in).  known is
 ** false when the library could not tell: then nothing of the list is
-** passed.  Some 80 bytes: a list holds one for each of the first
-** CHOICE_INKS styles and states it is drawn in, and one bound from its
-** characters (ChoiceListBound) for each other. */
+** passed.  80 bytes: a list holds one for each of the first CHOICE_INKS
+** styles and states it is drawn in, and one bound from its characters
+** (ChoiceListBound) for each of as many others as its table keeps. */
 struct ChoiceInk {
   const FontCacheEntry *font;
   int32_t scale, size;  /* the attribute's before the style is set */
@@ -163,13 +174,40 @@ struct ChoiceInk {
   uint16_t textSize, encoding;
   uint8_t depth;
   bool known;
-  bool bounded; /* a bound from the characters (upto: the choices classed) */
+  bool bounded; /* a bound from the characters (upto: the choices classed); in a table, a slot in use */
   int32_t upto;
+  uint32_t hash; /* a bound's key hashed under its table's seed */
   int64_t left, right, top, bottom;
 };
 
 /* What docs/pageruntime.md says an entry costs. */
-static_assert(sizeof(ChoiceInk) <= 80, "a list's ink in one style and state is some 80 bytes");
+static_assert(sizeof(ChoiceInk) == 80, "a list's ink in one style and state is 80 bytes");
+
+/* A list's bounds: slots (a power of two, at least CHOICE_BOUNDS_SLOTS)
+** entries placed at their key's hash and probed forward from it, none
+** empty between; count in use, never more than half the slots, so that
+** every probe ends.  The entries follow the header in one block. */
+struct ChoiceBounds {
+  uint64_t seed;
+  uint32_t slots, count;
+  uint32_t hand; /* where the next to give way is looked for */
+  uint32_t pad;
+};
+enum { CHOICE_BOUNDS_SLOTS = 2 * CHOICE_BOUNDS_LEAST };
+static_assert(sizeof(ChoiceBounds) % alignof(ChoiceInk) == 0, "the slots follow the header aligned");
+
+static ChoiceInk *ChoiceBoundsSlots(ChoiceBounds *t) { return (ChoiceInk *)(t + 1); }
+
+static uint64_t selectBoundsFound = 0;
+uint64_t SelectBoundsFound() { return selectBoundsFound; }
+uint32_t ChoiceListBoundsKept(const ChoiceList *l) { return l->bounds ? l->bounds->count : 0; }
+
+/* The most bounds l keeps, as many as the characters it holds now allow. */
+static uint32_t ChoiceBoundsRoom(const ChoiceList *l) {
+  const int64_t n = GfxCharCount(&l->classes) / CHOICE_CHARS_PER_BOUND;
+  return (uint32_t)std::min<int64_t>(std::max<int64_t>(n, CHOICE_BOUNDS_LEAST), INT32_MAX / 4 / sizeof(ChoiceInk));
+}
+uint32_t ChoiceListBoundsRoom(const ChoiceList *l) { return ChoiceBoundsRoom(l); }
 
 static ChoiceInk ChoiceInkKey(const TextStyle *style, TextState at, int32_t depth) {
   ChoiceInk e{};
@@ -188,21 +226,28 @@ static bool ChoiceInkIs(const ChoiceInk *e, const ChoiceInk *key) {
          e->textSize == key->textSize && e->encoding == key->encoding && e->depth == key->depth;
 }
 
-/* The entry of l for key, exact or bounded: the one kept, else a new one,
-** exact only while l holds fewer than CHOICE_INKS exact ones (none is
-** replaced: a list drawn in more states than that, round after round,
-** would find every choice's ink again at every drawing; a bound, which
-** costs the characters and not the choices, stands for the others).  A
-** new bound is yet to be found (upto -1).  Null when l holds CHOICE_INKS
-** exact ones or memory is short. */
-static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key, bool bounded) {
-  uint32_t exact = 0;
-  for (uint32_t i = 0; i < l->inkCount; i++) {
-    if (ChoiceInkIs(&l->inks[i], key) && l->inks[i].bounded == bounded) return &l->inks[i];
-    exact += !l->inks[i].bounded;
-  }
-  if (!bounded && exact >= CHOICE_INKS) return nullptr;
-  if (l->inkCount >= INT32_MAX / sizeof(ChoiceInk)) return nullptr;
+/* Every byte of key's fields (ChoiceInkIs compares), under seed. */
+static uint32_t ChoiceInkHash(uint64_t seed, const ChoiceInk *key) {
+  unsigned char bytes[sizeof key->font + 6 * 4 + 2 * 2 + 1];
+  unsigned char *at = bytes;
+  auto put = [&](const void *p, size_t n) { std::memcpy(at, p, n), at += n; };
+  put(&key->font, sizeof key->font);
+  put(&key->scale, 4), put(&key->size, 4), put(&key->flags, 4);
+  put(&key->horScale, 4), put(&key->letterExtra, 4), put(&key->spaceExtra, 4);
+  put(&key->textSize, 2), put(&key->encoding, 2), put(&key->depth, 1);
+  return (uint32_t)hb_Hash(seed, bytes, sizeof bytes);
+}
+
+/* The exact entry of l for key: the one kept, else a new one while l
+** holds fewer than CHOICE_INKS (none is replaced: a list drawn in more
+** states than that, round after round, would find every choice's ink
+** again at every drawing; a bound, which costs the characters and not
+** the choices, stands for the others).  Null past them or when memory is
+** short. */
+static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key) {
+  for (uint32_t i = 0; i < l->inkCount; i++)
+    if (ChoiceInkIs(&l->inks[i], key)) return &l->inks[i];
+  if (l->inkCount >= CHOICE_INKS) return nullptr;
   ChoiceInk *more = (ChoiceInk *)PekAlloc((size_t)(l->inkCount + 1) * sizeof(ChoiceInk));
   if (!more) return nullptr;
   if (l->inkCount) std::memcpy(more, l->inks, (size_t)l->inkCount * sizeof(ChoiceInk));
@@ -210,10 +255,95 @@ static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key, bool bounde
   l->inks = more;
   ChoiceInk *e = &l->inks[l->inkCount++];
   *e = *key;
-  e->bounded = bounded;
   e->known = true;
-  e->upto = bounded ? -1 : 0;
   e->left = e->top = INT32_MAX, e->right = e->bottom = INT32_MIN;
+  return e;
+}
+
+/* The bound l keeps for key, or null. */
+static ChoiceInk *ChoiceBoundFind(ChoiceList *l, const ChoiceInk *key) {
+  ChoiceBounds *t = l->bounds;
+  if (!t) return nullptr;
+  ChoiceInk *slot = ChoiceBoundsSlots(t);
+  const uint32_t hash = ChoiceInkHash(t->seed, key), mask = t->slots - 1;
+  for (uint32_t i = hash & mask; slot[i].bounded; i = (i + 1) & mask)
+    if (slot[i].hash == hash && ChoiceInkIs(&slot[i], key)) return &slot[i];
+  return nullptr;
+}
+
+/* A table of slots slots holding t's entries (none when t is null), with
+** t's seed or a new one; null when memory is short. */
+static ChoiceBounds *ChoiceBoundsMake(const ChoiceBounds *t, uint32_t slots) {
+  ChoiceBounds *n = (ChoiceBounds *)PekAllocZero(sizeof(ChoiceBounds) + (size_t)slots * sizeof(ChoiceInk));
+  if (!n) return nullptr;
+  n->seed = t ? t->seed : hb_Seed();
+  n->slots = slots;
+  if (!t) return n;
+  ChoiceInk *to = ChoiceBoundsSlots(n);
+  const ChoiceInk *from = ChoiceBoundsSlots((ChoiceBounds *)t);
+  for (uint32_t i = 0; i < t->slots; i++) {
+    if (!from[i].bounded) continue;
+    uint32_t j = from[i].hash & (slots - 1);
+    while (to[j].bounded) j = (j + 1) & (slots - 1);
+    to[j] = from[i];
+  }
+  n->count = t->count;
+  return n;
+}
+
+/* Empties slot i of t, moving back the entries after it that could no
+** longer be found past the gap (none moves before its own place). */
+static void ChoiceBoundsRemove(ChoiceBounds *t, uint32_t i) {
+  ChoiceInk *slot = ChoiceBoundsSlots(t);
+  const uint32_t mask = t->slots - 1;
+  slot[i].bounded = false;
+  t->count--;
+  for (uint32_t j = (i + 1) & mask; slot[j].bounded; j = (j + 1) & mask) {
+    const uint32_t home = slot[j].hash & mask;
+    /* j's entry stays when its place lies after the gap, up to j. */
+    if (((j - home) & mask) < ((j - i) & mask)) continue;
+    slot[i] = slot[j];
+    slot[j].bounded = false;
+    i = j;
+  }
+}
+
+/* A new bound of l for key (not kept), yet to be found (upto -1): while
+** l keeps fewer than ChoiceBoundsRoom, one more (the table doubling when
+** half full); else it takes the place of the entry at its key's place,
+** or, that one empty, of the next entry from the table's hand.  Null
+** only when memory is short and l keeps no table. */
+static ChoiceInk *ChoiceBoundAdd(ChoiceList *l, const ChoiceInk *key) {
+  ChoiceBounds *t = l->bounds;
+  const uint32_t room = ChoiceBoundsRoom(l);
+  if (!t && !(t = l->bounds = ChoiceBoundsMake(nullptr, CHOICE_BOUNDS_SLOTS))) return nullptr;
+  if (t->count < room && 2 * (t->count + 1) > t->slots) {
+    if (ChoiceBounds *grown = ChoiceBoundsMake(t, t->slots * 2)) PekFree(t), t = l->bounds = grown;
+  }
+  ChoiceInk *slot = ChoiceBoundsSlots(t);
+  const uint32_t hash = ChoiceInkHash(t->seed, key), mask = t->slots - 1;
+  uint32_t i = hash & mask;
+  if (t->count < room && 2 * (t->count + 1) <= t->slots) {
+    while (slot[i].bounded) i = (i + 1) & mask;
+    t->count++;
+  } else if (!slot[i].bounded) {
+    /* Full: key takes its own place and another gives way, the hand
+    ** going round the table so that each gives way in turn. */
+    uint32_t out = t->hand & mask;
+    while (!slot[out].bounded) out = (out + 1) & mask;
+    t->hand = out + 1;
+    ChoiceBoundsRemove(t, out);
+    /* The removal moves nothing into a place before its own: the empty
+    ** place at key's is found again from it. */
+    while (slot[i].bounded) i = (i + 1) & mask;
+    t->count++;
+  }
+  ChoiceInk *e = &slot[i];
+  *e = *key;
+  e->bounded = true;
+  e->hash = hash;
+  e->known = true;
+  e->upto = -1;
   return e;
 }
 
@@ -223,7 +353,7 @@ static ChoiceInk *ChoiceInkSlot(ChoiceList *l, const ChoiceInk *key, bool bounde
 static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextState at) {
   if (selectKeepNoInk) return nullptr;
   const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
-  ChoiceInk *e = ChoiceInkSlot(l, &key, false);
+  ChoiceInk *e = ChoiceInkSlot(l, &key);
   if (!e || !e->known || e->upto == l->summed) return e;
   GfxInkGauge gauge(style, (int32_t)at.scale, (int32_t)at.size);
   selectChoicesGauged += (uint64_t)(l->summed - e->upto);
@@ -246,16 +376,15 @@ static const ChoiceInk *ChoiceInkOf(ChoiceList *l, const TextStyle *style, TextS
 /* Where the summed choices of l may ink drawn in style at the state
 ** given, whatever they are, from what the state does to their characters
 ** alone: along a row from the pen, down a column from the choice's top.
-** The list's classes of characters, the most a choice holds and its
+** The list's characters, each once, the most a choice holds and its
 ** ascents are found once, in one pass over what was summed since; a
-** state then costs the characters of those classes, not the choices.
-** False when the library cannot tell. */
+** state then costs those characters, not the choices.  False when the
+** library cannot tell. */
 static bool ChoiceListBound(ChoiceList *l, const TextStyle *style, TextState at, bool vertical, GfxInk *ink) {
-  /* Kept for each state until the list grows: a bound costs every
-  ** character of the classes, up to 256 for each class, too much for each
-  ** row and column at each drawing. */
+  /* Kept in l's table until the list grows: a bound costs each character
+  ** the list holds, too much for each row and column at each drawing. */
   const ChoiceInk key = ChoiceInkKey(style, at, GfxScreenDepth());
-  ChoiceInk *e = ChoiceInkSlot(l, &key, true);
+  ChoiceInk *e = ChoiceBoundFind(l, &key);
   if (e && e->upto == l->summed) {
     if (!e->known) return false;
     *ink = GfxInk{e->left, e->right, e->top, e->bottom};
@@ -274,6 +403,9 @@ static bool ChoiceListBound(ChoiceList *l, const TextStyle *style, TextState at,
     l->ascentLow = std::min(l->ascentLow, c->ascent), l->ascentHigh = std::max(l->ascentHigh, c->ascent);
   }
   l->classed = l->summed;
+  /* Added once the characters are classed: the room follows them. */
+  if (!e) e = ChoiceBoundAdd(l, &key);
+  selectBoundsFound++;
   const bool known = gauge.Bound(&l->classes, l->longest, ink);
   if (e) {
     e->known = known, e->upto = l->summed;

@@ -3,6 +3,7 @@
 // background box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -587,6 +588,78 @@ TEST_F(Gfx, ARefusedSizeOrScaleIsMeasuredAtTheDefaultInItsPlaceAlone) {
     }
   }
   EXPECT_NE(width(40, 0x10000), width(12, 0x10000));
+}
+
+// A set of characters bounds every run of them: each character's own run
+// lies within the bound of one character, and two in a run within the
+// bound of two.  A set that could not hold a character past the first 256
+// codes for want of memory stands for nothing and bounds nothing, until it
+// is emptied.
+TEST_F(Gfx, ACharacterSetBoundsItsRunsAndOneShortOfMemoryBoundsNothing) {
+  TextStyle style{};
+  style.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(style.font, nullptr);
+  style.size = 20, style.horScale = 0x10000, style.encoding = 2;
+  GfxInkGauge gauge(&style, 0x10000, GFX_FIRST_TEXT_SIZE);
+  // the character inking farthest right classed last, after repeats
+  std::vector<uint16_t> codes = {0x2031, 0x141, 0x3A9, 0x4E2D, 0x22D8, 0x2014};
+  std::sort(codes.begin(), codes.end(), [&](uint16_t a, uint16_t b) {
+    GfxInk x, y;
+    gauge.Run(&a, 2, &x), gauge.Run(&b, 2, &y);
+    return x.right < y.right;
+  });
+  codes.insert(codes.begin(), {'a', 0xE9, 0x141, 'a'});
+  GfxCharClasses set{};
+  EXPECT_EQ(gauge.Classify(&set, codes.data(), (int32_t)(codes.size() * 2)), (int64_t)codes.size());
+  GfxInk one, two;
+  ASSERT_TRUE(gauge.Bound(&set, 1, &one));
+  ASSERT_TRUE(gauge.Bound(&set, 2, &two));
+  for (uint16_t c : codes) {
+    SCOPED_TRACE(c);
+    GfxInk ink;
+    ASSERT_TRUE(gauge.Run(&c, 2, &ink));
+    EXPECT_TRUE(ink.left >= one.left && ink.right <= one.right && ink.top >= one.top && ink.bottom <= one.bottom);
+    const uint16_t pair[2] = {c, 0x4E2D};
+    ASSERT_TRUE(gauge.Run(pair, 4, &ink));
+    EXPECT_TRUE(ink.left >= two.left && ink.right <= two.right && ink.top >= two.top && ink.bottom <= two.bottom);
+  }
+  GfxCharClassesFree(&set);
+  set.encoding = 2;
+  PekAllocFailAfter(0);
+  const uint16_t wide = 0x4E2D, latin = 'a';
+  gauge.Classify(&set, &latin, 2);
+  EXPECT_TRUE(gauge.Bound(&set, 1, &one));
+  gauge.Classify(&set, &wide, 2);
+  PekAllocFailAfter(-1);
+  EXPECT_TRUE(set.lost);
+  EXPECT_FALSE(gauge.Bound(&set, 1, &one));
+  GfxCharClassesFree(&set);
+  gauge.Classify(&set, &wide, 2);
+  EXPECT_TRUE(gauge.Bound(&set, 1, &one));
+  GfxCharClassesFree(&set);
+}
+
+// Characters classed after their next code still count: each one's run
+// lies within the bound of the set, the wider of each pair classed second.
+TEST_F(Gfx, ACharacterClassedAfterItsNextCodeIsBounded) {
+  TextStyle style{};
+  style.font = GfxLoadFontFile(kFont);
+  ASSERT_NE(style.font, nullptr);
+  style.size = 20, style.horScale = 0x10000, style.encoding = 2;
+  GfxInkGauge gauge(&style, 0x10000, GFX_FIRST_TEXT_SIZE);
+  const std::vector<uint16_t> codes = {0x175, 0x174, 0x2014, 0x2013, 0x2015, 0x2014, 0x4E2E, 0x4E2D};
+  GfxCharClasses set{};
+  gauge.Classify(&set, codes.data(), (int32_t)(codes.size() * 2));
+  GfxInk bound;
+  ASSERT_TRUE(gauge.Bound(&set, 1, &bound));
+  for (uint16_t c : codes) {
+    SCOPED_TRACE(c);
+    GfxInk ink;
+    ASSERT_TRUE(gauge.Run(&c, 2, &ink));
+    EXPECT_TRUE(ink.left >= bound.left && ink.right <= bound.right && ink.top >= bound.top &&
+                ink.bottom <= bound.bottom);
+  }
+  GfxCharClassesFree(&set);
 }
 
 // Text drops the library's report lines only while it works: each call

@@ -913,7 +913,8 @@ TEST_F(SelectWalk, ARowDrawnBackwardInksAsAFullPassWould) {
 // them (not its first code), an ideograph, each in UTF-8 and `utf16`; and
 // one of the first in `ascii` after spaces stretched by a space extra.  Bounded from
 // the characters alone, each row's last choices just left of the screen
-// show that ink as a full pass shows it.
+// show that ink as a full pass shows it: every row throws ink onto the
+// screen from choices wholly off it.
 TEST_F(SelectWalk, CharactersPastAsciiBoundedFromTheirClassesInkAsAFullPassWould) {
   using walkfonts::Box;
   using walkfonts::Glyph;
@@ -959,21 +960,26 @@ TEST_F(SelectWalk, CharactersPastAsciiBoundedFromTheirClassesInkAsAFullPassWould
     for (int i = 0; i < 40; i++) ASSERT_TRUE(SelectAddChoice(s, c.text.data(), (int32_t)c.text.size()));
     s->widget.x = 0, s->widget.y = 150;
     Draw(pairs, {Style("plain")}, true);
-    // where the last choice starts, from the row's start
+    // where the last choice starts, from the row's start: the separator is
+    // the three bytes " / " in every encoding, as the row draws it
     int32_t separator = 0;
-    GfxMeasureText(&s->style, s->style.encoding == 2 ? utf16({' ', '/', ' '}).data() : " / ",
-                   s->style.encoding == 2 ? 6 : 3, &separator, nullptr, nullptr);
+    GfxMeasureText(&s->style, " / ", 3, &separator, nullptr, nullptr);
     const int32_t count = SelectChoiceCount(s);
     int32_t before = (count - 1) * separator;
     for (int32_t i = 0; i + 1 < count; i++) before += SelectChoice(s, i, nullptr)->width;
-    int shown = 0;
+    const int32_t last = SelectChoice(s, count - 1, nullptr)->width;
+    // the screen's rows above the text after the select: the row's alone
+    const size_t band = (size_t)300 * GfxScreen()->fWidth * (GfxScreen()->GetDepth() / 8);
+    const std::vector<uint8_t> blank = Draw({}, {}, true).screen;
+    int far = 0;
     for (int32_t at = 1; at < 200; at += 5) {
       s->widget.x = -before - at;
       const Shot walk = Draw(pairs, {Style("plain")}, false), whole = Draw(pairs, {Style("plain")}, true);
       EXPECT_EQ(walk.screen, whole.screen) << "at " << s->widget.x;
-      shown += walk.screen != Draw({}, {}, true).screen;
+      // every choice and separator ends left of the screen, yet ink shows
+      if (at >= last && !std::equal(walk.screen.begin(), walk.screen.begin() + band, blank.begin())) far++;
     }
-    EXPECT_GT(shown, 3);
+    EXPECT_GT(far, 3);
   }
   SelectSetKeepNoInk(false);
 }
@@ -1080,23 +1086,25 @@ TEST_F(SelectWalk, AScreenMovedByAMatrixDrawsAsAFullPassWould) {
   EXPECT_GT(std::count_if(whole.screen.begin(), whole.screen.begin() + 290 * 720, [](uint8_t p) { return p != 3; }), 0);
 }
 
-// Random pages of one "choices" string named by eight selects, each drawn
-// after text of a random scale and size that the selects' styles keep (the
-// plain scale, a refused size, or their own): the list is drawn in up to
-// eight states a round, more than it keeps the ink of, in fonts drawn
-// elsewhere than their tables say and far-ink fonts, with random extras,
-// boxes and encodings, near the screen's edges.  The states it keeps
-// nothing for are bounded from its characters alone: every drawing leaves
-// what a full pass leaves, and still passes choices.
-TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
-  const std::vector<std::string> elsewhere = FontsDrawnElsewhere(*this);
-  const std::vector<std::string> fonts = {kFont, Write("far.ttf", FarInkFont()), Write("aslant.ttf", AslantInkFont()),
+// Random pages of one "choices" string named by selects selects, each
+// drawn after text of a random scale and size that the selects' styles
+// keep (the plain scale, a refused size, or their own): the list is drawn
+// in up to selects states a round, in fonts drawn elsewhere than their
+// tables say and far-ink fonts, with random extras, boxes and encodings,
+// near the screen's edges, and rounds drawn in shuffled orders (past
+// eight selects, the texts' scales are drawn from 48).  Answers the
+// drawings that differed from a full pass, those that passed choices, and
+// the most entries of ink and bounds a page's list kept.
+void ManyStatesPages(SelectWalk &t, uint32_t seed, int pages, int selects, int *differed, int *skipped,
+                     uint32_t *mostKept) {
+  const std::vector<std::string> elsewhere = FontsDrawnElsewhere(t);
+  const std::vector<std::string> fonts = {kFont, t.Write("far.ttf", FarInkFont()), t.Write("aslant.ttf", AslantInkFont()),
                                           elsewhere[0], elsewhere[1], elsewhere[2], elsewhere[5]};
-  std::mt19937 rng(0x5ca1e5);
+  std::mt19937 rng(seed);
   auto below = [&](uint32_t n) { return (int32_t)(rng() % n); };
   auto pick = [&](std::initializer_list<int32_t> v) { return *(v.begin() + rng() % v.size()); };
-  const int pages = 40;
-  int differed = 0, skipped = 0;
+  *differed = *skipped = 0;
+  *mostKept = 0;
   for (int page = 0; page < pages; page++) {
     SCOPED_TRACE("page " + std::to_string(page));
     const std::string font = fonts[rng() % fonts.size()];
@@ -1127,7 +1135,6 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
     const uint32_t choices = b.String(list), type = b.String("select");
     std::vector<Value> kids;
     std::string onLoad;
-    const int selects = 8;
     for (int k = 0; k < selects; k++) {
       const std::string name = std::to_string(k);
       PageBuilder::Object sel(10, 10, (uint16_t)(1 + below(1500)), (uint16_t)(1 + below(1500)));
@@ -1137,28 +1144,29 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
       auto text = Obj("text", "t" + name, 20, (uint16_t)(300 + 20 * k), 600, 20);
       text.Str("value", "after").Str("textStyle", "tail" + name);
       kids.push_back(Value(b.Put(text)));
-      styles.push_back({"tail" + name, kFont, pick({6, 12, 17, 24, 40}),
-                        pick({0x8000, 0x10000, 0x18000, 0x28000, 0x30000, 0x50000, 0x80000}), 0, 0, false, false,
-                        false});
+      const int32_t size = pick({6, 12, 17, 24, 40});
+      const int32_t scale =
+          selects > 8 ? 0x8000 + 0x2000 * below(48) : pick({0x8000, 0x10000, 0x18000, 0x28000, 0x30000, 0x50000, 0x80000});
+      styles.push_back({"tail" + name, kFont, size, scale, 0, 0, false, false, false});
       const int32_t at = vertical ? pick({-300, -700, -1500, 100, 300, 500}) : pick({-300, -900, -2000, 300, 600, 900});
       onLoad += "widgets.s" + name + (vertical ? ".y = " : ".x = ") + std::to_string(at) + "; ";
       if (rng() % 3 == 0) onLoad += "widgets.s" + name + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
     }
-    ASSERT_TRUE(Load(Write("states.tvk", BuildPage(b, styles, kids, onLoad))));
-    const std::vector<Pair> pairs = Pairs();
+    ASSERT_TRUE(t.Load(t.Write("states.tvk", BuildPage(b, styles, kids, onLoad))));
+    const std::vector<Pair> pairs = t.Pairs();
     ASSERT_EQ(pairs.size(), (size_t)selects);
     for (int round = 0; round < 6; round++) {
-      const std::vector<const TextStyle *> prior = {Style("tail" + std::to_string(below(selects)))};
-      const Shot walk = Draw(pairs, prior, false), whole = Draw(pairs, prior, true);
+      const std::vector<const TextStyle *> prior = {t.Style("tail" + std::to_string(below((uint32_t)selects)))};
+      const Shot walk = t.Draw(pairs, prior, false), whole = t.Draw(pairs, prior, true);
       const bool same = walk.screen == whole.screen && walk.states == whole.states;
-      differed += !same;
-      skipped += walk.drawn < whole.drawn;
+      *differed += !same;
+      *skipped += walk.drawn < whole.drawn;
       EXPECT_TRUE(same) << "round " << round;
       // the selects' order shuffled, so that states meet the list in
       // other orders
       std::vector<Pair> order = pairs;
       std::shuffle(order.begin(), order.end(), rng);
-      const Shot again = Draw(order, prior, false), againWhole = Draw(order, prior, true);
+      const Shot again = t.Draw(order, prior, false), againWhole = t.Draw(order, prior, true);
       EXPECT_TRUE(again.screen == againWhole.screen && again.states == againWhole.states) << "round " << round;
       for (const Pair &p : pairs) {
         if (rng() % 2) p.select->current = below((uint32_t)SelectChoiceCount(p.select));
@@ -1167,11 +1175,170 @@ TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
         (vertical ? p.select->widget.y : p.select->widget.x) += below(9) - 4;
       }
     }
+    const ChoiceList *l = pairs[0].select->choices;
+    EXPECT_LE(ChoiceListBoundsKept(l), ChoiceListBoundsRoom(l));
+    *mostKept = std::max(*mostKept, l->inkCount + ChoiceListBoundsKept(l));
   }
+}
+
+// Eight selects of one list, each drawn after text of its own state: the
+// list is drawn in up to eight states a round, more than it keeps the ink
+// of.  The states it keeps nothing for are bounded from its characters
+// alone: every drawing leaves what a full pass leaves, and still passes
+// choices.
+TEST_F(SelectWalk, RandomPagesOfAListDrawnInManyStatesDrawAsAFullPassWould) {
+  const int pages = 40;
+  int differed = 0, skipped = 0;
+  uint32_t kept = 0;
+  ManyStatesPages(*this, 0x5ca1e5, pages, 8, &differed, &skipped, &kept);
   std::printf("many states: %d random pages, %d drawings, %d differed from a full pass, %d passed choices\n", pages,
               6 * pages, differed, skipped);
   EXPECT_EQ(differed, 0);
   EXPECT_GT(skipped, pages);
+}
+
+// Twenty selects of one list, each after text of its own state: the list
+// is drawn in more states a round than it keeps the ink and the bounds
+// of, so bounds give way to others and are found again round after
+// round; every drawing still leaves what a full pass leaves, and the list
+// keeps no more entries than its few.
+TEST_F(SelectWalk, RandomPagesOfAListDrawnInMoreStatesThanItKeepsBoundsDrawAsAFullPassWould) {
+  const int pages = 4;
+  int differed = 0, skipped = 0;
+  uint32_t kept = 0;
+  ManyStatesPages(*this, 0xb0a7d5, pages, 20, &differed, &skipped, &kept);
+  std::printf("more states: %d random pages, %d drawings, %d differed from a full pass, %d passed choices, "
+              "at most %u kept\n", pages, 6 * pages, differed, skipped, kept);
+  EXPECT_EQ(differed, 0);
+  EXPECT_GT(skipped, pages);
+  // four exact and the eight bounds a list of few characters has room
+  // for, full on some page and never more
+  EXPECT_EQ(kept, 12u);
+}
+
+// Twenty rows of one list of letters inking 5 em right of their pens,
+// each drawn after text of its own scale (which the rows' styles keep), so
+// that the ink of each row's last choices, all left of the screen, reaches
+// onto it farther the greater the scale: the list keeps the bounds of
+// fewer states than that, so each drawing's bound gives way to another
+// state's, round after round, and every row still shows the ink of its
+// own state as a full pass shows it.
+TEST_F(SelectWalk, BoundsGivingWayToOtherStatesInkAsAFullPassWould) {
+  using walkfonts::Box;
+  const std::string font = Write("far.ttf", walkfonts::WalkFont({{' ', {}, 0, 250, {}},
+                                                                  {'a', Box(50, 0, 450, 700), 50, 500, {}},
+                                                                  {'A', Box(5000, 0, 5400, 700), 5000, 500, {}}}));
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|aA";
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", font, 12, 0x10000, 0, 0, false, false, false}};
+  std::string onLoad;
+  enum { kRows = 20 };
+  for (int k = 0; k < kRows; k++) {
+    const std::string n = std::to_string(k);
+    PageBuilder::Object sel(0, (uint16_t)(20 * k), 720, 20);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
+    kids.push_back(Value(b.Put(sel)));
+    auto text = Obj("text", "t" + n, 0, 460, 10, 10);
+    text.Str("value", "a").Str("textStyle", "tail" + n);
+    kids.push_back(Value(b.Put(text)));
+    styles.push_back({"tail" + n, font, 12, 0x18000 + 0x8000 * k, 0, 0, false, false, false});
+  }
+  ASSERT_TRUE(Load(Write("giving.tvk", BuildPage(b, styles, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), (size_t)kRows);
+  // each row's first choice is its current one, always drawn: the rows
+  // end 40 pixels left of the screen, their last choices' ink showing
+  int32_t separator = 0;
+  GfxMeasureText(&pairs[0].select->style, " / ", 3, &separator, nullptr, nullptr);
+  int64_t total = 199 * (int64_t)separator;
+  for (int32_t i = 0; i < 200; i++) total += SelectChoice(pairs[0].select, i, nullptr)->width;
+  for (const Pair &p : pairs) p.select->widget.x = (int32_t)(-total - 40);
+  const size_t band = (size_t)20 * kRows * GfxScreen()->fWidth * (GfxScreen()->GetDepth() / 8);
+  const std::vector<uint8_t> blank = Draw({}, {}, true).screen;
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    const Shot walk = Draw(pairs, {Style("tail" + std::to_string(kRows - 1))}, false);
+    const Shot whole = Draw(pairs, {Style("tail" + std::to_string(kRows - 1))}, true);
+    EXPECT_TRUE(walk.screen == whole.screen);
+    EXPECT_EQ(walk.states, whole.states);
+    EXPECT_FALSE(std::equal(walk.screen.begin(), walk.screen.begin() + band, blank.begin()));
+    EXPECT_LE(walk.drawn, whole.drawn / 2);
+  }
+  // four exact, and bounds no more than a list of three characters has
+  // room for: the others gave way
+  const ChoiceList *l = pairs[0].select->choices;
+  EXPECT_EQ(l->inkCount, 4u);
+  EXPECT_EQ(ChoiceListBoundsRoom(l), 8u);
+  EXPECT_EQ(ChoiceListBoundsKept(l), 8u);
+}
+
+// Rows of one list, each drawn after text of its own scale, the first
+// after the last text's (four states exact, the rest bounds; room for one
+// bound for every 128 characters the list holds, at least eight): a list
+// of 2048 ideographs keeps a bound for each of its 16 states past the
+// exact ones and finds none again in later drawings, and one of 3
+// letters keeps 8 of its 20 bounded states, the others giving way round
+// after round.  Every drawing leaves
+// what a full pass leaves.
+TEST_F(SelectWalk, AListKeepsOneBoundForEachStateUpToItsRoom) {
+  struct Case {
+    int distinct, rows;
+    uint32_t room;
+    bool refound;
+  } cases[] = {{2048, 20, 16, false}, {3, 24, 8, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.distinct);
+    std::string list;
+    if (c.distinct == 3) {
+      for (int i = 0; i < 200; i++) list += "|aA";
+    } else {
+      for (int i = 0; i < c.distinct; i++) {
+        const uint32_t code = 0x4E00 + (uint32_t)i;
+        if (i % 16 == 0) list += '|';
+        list += (char)(0xE0 | (code >> 12)), list += (char)(0x80 | ((code >> 6) & 0x3F)), list += (char)(0x80 | (code & 0x3F));
+      }
+    }
+    PageBuilder b;
+    const uint32_t choices = b.String(list), type = b.String("select");
+    std::vector<Value> kids;
+    std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+    for (int k = 0; k < c.rows; k++) {
+      const std::string n = std::to_string(k);
+      PageBuilder::Object sel(0, (uint16_t)(15 * k), 720, 15);
+      sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+      sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
+      kids.push_back(Value(b.Put(sel)));
+      auto text = Obj("text", "t" + n, 0, 460, 10, 10);
+      text.Str("value", "a").Str("textStyle", "tail" + n);
+      kids.push_back(Value(b.Put(text)));
+      styles.push_back({"tail" + n, kFont, 12, 0x8000 + 0x2000 * k, 0, 0, false, false, false});
+    }
+    uint64_t found = SelectBoundsFound();
+    ASSERT_TRUE(Load(Write("room.tvk", BuildPage(b, styles, kids, ""))));
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)c.rows);
+    for (const Pair &p : pairs) p.select->widget.x = -300;
+    const ChoiceList *l = pairs[0].select->choices;
+    for (int round = 0; round < 3; round++) {
+      SCOPED_TRACE(round);
+      const std::string last = "tail" + std::to_string(c.rows - 1);
+      const Shot walk = Draw(pairs, {Style(last)}, false), whole = Draw(pairs, {Style(last)}, true);
+      EXPECT_TRUE(walk.screen == whole.screen && walk.states == whole.states);
+      EXPECT_EQ(ChoiceListBoundsRoom(l), c.room);
+      EXPECT_EQ(ChoiceListBoundsKept(l), c.room);
+      // the first drawing finds each state's bound, the later ones find
+      // them again only when they gave way
+      const uint64_t again = SelectBoundsFound() - found, bounds = (uint64_t)c.rows - 4;
+      found = SelectBoundsFound();
+      if (round == 0) EXPECT_GE(again, bounds);
+      else if (c.refound) EXPECT_GE(again, bounds - c.room);
+      else EXPECT_EQ(again, 0u);
+    }
+  }
 }
 
 // A page of a list drawn in one, four, five and eight states in turn: the

@@ -206,15 +206,27 @@ struct GfxInk {
   int64_t left, right, top, bottom;
 };
 
-/* Classes of the characters of runs, as the library decodes them in one
-** encoding (that of the gauge that classed them): in encoding 0 each byte
-** is a class of its own, in the others each 16-bit unit falls in the
-** class of its page of 256 units, and the units of the first page (where
-** Latin text lies) are kept one by one too, in first. */
+/* The characters of runs, as the library decodes them in one encoding
+** (that of the gauge that classed them), each held once: in encoding 0
+** each byte, in the others each 16-bit unit.  Those below 256 (every byte
+** of encoding 0, the units where Latin text lies in the others) are bits
+** of first; the units past them are kept in codes (GfxCharClassesFree
+** frees them), at most one for each unit classed, with a map of each page
+** of 256 units held.  lost is set when memory was short: the set then
+** stands for nothing and no bound is drawn from it.  All zero is empty. */
+struct GfxCharCodes;
 struct GfxCharClasses {
-  uint32_t bits[8], first[8];
+  uint32_t first[8];
   int32_t encoding;
+  bool lost;
+  GfxCharCodes *codes;
 };
+
+/* Frees what the set holds past its first 256 codes and empties it. */
+void GfxCharClassesFree(GfxCharClasses *set);
+
+/* The characters set holds, each counted once. */
+int64_t GfxCharCount(const GfxCharClasses *set);
 
 /* Gauges runs as GfxDrawText draws them once the text attribute holds the
 ** scale and size given (16.16, what GfxTextScaleNow and GfxTextSizeNow
@@ -233,15 +245,15 @@ class GfxInkGauge {
   ** False when the library cannot tell (it failed, or the screen draws
   ** through a matrix): the run may ink anywhere. */
   bool Run(const void *text, int32_t length, GfxInk *ink);
-  /* Adds the classes of a run's characters to set (emptied first when it
-  ** holds another encoding's); answers the characters. */
+  /* Adds the characters of a run to set (emptied first when it holds
+  ** another encoding's); answers the characters. */
   int64_t Classify(GfxCharClasses *set, const void *text, int32_t length);
-  /* Bounds the ink of every run of at most units characters of the
-  ** classes in set (classed by a gauge of this style): the library's
-  ** glyph record and step for each character of those classes, the steps
-  ** summed at their least and greatest and the images placed over that
-  ** span.  False as for Run, and when spacing or kerning would make a
-  ** run's steps other than its characters' own. */
+  /* Bounds the ink of every run of at most units characters of those in
+  ** set (classed by a gauge of this style): the library's glyph record
+  ** and step for each character set holds, once, the steps summed at
+  ** their least and greatest and the images placed over that span.
+  ** False as for Run, when set is lost, and when spacing or kerning would
+  ** make a run's steps other than its characters' own. */
   bool Bound(const GfxCharClasses *set, int64_t units, GfxInk *ink);
 
  private:

@@ -141,6 +141,7 @@ struct ChoiceBlock {
 /* Where a list's choices ink as drawn in one style and state (the walk's,
 ** selectwalk.cpp). */
 struct ChoiceInk;
+struct ChoiceBounds;
 
 /* Choices in one array over one text: the page's bytes for the list a
 ** "choices" string makes (made once per string and pair of styles as they
@@ -166,11 +167,14 @@ struct ChoiceList {
   bool unordered; /* a negative width or height summed: no block is skipped */
   /* The ink of its choices in the first few styles and states rows and
   ** columns drew them in: inkCount kept (none until the first such
-  ** drawing, one more for each new style or state, up to a few). */
+  ** drawing, one more for each new style or state, up to a few).  Its
+  ** bounds in others, a table keyed by the style and state whose room
+  ** follows the characters it holds (null until the first). */
   ChoiceInk *inks;
+  ChoiceBounds *bounds;
   uint32_t inkCount;
   /* What bounds its ink in any other style and state, whatever the
-  ** state: the first classed choices' character classes, the most
+  ** state: the first classed choices' characters, each once, the most
   ** characters one of them holds, and their least and greatest ascent. */
   int32_t classed, longest;
   int32_t ascentLow, ascentHigh;
@@ -226,6 +230,13 @@ void SelectSetDrawEvery(bool every);
 /* Tests: whether lists keep no ink of their own, so that every state is
 ** bounded from the characters alone. */
 void SelectSetKeepNoInk(bool none);
+/* Tests: the bounds lists have found from their characters, one for each
+** style and state a list kept none for (or kept one found before it
+** grew); and the bounds l keeps, and the most it may keep as it holds
+** its characters now. */
+uint64_t SelectBoundsFound();
+uint32_t ChoiceListBoundsKept(const ChoiceList *l);
+uint32_t ChoiceListBoundsRoom(const ChoiceList *l);
 
 /* ---- image ---- */
 
