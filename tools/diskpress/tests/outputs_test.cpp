@@ -74,7 +74,13 @@ TEST(DiskpressOutputs, AnotherUsersLinkInAStickyFolderIsNotWrittenThrough) {
   ASSERT_EQ(chown((dir / "mine").c_str(), writer, writer), 0);
   ASSERT_EQ(chown((dir / "mine" / "kept").c_str(), writer, writer), 0);
   chmod((dir / "mine").c_str(), 0700);
-  std::string prog = ts::BuiltProgram("tools/diskpress/diskpress").string();
+  /* The build may lie in a folder closed to other users (a checkout in
+  ** root's home): the writer runs a copy the temporary folder holds. */
+  fs::create_directory(dir / "bin");
+  fs::copy_file(ts::BuiltProgram("tools/diskpress/diskpress"), dir / "bin" / "diskpress");
+  chmod((dir / "bin").c_str(), 0755);
+  chmod((dir / "bin" / "diskpress").c_str(), 0755);
+  std::string prog = (dir / "bin" / "diskpress").string();
   std::string in = "cd '" + dir.path().string() + "' && '" + prog + "' -q -o ";
   std::string failure;
   bool dropped = ts::AsUnprivileged(
