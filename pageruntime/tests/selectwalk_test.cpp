@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -1338,6 +1339,59 @@ TEST_F(SelectWalk, AListKeepsOneBoundForEachStateUpToItsRoom) {
       else if (c.refound) EXPECT_GE(again, bounds - c.room);
       else EXPECT_EQ(again, 0u);
     }
+  }
+}
+
+// A list of three letters (room for eight bounds) drawn in random runs of
+// rows out of forty, each row in the state the text before it leaves:
+// states come and go, each newcomer evicting one kept and moving back the
+// entries after it.  After every drawing each bound the list keeps is
+// found from its own state; some drawings leave what a full pass leaves.
+TEST_F(SelectWalk, BoundsKeptThroughManyEvictionsAreEachFoundAgain) {
+  const int rows = 40;
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|aA";
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+  for (int k = 0; k < rows; k++) {
+    const std::string n = std::to_string(k);
+    PageBuilder::Object sel(0, 0, 720, 15);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
+    kids.push_back(Value(b.Put(sel)));
+    auto text = Obj("text", "t" + n, 0, 460, 10, 10);
+    text.Str("value", "a").Str("textStyle", "tail" + n);
+    kids.push_back(Value(b.Put(text)));
+    styles.push_back({"tail" + n, kFont, 12, 0x8000 + 0x1000 * k, 0, 0, false, false, false});
+  }
+  const std::string page = Write("evict.tvk", BuildPage(b, styles, kids, ""));
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 6; trial++) {
+    SCOPED_TRACE(trial);
+    ASSERT_TRUE(Load(page));  // a new list, its table under a new seed
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)rows);
+    for (const Pair &p : pairs) p.select->widget.x = -300;
+    const ChoiceList *l = pairs[0].select->choices;
+    std::vector<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    for (int drawing = 0; drawing < 30; drawing++) {
+      SCOPED_TRACE(drawing);
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<Pair> run;
+      for (int i = 0; i < 24; i++) run.push_back(pairs[order[i]]);
+      const TextStyle *before = Style("tail" + std::to_string(random() % rows));
+      const Shot walk = Draw(run, {before}, false);
+      if (drawing % 10 == 9) {
+        const Shot whole = Draw(run, {before}, true);
+        EXPECT_TRUE(walk.screen == whole.screen && walk.states == whole.states);
+      }
+      ASSERT_LE(ChoiceListBoundsKept(l), ChoiceListBoundsRoom(l));
+      ASSERT_EQ(ChoiceListBoundsFindable(l), ChoiceListBoundsKept(l));
+    }
+    EXPECT_EQ(ChoiceListBoundsKept(l), 8u);
   }
 }
 
