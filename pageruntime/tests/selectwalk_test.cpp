@@ -1395,6 +1395,53 @@ TEST_F(SelectWalk, BoundsKeptThroughManyEvictionsAreEachFoundAgain) {
   }
 }
 
+// Lists of three letters (room for eight bounds), each drawn alone in
+// forty states one after another, a new state at each drawing: the first
+// bounds fill the table probing past taken places, then each new state
+// evicts one, and the hand reaches the entries moved on from their own
+// places while they are still kept.  After every drawing each bound kept
+// is found from its own state, and the state drawn again is found.
+TEST_F(SelectWalk, EachNewStateEvictsABoundAndTheRestAreFoundAgain) {
+  const int lists = 48, states = 40;
+  PageBuilder b;
+  const uint32_t type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+  for (int k = 0; k < lists; k++) {
+    const std::string n = std::to_string(k);
+    std::string list;
+    for (int i = 0; i < 200; i++) list += "|aA";
+    list += "|" + n;  // a list of its own, its table under a seed of its own
+    PageBuilder::Object sel(0, 0, 720, 15);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).Str("choices", list).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
+    kids.push_back(Value(b.Put(sel)));
+    kids.push_back(Value(b.Put(Obj("text", "t" + n, 0, 460, 10, 10).Str("value", "a").Str("textStyle", "plain"))));
+  }
+  for (int k = 0; k < states; k++)
+    styles.push_back({"tail" + std::to_string(k), kFont, 12, 0x8000 + 0x1000 * k, 0, 0, false, false, false});
+  ASSERT_TRUE(Load(Write("churn.tvk", BuildPage(b, styles, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), (size_t)lists);
+  for (int k = 0; k < lists; k++) {
+    SCOPED_TRACE(k);
+    const Pair &p = pairs[k];
+    p.select->widget.x = -300;
+    const ChoiceList *l = p.select->choices;
+    for (int state = 0; state < states; state++) {
+      SCOPED_TRACE(state);
+      const TextStyle *before = Style("tail" + std::to_string(state));
+      Draw({p}, {before}, false);
+      ASSERT_LE(ChoiceListBoundsKept(l), ChoiceListBoundsRoom(l));
+      ASSERT_EQ(ChoiceListBoundsFindable(l), ChoiceListBoundsKept(l));
+      const uint64_t found = SelectBoundsFound();
+      Draw({p}, {before}, false);
+      ASSERT_EQ(SelectBoundsFound(), found);
+    }
+    EXPECT_EQ(ChoiceListBoundsKept(l), 8u);
+  }
+}
+
 // A page of a list drawn in one, four, five and eight states in turn: the
 // states past those the list keeps the ink of are bounded from its
 // characters, so each drawing draws about the choices that show, however
@@ -1442,3 +1489,4 @@ TEST_F(SelectWalk, AListDrawnInMoreStatesThanItKeepsDrawsWhatShows) {
 
 }  // namespace
 }  // namespace selectwalk_test
+
