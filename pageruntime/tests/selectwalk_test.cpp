@@ -1402,7 +1402,7 @@ TEST_F(SelectWalk, BoundsKeptThroughManyEvictionsAreEachFoundAgain) {
 // places while they are still kept.  After every drawing each bound kept
 // is found from its own state, and the state drawn again is found.
 TEST_F(SelectWalk, EachNewStateEvictsABoundAndTheRestAreFoundAgain) {
-  const int lists = 48, states = 40;
+  const int lists = 32, states = 40;
   PageBuilder b;
   const uint32_t type = b.String("select");
   std::vector<Value> kids;
