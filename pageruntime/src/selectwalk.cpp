@@ -271,6 +271,16 @@ static ChoiceInk *ChoiceBoundFind(ChoiceList *l, const ChoiceInk *key) {
   return nullptr;
 }
 
+uint32_t ChoiceListBoundsFindable(const ChoiceList *l) {
+  ChoiceBounds *t = l->bounds;
+  uint32_t found = 0;
+  for (uint32_t i = 0; t && i < t->slots; i++) {
+    ChoiceInk *e = &ChoiceBoundsSlots(t)[i];
+    found += e->bounded && ChoiceBoundFind((ChoiceList *)l, e) == e;
+  }
+  return found;
+}
+
 /* A table of slots slots holding t's entries (none when t is null), with
 ** t's seed or a new one; null when memory is short. */
 static ChoiceBounds *ChoiceBoundsMake(const ChoiceBounds *t, uint32_t slots) {

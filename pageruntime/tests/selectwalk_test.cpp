@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -1341,6 +1342,106 @@ TEST_F(SelectWalk, AListKeepsOneBoundForEachStateUpToItsRoom) {
   }
 }
 
+// A list of three letters (room for eight bounds) drawn in random runs of
+// rows out of forty, each row in the state the text before it leaves:
+// states come and go, each newcomer evicting one kept and moving back the
+// entries after it.  After every drawing each bound the list keeps is
+// found from its own state; some drawings leave what a full pass leaves.
+TEST_F(SelectWalk, BoundsKeptThroughManyEvictionsAreEachFoundAgain) {
+  const int rows = 40;
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|aA";
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+  for (int k = 0; k < rows; k++) {
+    const std::string n = std::to_string(k);
+    PageBuilder::Object sel(0, 0, 720, 15);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
+    kids.push_back(Value(b.Put(sel)));
+    auto text = Obj("text", "t" + n, 0, 460, 10, 10);
+    text.Str("value", "a").Str("textStyle", "tail" + n);
+    kids.push_back(Value(b.Put(text)));
+    styles.push_back({"tail" + n, kFont, 12, 0x8000 + 0x1000 * k, 0, 0, false, false, false});
+  }
+  const std::string page = Write("evict.tvk", BuildPage(b, styles, kids, ""));
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 6; trial++) {
+    SCOPED_TRACE(trial);
+    ASSERT_TRUE(Load(page));  // a new list, its table under a new seed
+    const std::vector<Pair> pairs = Pairs();
+    ASSERT_EQ(pairs.size(), (size_t)rows);
+    for (const Pair &p : pairs) p.select->widget.x = -300;
+    const ChoiceList *l = pairs[0].select->choices;
+    std::vector<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    for (int drawing = 0; drawing < 30; drawing++) {
+      SCOPED_TRACE(drawing);
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<Pair> run;
+      for (int i = 0; i < 24; i++) run.push_back(pairs[order[i]]);
+      const TextStyle *before = Style("tail" + std::to_string(random() % rows));
+      const Shot walk = Draw(run, {before}, false);
+      if (drawing % 10 == 9) {
+        const Shot whole = Draw(run, {before}, true);
+        EXPECT_TRUE(walk.screen == whole.screen && walk.states == whole.states);
+      }
+      ASSERT_LE(ChoiceListBoundsKept(l), ChoiceListBoundsRoom(l));
+      ASSERT_EQ(ChoiceListBoundsFindable(l), ChoiceListBoundsKept(l));
+    }
+    EXPECT_EQ(ChoiceListBoundsKept(l), 8u);
+  }
+}
+
+// Lists of three letters (room for eight bounds), each drawn alone in
+// forty states one after another, a new state at each drawing: the first
+// bounds fill the table probing past taken places, then each new state
+// evicts one, and the hand reaches the entries moved on from their own
+// places while they are still kept.  After every drawing each bound kept
+// is found from its own state, and the state drawn again is found.
+TEST_F(SelectWalk, EachNewStateEvictsABoundAndTheRestAreFoundAgain) {
+  const int lists = 32, states = 40;
+  PageBuilder b;
+  const uint32_t type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+  for (int k = 0; k < lists; k++) {
+    const std::string n = std::to_string(k);
+    std::string list;
+    for (int i = 0; i < 200; i++) list += "|aA";
+    list += "|" + n;  // a list of its own, its table under a seed of its own
+    PageBuilder::Object sel(0, 0, 720, 15);
+    sel.StrAt("type", Value(type)).Str("name", "s" + n).Str("choices", list).Bool("showAll", true);
+    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
+    kids.push_back(Value(b.Put(sel)));
+    kids.push_back(Value(b.Put(Obj("text", "t" + n, 0, 460, 10, 10).Str("value", "a").Str("textStyle", "plain"))));
+  }
+  for (int k = 0; k < states; k++)
+    styles.push_back({"tail" + std::to_string(k), kFont, 12, 0x8000 + 0x1000 * k, 0, 0, false, false, false});
+  ASSERT_TRUE(Load(Write("churn.tvk", BuildPage(b, styles, kids, ""))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), (size_t)lists);
+  for (int k = 0; k < lists; k++) {
+    SCOPED_TRACE(k);
+    const Pair &p = pairs[k];
+    p.select->widget.x = -300;
+    const ChoiceList *l = p.select->choices;
+    for (int state = 0; state < states; state++) {
+      SCOPED_TRACE(state);
+      const TextStyle *before = Style("tail" + std::to_string(state));
+      Draw({p}, {before}, false);
+      ASSERT_LE(ChoiceListBoundsKept(l), ChoiceListBoundsRoom(l));
+      ASSERT_EQ(ChoiceListBoundsFindable(l), ChoiceListBoundsKept(l));
+      const uint64_t found = SelectBoundsFound();
+      Draw({p}, {before}, false);
+      ASSERT_EQ(SelectBoundsFound(), found);
+    }
+    EXPECT_EQ(ChoiceListBoundsKept(l), 8u);
+  }
+}
+
 // A page of a list drawn in one, four, five and eight states in turn: the
 // states past those the list keeps the ink of are bounded from its
 // characters, so each drawing draws about the choices that show, however
@@ -1388,3 +1489,4 @@ TEST_F(SelectWalk, AListDrawnInMoreStatesThanItKeepsDrawsWhatShows) {
 
 }  // namespace
 }  // namespace selectwalk_test
+

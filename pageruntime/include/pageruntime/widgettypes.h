@@ -237,6 +237,9 @@ void SelectSetKeepNoInk(bool none);
 uint64_t SelectBoundsFound();
 uint32_t ChoiceListBoundsKept(const ChoiceList *l);
 uint32_t ChoiceListBoundsRoom(const ChoiceList *l);
+/* Tests: the bounds l keeps that a probe for their own style and state
+** finds where they are. */
+uint32_t ChoiceListBoundsFindable(const ChoiceList *l);
 
 /* ---- image ---- */
 
