@@ -60,6 +60,20 @@ class Gfx : public ::testing::Test {
   ts::TempDir dir;
 };
 
+/* The test font at size 20 and the plain scale, in `utf16`: a style whose
+** classes of characters are pages of 256 codes. */
+TextStyle Utf16Style() {
+  TextStyle style{};
+  style.font = GfxLoadFontFile(kFont);
+  style.size = 20, style.horScale = 0x10000, style.encoding = 2;
+  return style;
+}
+
+/* Whether ink lies within bound on every side. */
+bool InkWithin(const GfxInk &ink, const GfxInk &bound) {
+  return ink.left >= bound.left && ink.right <= bound.right && ink.top >= bound.top && ink.bottom <= bound.bottom;
+}
+
 TEST_F(Gfx, FillRectAtDepth8WritesTheIndexInsideOnly) {
   std::string path = WriteClut("pal.clt", 961);
   Clut *clut = GfxLoadCLUT(path.c_str());
@@ -596,10 +610,8 @@ TEST_F(Gfx, ARefusedSizeOrScaleIsMeasuredAtTheDefaultInItsPlaceAlone) {
 // codes for want of memory stands for nothing and bounds nothing, until it
 // is emptied.
 TEST_F(Gfx, ACharacterSetBoundsItsRunsAndOneShortOfMemoryBoundsNothing) {
-  TextStyle style{};
-  style.font = GfxLoadFontFile(kFont);
+  const TextStyle style = Utf16Style();
   ASSERT_NE(style.font, nullptr);
-  style.size = 20, style.horScale = 0x10000, style.encoding = 2;
   GfxInkGauge gauge(&style, 0x10000, GFX_FIRST_TEXT_SIZE);
   // the character inking farthest right classed last, after repeats
   std::vector<uint16_t> codes = {0x2031, 0x141, 0x3A9, 0x4E2D, 0x22D8, 0x2014};
@@ -618,10 +630,10 @@ TEST_F(Gfx, ACharacterSetBoundsItsRunsAndOneShortOfMemoryBoundsNothing) {
     SCOPED_TRACE(c);
     GfxInk ink;
     ASSERT_TRUE(gauge.Run(&c, 2, &ink));
-    EXPECT_TRUE(ink.left >= one.left && ink.right <= one.right && ink.top >= one.top && ink.bottom <= one.bottom);
+    EXPECT_TRUE(InkWithin(ink, one));
     const uint16_t pair[2] = {c, 0x4E2D};
     ASSERT_TRUE(gauge.Run(pair, 4, &ink));
-    EXPECT_TRUE(ink.left >= two.left && ink.right <= two.right && ink.top >= two.top && ink.bottom <= two.bottom);
+    EXPECT_TRUE(InkWithin(ink, two));
   }
   GfxCharClassesFree(&set);
   set.encoding = 2;
@@ -642,10 +654,8 @@ TEST_F(Gfx, ACharacterSetBoundsItsRunsAndOneShortOfMemoryBoundsNothing) {
 // Characters classed after their next code still count: each one's run
 // lies within the bound of the set, the wider of each pair classed second.
 TEST_F(Gfx, ACharacterClassedAfterItsNextCodeIsBounded) {
-  TextStyle style{};
-  style.font = GfxLoadFontFile(kFont);
+  const TextStyle style = Utf16Style();
   ASSERT_NE(style.font, nullptr);
-  style.size = 20, style.horScale = 0x10000, style.encoding = 2;
   GfxInkGauge gauge(&style, 0x10000, GFX_FIRST_TEXT_SIZE);
   const std::vector<uint16_t> codes = {0x175, 0x174, 0x2014, 0x2013, 0x2015, 0x2014, 0x4E2E, 0x4E2D};
   GfxCharClasses set{};
@@ -656,8 +666,7 @@ TEST_F(Gfx, ACharacterClassedAfterItsNextCodeIsBounded) {
     SCOPED_TRACE(c);
     GfxInk ink;
     ASSERT_TRUE(gauge.Run(&c, 2, &ink));
-    EXPECT_TRUE(ink.left >= bound.left && ink.right <= bound.right && ink.top >= bound.top &&
-                ink.bottom <= bound.bottom);
+    EXPECT_TRUE(InkWithin(ink, bound));
   }
   GfxCharClassesFree(&set);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -181,6 +182,38 @@ void PutPair(PageBuilder &b, std::vector<Value> &kids, int k, const std::string 
   auto text = Obj("text", "t" + std::to_string(k), 20, (uint16_t)(300 + 40 * k), 600, 40);
   text.Str("value", "after the select").Str("textStyle", tail);
   kids.push_back(Value(b.Put(text)));
+}
+
+/* How the rows of a page of one list are made: the page's strings
+** "select" and the list, the selects' two styles (and whether they run
+** down, when said), and the value of the text after each select. */
+struct ListRows {
+  uint32_t type, choices;
+  std::string plain, lit;
+  std::optional<bool> vertical;
+  std::string value;
+};
+
+/* Row k of a page of one list: the showAll select sK placed as sel, then
+** the text tK placed as text, in the style tail.  A list of the row's own,
+** when given, is its choices in place of the page's string. */
+void PutListRow(PageBuilder &b, std::vector<Value> &kids, const ListRows &rows, int k, PageBuilder::Object sel,
+                PageBuilder::Object text, const std::string &tail, const std::string &own = "") {
+  const std::string n = std::to_string(k);
+  sel.StrAt("type", Value(rows.type)).Str("name", "s" + n);
+  if (own.empty()) sel.StrAt("choices", Value(rows.choices));
+  else sel.Str("choices", own);
+  sel.Bool("showAll", true);
+  if (rows.vertical) sel.Bool("vertical", *rows.vertical);
+  sel.Str("textStyle", rows.plain).Str("highlightTextStyle", rows.lit);
+  kids.push_back(Value(b.Put(sel)));
+  text.Str("type", "text").Str("name", "t" + n).Str("value", rows.value).Str("textStyle", tail);
+  kids.push_back(Value(b.Put(text)));
+}
+
+/* The style tailK: the font at size and scale, nothing else set. */
+StyleSpec TailStyle(int k, const std::string &font, int32_t size, int32_t scale) {
+  return {"tail" + std::to_string(k), font, size, scale, 0, 0, false, false, false};
 }
 
 /* The page: the styles, the pairs, and an onLoad script. */
@@ -997,14 +1030,9 @@ TEST_F(SelectWalk, SelectsSharingAListWithAndWithoutBoxesDrawAsAFullPassWould) {
   const uint32_t choices = b.String(list), type = b.String("select");
   std::vector<Value> kids;
   for (int k = 0; k < 2; k++) {
-    const std::string n = std::to_string(k);
-    PageBuilder::Object sel(10, 10, 300, 20);
-    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
-    sel.Bool("vertical", true).Str("textStyle", k ? "boxed" : "plain").Str("highlightTextStyle", "plain");
-    kids.push_back(Value(b.Put(sel)));
-    auto text = Obj("text", "t" + n, 20, (uint16_t)(300 + 40 * k), 600, 40);
-    text.Str("value", "after").Str("textStyle", "plain");
-    kids.push_back(Value(b.Put(text)));
+    const ListRows rows{type, choices, k ? "boxed" : "plain", "plain", true, "after"};
+    PutListRow(b, kids, rows, k, PageBuilder::Object(10, 10, 300, 20),
+               PageBuilder::Object(20, (uint16_t)(300 + 40 * k), 600, 40), "plain");
   }
   const std::vector<StyleSpec> styles = {{"plain", font, 20, 0x10000, 0, 0, false, false, false},
                                          {"boxed", font, 20, 0x10000, 0, 0, false, false, true}};
@@ -1035,17 +1063,13 @@ TEST_F(SelectWalk, AListDrawnAtMoreScalesThanItKeepsDrawsAsAFullPassWould) {
   std::vector<Value> kids;
   std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
                                    {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
+  const ListRows rows{type, choices, "plain", "lit", std::nullopt, "after"};
   std::string onLoad;
   for (int k = 0; k < 6; k++) {
     const std::string n = std::to_string(k);
-    PageBuilder::Object sel(10, 10, 300, 20);
-    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
-    sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
-    kids.push_back(Value(b.Put(sel)));
-    auto text = Obj("text", "t" + n, 20, (uint16_t)(300 + 25 * k), 600, 20);
-    text.Str("value", "after").Str("textStyle", "tail" + std::to_string((k + 1) % 6));
-    kids.push_back(Value(b.Put(text)));
-    styles.push_back({"tail" + n, kFont, 10, scales[k], 0, 0, false, false, false});
+    PutListRow(b, kids, rows, k, PageBuilder::Object(10, 10, 300, 20),
+               PageBuilder::Object(20, (uint16_t)(300 + 25 * k), 600, 20), "tail" + std::to_string((k + 1) % 6));
+    styles.push_back(TailStyle(k, kFont, 10, scales[k]));
     onLoad += "widgets.s" + n + ".x = " + std::to_string(-3000 - 700 * k) + "; widgets.s" + n +
               ".y = " + std::to_string(10 + 45 * k) + "; ";
   }
@@ -1135,20 +1159,17 @@ void ManyStatesPages(SelectWalk &t, uint32_t seed, int pages, int selects, int *
     PageBuilder b;
     const uint32_t choices = b.String(list), type = b.String("select");
     std::vector<Value> kids;
+    const ListRows rows{type, choices, "plain", "lit", vertical, "after"};
     std::string onLoad;
     for (int k = 0; k < selects; k++) {
       const std::string name = std::to_string(k);
-      PageBuilder::Object sel(10, 10, (uint16_t)(1 + below(1500)), (uint16_t)(1 + below(1500)));
-      sel.StrAt("type", Value(type)).Str("name", "s" + name).StrAt("choices", Value(choices)).Bool("showAll", true);
-      sel.Bool("vertical", vertical).Str("textStyle", "plain").Str("highlightTextStyle", "lit");
-      kids.push_back(Value(b.Put(sel)));
-      auto text = Obj("text", "t" + name, 20, (uint16_t)(300 + 20 * k), 600, 20);
-      text.Str("value", "after").Str("textStyle", "tail" + name);
-      kids.push_back(Value(b.Put(text)));
+      // the select's size drawn before the tail's, as ever
+      const PageBuilder::Object sel(10, 10, (uint16_t)(1 + below(1500)), (uint16_t)(1 + below(1500)));
       const int32_t size = pick({6, 12, 17, 24, 40});
       const int32_t scale =
           selects > 8 ? 0x8000 + 0x2000 * below(48) : pick({0x8000, 0x10000, 0x18000, 0x28000, 0x30000, 0x50000, 0x80000});
-      styles.push_back({"tail" + name, kFont, size, scale, 0, 0, false, false, false});
+      PutListRow(b, kids, rows, k, sel, PageBuilder::Object(20, (uint16_t)(300 + 20 * k), 600, 20), "tail" + name);
+      styles.push_back(TailStyle(k, kFont, size, scale));
       const int32_t at = vertical ? pick({-300, -700, -1500, 100, 300, 500}) : pick({-300, -900, -2000, 300, 600, 900});
       onLoad += "widgets.s" + name + (vertical ? ".y = " : ".x = ") + std::to_string(at) + "; ";
       if (rng() % 3 == 0) onLoad += "widgets.s" + name + ".value = " + std::to_string(below((uint32_t)n)) + "; ";
@@ -1235,18 +1256,12 @@ TEST_F(SelectWalk, BoundsGivingWayToOtherStatesInkAsAFullPassWould) {
   const uint32_t choices = b.String(list), type = b.String("select");
   std::vector<Value> kids;
   std::vector<StyleSpec> styles = {{"plain", font, 12, 0x10000, 0, 0, false, false, false}};
-  std::string onLoad;
+  const ListRows rows{type, choices, "plain", "plain", std::nullopt, "a"};
   enum { kRows = 20 };
   for (int k = 0; k < kRows; k++) {
-    const std::string n = std::to_string(k);
-    PageBuilder::Object sel(0, (uint16_t)(20 * k), 720, 20);
-    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
-    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
-    kids.push_back(Value(b.Put(sel)));
-    auto text = Obj("text", "t" + n, 0, 460, 10, 10);
-    text.Str("value", "a").Str("textStyle", "tail" + n);
-    kids.push_back(Value(b.Put(text)));
-    styles.push_back({"tail" + n, font, 12, 0x18000 + 0x8000 * k, 0, 0, false, false, false});
+    PutListRow(b, kids, rows, k, PageBuilder::Object(0, (uint16_t)(20 * k), 720, 20),
+               PageBuilder::Object(0, 460, 10, 10), "tail" + std::to_string(k));
+    styles.push_back(TailStyle(k, font, 12, 0x18000 + 0x8000 * k));
   }
   ASSERT_TRUE(Load(Write("giving.tvk", BuildPage(b, styles, kids, ""))));
   const std::vector<Pair> pairs = Pairs();
@@ -1307,16 +1322,11 @@ TEST_F(SelectWalk, AListKeepsOneBoundForEachStateUpToItsRoom) {
     const uint32_t choices = b.String(list), type = b.String("select");
     std::vector<Value> kids;
     std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+    const ListRows rows{type, choices, "plain", "plain", std::nullopt, "a"};
     for (int k = 0; k < c.rows; k++) {
-      const std::string n = std::to_string(k);
-      PageBuilder::Object sel(0, (uint16_t)(15 * k), 720, 15);
-      sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
-      sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
-      kids.push_back(Value(b.Put(sel)));
-      auto text = Obj("text", "t" + n, 0, 460, 10, 10);
-      text.Str("value", "a").Str("textStyle", "tail" + n);
-      kids.push_back(Value(b.Put(text)));
-      styles.push_back({"tail" + n, kFont, 12, 0x8000 + 0x2000 * k, 0, 0, false, false, false});
+      PutListRow(b, kids, rows, k, PageBuilder::Object(0, (uint16_t)(15 * k), 720, 15),
+                 PageBuilder::Object(0, 460, 10, 10), "tail" + std::to_string(k));
+      styles.push_back(TailStyle(k, kFont, 12, 0x8000 + 0x2000 * k));
     }
     uint64_t found = SelectBoundsFound();
     ASSERT_TRUE(Load(Write("room.tvk", BuildPage(b, styles, kids, ""))));
@@ -1355,16 +1365,11 @@ TEST_F(SelectWalk, BoundsKeptThroughManyEvictionsAreEachFoundAgain) {
   const uint32_t choices = b.String(list), type = b.String("select");
   std::vector<Value> kids;
   std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+  const ListRows laid{type, choices, "plain", "plain", std::nullopt, "a"};
   for (int k = 0; k < rows; k++) {
-    const std::string n = std::to_string(k);
-    PageBuilder::Object sel(0, 0, 720, 15);
-    sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
-    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
-    kids.push_back(Value(b.Put(sel)));
-    auto text = Obj("text", "t" + n, 0, 460, 10, 10);
-    text.Str("value", "a").Str("textStyle", "tail" + n);
-    kids.push_back(Value(b.Put(text)));
-    styles.push_back({"tail" + n, kFont, 12, 0x8000 + 0x1000 * k, 0, 0, false, false, false});
+    PutListRow(b, kids, laid, k, PageBuilder::Object(0, 0, 720, 15), PageBuilder::Object(0, 460, 10, 10),
+               "tail" + std::to_string(k));
+    styles.push_back(TailStyle(k, kFont, 12, 0x8000 + 0x1000 * k));
   }
   const std::string page = Write("evict.tvk", BuildPage(b, styles, kids, ""));
   std::mt19937 random(7);
@@ -1407,19 +1412,15 @@ TEST_F(SelectWalk, EachNewStateEvictsABoundAndTheRestAreFoundAgain) {
   const uint32_t type = b.String("select");
   std::vector<Value> kids;
   std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false}};
+  const ListRows rows{type, 0, "plain", "plain", std::nullopt, "a"};
   for (int k = 0; k < lists; k++) {
-    const std::string n = std::to_string(k);
     std::string list;
     for (int i = 0; i < 200; i++) list += "|aA";
-    list += "|" + n;  // a list of its own, its table under a seed of its own
-    PageBuilder::Object sel(0, 0, 720, 15);
-    sel.StrAt("type", Value(type)).Str("name", "s" + n).Str("choices", list).Bool("showAll", true);
-    sel.Str("textStyle", "plain").Str("highlightTextStyle", "plain");
-    kids.push_back(Value(b.Put(sel)));
-    kids.push_back(Value(b.Put(Obj("text", "t" + n, 0, 460, 10, 10).Str("value", "a").Str("textStyle", "plain"))));
+    list += "|" + std::to_string(k);  // a list of its own, its table under a seed of its own
+    PutListRow(b, kids, rows, k, PageBuilder::Object(0, 0, 720, 15), PageBuilder::Object(0, 460, 10, 10), "plain",
+               list);
   }
-  for (int k = 0; k < states; k++)
-    styles.push_back({"tail" + std::to_string(k), kFont, 12, 0x8000 + 0x1000 * k, 0, 0, false, false, false});
+  for (int k = 0; k < states; k++) styles.push_back(TailStyle(k, kFont, 12, 0x8000 + 0x1000 * k));
   ASSERT_TRUE(Load(Write("churn.tvk", BuildPage(b, styles, kids, ""))));
   const std::vector<Pair> pairs = Pairs();
   ASSERT_EQ(pairs.size(), (size_t)lists);
@@ -1456,18 +1457,11 @@ TEST_F(SelectWalk, AListDrawnInMoreStatesThanItKeepsDrawsWhatShows) {
     std::vector<Value> kids;
     std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
                                      {"lit", kFont, 12, 0x10000, 0, 0, false, false, false}};
-    for (int k = 0; k < 16; k++) {
-      const std::string n = std::to_string(k);
-      PageBuilder::Object sel(0, (uint16_t)(20 * k), 720, 20);
-      sel.StrAt("type", Value(type)).Str("name", "s" + n).StrAt("choices", Value(choices)).Bool("showAll", true);
-      sel.Str("textStyle", "plain").Str("highlightTextStyle", "lit");
-      kids.push_back(Value(b.Put(sel)));
-      auto text = Obj("text", "t" + n, 0, 460, 10, 10);
-      text.Str("value", "a").Str("textStyle", "tail" + std::to_string(k % states));
-      kids.push_back(Value(b.Put(text)));
-    }
-    for (int k = 0; k < states; k++)
-      styles.push_back({"tail" + std::to_string(k), kFont, 12, 0x12000 + 0x2000 * k, 0, 0, false, false, false});
+    const ListRows rows{type, choices, "plain", "lit", std::nullopt, "a"};
+    for (int k = 0; k < 16; k++)
+      PutListRow(b, kids, rows, k, PageBuilder::Object(0, (uint16_t)(20 * k), 720, 20),
+                 PageBuilder::Object(0, 460, 10, 10), "tail" + std::to_string(k % states));
+    for (int k = 0; k < states; k++) styles.push_back(TailStyle(k, kFont, 12, 0x12000 + 0x2000 * k));
     const uint64_t gauged = SelectChoicesGauged();
     ASSERT_TRUE(Load(Write("drawn.tvk", BuildPage(b, styles, kids, ""))));
     const std::vector<Pair> pairs = Pairs();
