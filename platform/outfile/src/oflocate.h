@@ -22,8 +22,6 @@ struct OfWhere {
                     ** write through the name reaches once that exists */
   bool inPlace;     /* an open-file entry, or no regular file at the end */
   bool endless;     /* a link chain whose end is missing */
-  bool refused;     /* a link on the way that this process may not follow
-                    ** (ofMayFollow): the name leads nowhere, EACCES */
 };
 
 /* Follows the output name one link at a time.  A chain that passes
@@ -33,8 +31,8 @@ struct OfWhere {
 ** caller refuses an end whose folder does not exist), except that a
 ** missing open-file entry is a closed descriptor and fails with EBADF.
 ** Every link met, in the chain or among the folders of any of its names,
-** is followed only as ofMayFollow allows: another is refused (EACCES,
-** w->refused) before anything is written, and stays.  False with errno
+** is followed only as ofMayFollow allows: another is refused (EACCES)
+** before anything is written, and stays.  False with errno
 ** set when the name cannot be an output. */
 bool ofLocate(const char *name, OfWhere *w);
 

@@ -28,15 +28,20 @@ bool ofCopy(char *dst, const std::string &src) {
   return true;
 }
 
+/* The folder `path` names its last component in: "." for a bare name. */
+std::string ofFolderOf(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 /* The parent folder of `path`, resolved (ofRealPath), followed by "/"
 ** and its last component; "" when the folder cannot be resolved, with
 ** *refused (when given) true when a link on the way may not be followed. */
 std::string ofResolveFolder(const std::string &path, bool *refused = nullptr) {
   size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string r;
   bool no;
-  if (!ofRealPath(dir, &r, refused ? refused : &no)) return "";
+  if (!ofRealPath(ofFolderOf(path), &r, refused ? refused : &no)) return "";
   return r + (r == "/" ? "" : "/") + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
@@ -67,8 +72,7 @@ std::string ofWhole(const std::string &path, const std::string &r) {
 
 namespace {
 
-bool ofRefuse(OfWhere *w) {
-  w->refused = true;
+bool ofRefuse() {
   errno = EACCES;
   return false;
 }
@@ -76,11 +80,8 @@ bool ofRefuse(OfWhere *w) {
 /* Whether the link `cur`, of status `st`, may be followed: `whole` is
 ** `cur` with its folder resolved. */
 bool ofMayFollowLink(const std::string &cur, const std::string &whole, const struct stat &st) {
-  const std::string &at = whole.empty() ? cur : whole;
-  size_t slash = at.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
   struct stat folder;
-  return stat(dir.c_str(), &folder) == 0 && ofMayFollow(st, folder);
+  return stat(ofFolderOf(whole.empty() ? cur : whole).c_str(), &folder) == 0 && ofMayFollow(st, folder);
 }
 
 }  // namespace
@@ -95,12 +96,11 @@ bool ofLocate(const char *name, OfWhere *w) {
   w->path = name;
   w->inPlace = false;
   w->endless = false;
-  w->refused = false;
   for (int hops = 0; hops <= kOF_MaxLinks; hops++) {
     bool refused = false;
     std::string whole = ofResolveFolder(cur, &refused);
     int folderErr = errno;
-    if (refused) return ofRefuse(w);
+    if (refused) return ofRefuse();
     struct stat st;
     if (lstat(cur.c_str(), &st) != 0) {
       /* A name that cannot exist (too long, a file taken for a folder)
@@ -139,7 +139,7 @@ bool ofLocate(const char *name, OfWhere *w) {
       if (hops > 0) w->path = w->end;
       return true;
     }
-    if (!ofMayFollowLink(cur, whole, st)) return ofRefuse(w);
+    if (!ofMayFollowLink(cur, whole, st)) return ofRefuse();
     if (hops == kOF_MaxLinks) break;
     char buf[kOF_MaxPath];
     ssize_t n = readlink(cur.c_str(), buf, sizeof buf - 1);
