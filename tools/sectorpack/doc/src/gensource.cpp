@@ -37,11 +37,15 @@ int32_t WriteGenerated(const CFileList &list, int32_t bs, const std::string &nam
   mfc::FileException fe;
   if (!f.Open(name, mode, &fe)) {
     /* A path that cannot hold the file, or a name that is no file, is
-    ** named as such: nothing there can be in use. */
+    ** named as such: nothing there can be in use.  Otherwise the guess
+    ** at a file in use stays, and the cause follows it, as in the data
+    ** file's box: a refused link or a folder closed to the user is told
+    ** apart from a file held open. */
     std::string why = OutputProblemText(name, fe);
     mfc::AfxMessageBox("Error creating output file\n" + name + mfc::HostPathNote(name) + "\n\n" +
                            (!why.empty() ? why
-                                         : "An existing file with that name\nmay still be opened by another\napplication!"),
+                                         : "An existing file with that name\nmay still be opened by another\napplication!"
+                                           "\n\nError: " + FileErrorText(fe.cause())),
                        mfc::MB_OK);
     return 0;
   }

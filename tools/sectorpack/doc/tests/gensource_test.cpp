@@ -75,12 +75,14 @@ TEST_F(SpGenSource, UncreatableFileIsReportedAndSkipped) {
   EXPECT_EQ(BoxTexts()[1], "Error creating output file\n" + Path("plain/TAVO-dat.c") +
                                "\n\nWhere the folder for this file should be, there is a file:\n\n" +
                                Path("plain") + "\n\nError: All or part of the path is invalid.");
-  /* A file in use, or one the user may not replace, keeps the guess. */
+  /* A file in use, or one the user may not replace, keeps the guess,
+  ** and the cause follows it. */
   std::filesystem::create_directories(tmp_ / "TAVO-dat.i" / "inner");
   EXPECT_EQ(sp::WriteIncludeFile(list_, Path("TAVO.DAT"), "", 2048, true, 14), 0);
   ASSERT_EQ(BoxTexts().size(), 3u);
   EXPECT_EQ(BoxTexts()[2], "Error creating output file\n" + Path("TAVO-dat.i") +
-                               "\n\nAn existing file with that name\nmay still be opened by another\napplication!");
+                               "\n\nAn existing file with that name\nmay still be opened by another\napplication!"
+                               "\n\nError: The file could not be accessed.");
   /* The next file goes on. */
   EXPECT_EQ(sp::WriteDirectorySource(list_, Path("TAVO.DAT"), 2048, false), 1);
 }
