@@ -1142,7 +1142,11 @@ TEST_F(SpDialogs, AGeneratedFileNamedLikeASourceIsNotWrittenOver) {
 // Each generated file that is not written is reported, whatever the
 // files written after it do: with all four ticked and one of them blocked
 // (a folder takes its name), its box comes and the closing box says that
-// errors occurred, while the other three are written.
+// errors occurred, while the other three are written over the earlier
+// build's.  With the data file ticked as well, the closing box names the
+// blocked file as one that goes with the new data file and was not
+// written, and only that one: each of the four is handled under its own
+// name, and nothing this build wrote is removed.
 TEST_F(SpDialogs, EachSourceNotWrittenIsReportedWhateverTheOthersDo) {
   ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
   Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
@@ -1152,22 +1156,41 @@ TEST_F(SpDialogs, EachSourceNotWrittenIsReportedWhateverTheOthersDo) {
                         "Create I Include File"})
     profile_.WriteInt(sp::kPrefsSection, k, 1);
   View()->seconds_clock = [] { return int64_t{0}; };
-  mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
-    if (d.ResourceId() == 135) d.Click(mfc::IDOK);
-  });
   const char *const names[] = {"GAME-dat.c", "GAME-dat.s", "GAME-dat.h", "GAME-dat.i"};
-  for (const char *blocked : names) {
-    SCOPED_TRACE(blocked);
-    for (const char *n : names) fs::remove_all(tmp_ / "OUT" / n);
-    fs::create_directories(tmp_ / "OUT" / blocked / "inner");
-    backend_.ClearBoxes();
-    View()->OnCreateDataFile();
-    std::vector<std::string> boxes = BoxTexts();
-    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
-    EXPECT_EQ(boxes[0].rfind("Error creating output file\nC:\\OUT\\" + std::string(blocked), 0), 0u) << boxes[0];
-    EXPECT_EQ(boxes[1], "Errors occurred during data file creation!\n\nTime Elapsed: 00:00:00 seconds");
-    for (const char *n : names)
-      if (n != std::string(blocked)) EXPECT_TRUE(fs::is_regular_file(tmp_ / "OUT" / n)) << n;
+  for (bool data : {false, true}) {
+    mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+      if (d.ResourceId() != 135) return;
+      if (data) d.Click(sp::CExportOptionsDlg::kWriteData);
+      d.Click(mfc::IDOK);
+    });
+    for (const char *blocked : names) {
+      SCOPED_TRACE(std::string(blocked) + (data ? " with the data file" : ""));
+      for (const char *n : names) {
+        fs::remove_all(tmp_ / "OUT" / n);
+        if (n != std::string(blocked)) ts::WriteFile(tmp_ / "OUT" / n, std::string("earlier"));
+      }
+      fs::create_directories(tmp_ / "OUT" / blocked / "inner");
+      backend_.ClearBoxes();
+      View()->OnCreateDataFile();
+      std::vector<std::string> boxes = BoxTexts();
+      ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+      const std::string name = "C:\\OUT\\" + std::string(blocked);
+      EXPECT_EQ(boxes[0].rfind("Error creating output file\n" + name + "\n", 0), 0u) << boxes[0];
+      EXPECT_EQ(boxes[1], "Errors occurred during data file creation!\n\n" +
+                              (data ? "The data file was written, but not these files that go with it; none of an "
+                                      "earlier build is left in their place:\n\n        " +
+                                          name + "\n\n"
+                                    : std::string()) +
+                              "Time Elapsed: 00:00:00 seconds");
+      for (const char *n : names) {
+        if (n == std::string(blocked)) continue;
+        ASSERT_TRUE(fs::is_regular_file(tmp_ / "OUT" / n)) << n;
+        std::vector<uint8_t> text = ts::ReadFile(tmp_ / "OUT" / n);
+        EXPECT_NE(std::string(text.begin(), text.end()), "earlier") << n;
+      }
+      EXPECT_TRUE(fs::is_directory(tmp_ / "OUT" / blocked / "inner"));
+      EXPECT_EQ(fs::is_regular_file(tmp_ / "OUT" / "GAME.DAT"), data);
+    }
   }
 }
 
