@@ -87,6 +87,10 @@ struct DataWriteFailed {
 /* What copying one entry leaves the build to do. */
 enum class Step { kGoOn, kStop, kCancel };
 
+/* The last line of the log of a build that stopped: the log stays, and
+** the data file beside it, if any, is an earlier build's. */
+constexpr const char *kStoppedLine = "The data file was not written; a data file already there is left as it was.\n";
+
 /* Bytes moved inside the system at a time: the chunks of one batch are
 ** accounted for (and shown) as the next batch is copied. */
 constexpr int64_t kCopyBatch = 64 * (int64_t)kChunkBytes;
@@ -116,7 +120,8 @@ class Build {
   bool CancelConfirmed();
   /* Ends a cancelled build: its lines in the log, then Stop. */
   int32_t Cancel();
-  /* Ends a stopped build: closes everything; answers 0. */
+  /* Ends a stopped build: its closing line in the log, then closes
+  ** everything; answers 0. */
   int32_t Stop();
   /* A box about the data file itself: it names it. */
   void OutputBox(const std::string &text) {
@@ -136,11 +141,16 @@ class Build {
   ** (and an earlier one as it was). */
   mfc::TempOutput out_file_;
   mfc::File &data_ = out_file_.file();
-  /* The log likewise, but it is kept when a build stops: it says why.
-  ** One that could not be written whole is never put in place. */
+  /* The log likewise, but it is kept when a build stops: it says why,
+  ** and its last line says that the data file beside it is not this
+  ** build's (kStoppedLine).  One that could not be written whole is never
+  ** put in place. */
   mfc::TempOutput log_file_;
   mfc::File &log_ = log_file_.file();
   bool log_failed_ = false;
+  /* The last text logged did not end its line (a source's open error is
+  ** logged as it is shown, with no line end). */
+  bool log_line_open_ = false;
   /* What stood at the log's name as the log was opened: all a build that
   ** writes no log of its own may remove there. */
   std::unique_ptr<EarlierOutput> earlier_log_;
@@ -150,9 +160,10 @@ class Build {
 };
 
 void Build::Log(const std::string &text) {
-  if (log_failed_ || !log_.IsOpen()) return;
+  if (log_failed_ || !log_.IsOpen() || text.empty()) return;
   try {
     log_.WriteString(text);
+    log_line_open_ = text.back() != '\n';
   } catch (const mfc::FileException &e) {
     /* Reported once; the data file is what matters and goes on. */
     log_failed_ = true;
@@ -253,6 +264,8 @@ void Build::CloseLog() {
 }
 
 int32_t Build::Stop() {
+  /* Set apart by an empty line, on a line of its own. */
+  Log(std::string(log_line_open_ ? "\n\n" : "\n") + kStoppedLine);
   CloseLog();
   dlg_.DestroyWindow();
   out_file_.Discard();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -840,6 +841,66 @@ TEST_F(SpDataFile, LayoutsOf2GiBOrMoreAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(tmp_ / "out.dat"));
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_NE(BoxTexts()[0].find("2147483648 bytes"), std::string::npos) << BoxTexts()[0];
+}
+
+// A build that stops keeps its log, which says why; the data file beside
+// it is then an earlier build's, if any, so the log ends saying so: an
+// empty line, then the closing line, after the reason's last line (the
+// error of a source that cannot be opened is logged without a line end,
+// and is ended first).  A build that completes, errors logged or not,
+// has no such line.
+TEST_F(SpDataFile, AStoppedBuildsLogEndsSayingTheDataFileWasNotWritten) {
+  const std::string closing =
+      "\r\n\r\nThe data file was not written; a data file already there is left as it was.\r\n";
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  ts::WriteFile(tmp_ / "short.bin", std::string(1000, 's'));
+  ts::WriteFile(tmp_ / "big.bin", std::string(70000, 'b'));
+  const struct {
+    const char *what;
+    const char *extra;   /* an entry added after a.bin */
+    int32_t extra_size;
+    bool stop, cancel, limited;
+    int32_t result;
+    std::string tail; /* how the log ends before the closing line; "" none */
+  } cases[] = {
+      {"a missing source", "missing.bin", 10, true, false, false, 0, "Error: The file could not be located."},
+      {"a short source", "short.bin", 3000, true, false, false, 0, "Read 1000 bytes, expected 3000."},
+      {"cancel", nullptr, 0, false, true, false, 0, "Current file offset = 0 (0x00000000) bytes"},
+      {"a data file past the size limit", "big.bin", 70000, true, false, true, 0,
+       "The file reached the size limit for files this program writes (ulimit -f); the disk may have room."},
+      {"completed past a missing source", "missing.bin", 10, false, false, false, 1, ""},
+      {"completed", nullptr, 0, true, false, false, 1, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    sp::CFileList list;
+    list.AddEntry(Path("a.bin"), 0, 0, 100);
+    if (c.extra) list.AddEntry(Path(c.extra), 0, 0, c.extra_size);
+    ts::WriteFile(tmp_ / "out.dat", std::string("earlier"));
+    backend_.ClearBoxes();
+    if (c.cancel) backend_.AnswerBoxes({wnd::BoxAnswer::Yes});
+    mfc::ScopedDialogScript script(nullptr, [&](mfc::Dialog &d) {
+      if (c.cancel) d.Click(sp::CProgressDlg::kCancel);
+    });
+    {
+      std::unique_ptr<ts::FileSizeLimit> limit;
+      if (c.limited) limit = std::make_unique<ts::FileSizeLimit>(65536);
+      EXPECT_EQ(sp::WriteDataFile(list, Path("out.dat"), 2048, false, c.stop), c.result)
+          << ::testing::PrintToString(BoxTexts());
+    }
+    std::string log = LogText(tmp_, "out.dat.log");
+    if (c.tail.empty()) {
+      EXPECT_EQ(log.find("The data file was not written"), std::string::npos) << log;
+      EXPECT_EQ(ts::ReadFile(tmp_ / "out.dat").size(), 2048u);
+    } else {
+      const std::string end = c.tail + closing;
+      ASSERT_GE(log.size(), end.size()) << log;
+      EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
+      EXPECT_EQ(log.find("The data file was not written"), log.size() - closing.size() + 4) << log;
+      std::vector<uint8_t> kept = ts::ReadFile(tmp_ / "out.dat");
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier");
+    }
+  }
 }
 
 TEST_F(SpDataFile, CancelIsAskedOnceBeforeCopying) {

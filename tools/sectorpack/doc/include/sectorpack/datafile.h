@@ -137,10 +137,12 @@ struct BuildReport {
 ** The data file is written under a temporary name beside the output and
 ** renamed onto it when the build completes, so a stopped build leaves no
 ** data file (an earlier one stays as it was); its log stays, unless it
-** could not be written whole: that one is never put in place.  The log
-** beside a data file is the build's that wrote it: a build that writes
-** its data file but not its log removes the log an earlier build left,
-** as RemoveEarlierOutput removes it. */
+** could not be written whole (that one is never put in place), and its
+** last line says that the data file was not written and one already
+** there is left as it was: the data file beside it is not this build's.
+** Beside a data file it wrote, the log is the build's that wrote it: a
+** build that writes its data file but not its log removes the log an
+** earlier build left, as RemoveEarlierOutput removes it. */
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors, BuildReport *report = nullptr);
 
