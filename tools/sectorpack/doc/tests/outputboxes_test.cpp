@@ -3,8 +3,9 @@
 ** every output of a build: the data file, its log and each generated
 ** file.  The causes: another user's link in a folder that is sticky and
 ** writable by everyone (to a file, or to none), a folder the writer may
-** not write, a folder that does not exist, a folder at the output's name
-** and a file where a folder of the path should be.  The builds run as an
+** not write, a folder that does not exist, a folder at the output's name,
+** a file where a folder of the path should be and a link that leads to
+** itself (a cause other than a refusal after the same guess).  The builds run as an
 ** unprivileged user in a child process, the links given to a third id,
 ** so the kernel holds the writer to them under root in CI as well.
 */
@@ -39,7 +40,7 @@ struct Case {
   Kind kind;
   const char *output;  /* the data file's name the build is given */
   std::string blocked; /* the output's own name, the one its box names */
-  int reason;          /* 0 access refused, 1 missing folder, 2 a file in the way */
+  int reason;          /* 0 access refused, 1 missing folder, 2 a file in the way, 3 a link loop */
 };
 
 /* The folders, laid out by root: shared (1777), ro (0755, closed to the
@@ -52,6 +53,7 @@ const Case kCases[] = {
     {"a missing folder", Kind::kData, "none/D.DAT", "none/D.DAT", 1},
     {"a folder at the name", Kind::kData, "rw/DD.DAT", "rw/DD.DAT", 0},
     {"a file in the way", Kind::kData, "plain.bin/D.DAT", "plain.bin/D.DAT", 2},
+    {"a link to itself", Kind::kData, "rw/DL.DAT", "rw/DL.DAT", 3},
 
     {"another user's link to no file", Kind::kLog, "shared/L1.DAT", "shared/L1.DAT.log", 0},
     {"another user's link to a file", Kind::kLog, "shared/L2.DAT", "shared/L2.DAT.log", 0},
@@ -61,6 +63,7 @@ const Case kCases[] = {
     {"a missing folder", Kind::kLog, "rw/LN.DAT", "rw/LN.DAT.log", 1},
     {"a folder at the name", Kind::kLog, "rw/LD.DAT", "rw/LD.DAT.log", 0},
     {"a file in the way", Kind::kLog, "rw/LF.DAT", "rw/LF.DAT.log", 2},
+    {"a link to itself", Kind::kLog, "rw/LL.DAT", "rw/LL.DAT.log", 3},
 };
 
 const struct {
@@ -81,6 +84,7 @@ std::vector<Case> GeneratedCases() {
       {"a missing folder", "none/G.DAT", "none/G-dat.", 1},
       {"a folder at the name", "rw/GD.DAT", "rw/GD-dat.", 0},
       {"a file in the way", "plain.bin/G.DAT", "plain.bin/G-dat.", 2},
+      {"a link to itself", "rw/GL.DAT", "rw/GL-dat.", 3},
   };
   for (const auto &c : causes)
     for (const auto &g : kGenerated) out.push_back({c.cause, g.kind, c.output, c.stem + std::string(g.suffix), c.reason});
@@ -118,10 +122,13 @@ class SpOutputBoxes : public sptest::AppFixture {
       Link(std::string("shared/G1-dat.") + g.suffix, mine + "g1." + g.suffix, kPlanter);
       Link(std::string("shared/G2-dat.") + g.suffix, mine + "g2." + g.suffix, kPlanter);
       fs::create_directories(tmp_ / "rw" / (std::string("GD-dat.") + g.suffix) / "inner");
+      Link(std::string("rw/GL-dat.") + g.suffix, std::string("GL-dat.") + g.suffix, 0);
     }
     Link("ro/L.DAT", "../rw/L.DAT", 0);
     Link("rw/LN.DAT.log", "../none/x.log", 0);
     Link("rw/LF.DAT.log", Path("plain.bin/x.log"), 0);
+    Link("rw/DL.DAT", "DL.DAT", 0);
+    Link("rw/LL.DAT.log", "LL.DAT.log", 0);
     for (const char *d : {"rw/DD.DAT/inner", "rw/LD.DAT.log/inner"}) fs::create_directories(tmp_ / d);
     list_.AddEntry(Path("a.bin"), 0, 0, 100);
   }
@@ -134,16 +141,20 @@ class SpOutputBoxes : public sptest::AppFixture {
         "Error: The file could not be accessed.",
         "The folder for this file does not exist!" + bad_path,
         "Where the folder for this file should be, there is a file:\n\n" + Path("plain.bin") + bad_path,
+        "Error: All or part of the path is invalid.",
     };
     const std::string &why = reasons[c.reason];
+    /* A refusal or a loop keeps the guess at a file in use, the cause
+    ** after it; the other causes name the path instead. */
+    const bool guess = c.reason == 0 || c.reason == 3;
     switch (c.kind) {
       case Kind::kData:
-        return c.reason == 0 ? "Error Creating Output File...\nExisting file may still in use!\n\n" + name + "\n\n" + why
+        return guess ? "Error Creating Output File...\nExisting file may still in use!\n\n" + name + "\n\n" + why
                              : "Error Creating Output File...\n\n" + name + "\n\n" + why;
       case Kind::kLog:
         return "Error creating log file\n" + name + "\n\n" + why;
       default:
-        return c.reason == 0 ? "Error creating output file\n" + name +
+        return guess ? "Error creating output file\n" + name +
                                    "\n\nAn existing file with that name\nmay still be opened by another\napplication!\n\n" +
                                    why
                              : "Error creating output file\n" + name + "\n\n" + why;
