@@ -240,9 +240,9 @@ bool held_open(const struct stat &st) {
   std::unique_ptr<DIR, int (*)(DIR *)> fds(opendir("/proc/self/fd"), closedir);
   if (!fds) return true;
   while (const struct dirent *e = readdir(fds.get())) {
-    struct stat fs;
-    if (e->d_name[0] != '.' && fstat(std::atoi(e->d_name), &fs) == 0 && fs.st_dev == st.st_dev &&
-        fs.st_ino == st.st_ino)
+    struct stat of;
+    if (e->d_name[0] != '.' && fstat(std::atoi(e->d_name), &of) == 0 && of.st_dev == st.st_dev &&
+        of.st_ino == st.st_ino)
       return true;
   }
   return false;
