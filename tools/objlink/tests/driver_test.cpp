@@ -1001,6 +1001,9 @@ TEST(Driver, ARefusedOptionEndsTheRunBeforeTheLink) {
       /* A malformed spec, or one naming no section, is refused the same
       ** way, in its order among the others; -R+ is named -R. */
       {"-T .text:0x20200000 -B 0x20000000", "Malformed option -T .text:0x20200000\nerrors found\n"},
+      /* Nor is the link placed without it: .data at the default base
+      ** would give the load field a fault of its own. */
+      {"-T .text:0x20200000", "Malformed option -T .text:0x20200000\nerrors found\n"},
       {"-T =0x20200000 -B 0x20000000", "Malformed option -T =0x20200000\nerrors found\n"},
       {"-T .text -R .text=0x2020O000 -B 0x20000000",
        "Malformed option -T .text\nbad number in option -R .text=0x2020O000\nerrors found\n"},
