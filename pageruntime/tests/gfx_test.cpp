@@ -774,7 +774,7 @@ TEST_F(Gfx, TextCallsPutBackTheReportSinkTheyFound) {
          utf8.size = 18, utf8.horScale = 0x10000, utf8.encoding = 1;
          GfxInkGauge gauge(&utf8, 0x10000, GFX_FIRST_TEXT_SIZE);
          // a stray continuation, a byte no sequence starts with, a cut sequence
-         static const char bad[][4] = {"a\x80b", "\xFFz", "\xE4\xB8"};
+         static const char bad[][4] = {"a\x80" "b", "\xFF" "z", "\xE4\xB8"};
          GfxCharClasses set{};
          GfxInk ink;
          for (const char *text : bad) {
