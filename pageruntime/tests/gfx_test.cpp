@@ -381,6 +381,33 @@ TEST_F(Gfx, DrawImageClipsToTheImageAndUsesItsTable) {
   GfxFreeCLUT(c);
 }
 
+// An image whose pixels pass the end of its table (a CLUT file of 16
+// entries, pixels 3 and 200) is drawn without the library's report
+// lines, at either depth and through its tiles alike (each tile a draw of
+// its own), and the sink installed before it is put back.
+TEST_F(Gfx, ImagesPastTheirTablesEndPrintNoReportLines) {
+  static int lines = 0;
+  lines = 0;
+  const vnDebugSink counting = [](const char *) { lines++; };
+  const vnDebugSink old = vnSetDebugSink(counting);
+  Clut *c = GfxMakeCLUT(nullptr, 16);
+  ASSERT_NE(c, nullptr);
+  for (uint32_t i = 0; i < 16; i++) c->words[i] = 0x10808000u + i * 0x0A000000u;
+  GfxSetCLUTColors(c, false);
+  std::vector<uint8_t> img(16 * 16);
+  for (size_t i = 0; i < img.size(); i++) img[i] = i % 16 < 8 ? 3 : 200;
+  PekRect src = {0, 0, 16, 16};
+  for (int depth : {16, 8}) {
+    SCOPED_TRACE(depth);
+    ASSERT_TRUE(GfxSetScreenDepth(depth));
+    for (int32_t tile = 0; tile < 4; tile++) GfxDrawImage(img.data(), 16, 16, 16, c, &src, 16 * tile, 10);
+    EXPECT_EQ(vnSetDebugSink(counting), counting);
+  }
+  vnSetDebugSink(old);
+  GfxFreeCLUT(c);
+  EXPECT_EQ(lines, 0);
+}
+
 TEST_F(Gfx, FontFilesAreCachedAndBadOnesRefused) {
   FontCacheEntry *f = GfxLoadFontFile(kFont);
   ASSERT_NE(f, nullptr);
