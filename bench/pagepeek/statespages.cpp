@@ -12,6 +12,8 @@
 **                    codes, after texts of S = 1, 4, 5, 8 or 100 scales
 **   ideographsN-S-R.tvk  R = 200 rows of a list of N ideographs (50000,
 **                    after 1, 8 or 100 scales; 1000, after 1, 9, 12 or 100)
+**   notutf8-8-200.tvk  200 rows of a list of 1000 choices holding a byte
+**                    that is not UTF-8, after 8 scales
 */
 #include <cstdio>
 #include <exception>
@@ -41,6 +43,7 @@ int main(int argc, char **argv) {
     for (int states : {1, 4, 5, 8, 100}) write("pages", statespages::Kind::EveryPage, states, 200);
     for (int states : {1, 8, 100}) write("ideographs50000", statespages::Kind::Ideograph, states, 200, false, 50000);
     for (int states : {1, 9, 12, 100}) write("ideographs1000", statespages::Kind::Ideograph, states, 200);
+    write("notutf8", statespages::Kind::NotUtf8, 8, 200);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "pagepeek_statespages: %s\n", e.what());
     return 1;

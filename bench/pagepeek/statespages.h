@@ -22,7 +22,8 @@ namespace statespages {
 enum class Kind {
   Letter,      /* "a", in ascii */
   Ideograph,   /* one ideograph of 80 pages of 256 codes, in UTF-8 */
-  EveryPage    /* 255 choices, one code of each page of 256 past the first, in UTF-8 */
+  EveryPage,   /* 255 choices, one code of each page of 256 past the first, in UTF-8 */
+  NotUtf8      /* "a" and a byte that starts no UTF-8 sequence, in UTF-8 */
 };
 
 inline std::string FontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
@@ -48,7 +49,9 @@ inline std::string List(Kind kind, int choices) {
     return list;
   }
   for (int i = 0; i < choices; i++)
-    list += kind == Kind::Letter ? std::string("|a") : "|" + Utf8(0x4E00 + (uint32_t)(i * 7919) % (80 * 256));
+    list += kind == Kind::Letter    ? std::string("|a")
+            : kind == Kind::NotUtf8 ? std::string("|a\x80")
+                                    : "|" + Utf8(0x4E00 + (uint32_t)(i * 7919) % (80 * 256));
   return list;
 }
 

@@ -2,9 +2,12 @@
 // "page" block is the onLoad script of the example page the guide
 // describes, run in `pagepeek --headless` with the "steps" block that
 // follows it (if any); the message window's text must equal the "log"
-// block after that.
+// block after that.  An error's report names code objects by address,
+// which differs from run to run: the guide writes it as ADDR, and so does
+// the text compared.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -77,6 +80,25 @@ std::vector<uint8_t> ExamplePage(const std::string &script) {
   return b.Build();
 }
 
+// text with each "-<hex digits>>" (8 to 16 lower-case digits, as in
+// "<CompiledCode-7f0c3a2b1e40>") written "-ADDR>".
+std::string WithoutAddresses(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t j = i + 1;
+    if (text[i] == '-') {
+      while (j < text.size() && (std::isdigit((unsigned char)text[j]) || (text[j] >= 'a' && text[j] <= 'f'))) j++;
+      if (j - i - 1 >= 8 && j - i - 1 <= 16 && j < text.size() && text[j] == '>') {
+        out += "-ADDR>";
+        i = j + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 std::string RunExample(const Example &e) {
   ts::TempDir dir;
   ts::WriteFile(dir / "example.tvk", ExamplePage(e.script));
@@ -95,7 +117,7 @@ std::string RunExample(const Example &e) {
   std::string plain;
   for (size_t i = 0; i < text.size(); i++)
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
-  return plain;
+  return WithoutAddresses(plain);
 }
 
 TEST(PageGuide, EveryExampleLogsWhatTheGuideShows) {

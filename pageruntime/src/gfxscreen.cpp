@@ -272,7 +272,11 @@ void GfxBlitImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t 
   bm.fRowBytes = stride;
   bm.SetColorTable(table);
   vnGAttribute attr(0);
+  /* Quietly: at depth 16 each pixel is looked up in the table, and an
+  ** index past a short table's end (a CLUT file of few entries) makes the
+  ** library report and give up the rest of the image there. */
   try {
+    GfxQuietReports quiet;
     gfxScreen->DrawBitmap(&bm, GfxIntToFixed(dx), GfxIntToFixed(dy), &attr);
   } catch (const vnException &) {
   }

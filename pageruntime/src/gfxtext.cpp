@@ -379,8 +379,11 @@ int64_t GfxInkGauge::Classify(GfxCharClasses *set, const void *text, int32_t len
   auto add = [&](uint16_t code) {
     if (!set->lost && !GfxCharAdd(set, code)) set->lost = true;
   };
-  /* As the library's text context decodes a run (SetText). */
+  /* As the library's text context decodes a run (SetText), and as
+  ** quietly: the decoder reports each sequence that is not UTF-8, and a
+  ** page's text may hold any bytes. */
   if (encoding == 1) {
+    GfxQuietReports quiet;
     const int32_t n = vnUTF8_ToUTF16(length, (const char *)text, nullptr);
     if (n <= 0) return 0;
     uint16_t *codes = (uint16_t *)PekAlloc((size_t)n * sizeof(uint16_t));

@@ -17,6 +17,7 @@
 #include "vngattribute.h"
 #include "vngcolortable.h"
 #include "vntypes.h"
+#include "walkfonts.h"
 #include "winhost/color.h"
 #include "winhost/screen.h"
 
@@ -380,6 +381,33 @@ TEST_F(Gfx, DrawImageClipsToTheImageAndUsesItsTable) {
   GfxFreeCLUT(c);
 }
 
+// An image whose pixels pass the end of its table (a CLUT file of 16
+// entries, pixels 3 and 200) is drawn without the library's report
+// lines, at either depth and through its tiles alike (each tile a draw of
+// its own), and the sink installed before it is put back.
+TEST_F(Gfx, ImagesPastTheirTablesEndPrintNoReportLines) {
+  static int lines = 0;
+  lines = 0;
+  const vnDebugSink counting = [](const char *) { lines++; };
+  const vnDebugSink old = vnSetDebugSink(counting);
+  Clut *c = GfxMakeCLUT(nullptr, 16);
+  ASSERT_NE(c, nullptr);
+  for (uint32_t i = 0; i < 16; i++) c->words[i] = 0x10808000u + i * 0x0A000000u;
+  GfxSetCLUTColors(c, false);
+  std::vector<uint8_t> img(16 * 16);
+  for (size_t i = 0; i < img.size(); i++) img[i] = i % 16 < 8 ? 3 : 200;
+  PekRect src = {0, 0, 16, 16};
+  for (int depth : {16, 8}) {
+    SCOPED_TRACE(depth);
+    ASSERT_TRUE(GfxSetScreenDepth(depth));
+    for (int32_t tile = 0; tile < 4; tile++) GfxDrawImage(img.data(), 16, 16, 16, c, &src, 16 * tile, 10);
+    EXPECT_EQ(vnSetDebugSink(counting), counting);
+  }
+  vnSetDebugSink(old);
+  GfxFreeCLUT(c);
+  EXPECT_EQ(lines, 0);
+}
+
 TEST_F(Gfx, FontFilesAreCachedAndBadOnesRefused) {
   FontCacheEntry *f = GfxLoadFontFile(kFont);
   ASSERT_NE(f, nullptr);
@@ -671,10 +699,77 @@ TEST_F(Gfx, ACharacterClassedAfterItsNextCodeIsBounded) {
   GfxCharClassesFree(&set);
 }
 
+// A set holding more units past the first 256 than its first tables
+// have room for (16 codes, 16 runs of 256) holds each one once, those
+// classed before its tables grew among them: the count is that of the
+// distinct units, and the bound covers the glyph inking 5 em right of its
+// pen wherever it was classed.  Each run of 256 gets two codes, the
+// second classed after the table of runs grew.
+TEST_F(Gfx, ASetGrownPastItsFirstTablesHoldsEachUnitOnce) {
+  auto far = [](uint16_t code) { return code == 0x4E2D || code == 0x0A10; };
+  std::vector<uint16_t> runsFirst, runsThen;
+  for (uint16_t run = 1; run <= 20; run++) {
+    runsFirst.push_back((uint16_t)(run << 8 | 0x08));
+    runsThen.push_back((uint16_t)(run << 8 | (run == 10 ? 0x10 : 0x00)));
+    runsThen.push_back((uint16_t)(run << 8 | 0x08));
+  }
+  const struct {
+    const char *what;
+    std::vector<uint16_t> first, then;
+  } cases[] = {
+      {"eighteen codes of one run, the far one tenth",
+       {0x4E00, 0x4E01, 0x4E02, 0x4E03, 0x4E04, 0x4E05, 0x4E06, 0x4E07, 0x4E08, 0x4E2D, 0x4E09, 0x4E0A, 0x4E0B,
+        0x4E0C, 0x4E0D, 0x4E0E, 0x4E0F, 0x4E10},
+       {0x4E10, 0x4E00, 0x4E2D, 0x4E11, 'a'}},
+      {"codes of twenty runs, the far one classed after the runs' table grew", runsFirst, runsThen},
+  };
+  std::vector<walkfonts::Glyph> glyphs = {{'a', walkfonts::Box(50, 0, 450, 700), 50, 500, {}}};
+  for (const auto &c : cases)
+    for (const auto *codes : {&c.first, &c.then})
+      for (uint16_t code : *codes) {
+        if (code == 'a') continue;
+        const int16_t x = far(code) ? 5000 : 50;
+        glyphs.push_back({code, walkfonts::Box(x, 0, (int16_t)(x + 400), 700), x, 500, {}});
+      }
+  std::sort(glyphs.begin(), glyphs.end(), [](const auto &a, const auto &b) { return a.code < b.code; });
+  glyphs.erase(std::unique(glyphs.begin(), glyphs.end(), [](const auto &a, const auto &b) { return a.code == b.code; }),
+               glyphs.end());
+  const std::string font = (dir / "many.ttf").string();
+  ts::WriteFile(font, walkfonts::WalkFont(glyphs));
+  TextStyle style = Utf16Style();
+  style.font = GfxLoadFontFile(font.c_str());
+  ASSERT_NE(style.font, nullptr);
+  GfxInkGauge gauge(&style, 0x10000, GFX_FIRST_TEXT_SIZE);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    GfxCharClasses set{};
+    gauge.Classify(&set, c.first.data(), (int32_t)(c.first.size() * 2));
+    gauge.Classify(&set, c.then.data(), (int32_t)(c.then.size() * 2));
+    std::vector<uint16_t> all = c.first;
+    all.insert(all.end(), c.then.begin(), c.then.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    EXPECT_EQ(GfxCharCount(&set), (int64_t)all.size());
+    GfxInk bound;
+    ASSERT_TRUE(gauge.Bound(&set, 1, &bound));
+    int farOnes = 0;
+    for (uint16_t code : all) {
+      SCOPED_TRACE(code);
+      GfxInk ink;
+      ASSERT_TRUE(gauge.Run(&code, 2, &ink));
+      EXPECT_TRUE(InkWithin(ink, bound));
+      farOnes += far(code) && ink.right > 40;
+    }
+    EXPECT_EQ(farOnes, 1);
+    GfxCharClassesFree(&set);
+  }
+}
+
 // Text drops the library's report lines only while it works: each call
 // puts back the sink that was installed before it (a program's own, that
-// sends them elsewhere), with refused values and a file that is not a font
-// included.
+// sends them elsewhere), with refused values, a file that is not a font
+// and text that is not UTF-8 in a UTF-8 style (gauged, classed and
+// bounded as a list's choices are) included.
 TEST_F(Gfx, TextCallsPutBackTheReportSinkTheyFound) {
   static int lines = 0;
   lines = 0;
@@ -700,6 +795,21 @@ TEST_F(Gfx, TextCallsPutBackTheReportSinkTheyFound) {
          TextStyle sized = st;
          sized.size = 18;
          GfxCacheGlyphs(&sized, "Ab", 2);
+       }},
+      {"gauging, classing and bounding text that is not UTF-8", [&] {
+         TextStyle utf8 = st;
+         utf8.size = 18, utf8.horScale = 0x10000, utf8.encoding = 1;
+         GfxInkGauge gauge(&utf8, 0x10000, GFX_FIRST_TEXT_SIZE);
+         // a stray continuation, a byte no sequence starts with, a cut sequence
+         static const char bad[][4] = {"a\x80" "b", "\xFF" "z", "\xE4\xB8"};
+         GfxCharClasses set{};
+         GfxInk ink;
+         for (const char *text : bad) {
+           gauge.Classify(&set, text, (int32_t)std::strlen(text));
+           gauge.Run(text, (int32_t)std::strlen(text), &ink);
+         }
+         gauge.Bound(&set, 3, &ink);
+         GfxCharClassesFree(&set);
        }},
   };
   for (const auto &c : calls) {

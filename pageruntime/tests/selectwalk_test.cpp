@@ -23,6 +23,8 @@
 #include "pageruntime/gfx.h"
 #include "pageruntime/widgettypes.h"
 #include "platform/byteorder.h"
+#include "vntypes.h"
+#include "vnunicode.h"
 #include "walkfonts.h"
 
 namespace selectwalk_test {
@@ -952,20 +954,48 @@ TEST_F(SelectWalk, ARowDrawnBackwardInksAsAFullPassWould) {
 TEST_F(SelectWalk, CharactersPastAsciiBoundedFromTheirClassesInkAsAFullPassWould) {
   using walkfonts::Box;
   using walkfonts::Glyph;
-  const std::vector<Glyph> glyphs = {{' ', {}, 0, 250, {}},
-                                     {'a', Box(50, 0, 450, 700), 50, 500, {}},
-                                     {0xE0, Box(50, 0, 450, 700), 50, 500, {}},
-                                     {0xE9, Box(5000, 0, 5400, 700), 5000, 500, {}},
-                                     {0x100, Box(50, 0, 450, 700), 50, 500, {}},
-                                     {0x141, Box(5000, 0, 5400, 700), 5000, 500, {}},
-                                     {0x4E00, Box(50, 0, 450, 700), 50, 500, {}},
-                                     {0x4E2D, Box(5000, 0, 5400, 700), 5000, 500, {}}};
+  std::vector<Glyph> glyphs = {{' ', {}, 0, 250, {}},
+                               {'a', Box(50, 0, 450, 700), 50, 500, {}},
+                               {0xE0, Box(50, 0, 450, 700), 50, 500, {}},
+                               {0xE9, Box(5000, 0, 5400, 700), 5000, 500, {}},
+                               {0x100, Box(50, 0, 450, 700), 50, 500, {}},
+                               {0x141, Box(5000, 0, 5400, 700), 5000, 500, {}}};
+  // narrow near glyphs besides, 0x4E00 to 0x4E10 and one code of each
+  // run of 256 from 0x200 to 0x1400 (enough for a set's first tables to
+  // grow), and 0x4E11 and 0x1500 inking 20 em right of their pens: past
+  // what the widest step over a choice of them all reaches
+  std::vector<uint16_t> ideographs, runs;
+  for (uint16_t code = 0x200; code <= 0x1400; code += 0x100) runs.push_back(code);
+  for (uint16_t code = 0x4E00; code <= 0x4E10; code++) ideographs.push_back(code);
+  for (uint16_t code : runs) glyphs.push_back({code, Box(0, 0, 40, 700), 0, 50, {}});
+  for (uint16_t code : ideographs) glyphs.push_back({code, Box(0, 0, 40, 700), 0, 50, {}});
+  for (uint16_t code : {0x1500, 0x4E11}) glyphs.push_back({code, Box(20000, 0, 20400, 700), 20000, 50, {}});
+  glyphs.push_back({0x4E2D, Box(5000, 0, 5400, 700), 5000, 500, {}});
+  std::sort(glyphs.begin(), glyphs.end(), [](const Glyph &x, const Glyph &y) { return x.code < y.code; });
   const std::string font = Write("past.ttf", walkfonts::WalkFont(glyphs));
-  auto utf16 = [](std::initializer_list<uint16_t> codes) {
+  auto utf16 = [](std::vector<uint16_t> codes) {
     std::string out;
     for (uint16_t c : codes) out += (char)(c & 0xFF), out += (char)(c >> 8);
     return out;
   };
+  auto utf8 = [](std::vector<uint16_t> codes) {
+    std::string out;
+    for (uint16_t c : codes) {
+      char bytes[3];
+      out.append(bytes, (size_t)vnUTF16_ToUTF8Char(c, bytes));
+    }
+    return out;
+  };
+  // 'a' and eighteen codes past the first 256, the far one classed tenth,
+  // among those a set holds before its table of codes grows; a code of
+  // each of twenty runs of 256, the far one's run the tenth classed
+  std::vector<uint16_t> many = {'a'}, manyRuns = {'a'};
+  many.insert(many.end(), ideographs.begin(), ideographs.begin() + 9);
+  many.push_back(0x4E11);
+  many.insert(many.end(), ideographs.begin() + 9, ideographs.end());
+  manyRuns.insert(manyRuns.end(), runs.begin(), runs.begin() + 9);
+  manyRuns.push_back(0x1500);
+  manyRuns.insert(manyRuns.end(), runs.begin() + 9, runs.end());
   struct Case {
     const char *what, *encoding;
     std::string text;
@@ -977,6 +1007,10 @@ TEST_F(SelectWalk, CharactersPastAsciiBoundedFromTheirClassesInkAsAFullPassWould
       {"a Latin-1 letter in utf16", "utf16", utf16({'a', 0xE9}), 0},
       {"a letter of the next page in utf16", "utf16", utf16({'a', 0x141}), 0},
       {"an ideograph in utf16", "utf16", utf16({'a', 0x4E2D}), 0},
+      {"the tenth of eighteen ideographs in UTF-8", "utf8", utf8(many), 0},
+      {"the tenth of eighteen ideographs in utf16", "utf16", utf16(many), 0},
+      {"a letter of the tenth of twenty runs in UTF-8", "utf8", utf8(manyRuns), 0},
+      {"a letter of the tenth of twenty runs in utf16", "utf16", utf16(manyRuns), 0},
       {"a letter after stretched spaces", "ascii", "a  \xE9", 0x300000},
   };
   SelectSetKeepNoInk(true);
@@ -1086,6 +1120,52 @@ TEST_F(SelectWalk, AListDrawnAtMoreScalesThanItKeepsDrawsAsAFullPassWould) {
     // the current choices step, so that rounds differ
     for (const Pair &p : pairs) p.select->current = (p.select->current + 37) % 300;
   }
+}
+
+// Choices holding bytes that are not UTF-8 (a stray continuation byte, a
+// byte no sequence starts with, sequences cut short), in UTF-8 styles,
+// drawn after texts of six scales: the rows past the first four states
+// are bounded from the list's characters, decoded as the library decodes
+// them, and neither they nor a pass over every choice print any of the
+// library's report lines.
+TEST_F(SelectWalk, ChoicesThatAreNotUtf8DrawnInManyStatesPrintNoReportLines) {
+  static const char *const bad[] = {"a\x80", "\xFF", "c\xE4\xB8", "\xC3("};
+  std::string list;
+  for (int i = 0; i < 200; i++) list += "|" + std::to_string(i) + bad[i % 4];
+  const int32_t scales[] = {0x8000, 0x30000, 0x10000, 0x50000, 0x18000, 0x28000};
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                   {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
+  for (StyleSpec &s : styles) s.encoding = "utf8";
+  const ListRows rows{type, choices, "plain", "lit", std::nullopt, "after"};
+  std::string onLoad;
+  for (int k = 0; k < 6; k++) {
+    const std::string n = std::to_string(k);
+    PutListRow(b, kids, rows, k, PageBuilder::Object(10, 10, 300, 20),
+               PageBuilder::Object(20, (uint16_t)(300 + 25 * k), 600, 20), "tail" + std::to_string((k + 1) % 6));
+    styles.push_back(TailStyle(k, kFont, 10, scales[k]));
+    onLoad += "widgets.s" + n + ".x = " + std::to_string(-2000 - 500 * k) + "; widgets.s" + n +
+              ".y = " + std::to_string(10 + 45 * k) + "; ";
+  }
+  // counted from the load on, which draws the page a first time
+  static int lines = 0;
+  lines = 0;
+  const vnDebugSink old = vnSetDebugSink([](const char *) { lines++; });
+  const uint64_t bounds = SelectBoundsFound();
+  ASSERT_TRUE(Load(Write("notutf8.tvk", BuildPage(b, styles, kids, onLoad))));
+  const std::vector<Pair> pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 6u);
+  for (const Pair &p : pairs) ASSERT_EQ(p.select->choices, pairs[0].select->choices);
+  for (int round = 0; round < 2; round++) {
+    const Shot walk = Draw(pairs, {Style("tail0")}, false), whole = Draw(pairs, {Style("tail0")}, true);
+    EXPECT_EQ(walk.screen, whole.screen);
+    EXPECT_LT(walk.drawn, whole.drawn);
+  }
+  vnSetDebugSink(old);
+  EXPECT_GT(SelectBoundsFound(), bounds);
+  EXPECT_EQ(lines, 0);
 }
 
 // A screen drawing through a matrix that moves what is drawn: the walk
