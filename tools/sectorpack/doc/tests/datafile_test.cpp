@@ -800,6 +800,34 @@ TEST_F(SpDataFile, ALogNameLinkedOrRePointedDuringTheBuildRemovesNothing) {
   }
 }
 
+// A build whose output folder is renamed while it runs, and which is then
+// cancelled, leaves the earlier data file whole and no temporary file of
+// the data file or the log in the renamed folder: each was made in the
+// folder held from the open and is removed there (the log, kept by a
+// stopped build, is put in place there too).  Nothing is made at the old
+// name.
+TEST_F(SpDataFile, AFolderRenamedDuringACancelledBuildKeepsNoTemporaries) {
+  namespace fs = std::filesystem;
+  TwoFiles();
+  fs::create_directories(tmp_ / "out");
+  ts::WriteFile(tmp_ / "out" / "out.dat", std::string("earlier data"));
+  ts::WriteFile(tmp_ / "out" / "out.dat.log", std::string("earlier log"));
+  bool renamed = false;
+  mfc::ScopedDialogScript script(nullptr, [&](mfc::Dialog &d) {
+    if (renamed) return;
+    renamed = true;
+    fs::rename(tmp_ / "out", tmp_ / "out.old");
+    d.Click(sp::CProgressDlg::kCancel);
+  });
+  backend_.AnswerBoxes({wnd::BoxAnswer::Yes});
+  EXPECT_EQ(sp::WriteDataFile(list_, Path("out/out.dat"), 2048, true, false), 0);
+  EXPECT_TRUE(renamed);
+  EXPECT_FALSE(fs::exists(tmp_ / "out"));
+  EXPECT_EQ(ts::EntryNames(tmp_ / "out.old"), (std::vector<std::string>{"out.dat", "out.dat.log"}));
+  EXPECT_EQ(LogText(tmp_, "out.old/out.dat"), "earlier data");
+  EXPECT_NE(LogText(tmp_, "out.old/out.dat.log").find("User Selected CANCEL"), std::string::npos);
+}
+
 TEST_F(SpDataFile, UncreatableLogFails) {
   TwoFiles();
   std::filesystem::create_directory(tmp_ / "out.dat.log");
