@@ -68,6 +68,31 @@ bool ofOwner(int fd, const struct stat *old) {
   return errno == EPERM || errno == EINVAL;
 }
 
+/* Opens the located end in its held folder with `flags`, without
+** following a link there (an open-file entry, a link only in name, is
+** opened as the entry), and makes sure it is what the walk judged: a
+** link put there since fails the O_NOFOLLOW open (ELOOP) and another file
+** differs by device or inode; both are refused (EACCES), before a byte is
+** written.  With OF_NOWAIT the open does not wait for a FIFO's reader,
+** and the descriptor blocks as any output's once open.  -1 with errno
+** set on failure. */
+int ofOpenEnd(const OfWhere &w, int flags, unsigned how) {
+  flags |= O_NOCTTY | O_CLOEXEC | (w.fdEntry ? 0 : O_NOFOLLOW) | (how & OF_NOWAIT ? O_NONBLOCK : 0);
+  if (ofBeforeOpen) ofBeforeOpen(w.dir, w.base.c_str());
+  int fd = openat(w.dir, w.base.c_str(), flags);
+  if (fd < 0) {
+    if (errno == ELOOP && !w.fdEntry) errno = EACCES;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) return rf_close_failed(fd);
+  if (!ofSameFile(st, w.st)) return rf_close_failed(fd, EACCES);
+  if (!(how & OF_NOWAIT)) return fd;
+  int fl = fcntl(fd, F_GETFL);
+  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) return rf_close_failed(fd);
+  return fd;
+}
+
 /* In place means a device, a FIFO or a socket, or a regular file reached
 ** through an open-file entry (standard output redirected by the shell).
 ** The latter is reopened from its start and truncated, as a plain create
@@ -75,29 +100,14 @@ bool ofOwner(int fd, const struct stat *old) {
 ** descriptor would defeat.  An update stream over anything but a regular
 ** file is an unnamed spool file, the output its sink.  The open waits
 ** for a FIFO's reader, unless `how` holds OF_NOWAIT: then a FIFO that
-** nobody reads fails at once (ENXIO).
-**
-** The end is opened in its held folder, without following a link (an
-** open-file entry, a link only in name, is opened as the entry), and
-** must be what the walk judged: a link or another file put there since
-** is refused (EACCES) before a byte is written. */
+** nobody reads fails at once (ENXIO). */
 bool ofOpenInPlace(of_File *f, const OfWhere &w, unsigned how, int *sysErr) {
   bool update = how & OF_UPDATE;
   bool regular = S_ISREG(w.st.st_mode);
   bool spool = update && !regular;
-  int flags = (update && !spool ? O_RDWR : O_WRONLY) | (regular ? O_TRUNC : 0) | O_NOCTTY | O_CLOEXEC;
-  if (!w.fdEntry) flags |= O_NOFOLLOW;
-  if (how & OF_NOWAIT) flags |= O_NONBLOCK;
-  if (ofBeforeOpen) ofBeforeOpen(w.dir, w.base.c_str());
-  int fd = openat(w.dir, w.base.c_str(), flags);
-  if (fd < 0 && errno == ELOOP && !w.fdEntry) errno = EACCES;
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) != 0) fd = rf_close_failed(fd);
-  if (fd >= 0 && !ofSameFile(st, w.st)) fd = rf_close_failed(fd, EACCES);
-  /* Open, it blocks as any output does. */
-  int fl = fd >= 0 && (how & OF_NOWAIT) ? fcntl(fd, F_GETFL) : 0;
-  if (fd >= 0 && (how & OF_NOWAIT) && (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1))
-    fd = rf_close_failed(fd);
+  int fd = ofOpenEnd(w, update && !spool ? O_RDWR : O_WRONLY, how);
+  /* Truncated only once known to be the file judged. */
+  if (fd >= 0 && regular && ftruncate(fd, 0) != 0) fd = rf_close_failed(fd);
   FILE *out = fd < 0 ? nullptr : fdopen(fd, update && !spool ? "w+b" : "wb");
   if (!out) {
     *sysErr = errno;

@@ -216,7 +216,13 @@ TEST(OutFile, FolderAndEmptyNameAreRefusedAtOpen) {
   };
   for (const Case &c : {Case{(dir / "sub").string(), EISDIR}, Case{(dir / "link").string(), EISDIR},
                         Case{"", ENOENT}, Case{(dir / std::string(300, 'x')).string(), ENAMETOOLONG},
-                        Case{(dir / "plain" / "y").string(), ENOTDIR}}) {
+                        Case{(dir / "plain" / "y").string(), ENOTDIR},
+                        /* Short parts, but longer than any path: refused whole. */
+                        Case{(dir / "").string() + [] {
+                          std::string deep;
+                          while (deep.size() < kOF_MaxPath) deep += "a/";
+                          return deep + "x";
+                        }(), ENAMETOOLONG}}) {
     SCOPED_TRACE(c.name);
     of_File f;
     int err = 0;
