@@ -121,9 +121,11 @@ bool ofReadLink(const OfAt &at, const std::string &part, const struct stat &st, 
   return true;
 }
 
-/* Enters the folder `part` of `at`; a link there is followed by its text,
-** which replaces it at the front of `rest`. */
-bool ofEnter(OfAt *at, const std::string &part, std::string *rest, int *links) {
+/* Enters the folder `part` of `at`.  A link there is followed by its
+** text, put in *to for the caller to walk next; an open-file entry
+** (/dev/fd/3/ for a folder open on 3) is followed as the kernel follows
+** it, to the open folder itself, not to the path its text names. */
+bool ofEnter(OfAt *at, const std::string &part, int *links, std::string *to) {
   std::string text = ofJoin(at->text, part);
   if (text.size() >= kOF_MaxPath) return ofFail(ENAMETOOLONG);
   /* O_NOFOLLOW: a link put here since it was looked at is not entered. */
@@ -133,10 +135,13 @@ bool ofEnter(OfAt *at, const std::string &part, std::string *rest, int *links) {
   struct stat st;
   if (fstatat(at->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISLNK(st.st_mode)) return ofFail(ENOTDIR);
-  std::string to;
-  if (!ofReadLink(*at, part, st, links, &to)) return false;
-  *rest = to + "/" + *rest;
-  return to[0] != '/' || ofAtRoot(at);
+  if (!ofReadLink(*at, part, st, links, to)) return false;
+  if (ofIsFdEntry(text)) {
+    std::string open = std::move(*to);
+    to->clear();
+    return ofMoveTo(at, openat(at->fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), open);
+  }
+  return (*to)[0] != '/' || ofAtRoot(at);
 }
 
 /* Resolves every folder of `name` from `at`, leaving `at` at the folder
@@ -144,9 +149,12 @@ bool ofEnter(OfAt *at, const std::string &part, std::string *rest, int *links) {
 ** the name ends in '/': then all of it is folders).  On a missing folder
 ** (ENOENT) *base is the name's rest from `at`, the missing one first. */
 bool ofWalkFolders(OfAt *at, const std::string &name, std::string *base, int *links) {
+  /* What is left runs from `pos` in `rest`: each component is passed by
+  ** moving `pos`, and only a link's text is put before what is left. */
   std::string rest = name;
+  size_t pos = 0;
   for (;;) {
-    size_t from = rest.find_first_not_of('/');
+    size_t from = rest.find_first_not_of('/', pos);
     if (from == std::string::npos) {
       *base = ".";
       return true;
@@ -157,15 +165,21 @@ bool ofWalkFolders(OfAt *at, const std::string &name, std::string *base, int *li
       return true;
     }
     std::string part = rest.substr(from, end - from);
-    rest.erase(0, end + 1);
+    pos = end + 1;
     if (part == ".") continue;
     if (part == "..") {
       if (!ofMoveTo(at, openat(at->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), ofUp(at->text))) return false;
       continue;
     }
-    std::string before = rest;
-    if (ofEnter(at, part, &rest, links)) continue;
-    if (errno == ENOENT) *base = part + "/" + before;
+    std::string to;
+    if (ofEnter(at, part, links, &to)) {
+      if (!to.empty()) {
+        rest = to + "/" + rest.substr(pos);
+        pos = 0;
+      }
+      continue;
+    }
+    if (errno == ENOENT) *base = part + "/" + rest.substr(pos);
     return false;
   }
 }

@@ -136,6 +136,75 @@ TEST(OutFileHeld, WhatIsSwappedInAfterTheWalkIsNotWrittenThrough) {
   }
 }
 
+/* What is written in place is the very file judged, reached as it was
+** judged: a link to that same FIFO put at its name, or another file
+** opened on the descriptor whose entry was named, is refused (EACCES)
+** before anything is written or truncated. */
+TEST(OutFileHeld, OnlyTheVeryFileJudgedIsWrittenInPlace) {
+  ts::TempDir dir;
+  {
+    SCOPED_TRACE("a FIFO, then a link to it");
+    fs::path name = dir / "o";
+    ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+    int rd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    std::string said;
+    {
+      BeforeOpen hook([&](int, const char *) {
+        fs::rename(name, dir / "fifo");
+        fs::create_symlink("fifo", name);
+      });
+      said = Write(name);
+    }
+    char buf[8];
+    EXPECT_EQ(said, "EACCES");
+    EXPECT_LE(read(rd, buf, sizeof buf), 0);
+    close(rd);
+    EXPECT_TRUE(fs::is_symlink(name));
+  }
+  {
+    SCOPED_TRACE("an open-file entry, then another file on its descriptor");
+    ts::WriteFile(dir / "judged", std::string("judged"));
+    ts::WriteFile(dir / "other", std::string("other"));
+    int fd = open((dir / "judged").c_str(), O_RDWR | O_CLOEXEC);
+    int other = open((dir / "other").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(other, 0);
+    std::string said;
+    {
+      BeforeOpen hook([&](int, const char *) { dup3(other, fd, O_CLOEXEC); });
+      said = Write("/dev/fd/" + std::to_string(fd));
+    }
+    close(fd);
+    close(other);
+    EXPECT_EQ(said, "EACCES");
+    EXPECT_EQ(Held(dir / "judged"), "judged");
+    EXPECT_EQ(Held(dir / "other"), "other");
+  }
+}
+
+/* The temporary file's whole path must fit where the output keeps it:
+** one whose path would be one byte too long is refused (ENAMETOOLONG)
+** before anything is made, one that just fits is made and renamed. */
+TEST(OutFileHeld, ATemporaryFileJustWithinThePathLimitIsMade) {
+  ts::TempDir dir;
+  std::string folder = dir.path().string();
+  while (folder.size() < kOF_MaxPath - 70) folder += "/" + std::string(200, 'd');
+  folder.resize(kOF_MaxPath - 70);
+  if (folder.back() == '/') folder.back() = 'd';
+  fs::create_directories(folder);
+  /* The temporary is the folder, '/', '.', the name, '.' and six. */
+  size_t fits = kOF_MaxPath - 1 - (folder.size() + 9);
+  for (size_t n : {fits + 1, fits}) {
+    SCOPED_TRACE(n);
+    int err = 0;
+    std::string name = folder + "/" + std::string(n, 'n');
+    of_Written w = of_WriteFile(name.c_str(), "x", 1, &err);
+    EXPECT_EQ(w == OF_WRITTEN ? "" : strerrorname_np(err), std::string(n == fits ? "" : "ENAMETOOLONG"));
+  }
+  EXPECT_EQ(ts::EntryNames(folder), std::vector<std::string>{std::string(fits, 'n')});
+}
+
 /* The swap in a sticky folder open to all: another user's FIFO there,
 ** judged as a FIFO, becomes his link to the writer's private file (mode
 ** 600 in a 700 folder) just before the open.  Run as an unprivileged
@@ -218,7 +287,11 @@ TEST(OutFileHeld, ARelativeNameUnderAnUnsearchableFolderIsReplaced) {
     std::string failed;
     if (chdir((dir / "proj/build").c_str()) != 0) return "cannot enter the folder";
     if (chmod((dir / "proj").c_str(), 0) != 0) return "cannot close the folder above";
-    for (const char *name : {"rel.img", "sub/rel.img", "./sub/../rel2.img"}) {
+    /* The working folder by its open-file entry: the entry leads to the
+    ** open folder, as the kernel follows it, not to the path it reads. */
+    int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string entry = "/dev/fd/" + std::to_string(here) + "/fd.img";
+    for (const char *name : {"rel.img", "sub/rel.img", "./sub/../rel2.img", entry.c_str()}) {
       for (const char *text : {"first", "second"}) {
         int err = 0;
         if (of_WriteFile(name, text, strlen(text), &err) != OF_WRITTEN)
@@ -227,6 +300,7 @@ TEST(OutFileHeld, ARelativeNameUnderAnUnsearchableFolderIsReplaced) {
       of_Key key;
       if (!of_KeyOf(name, &key) || !of_Replaces(name)) failed += std::string(name) + ": not found again\n";
     }
+    close(here);
     chmod((dir / "proj").c_str(), 0755);
     return failed;
   };
@@ -246,7 +320,8 @@ TEST(OutFileHeld, ARelativeNameUnderAnUnsearchableFolderIsReplaced) {
   EXPECT_EQ(Held(dir / "proj/build/rel.img"), "second");
   EXPECT_EQ(Held(dir / "proj/build/sub/rel.img"), "second");
   EXPECT_EQ(Held(dir / "proj/build/rel2.img"), "second");
-  EXPECT_EQ(ts::EntryNames(dir / "proj/build"), (std::vector<std::string>{"rel.img", "rel2.img", "sub"}));
+  EXPECT_EQ(Held(dir / "proj/build/fd.img"), "second");
+  EXPECT_EQ(ts::EntryNames(dir / "proj/build"), (std::vector<std::string>{"fd.img", "rel.img", "rel2.img", "sub"}));
 }
 
 /* The output's folder renamed while the output is open, and a new folder

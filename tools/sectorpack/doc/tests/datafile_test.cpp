@@ -402,6 +402,33 @@ TEST_F(SpDataFile, AnotherUsersLinkInAStickyFolderGetsTheCannotCreateBox) {
   EXPECT_EQ(fs::read_symlink(tmp_ / "shared" / "new.dat").string(), Path("mine/new.dat"));
 }
 
+// What stands at a name reached through another user's link to a folder,
+// in a sticky folder open to all, is no earlier output of this user's: the
+// folder is refused as the writer refuses it, and the file the link leads
+// to stays.  Run as an unprivileged user, the link given to a third id.
+TEST_F(SpDataFile, AnotherUsersFolderLinkInAStickyFolderRemovesNothing) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give links to other users";
+  if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
+  fs::create_directory(tmp_ / "shared");
+  ASSERT_EQ(chmod((tmp_ / "shared").c_str(), 01777), 0);
+  fs::create_directory(tmp_ / "mine");
+  ts::WriteFile(tmp_ / "mine" / "out.dat.log", std::string("keep"));
+  for (const char *n : {"mine", "mine/out.dat.log"}) ASSERT_EQ(chown(Path(n).c_str(), ts::kUnprivilegedId, ts::kUnprivilegedId), 0);
+  fs::create_directory_symlink(tmp_ / "mine", tmp_ / "shared" / "to");
+  ASSERT_EQ(lchown(Path("shared/to").c_str(), 4242, 4242), 0);
+  std::string failure;
+  bool ran = ts::AsUnprivileged(
+      [&] {
+        sp::EarlierOutput found(Path("shared/to/out.dat.log"));
+        return sp::RemoveEarlierOutput(found, Path("shared/to/out.dat")) ? std::string("removed") : std::string();
+      },
+      &failure);
+  if (!ran) GTEST_SKIP() << "no unprivileged user can be had here";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(ts::EntryNames(tmp_ / "mine"), std::vector<std::string>{"out.dat.log"});
+}
+
 // A data file or log named by a symbolic link is written through it: a
 // link into a folder that does not exist gets the box a plain name there
 // gets, and stays the link it was; a link to a file, or to a file not
