@@ -49,7 +49,9 @@
 ** What is written in place is opened without following a link at the
 ** end (an open-file entry aside, which is opened as the entry) and must
 ** be the very file the walk judged (device and inode), else it is
-** refused (EACCES) with nothing written.
+** refused (EACCES) with nothing written.  An open-file entry met as a
+** folder (/dev/fd/3/out.img, a folder open on 3) leads to the open folder
+** itself, as the kernel follows it, not to the path its link text reads.
 **
 ** A symbolic link in a folder that is sticky and writable by everyone
 ** (/tmp) is followed only when it is the process's effective user's or
