@@ -5,7 +5,9 @@
 ** Invariants of a walk under way: `at` holds a folder by an O_PATH
 ** descriptor, with its status (for the shared-folder rule) and its whole
 ** path (text for messages and keys, never used to reach anything); what is
-** left of the name is resolved from there; `links` counts every link
+** left of the name is resolved from there (so a whole path past
+** PATH_MAX is no limit: only the name and each link's text are, as the
+** kernel's); `links` counts every link
 ** followed since the name was given, in its folders and its chain alike.
 */
 #include <fcntl.h>
@@ -127,7 +129,6 @@ bool ofReadLink(const OfAt &at, const std::string &part, const struct stat &st, 
 ** it, to the open folder itself, not to the path its text names. */
 bool ofEnter(OfAt *at, const std::string &part, int *links, std::string *to) {
   std::string text = ofJoin(at->text, part);
-  if (text.size() >= kOF_MaxPath) return ofFail(ENAMETOOLONG);
   /* O_NOFOLLOW: a link put here since it was looked at is not entered. */
   int fd = openat(at->fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) return ofMoveTo(at, fd, text);
@@ -207,7 +208,6 @@ bool ofLocate(const char *name, OfWhere *w) {
       return false;
     }
     std::string whole = ofJoin(at.text, base);
-    if (whole.size() >= kOF_MaxPath) return ofFail(ENAMETOOLONG);
     struct stat st;
     bool fdEntry = ofIsFdEntry(whole);
     if (fstatat(at.fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

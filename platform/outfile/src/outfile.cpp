@@ -23,10 +23,15 @@
 
 namespace {
 
-bool ofCopy(char *dst, const std::string &src) {
-  if (src.size() >= kOF_MaxPath) return false;
-  memcpy(dst, src.c_str(), src.size() + 1);
-  return true;
+/* The text of a file in a held folder: its whole path, or its last name
+** alone when the whole is past kOF_MaxPath (a deep folder, reached by a
+** relative name, as the kernel reaches it).  The text names the file
+** for messages; the file itself is reached by its last name from the
+** held folder, which ofLast gives either way. */
+void ofText(char *dst, const std::string &folder, const std::string &last) {
+  std::string whole = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + last;
+  const std::string &text = whole.size() < kOF_MaxPath ? whole : last;
+  memcpy(dst, text.c_str(), text.size() + 1);
 }
 
 /* The last name of a whole path the walk made: what the file is called
@@ -160,12 +165,6 @@ bool ofOpenTemp(of_File *f, OfWhere *w, bool update, int *sysErr) {
     *sysErr = errno;
     return false;
   }
-  /* Its whole path, as long as it may be: the stem, the dot and six. */
-  std::string stem = "." + w->base.substr(0, 64) + ".";
-  if (w->folder.size() + 1 + stem.size() + 6 >= kOF_MaxPath) {
-    *sysErr = ENAMETOOLONG;
-    return false;
-  }
   const struct stat *old = w->exists ? &w->st : nullptr;
   mode_t mode = ofMode(old);
   ofl_Install();
@@ -183,8 +182,7 @@ bool ofOpenTemp(of_File *f, OfWhere *w, bool update, int *sysErr) {
   if (fd < 0) {
     *sysErr = errno;
   } else {
-    std::string temp = w->folder + (w->folder == "/" ? "" : "/") + name;
-    memcpy(f->temp, temp.c_str(), temp.size() + 1);
+    ofText(f->temp, w->folder, name);
     f->held = 1 + w->Take();
   }
   ofl_Restore(&saved);
@@ -226,10 +224,7 @@ bool ofOpenAt(of_File *f, const char *name, unsigned how, int *sysErr) {
   rf_Id id;
   bool exists;
   if (!ofNotAnInput(w, &id, &exists, sysErr)) return false;
-  if (!ofCopy(f->path, w.path)) {
-    *sysErr = ENAMETOOLONG;
-    return false;
-  }
+  ofText(f->path, w.folder, w.base);
   if (!(w.inPlace ? ofOpenInPlace(f, w, how, sysErr) : ofOpenTemp(f, &w, how & OF_UPDATE, sysErr))) return false;
   /* Until the commit, the file being replaced is read by no input. */
   if (exists) rf_EnterOutput(f, id, name);

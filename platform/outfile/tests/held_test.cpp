@@ -8,6 +8,7 @@
 ** be searched; every link of a name counts towards the kernel's limit,
 ** those among its folders too; and no descriptor outlives its output.
 */
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -193,16 +194,99 @@ TEST(OutFileHeld, ATemporaryFileJustWithinThePathLimitIsMade) {
   folder.resize(kOF_MaxPath - 70);
   if (folder.back() == '/') folder.back() = 'd';
   fs::create_directories(folder);
-  /* The temporary is the folder, '/', '.', the name, '.' and six. */
+  /* The temporary is the folder, '/', '.', the name, '.' and six: past
+  ** the limit for the longer name, whose file the kernel reaches all the
+  ** same from the held folder, so it is written too. */
   size_t fits = kOF_MaxPath - 1 - (folder.size() + 9);
   for (size_t n : {fits + 1, fits}) {
     SCOPED_TRACE(n);
     int err = 0;
     std::string name = folder + "/" + std::string(n, 'n');
     of_Written w = of_WriteFile(name.c_str(), "x", 1, &err);
-    EXPECT_EQ(w == OF_WRITTEN ? "" : strerrorname_np(err), std::string(n == fits ? "" : "ENAMETOOLONG"));
+    EXPECT_EQ(w == OF_WRITTEN ? "" : strerrorname_np(err), "");
   }
-  EXPECT_EQ(ts::EntryNames(folder), std::vector<std::string>{std::string(fits, 'n')});
+  EXPECT_EQ(ts::EntryNames(folder), (std::vector<std::string>{std::string(fits, 'n'), std::string(fits + 1, 'n')}));
+}
+
+namespace {
+
+constexpr int kDeep = 21; /* folders of 200 bytes: past PATH_MAX whole */
+
+/* Makes kDeep nested folders of 200 'd's below `top`, by descriptor (no
+** path of theirs fits PATH_MAX), and answers the deepest, held; -1 when
+** one could not be made. */
+int MakeDeep(const fs::path &top) {
+  std::string d(200, 'd');
+  int at = open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < kDeep && at >= 0; i++) {
+    int next = mkdirat(at, d.c_str(), 0755) == 0 ? openat(at, d.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    close(at);
+    at = next;
+  }
+  return at;
+}
+
+/* Removes everything below the folder `at` (a descriptor of it, taken),
+** by descriptor again. */
+void RemoveBelow(int at) {
+  DIR *d = fdopendir(at);
+  if (!d) return void(close(at));
+  std::vector<std::string> names;
+  while (struct dirent *e = readdir(d))
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  for (const std::string &n : names) {
+    if (unlinkat(dirfd(d), n.c_str(), 0) == 0) continue;
+    int sub = openat(dirfd(d), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub >= 0) RemoveBelow(sub);
+    unlinkat(dirfd(d), n.c_str(), AT_REMOVEDIR);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+/* A folder whose whole path is past PATH_MAX is reached, as the kernel
+** reaches it, by a relative name from a working folder deep enough: a
+** bare name there, made and then replaced, and a name of 4,095 bytes
+** that runs from higher up.  The whole path is no limit; the name is. */
+TEST(OutFileHeld, ARelativeNameInAFolderPastPathMaxIsWrittenAndReplaced) {
+  ts::TempDir dir;
+  int deep = MakeDeep(dir.path());
+  ASSERT_GE(deep, 0) << strerror(errno);
+  close(deep);
+  std::string said;
+  bool alarmed = false;
+  ASSERT_TRUE(ts::ForkWithAlarm(
+      30,
+      [&]() -> std::string {
+        std::string failed, d(200, 'd');
+        if (chdir(dir.path().c_str()) != 0) return "cannot enter the folder";
+        for (int i = 0; i < kDeep; i++)
+          if (chdir(d.c_str()) != 0) return "cannot go down";
+        for (const char *round : {"made", "replaced"}) {
+          int err = 0;
+          if (of_WriteFile("out.img", round, strlen(round), &err) != OF_WRITTEN)
+            failed += std::string("out.img not ") + round + ": " + strerror(err) + "\n";
+        }
+        std::vector<uint8_t> got = ts::ReadFile("out.img");
+        if (std::string(got.begin(), got.end()) != "replaced") failed += "out.img holds the wrong bytes\n";
+        /* 20 folders up, and down again by a name of 4,095 bytes. */
+        for (int i = 0; i < 20; i++)
+          if (chdir("..") != 0) return failed + "cannot go up";
+        std::string name;
+        for (int i = 0; i < 20; i++) name += d + "/";
+        name += std::string(kOF_MaxPath - 1 - name.size(), 'x');
+        int err = 0;
+        if (of_WriteFile(name.c_str(), "x", 1, &err) != OF_WRITTEN)
+          failed += std::string("the 4,095-byte name not written: ") + strerror(err) + "\n";
+        if (of_WriteFile((name + "y").c_str(), "x", 1, &err) != OF_NOT_OPENED || err != ENAMETOOLONG)
+          failed += "a name of 4,096 bytes is not refused\n";
+        return failed;
+      },
+      &said, &alarmed));
+  EXPECT_FALSE(alarmed);
+  EXPECT_EQ(said, "");
+  RemoveBelow(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 /* The swap in a sticky folder open to all: another user's FIFO there,
