@@ -82,6 +82,10 @@ bool rf_IdOfFd(int fd, rf_Id *id) { return idOf(fd, "", AT_EMPTY_PATH, id); }
 
 bool rf_IdOfPath(const char *path, rf_Id *id) { return idOf(AT_FDCWD, path, 0, id); }
 
+bool rf_IdAt(int dirfd, const char *name, bool follow, rf_Id *id) {
+  return idOf(dirfd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, id);
+}
+
 bool rf_EnterInput(int fd) {
   rf_Id id;
   if (!rf_IdOfFd(fd, &id)) return true; /* no regular file: nothing to enter */

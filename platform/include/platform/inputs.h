@@ -45,6 +45,10 @@ struct rf_Id {
 bool rf_IdOfFd(int fd, rf_Id *id);
 bool rf_IdOfPath(const char *path, rf_Id *id);
 
+/* The identity of `name` in the folder held by `dirfd`: what a link
+** there leads to when `follow`, else what stands there itself. */
+bool rf_IdAt(int dirfd, const char *name, bool follow, rf_Id *id);
+
 /* Enters what fd has open, when it is a regular file, as one of the
 ** run's inputs.  False with errno RF_EINPUT, and nothing entered, when
 ** that file is a live output (rf_RefusedOutput names it).  A tool that

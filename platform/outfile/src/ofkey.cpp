@@ -15,8 +15,11 @@ namespace {
 
 std::atomic<unsigned long> ofWalks{0};
 
-/* The key of a missing end: its folder by identity, else (no such folder)
-** the end's whole path. */
+/* The key of an end beyond a missing folder, by the name made whole and
+** normalised (`end`): as a name whose ".." climbs out of the missing
+** folder may still end in a folder that exists, that folder by identity
+** and the end's last name; else the whole path.  A key decides no write:
+** the open of such a name fails (ENOENT) as the kernel's would. */
 void ofMissingKey(const std::string &end, of_Key *key) {
   size_t slash = end.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : end.substr(0, slash);
@@ -59,8 +62,21 @@ bool of_KeyOf(const char *name, of_Key *key) {
     return true;
   }
   OfWhere w;
-  if (!ofLocate(name, &w)) return false;
-  ofMissingKey(w.end, key);
+  if (!ofLocate(name, &w)) {
+    if (errno != ENOENT || w.path.empty()) return false;
+    ofMissingKey(w.path, key);
+    return true;
+  }
+  if (w.exists) {
+    key->dev = w.st.st_dev;
+    key->ino = w.st.st_ino;
+    return true;
+  }
+  /* A missing end is its folder's, by identity, and its last name. */
+  if (fstat(w.dir, &st) != 0) return false;
+  key->dev = st.st_dev;
+  key->ino = st.st_ino;
+  key->last = w.base;
   return true;
 }
 

@@ -1,6 +1,6 @@
 /*
 ** Live temporary files and the signal handler (see oflive.h).  The
-** handler calls only async-signal-safe functions: unlink, sigaction,
+** handler calls only async-signal-safe functions: unlinkat, sigaction,
 ** pthread_sigmask, raise and _exit, and the tool's hook.
 */
 #include "oflive.h"
@@ -8,8 +8,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -23,7 +26,8 @@ enum { kFree = 0, kTaken = 1, kLive = 2 };
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 std::atomic<int> gState[kOF_MaxLive];
-char gPath[kOF_MaxLive][kOF_MaxPath];
+int gDir[kOF_MaxLive];
+char gName[kOF_MaxLive][NAME_MAX + 1];
 std::atomic<of_SignalHook> gHook{nullptr};
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table without locks");
@@ -34,7 +38,7 @@ void oflOnSignal(int sig) {
   of_SignalHook hook = gHook.load(std::memory_order_acquire);
   int status = hook ? hook(sig) : -1;
   for (int i = 0; i < kOF_MaxLive; i++)
-    if (gState[i].load(std::memory_order_acquire) == kLive) unlink(gPath[i]);
+    if (gState[i].load(std::memory_order_acquire) == kLive) unlinkat(gDir[i], gName[i], 0);
   if (status >= 0) _exit(status);
   /* The signal again, now with its default action and unblocked, so the
   ** process ends as it would have without the handler. */
@@ -76,13 +80,14 @@ void ofl_Install(void) {
   }
 }
 
-int ofl_Enter(const char *path) {
-  size_t n = strlen(path);
-  if (n >= kOF_MaxPath) return 0;
+int ofl_Enter(int dir, const char *name) {
+  size_t n = strlen(name);
+  if (n > NAME_MAX) return 0;
   for (int i = 0; i < kOF_MaxLive; i++) {
     int free = kFree;
     if (!gState[i].compare_exchange_strong(free, kTaken)) continue;
-    memcpy(gPath[i], path, n + 1);
+    gDir[i] = dir;
+    memcpy(gName[i], name, n + 1);
     gState[i].store(kLive, std::memory_order_release);
     return i + 1;
   }

@@ -1,39 +1,63 @@
 /*
-** The walk that decides where an output name leads (outfile.cpp), shared
-** with the identity keys (ofkey.cpp) so that both see one answer.
+** The walk that decides where an output name leads (ofwalk.cpp), shared
+** by the opener (outfile.cpp), the identity keys (ofkey.cpp) and the
+** held folders of other writers (outfile/ofheld.h).
+**
+** The name is resolved one component at a time from folders held by
+** descriptor, as the kernel resolves it, and never named again by path:
+** the folder the walk ends in is the folder the output is opened,
+** created, renamed and removed in, whatever is renamed or re-pointed
+** meanwhile.  What the walk saw at the end (device and inode) is what
+** the open must find there.
 */
 #ifndef OUTFILE_OFLOCATE_H
 #define OUTFILE_OFLOCATE_H
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
-/* As many links as the kernel follows in one path: a name whose chain is
-** longer fails with ELOOP, here and at any open of it. */
+/* As many links as the kernel follows in one path, the chain to the end
+** and the links among its folders together: a name that needs more
+** fails with ELOOP, here and at any open of it. */
 constexpr int kOF_MaxLinks = 40;
 
-/* Where an output name leads. */
+/* Where an output name leads: the folder of its end, held, and what
+** stands there.  It owns `dir` and closes it, unless taken with Take. */
 struct OfWhere {
-  std::string path; /* what is opened: the regular file reached, else the
-                    ** missing end of a link chain, else the name */
-  std::string end;  /* the last step of the name's link chain, its folder
-                    ** resolved, whether it exists or not: the file any
-                    ** write through the name reaches once that exists */
-  bool inPlace;     /* an open-file entry, or no regular file at the end */
-  bool endless;     /* a link chain whose end is missing */
+  int dir = -1;       /* O_PATH descriptor of the end's folder; -1 when none */
+  std::string base;   /* the end's last name in dir: no '/' in it */
+  std::string folder; /* dir's whole path, for messages and keys only */
+  std::string path;   /* folder and base: the end's whole path; when a
+                      ** folder on the way is missing (the walk failed
+                      ** with ENOENT) the name made whole as far as it
+                      ** goes, the rest normalised */
+  struct stat st{};   /* what stands at the end, when it exists: as lstat
+                      ** sees it, or as stat does for an open-file entry */
+  bool exists = false;
+  bool fdEntry = false; /* an entry of a process's table of open files */
+  bool inPlace = false; /* an open-file entry, or no regular file at the end */
+
+  OfWhere() = default;
+  ~OfWhere();
+  OfWhere(const OfWhere &) = delete;
+  OfWhere &operator=(const OfWhere &) = delete;
+  /* The held folder, now the caller's to close. */
+  int Take();
 };
 
 /* Follows the output name one link at a time.  A chain that passes
 ** through an open-file entry (standard output through /dev/stdout) or
 ** ends at anything but a regular file is written in place; a chain whose
-** end is missing leads there: the end is created and the links stay (the
-** caller refuses an end whose folder does not exist), except that a
-** missing open-file entry is a closed descriptor and fails with EBADF.
-** Every link met, in the chain or among the folders of any of its names,
-** is followed only as ofMayFollow allows: another is refused (EACCES)
-** before anything is written, and stays.  False with errno
-** set when the name cannot be an output. */
+** end is missing leads there: the end is created and the links stay,
+** except that a missing open-file entry is a closed descriptor and fails
+** with EBADF.  A folder on the way that is missing fails with ENOENT (and
+** w->path set for the keys), a file taken for a folder with ENOTDIR, an
+** end that is a folder with EISDIR.  Every link met, in the chain or
+** among the folders of any of its names, is followed only as ofMayFollow
+** allows: another is refused (EACCES) before anything is written, and
+** stays.  False with errno set when the name cannot be an output. */
 bool ofLocate(const char *name, OfWhere *w);
 
 /* Whether this process follows the link whose status is `link`, standing
@@ -42,9 +66,10 @@ bool ofLocate(const char *name, OfWhere *w);
 ** process's effective user or the folder's owner. */
 bool ofMayFollow(const struct stat &link, const struct stat &folder);
 
-/* realpath(3) by ofMayFollow: each link met is followed only when it may
-** be, else false with errno EACCES and *refused true.  Other failures are
-** realpath's (*refused false). */
-bool ofRealPath(const std::string &path, std::string *out, bool *refused);
+/* For tests alone: when set, called with the held folder and the last
+** name just before an output's final open in place, or before its
+** temporary file is made beside the end, so that a test may change what
+** stands there between the walk's judgement and the open. */
+extern std::function<void(int dir, const char *base)> ofBeforeOpen;
 
 #endif

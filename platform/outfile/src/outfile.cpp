@@ -6,14 +6,15 @@
 #include "platform/regularfile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "oflive.h"
@@ -22,140 +23,33 @@
 
 namespace {
 
-bool ofCopy(char *dst, const std::string &src) {
-  if (src.size() >= kOF_MaxPath) return false;
-  memcpy(dst, src.c_str(), src.size() + 1);
-  return true;
+/* The text of a file in a held folder: its whole path, or its last name
+** alone when the whole is past kOF_MaxPath (a deep folder, reached by a
+** relative name, as the kernel reaches it).  The text names the file
+** for messages; the file itself is reached by its last name from the
+** held folder, which ofLast gives either way. */
+void ofText(char *dst, const std::string &folder, const std::string &last) {
+  std::string whole = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + last;
+  const std::string &text = whole.size() < kOF_MaxPath ? whole : last;
+  memcpy(dst, text.c_str(), text.size() + 1);
 }
 
-/* The folder `path` names its last component in: "." for a bare name. */
-std::string ofFolderOf(const std::string &path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+/* The last name of a whole path the walk made: what the file is called
+** in the held folder. */
+const char *ofLast(const char *path) {
+  const char *slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
 }
 
-/* The parent folder of `path`, resolved (ofRealPath), followed by "/"
-** and its last component; "" when the folder cannot be resolved, with
-** *refused (when given) true when a link on the way may not be followed. */
-std::string ofResolveFolder(const std::string &path, bool *refused = nullptr) {
-  size_t slash = path.rfind('/');
-  std::string r;
-  bool no;
-  if (!ofRealPath(ofFolderOf(path), &r, refused ? refused : &no)) return "";
-  return r + (r == "/" ? "" : "/") + path.substr(slash == std::string::npos ? 0 : slash + 1);
+/* Closes the held folder, if any. */
+void ofLetGo(of_File *f) {
+  if (f->held) close(f->held - 1);
+  f->held = 0;
 }
 
-/* Whether a path whose folder is resolved (`r`, as ofResolveFolder gives
-** it) is an entry of a process's table of open files, /proc/<pid>/fd/<n>
-** (or /dev/fd/<n>) by whatever name.  Such an entry names an open file,
-** not a place: it is written in place, and a missing one is a closed
-** descriptor, never a name to create. */
-bool ofIsFdEntry(const std::string &r) {
-  size_t slash = r.rfind('/');
-  if (slash == std::string::npos) return false;
-  if (r.compare(0, slash + 1, "/dev/fd/") == 0) return true;
-  if (r.compare(0, 6, "/proc/") != 0 || slash < 3) return false;
-  return r.compare(slash - 3, 4, "/fd/") == 0;
-}
-
-/* `path` made whole: its folder resolved (`r`, as ofResolveFolder gives
-** it); a folder that does not exist resolved as far as it does, the rest
-** normalised. */
-std::string ofWhole(const std::string &path, const std::string &r) {
-  if (!r.empty()) return r;
-  std::error_code ec;
-  std::filesystem::path whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  return ec ? path : whole.string();
-}
+bool ofSameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
-
-namespace {
-
-bool ofRefuse() {
-  errno = EACCES;
-  return false;
-}
-
-/* Whether the link `cur`, of status `st`, may be followed: `whole` is
-** `cur` with its folder resolved. */
-bool ofMayFollowLink(const std::string &cur, const std::string &whole, const struct stat &st) {
-  struct stat folder;
-  return stat(ofFolderOf(whole.empty() ? cur : whole).c_str(), &folder) == 0 && ofMayFollow(st, folder);
-}
-
-}  // namespace
-
-/* `hops` links have been followed when `cur` is looked at: a link met
-** with kOF_MaxLinks behind is one more than the kernel would follow.
-** Each name of the chain has its folder resolved by ofRealPath before it
-** is looked at, so a link among its folders is judged before anything
-** reaches through it (the kernel's open and rename included). */
-bool ofLocate(const char *name, OfWhere *w) {
-  std::string cur = name;
-  w->path = name;
-  w->inPlace = false;
-  w->endless = false;
-  for (int hops = 0; hops <= kOF_MaxLinks; hops++) {
-    bool refused = false;
-    std::string whole = ofResolveFolder(cur, &refused);
-    int folderErr = errno;
-    if (refused) return ofRefuse();
-    struct stat st;
-    if (lstat(cur.c_str(), &st) != 0) {
-      /* A name that cannot exist (too long, a file taken for a folder)
-      ** is refused now, not at the rename, whether it was given or is
-      ** where a link leads: a link through a file fails (ENOTDIR) as
-      ** the name it holds would, and stays a link. */
-      if (errno != ENOENT) return false;
-      if (ofIsFdEntry(whole)) {
-        errno = EBADF;
-        return false;
-      }
-      w->end = ofWhole(cur, whole);
-      w->endless = hops > 0;
-      /* A link to a file not made yet is written through, as a shell's
-      ** redirection writes: the file is made at the chain's end (its
-      ** folder resolved from the folder of the link that names it), and
-      ** the link stays.  A given name that is missing is made as given. */
-      if (hops > 0) w->path = w->end;
-      return true;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return false;
-    }
-    if (!S_ISLNK(st.st_mode) || ofIsFdEntry(whole)) {
-      w->end = ofWhole(cur, whole);
-      if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
-        w->inPlace = true;
-        return true;
-      }
-      /* A regular file: its folder resolved is the whole of it. */
-      if (whole.empty()) {
-        errno = folderErr;
-        return false;
-      }
-      if (hops > 0) w->path = w->end;
-      return true;
-    }
-    if (!ofMayFollowLink(cur, whole, st)) return ofRefuse();
-    if (hops == kOF_MaxLinks) break;
-    char buf[kOF_MaxPath];
-    ssize_t n = readlink(cur.c_str(), buf, sizeof buf - 1);
-    if (n < 0) return false;
-    if (n == (ssize_t)sizeof buf - 1) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    std::string next(buf, (size_t)n);
-    size_t slash = cur.rfind('/');
-    if (next[0] != '/' && slash != std::string::npos) next = cur.substr(0, slash + 1) + next;
-    cur = next;
-  }
-  errno = ELOOP;
-  return false;
-}
 
 namespace {
 
@@ -179,6 +73,31 @@ bool ofOwner(int fd, const struct stat *old) {
   return errno == EPERM || errno == EINVAL;
 }
 
+/* Opens the located end in its held folder with `flags`, without
+** following a link there (an open-file entry, a link only in name, is
+** opened as the entry), and makes sure it is what the walk judged: a
+** link put there since fails the O_NOFOLLOW open (ELOOP) and another file
+** differs by device or inode; both are refused (EACCES), before a byte is
+** written.  With OF_NOWAIT the open does not wait for a FIFO's reader,
+** and the descriptor blocks as any output's once open.  -1 with errno
+** set on failure. */
+int ofOpenEnd(const OfWhere &w, int flags, unsigned how) {
+  flags |= O_NOCTTY | O_CLOEXEC | (w.fdEntry ? 0 : O_NOFOLLOW) | (how & OF_NOWAIT ? O_NONBLOCK : 0);
+  if (ofBeforeOpen) ofBeforeOpen(w.dir, w.base.c_str());
+  int fd = openat(w.dir, w.base.c_str(), flags);
+  if (fd < 0) {
+    if (errno == ELOOP && !w.fdEntry) errno = EACCES;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) return rf_close_failed(fd);
+  if (!ofSameFile(st, w.st)) return rf_close_failed(fd, EACCES);
+  if (!(how & OF_NOWAIT)) return fd;
+  int fl = fcntl(fd, F_GETFL);
+  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) return rf_close_failed(fd);
+  return fd;
+}
+
 /* In place means a device, a FIFO or a socket, or a regular file reached
 ** through an open-file entry (standard output redirected by the shell).
 ** The latter is reopened from its start and truncated, as a plain create
@@ -187,13 +106,13 @@ bool ofOwner(int fd, const struct stat *old) {
 ** file is an unnamed spool file, the output its sink.  The open waits
 ** for a FIFO's reader, unless `how` holds OF_NOWAIT: then a FIFO that
 ** nobody reads fails at once (ENXIO). */
-bool ofOpenInPlace(of_File *f, unsigned how, int *sysErr) {
-  struct stat st;
+bool ofOpenInPlace(of_File *f, const OfWhere &w, unsigned how, int *sysErr) {
   bool update = how & OF_UPDATE;
-  bool regular = stat(f->path, &st) == 0 && S_ISREG(st.st_mode);
+  bool regular = S_ISREG(w.st.st_mode);
   bool spool = update && !regular;
-  int flags = (update && !spool ? O_RDWR : O_WRONLY) | (regular ? O_TRUNC : 0);
-  int fd = how & OF_NOWAIT ? rf_open_nowait(f->path, flags) : open(f->path, flags | O_NOCTTY | O_CLOEXEC);
+  int fd = ofOpenEnd(w, update && !spool ? O_RDWR : O_WRONLY, how);
+  /* Truncated only once known to be the file judged. */
+  if (fd >= 0 && regular && ftruncate(fd, 0) != 0) fd = rf_close_failed(fd);
   FILE *out = fd < 0 ? nullptr : fdopen(fd, update && !spool ? "w+b" : "wb");
   if (!out) {
     *sysErr = errno;
@@ -216,41 +135,58 @@ bool ofOpenInPlace(of_File *f, unsigned how, int *sysErr) {
   return true;
 }
 
-bool ofOpenTemp(of_File *f, bool update, int *sysErr) {
-  if (access(f->path, F_OK) == 0 && access(f->path, W_OK) != 0) {
+/* Makes the temporary file beside the output `base` in the folder `dir`:
+** hidden, named short enough for any file system's limit, new (O_EXCL),
+** readable and writable by its maker alone until its mode is set.  Its
+** name in *name; -1 with errno set when none could be made. */
+int ofMakeTemp(int dir, const std::string &base, std::string *name) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  for (int tries = 0; tries < 1000; tries++) {
+    uint64_t r;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != (ssize_t)sizeof r) {
+      struct timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      r = ((uint64_t)now.tv_nsec << 20) ^ (uint64_t)getpid() ^ (counter++ * 0x9E3779B97F4A7C15ull);
+    }
+    *name = "." + base.substr(0, 64) + ".";
+    for (int i = 0; i < 6; i++, r /= 62) *name += kChars[r % 62];
+    int fd = openat(dir, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+/* The temporary file is made in the end's held folder, which the output
+** then holds (f->held) until its commit or abandon. */
+bool ofOpenTemp(of_File *f, OfWhere *w, bool update, int *sysErr) {
+  if (w->exists && faccessat(w->dir, w->base.c_str(), W_OK, 0) != 0) {
     *sysErr = errno;
     return false;
   }
-  std::string path = f->path;
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  /* Hidden, and short enough for any file system's name limit. */
-  std::string tmpl = dir + "." + base.substr(0, 64) + ".XXXXXX";
-  if (tmpl.size() >= kOF_MaxPath) {
-    *sysErr = ENAMETOOLONG;
-    return false;
-  }
-  struct stat st;
-  const struct stat *old = stat(f->path, &st) == 0 && S_ISREG(st.st_mode) ? &st : nullptr;
+  const struct stat *old = w->exists ? &w->st : nullptr;
   mode_t mode = ofMode(old);
   ofl_Install();
+  if (ofBeforeOpen) ofBeforeOpen(w->dir, w->base.c_str());
   sigset_t saved;
   ofl_Block(&saved);
-  memcpy(f->temp, tmpl.c_str(), tmpl.size() + 1);
-  int fd = mkostemp(f->temp, O_CLOEXEC);
-  if (fd >= 0 && !(f->slot = ofl_Enter(f->temp))) {
-    unlink(f->temp);
+  std::string name;
+  int fd = ofMakeTemp(w->dir, w->base, &name);
+  if (fd >= 0 && !(f->slot = ofl_Enter(w->dir, name.c_str()))) {
+    unlinkat(w->dir, name.c_str(), 0);
     close(fd);
     fd = -1;
     errno = EMFILE;
   }
-  if (fd < 0) *sysErr = errno;
-  ofl_Restore(&saved);
   if (fd < 0) {
-    f->temp[0] = 0;
-    return false;
+    *sysErr = errno;
+  } else {
+    ofText(f->temp, w->folder, name);
+    f->held = 1 + w->Take();
   }
+  ofl_Restore(&saved);
+  if (fd < 0) return false;
   if (!ofOwner(fd, old) || fchmod(fd, mode) != 0 || !(f->fp = fdopen(fd, update ? "w+b" : "wb"))) {
     *sysErr = errno;
     close(fd);
@@ -268,7 +204,7 @@ namespace {
 ** there is one (a missing output, a device or a FIFO has none); false
 ** with *sysErr OF_EINPUT when it is one of the run's inputs. */
 bool ofNotAnInput(const OfWhere &w, rf_Id *id, bool *exists, int *sysErr) {
-  *exists = rf_IdOfPath(w.path.c_str(), id);
+  *exists = w.exists && rf_IdAt(w.dir, w.base.c_str(), w.fdEntry, id);
   if (!*exists || !rf_IsInput(*id)) return true;
   *sysErr = OF_EINPUT;
   return false;
@@ -278,32 +214,18 @@ bool ofOpenAt(of_File *f, const char *name, unsigned how, int *sysErr) {
   f->fp = f->sink = nullptr;
   f->path[0] = f->temp[0] = 0;
   f->slot = 0;
+  f->held = 0;
   *sysErr = 0;
-  /* Refused before a temporary file is written in vain. */
-  if (name[0] == 0) {
-    *sysErr = ENOENT;
-    return false;
-  }
   OfWhere w;
   if (!ofLocate(name, &w)) {
     *sysErr = errno;
     return false;
   }
-  /* A link into a folder that does not exist fails as a plain name in
-  ** such a folder does, and stays: the output cannot go where it leads,
-  ** and anywhere else is where the user never asked for it. */
-  if (w.endless && ofResolveFolder(w.end).empty()) {
-    *sysErr = ENOENT;
-    return false;
-  }
   rf_Id id;
   bool exists;
   if (!ofNotAnInput(w, &id, &exists, sysErr)) return false;
-  if (!ofCopy(f->path, w.path)) {
-    *sysErr = ENAMETOOLONG;
-    return false;
-  }
-  if (!(w.inPlace ? ofOpenInPlace(f, how, sysErr) : ofOpenTemp(f, how & OF_UPDATE, sysErr))) return false;
+  ofText(f->path, w.folder, w.base);
+  if (!(w.inPlace ? ofOpenInPlace(f, w, how, sysErr) : ofOpenTemp(f, &w, how & OF_UPDATE, sysErr))) return false;
   /* Until the commit, the file being replaced is read by no input. */
   if (exists) rf_EnterOutput(f, id, name);
   return true;
@@ -396,9 +318,11 @@ bool of_Commit(of_File *f, int *sysErr) {
   if (ok && of_UsesTemp(f)) {
     sigset_t saved;
     ofl_Block(&saved);
-    if (rename(f->temp, f->path) == 0) {
+    int dir = f->held - 1;
+    if (renameat(dir, ofLast(f->temp), dir, ofLast(f->path)) == 0) {
       ofl_Forget(f->slot);
       f->slot = 0;
+      ofLetGo(f);
     } else {
       ok = false, *sysErr = errno;
     }
@@ -413,13 +337,16 @@ void of_Abandon(of_File *f) {
   if (f->fp) fclose(f->fp);
   if (f->sink) fclose(f->sink);
   f->fp = f->sink = nullptr;
-  if (!f->slot) return;
-  sigset_t saved;
-  ofl_Block(&saved);
-  if (ofl_Live(f->slot)) unlink(f->temp);
-  ofl_Forget(f->slot);
-  f->slot = 0;
-  ofl_Restore(&saved);
+  if (f->slot) {
+    sigset_t saved;
+    ofl_Block(&saved);
+    /* In the folder it was made in, wherever that is now. */
+    if (ofl_Live(f->slot)) unlinkat(f->held - 1, ofLast(f->temp), 0);
+    ofl_Forget(f->slot);
+    f->slot = 0;
+    ofl_Restore(&saved);
+  }
+  ofLetGo(f);
 }
 
 of_Written of_WriteFile(const char *name, const void *data, size_t n, int *sysErr) {

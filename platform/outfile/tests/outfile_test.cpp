@@ -216,7 +216,13 @@ TEST(OutFile, FolderAndEmptyNameAreRefusedAtOpen) {
   };
   for (const Case &c : {Case{(dir / "sub").string(), EISDIR}, Case{(dir / "link").string(), EISDIR},
                         Case{"", ENOENT}, Case{(dir / std::string(300, 'x')).string(), ENAMETOOLONG},
-                        Case{(dir / "plain" / "y").string(), ENOTDIR}}) {
+                        Case{(dir / "plain" / "y").string(), ENOTDIR},
+                        /* Short parts, but longer than any path: refused whole. */
+                        Case{(dir / "").string() + [] {
+                          std::string deep;
+                          while (deep.size() < kOF_MaxPath) deep += "a/";
+                          return deep + "x";
+                        }(), ENAMETOOLONG}}) {
     SCOPED_TRACE(c.name);
     of_File f;
     int err = 0;
@@ -354,6 +360,14 @@ TEST(OutFile, AFifoWithoutAReaderFailsAtOnceWhenNotToWait) {
   int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(rd, 0);
   int err = 0;
+  {
+    /* Once open, it blocks as any output's: a full pipe waits for its
+    ** reader rather than fail (EAGAIN). */
+    of_File f;
+    ASSERT_TRUE(of_OpenAs(&f, fifo.c_str(), OF_NOWAIT, &err)) << strerror(err);
+    EXPECT_EQ(fcntl(fileno(f.fp), F_GETFL) & O_NONBLOCK, 0);
+    of_Abandon(&f);
+  }
   ASSERT_TRUE(WriteThrough(fifo.string(), "through", &err)) << strerror(err);
   char buf[16];
   ssize_t n = read(rd, buf, sizeof buf);

@@ -38,6 +38,21 @@
 ** An existing output the user may not write is refused, as a plain open
 ** would refuse it, although the rename could replace it.
 **
+** The name is resolved once, one component at a time from folders held
+** by descriptor, as the kernel resolves it (a relative name from the
+** working folder itself, whose ancestors need not be searchable), and
+** never named again by path: the folder of its end stays held until the
+** commit or abandon, and the temporary file is made, renamed and removed
+** there.  A folder renamed or moved meanwhile takes the output with it,
+** as it takes a file a shell's `>` has open; a name re-pointed meanwhile
+** (another folder or link put in its place) is not looked at again.
+** What is written in place is opened without following a link at the
+** end (an open-file entry aside, which is opened as the entry) and must
+** be the very file the walk judged (device and inode), else it is
+** refused (EACCES) with nothing written.  An open-file entry met as a
+** folder (/dev/fd/3/out.img, a folder open on 3) leads to the open folder
+** itself, as the kernel follows it, not to the path its link text reads.
+**
 ** A symbolic link in a folder that is sticky and writable by everyone
 ** (/tmp) is followed only when it is the process's effective user's or
 ** the folder's owner's, as the kernel follows one when
@@ -84,9 +99,14 @@ enum {
 struct of_File {
   FILE *fp;               /* where the bytes go; nil once closed */
   FILE *sink;             /* the output a spooled update stream goes to, or nil */
-  char path[kOF_MaxPath]; /* the file that is replaced or written */
-  char temp[kOF_MaxPath]; /* the temporary file; empty in place */
+  char path[kOF_MaxPath]; /* the file that is replaced or written, whole */
+  char temp[kOF_MaxPath]; /* the temporary file, whole; empty in place */
   int slot;               /* 1 + the temporary's entry in the live table; 0 when none */
+  int held;               /* 1 + the descriptor holding the folder of path and
+                          ** temp, from the open to the commit or abandon;
+                          ** 0 when none.  The two paths are text for
+                          ** messages: the files are reached in that folder
+                          ** by their last names alone. */
 };
 
 /* Opens the output `name` for writing.  On failure returns false with

@@ -16,6 +16,7 @@
 #include <cerrno>
 
 #include "mfc/hostpath.h"
+#include "outfile/ofheld.h"
 #include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 
@@ -24,15 +25,16 @@ namespace sp {
 EarlierOutput::EarlierOutput(const std::string &name) {
   std::string native = mfc::HostPath(name);
   size_t slash = native.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
   base_ = slash == std::string::npos ? native : native.substr(slash + 1);
   /* A name that ends in a folder's own entry holds no file to remove. */
   if (base_.empty() || base_ == "." || base_ == "..") {
     folder_error_ = EISDIR;
     return;
   }
-  /* O_PATH: the folder need only be searchable, as for the writer. */
-  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  /* Held as the output helper holds an output's folder (O_PATH: it need
+  ** only be searchable, as for the writer), by the same walk and rules,
+  ** so the folder looked in here is the one the log was written in. */
+  folder_ = of_HoldFolder(native.c_str(), &base_);
   if (folder_ < 0) {
     folder_error_ = errno;
     return;

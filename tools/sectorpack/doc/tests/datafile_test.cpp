@@ -403,6 +403,33 @@ TEST_F(SpDataFile, AnotherUsersLinkInAStickyFolderGetsTheCannotCreateBox) {
   EXPECT_EQ(fs::read_symlink(tmp_ / "shared" / "new.dat").string(), Path("mine/new.dat"));
 }
 
+// What stands at a name reached through another user's link to a folder,
+// in a sticky folder open to all, is no earlier output of this user's: the
+// folder is refused as the writer refuses it, and the file the link leads
+// to stays.  Run as an unprivileged user, the link given to a third id.
+TEST_F(SpDataFile, AnotherUsersFolderLinkInAStickyFolderRemovesNothing) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give links to other users";
+  if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
+  fs::create_directory(tmp_ / "shared");
+  ASSERT_EQ(chmod((tmp_ / "shared").c_str(), 01777), 0);
+  fs::create_directory(tmp_ / "mine");
+  ts::WriteFile(tmp_ / "mine" / "out.dat.log", std::string("keep"));
+  for (const char *n : {"mine", "mine/out.dat.log"}) ASSERT_EQ(chown(Path(n).c_str(), ts::kUnprivilegedId, ts::kUnprivilegedId), 0);
+  fs::create_directory_symlink(tmp_ / "mine", tmp_ / "shared" / "to");
+  ASSERT_EQ(lchown(Path("shared/to").c_str(), 4242, 4242), 0);
+  std::string failure;
+  bool ran = ts::AsUnprivileged(
+      [&] {
+        sp::EarlierOutput found(Path("shared/to/out.dat.log"));
+        return sp::RemoveEarlierOutput(found, Path("shared/to/out.dat")) ? std::string("removed") : std::string();
+      },
+      &failure);
+  if (!ran) GTEST_SKIP() << "no unprivileged user can be had here";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(ts::EntryNames(tmp_ / "mine"), std::vector<std::string>{"out.dat.log"});
+}
+
 // A data file or log named by a symbolic link is written through it: a
 // link into a folder that does not exist gets the box a plain name there
 // gets, and stays the link it was; a link to a file, or to a file not
@@ -799,6 +826,34 @@ TEST_F(SpDataFile, ALogNameLinkedOrRePointedDuringTheBuildRemovesNothing) {
     EXPECT_EQ(ts::EntryNames(tmp_ / "victim"), std::vector<std::string>{"precious.txt"});
     EXPECT_EQ(ts::EntryNames(tmp_ / "elsewhere"), std::vector<std::string>{"notes.txt"});
   }
+}
+
+// A build whose output folder is renamed while it runs, and which is then
+// cancelled, leaves the earlier data file whole and no temporary file of
+// the data file or the log in the renamed folder: each was made in the
+// folder held from the open and is removed there (the log, kept by a
+// stopped build, is put in place there too).  Nothing is made at the old
+// name.
+TEST_F(SpDataFile, AFolderRenamedDuringACancelledBuildKeepsNoTemporaries) {
+  namespace fs = std::filesystem;
+  TwoFiles();
+  fs::create_directories(tmp_ / "out");
+  ts::WriteFile(tmp_ / "out" / "out.dat", std::string("earlier data"));
+  ts::WriteFile(tmp_ / "out" / "out.dat.log", std::string("earlier log"));
+  bool renamed = false;
+  mfc::ScopedDialogScript script(nullptr, [&](mfc::Dialog &d) {
+    if (renamed) return;
+    renamed = true;
+    fs::rename(tmp_ / "out", tmp_ / "out.old");
+    d.Click(sp::CProgressDlg::kCancel);
+  });
+  backend_.AnswerBoxes({wnd::BoxAnswer::Yes});
+  EXPECT_EQ(sp::WriteDataFile(list_, Path("out/out.dat"), 2048, true, false), 0);
+  EXPECT_TRUE(renamed);
+  EXPECT_FALSE(fs::exists(tmp_ / "out"));
+  EXPECT_EQ(ts::EntryNames(tmp_ / "out.old"), (std::vector<std::string>{"out.dat", "out.dat.log"}));
+  EXPECT_EQ(LogText(tmp_, "out.old/out.dat"), "earlier data");
+  EXPECT_NE(LogText(tmp_, "out.old/out.dat.log").find("User Selected CANCEL"), std::string::npos);
 }
 
 TEST_F(SpDataFile, UncreatableLogFails) {
