@@ -242,9 +242,10 @@ struct Driver {
     sectFixFlags(ldd);
     if (o.final && o.createAnchors) link(ldd, coffAnchor(ldd), 1);
     secondPass(argc, argv);
-    /* A refused spec is a mistyped number: placing and fixing up the link
-    ** without it would only report faults at addresses nobody gave.  The
-    ** run ends once every spec has been read, so each refusal is told. */
+    /* A refused spec is a typo (a malformed spec, a mistyped number):
+    ** placing and fixing up the link without it would only report faults
+    ** at addresses nobody gave.  The run ends once every spec has been
+    ** read, so each refusal is told. */
     if (ldd->refused != 0) return finish();
     if (o.final) lddSectLocate(ldd, o.defbase, o.defsize);
     lddSectEnum(ldd);

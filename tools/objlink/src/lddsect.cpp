@@ -270,11 +270,20 @@ NumRead readNumber(const char *s, const char **end, uint32_t *out) {
 
 bool parseNumber(const char *s, const char **end, uint32_t *out) { return readNumber(s, end, out) == NUM_OK; }
 
+namespace {
+
+/* A refused spec is an error, and the run ends once every spec is read. */
+void specRefused(lddata *ldd) {
+  ldd->errcnt++;
+  ldd->refused++;
+}
+
+}  // namespace
+
 void lddOptionError(lddata *ldd, const char *opt, const char *arg, NumRead r) {
   fprintf(stderr, r == NUM_RANGE ? "number out of range in option -%s %s\n" : "bad number in option -%s %s\n", opt,
           arg);
-  ldd->errcnt++;
-  ldd->refused++;
+  specRefused(ldd);
 }
 
 namespace {
@@ -323,17 +332,25 @@ struct PlaceSpec {
   uint64_t limit = 0;
 };
 
+/* True when the comma-separated list names a section in every place:
+** "=A", ".text,=A" and ".text,,.data=A" are typos, not lists. */
+bool namesEverySection(const std::string &names) {
+  if (names.empty() || names.front() == ',' || names.back() == ',') return false;
+  return names.find(",,") == std::string::npos;
+}
+
 /* sect[,sect...]=addr[+offset...][:limit]; the limit is one number, a
 ** length counted from the start, addr plus the offsets.  NUM_BAD with
-** `malformed` set when there is no '='. */
+** `malformed` set when there is no '=' (".text:0x100", ".text") or a name
+** is missing from the list. */
 NumRead parsePlace(const char *arg, PlaceSpec *ps, bool *malformed) {
   *malformed = false;
   const char *eq = strchr(arg, '=');
-  if (!eq) {
+  if (eq) ps->names.assign(arg, (size_t)(eq - arg));
+  if (!eq || !namesEverySection(ps->names)) {
     *malformed = true;
     return NUM_BAD;
   }
-  ps->names.assign(arg, (size_t)(eq - arg));
   const char *p = eq + 1;
   uint64_t start;
   NumRead r = parseTerm(p, &p, &start, false, ':');
@@ -404,8 +421,15 @@ bool specOrReport(lddata *ldd, const char *opt, const char *arg, PlaceSpec *ps) 
   bool malformed;
   NumRead r = parsePlace(arg, ps, &malformed);
   if (r == NUM_OK) return true;
-  if (malformed) fprintf(stderr, "Malformed option -%s %s\n", opt, arg);
-  else lddOptionError(ldd, opt, arg, r);
+  if (!malformed) {
+    lddOptionError(ldd, opt, arg, r);
+    return false;
+  }
+  /* Placing the link without the spec would give a program at addresses
+  ** nobody asked for that looks built: the spec is refused as a bad
+  ** number is. */
+  fprintf(stderr, "Malformed option -%s %s\n", opt, arg);
+  specRefused(ldd);
   return false;
 }
 

@@ -998,6 +998,14 @@ TEST(Driver, ARefusedOptionEndsTheRunBeforeTheLink) {
       {"-T .text=0x20200000:8",
        "section .text [20200000 + 10] grows beyond the limit 20200008\nData address 0x80000000 out of range\n"
        "\t.text + 0x0 (main.o)\nerrors found\n"},
+      /* A malformed spec, or one naming no section, is refused the same
+      ** way, in its order among the others; -R+ is named -R. */
+      {"-T .text:0x20200000 -B 0x20000000", "Malformed option -T .text:0x20200000\nerrors found\n"},
+      {"-T =0x20200000 -B 0x20000000", "Malformed option -T =0x20200000\nerrors found\n"},
+      {"-T .text -R .text=0x2020O000 -B 0x20000000",
+       "Malformed option -T .text\nbad number in option -R .text=0x2020O000\nerrors found\n"},
+      {"-T .text=0x20200000 -R+ .text -B 0x2000000O",
+       "Malformed option -R .text\nbad number in option -B 0x2000000O\nerrors found\n"},
       {"-T .text=0x20200000 -B 0x20000000", nullptr},
   };
   for (const auto &c : cases) {
@@ -1013,6 +1021,12 @@ TEST(Driver, ARefusedOptionEndsTheRunBeforeTheLink) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_FALSE(p.exists("prog.cof"));
   }
+  /* A missing input ends the run before any spec is read. */
+  std::filesystem::remove(p.d / "prog.cof");
+  Result missing = p.run("-e _main -T .text -o prog.cof nosuch.o");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "`nosuch.o' not found in  .\n");
+  EXPECT_FALSE(p.exists("prog.cof"));
   /* The output named as an input is told among the faults all the same. */
   Result r = p.run("-e _main -T .text=0x2020O000 -o main.o main.o");
   EXPECT_EQ(r.status, 1);

@@ -161,20 +161,31 @@ TEST(Place, DashTPlacesSequentiallyAndChecksTheLimit) {
   EXPECT_EQ(l.ldd->errcnt, 1);
 }
 
+/* A spec without '=' or with a name missing from its list is malformed
+** and refused as a bad number is (an error and a refusal counted, nothing
+** placed); an unknown name is only a warning with -W. */
 TEST(Place, DashTMessages) {
   struct {
     const char *spec;
     int warning;
     const char *err;
     uint32_t textAddr;
+    int refused;
   } cases[] = {
-      {".text", 0, "Malformed option -T .text\n", 0},
-      {".nope,.text=0x100", 0, "", 0},
-      {".nope,.text=0x100", 1, "warning: placement requested for unknown section .nope\n", 0},
-      {".text=0", 0, "", 0},
-      {".text=0x100+0x10+1", 0, "", 0x111},
-      {".text=010", 0, "", 8},
-      {".text=0x100000000", 0, "number out of range in option -T .text=0x100000000\n", 0},
+      {".text", 0, "Malformed option -T .text\n", 0, 1},
+      {".text:0x100", 0, "Malformed option -T .text:0x100\n", 0, 1},
+      {"=0x100", 0, "Malformed option -T =0x100\n", 0, 1},
+      {"=0x100", 1, "Malformed option -T =0x100\n", 0, 1},
+      {".text,=0x100", 0, "Malformed option -T .text,=0x100\n", 0, 1},
+      {",.text=0x100", 0, "Malformed option -T ,.text=0x100\n", 0, 1},
+      {".text,,.data=0x100", 0, "Malformed option -T .text,,.data=0x100\n", 0, 1},
+      {".nope,.text=0x100", 0, "", 0, 0},
+      {".nope,.text=0x100", 1, "warning: placement requested for unknown section .nope\n", 0, 0},
+      {".text,.nope=0x100", 0, "", 0x100, 0},
+      {".text=0", 0, "", 0, 0},
+      {".text=0x100+0x10+1", 0, "", 0x111, 0},
+      {".text=010", 0, "", 8, 0},
+      {".text=0x100000000", 0, "number out of range in option -T .text=0x100000000\n", 0, 1},
   };
   for (auto &c : cases) {
     Link l;
@@ -183,6 +194,8 @@ TEST(Place, DashTMessages) {
     l.quiet([&] { sectOrg(c.spec, l.ldd); });
     EXPECT_EQ(l.err, c.err) << c.spec;
     EXPECT_EQ(l.sect(".text")->addr, c.textAddr) << c.spec;
+    EXPECT_EQ(l.ldd->refused, c.refused) << c.spec;
+    EXPECT_EQ(l.ldd->errcnt, c.refused) << c.spec;
   }
 }
 

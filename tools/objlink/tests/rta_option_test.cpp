@@ -1,6 +1,7 @@
 /*
-** -R and -R+ through the driver: their messages, and that a malformed or
-** unknown name leaves the link going (a message, not a counted error).
+** -R and -R+ through the driver: their messages, that a malformed spec
+** is refused, and that an unknown name leaves the link going (a warning
+** with -W, not a counted error).
 */
 #include "testutil.h"
 
@@ -14,6 +15,7 @@ struct LinkRun {
   int status;
   std::string err;
   uint32_t textRta = 0, dataRta = 0;
+  bool wrote = false;
 };
 
 /* Links one object of .text (16 bytes) and .data (8 bytes, alignment 8)
@@ -30,6 +32,7 @@ LinkRun link(const std::vector<std::string> &opts) {
   args.insert(args.end(), {"-o", "out"});
   LinkRun r;
   r.status = tu::runLd(args, &r.err);
+  r.wrote = std::filesystem::exists(d / "out");
   if (r.status == 0) {
     Bytes b = ts::ReadFile(d / "out");
     r.textRta = get32(b, 28 + 12);
@@ -38,12 +41,16 @@ LinkRun link(const std::vector<std::string> &opts) {
   return r;
 }
 
-TEST(RtaOption, MalformedSpecIsReportedAndIgnored) {
+/* A malformed spec (no '=', or a name missing from the list) is refused:
+** named as given, then "errors found", nothing written, status 1. */
+TEST(RtaOption, MalformedSpecIsRefused) {
   for (const char *opt : {"-R", "-R+"}) {
-    LinkRun r = link({opt, ".data"});
-    EXPECT_EQ(r.status, 0) << opt << r.err;
-    EXPECT_EQ(r.err, "Malformed option -R .data\n") << opt;
-    EXPECT_EQ(r.dataRta, 0x80000010u) << opt; /* runtime address = load address */
+    for (const char *spec : {".data", ".data:0x100", "=0x100", ".text,=0x100"}) {
+      LinkRun r = link({opt, spec});
+      EXPECT_EQ(r.status, 1) << opt << " " << spec;
+      EXPECT_EQ(r.err, std::string("Malformed option -R ") + spec + "\nerrors found\n") << opt << " " << spec;
+      EXPECT_FALSE(r.wrote) << opt << " " << spec;
+    }
   }
 }
 

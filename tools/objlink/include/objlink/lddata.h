@@ -70,7 +70,7 @@ struct lddata {
   struct list symXdefList;
   struct list symXrefList;
   int32_t errcnt = 0;
-  int32_t refused = 0;        /* option specs that did not read, in errcnt too */
+  int32_t refused = 0;        /* option specs refused (malformed, a bad number), in errcnt too */
   uint32_t entry = 0;
   bool entryFromInput = false;
   int warning = 0;            /* -W */
