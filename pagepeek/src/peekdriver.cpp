@@ -13,7 +13,6 @@
 ** go through the kit's output files: a failed write leaves the earlier
 ** file as it was.
 */
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -232,44 +231,6 @@ bool run_step(wnd::HeadlessBackend &b, const Step &s, int32_t *status, bool *run
   return true;
 }
 
-/* Whether this process has a descriptor of the file `st` describes open:
-** only then can a name of ours reach it in place, through an open-file
-** entry (/dev/stdout, /dev/fd/N).  When the descriptors cannot be listed,
-** one is taken to be. */
-bool held_open(const struct stat &st) {
-  std::unique_ptr<DIR, int (*)(DIR *)> fds(opendir("/proc/self/fd"), closedir);
-  if (!fds) return true;
-  while (const struct dirent *e = readdir(fds.get())) {
-    struct stat of;
-    if (e->d_name[0] != '.' && fstat(std::atoi(e->d_name), &of) == 0 && of.st_dev == st.st_dev &&
-        of.st_ino == st.st_ino)
-      return true;
-  }
-  return false;
-}
-
-/* Whether the output helper refuses the output `name` for the way it
-** leads although stat reaches an existing file by it: a link on the way
-** that an output may not follow (another user's, in a folder that is
-** sticky and writable by everyone).  Its key is the file's (ofkey.h), but
-** nothing is written through it, so it is no second name of that file.
-** A regular file that a name reaches the helper replaces (of_Replaces),
-** unless it is an input (refused before) or reached in place, through an
-** open-file entry, which needs a descriptor of it open; a name that does
-** neither is refused.  Anything but a regular file is taken as reached. */
-bool goes_nowhere(const std::string &name) {
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return !of_Replaces(name.c_str()) && !held_open(st);
-}
-
-/* Whether writes to the PNG `png` and the log would reach one file: a
-** name that goes nowhere leaves the other output alone, and is refused
-** when it is written, with its cannot-write message. */
-bool one_file(const std::string &png, const std::string &log) {
-  return of_SameOutput(png.c_str(), log.c_str()) && !goes_nowhere(png) && !goes_nowhere(log);
-}
-
 /* An output never replaces an input, and the log never replaces a PNG:
 ** checked for every PNG step as well as for --png and --log.  Without
 ** --log the log goes to standard output, so no PNG may go there too. */
@@ -288,7 +249,7 @@ bool check_outputs(const std::string &page, const std::string &steps_file, const
     for (const std::string &in : ins)
       if (of_SameOutput(out.c_str(), in.c_str())) return fail("'" + out + "' is an input; choose another output");
   for (const std::string &p : pngs) {
-    if (!log.empty() && one_file(p, log))
+    if (!log.empty() && of_SameOutput(p.c_str(), log.c_str()))
       return fail("the PNG and the log cannot be one file");
     if (log.empty() && of_IsStandardOutput(p.c_str()))
       return fail("'" + p + "' is standard output, where the log goes without --log; name the log with --log");

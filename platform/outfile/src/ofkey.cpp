@@ -82,7 +82,14 @@ bool of_KeyOf(const char *name, of_Key *key) {
 
 unsigned long of_KeyWalks() { return ofWalks.load(); }
 
+bool of_Reaches(const char *name) {
+  OfWhere w;
+  return name[0] != 0 && (ofLocate(name, &w) || errno != EACCES);
+}
+
+/* The walks run only for equal keys: a pair that is no one file costs
+** its two stats, as before. */
 bool of_SameOutput(const char *a, const char *b) {
   of_Key ka, kb;
-  return of_KeyOf(a, &ka) && of_KeyOf(b, &kb) && ka == kb;
+  return of_KeyOf(a, &ka) && of_KeyOf(b, &kb) && ka == kb && of_Reaches(a) && of_Reaches(b);
 }

@@ -138,6 +138,8 @@ std::string Check(const fs::path &dir, const Case &c) {
   bool targetKeyed = of_KeyOf(target.c_str(), &targetKey);
   int replaceErr = -1;
   bool replaces = of_Replaces(name.c_str(), &replaceErr);
+  /* A refused name goes nowhere: no second name of its target. */
+  bool same = of_SameOutput(name.c_str(), target.c_str()), reaches = of_Reaches(name.c_str());
   of_File f;
   int err = 0;
   bool opened = of_Open(&f, name.c_str(), &err);
@@ -151,6 +153,7 @@ std::string Check(const fs::path &dir, const Case &c) {
     if (keyed && !(c.existing && targetKeyed && key == targetKey)) fail("has a key not its target's");
     if (!keyed && keyErr != EACCES) fail(std::string("has no key for ") + strerror(keyErr));
     if (replaces || replaceErr != 0) fail("replaces a file");
+    if (same || reaches) fail("taken for its target's output");
     if (Held(target) != held) fail("the target holds " + Held(target));
     if (ts::EntryNames(dir / "mine") != before) fail("the target's folder changed");
   } else {
@@ -158,6 +161,7 @@ std::string Check(const fs::path &dir, const Case &c) {
     if (Held(target) != "new") fail("the target holds " + Held(target));
     if (!keyed || !targetKeyed || !(key == targetKey)) fail("its key is not its target's");
     if (replaces != c.existing) fail("of_Replaces is wrong");
+    if (!same || !reaches) fail("not taken for its target's output");
   }
   if (Links(dir) != links) fail("the links changed");
   if (ts::EntryNames(dir / "shared") != std::vector<std::string>{"dir", "folder-owners", "g", "sub", "to-existing",

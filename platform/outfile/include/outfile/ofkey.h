@@ -9,13 +9,16 @@
 ** one) ends at nothing is the file a write through it would create: the
 ** device and inode of that end's folder, and the end's last name.  Two
 ** outputs in one folder seen through two mount points of it are so one
-** output, existing or not.  Two names are one file exactly when their
-** keys are equal (of_SameOutput).  A key tells files apart; it is not
-** where a write goes.  A name with a link on its way that an output may
-** not follow (a link another user left in a sticky folder open to all,
+** output, existing or not.  A key tells files apart; it is not where a
+** write goes.  A name with a link on its way that an output may not
+** follow (a link another user left in a sticky folder open to all,
 ** outfile.h) is refused by of_Open however it is keyed: an existing file
 ** it leads to is keyed as stat reaches it (as the kernel follows links),
-** and a missing end has no key.
+** and a missing end has no key.  Such a name goes nowhere, so it is no
+** second name of the file its key names: two names are one output when
+** their keys are equal and each of them reaches a file (of_Reaches), as
+** of_SameOutput tells.  A run that finds two equal keys asks of_Reaches
+** of those two names alone, so keying stays one stat a name.
 */
 #ifndef OUTFILE_OFKEY_H
 #define OUTFILE_OFKEY_H
@@ -55,6 +58,11 @@ using of_KeySet = std::unordered_set<of_Key, of_KeyHash>;
 ** not be followed, EACCES): such a name is one with no other, and opening it fails on its
 ** own. */
 bool of_KeyOf(const char *name, of_Key *key);
+
+/* Whether a write through `name` reaches a file at all: false for a name
+** whose walk refuses a link on its way (EACCES), which of_Open refuses.
+** One walk; a run asks it only of names whose keys are equal. */
+bool of_Reaches(const char *name);
 
 /* How many keys this process has resolved: each is one path walk, so a
 ** test bounds the work of a check by it. */

@@ -135,7 +135,9 @@ bool of_OpenUpdate(of_File *f, const char *name, int *sysErr);
 /* Whether writes to the outputs `a` and `b` would reach one file: their
 ** identity keys (outfile/ofkey.h) are equal, so the same file when both
 ** exist, else the same missing end in the same folder, by whatever path
-** or mount point.  A run with many names compares their keys instead. */
+** or mount point; and each name reaches it: one through a link the open
+** refuses goes nowhere (of_Reaches).  A run with many names compares
+** their keys instead, and asks of_Reaches of equal ones. */
 bool of_SameOutput(const char *a, const char *b);
 
 /* Whether of_Open would replace an existing file under `name`: a regular

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <unordered_map>
+
 std::vector<std::string> asset_expand_argument(const std::string &pattern) {
   AssetPath p = asset_split_path(pattern);
   std::string base = p.name + p.ext;
@@ -35,7 +37,11 @@ bool AssetFileSet::Add(const std::string &name) {
 }
 
 /* Each name is resolved once: the inputs' keys make a set, and each
-** output's key is looked up there and among the outputs before it. */
+** output's key is looked up there and among the outputs before it.  A
+** name that goes nowhere (of_Reaches: through a link its open refuses)
+** is no second name of a file, so a clash is confirmed by the walks of
+** the two names alone; an output that goes nowhere is refused at its
+** open, with its own message. */
 AssetClash asset_check_outputs(const std::vector<std::string> &inputs, const std::vector<std::string> &outputs,
                                std::string *output) {
   of_KeySet in;
@@ -43,12 +49,19 @@ AssetClash asset_check_outputs(const std::vector<std::string> &inputs, const std
     of_Key key;
     if (of_KeyOf(name.c_str(), &key)) in.insert(key);
   }
-  of_KeySet out;
+  std::unordered_map<of_Key, const std::string *, of_KeyHash> out;
   for (const std::string &name : outputs) {
     of_Key key;
     if (!of_KeyOf(name.c_str(), &key)) continue;
-    AssetClash clash = in.count(key) ? ASSET_CLASH_INPUT : !out.insert(key).second ? ASSET_CLASH_TWICE : ASSET_CLASH_NONE;
-    if (clash == ASSET_CLASH_NONE) continue;
+    AssetClash clash = ASSET_CLASH_NONE;
+    if (in.count(key)) {
+      clash = ASSET_CLASH_INPUT;
+    } else {
+      auto [at, added] = out.emplace(key, &name);
+      if (!added && !of_Reaches(at->second->c_str())) at->second = &name;
+      else if (!added) clash = ASSET_CLASH_TWICE;
+    }
+    if (clash == ASSET_CLASH_NONE || !of_Reaches(name.c_str())) continue;
     if (output) *output = name;
     return clash;
   }
