@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/testfonts.h"
@@ -986,6 +987,66 @@ TEST(CairoRender, ListsDrawnInTurnOnOneThreadDrawWhatEachDrewFirst) {
     }
     EXPECT_EQ(DrawnAsAPage(title, zoom, TextGroups::Bounded), first);
   }
+}
+
+/* Lists drawn in turn on a thread of their own, as a program's drawing
+** thread draws its windows, each show what their texts show drawn with
+** no group, whatever lists came before: among them lists zoomed far
+** enough that the font Pango measures a text's metrics with, or the
+** text's own, is past the largest em FreeType sets (a text of 12 pixels
+** zoomed a hundred times asks for an em of 120000 pixels; 400 pixels
+** zoomed a thousand times, for 400000).  Refused, cairo marked the font
+** face shared by every size of that file failed, and the next drawing of
+** a font made on it before failed too, dropping the rest of its list:
+** the texts below lost their ink, through cairo's group as through the
+** bounded one.  Those zoomed texts draw nothing.  The ungrouped drawings
+** are made first, on this thread, and each text's font is first drawn on
+** the new thread before the zoomed lists. */
+TEST(CairoRender, ListsDrawnInTurnOnANewThreadShowWhatTheirTextsShowUngrouped) {
+  struct Case {
+    const char *face;
+    int32_t height, weight;
+    bool italic;
+    double zoom;
+    int32_t zoomed_height;
+  };
+  const Case cases[] = {{"DejaVu Sans Mono", 14, 700, false, 100, 12},
+                        {"DejaVu Serif", 20, 400, true, 1000, 400},
+                        {"Liberation Sans", 12, 400, false, 9, 1000}};
+  auto text = [](const Case &c) {
+    return ClippedTextOp("Wgj 0123", c.face, c.height, c.weight, c.italic, 0x202080, {20, 20, 300, 20 + c.height},
+                         {24, 10, 400, 30 + c.height});
+  };
+  auto zoomed = [](const Case &c) {
+    DrawOp scale;
+    scale.kind = DrawOp::Kind::Scale;
+    scale.scale = c.zoom;
+    return DisplayList{scale, ClippedTextOp("Wgj", c.face, c.zoomed_height, c.weight, c.italic, 0, {0, 0, 100, 40},
+                                            {0, 0, 1, 1})};
+  };
+  const cairo_matrix_t id{1, 0, 0, 1, 0, 0};
+  const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, id};
+  const std::vector<bool> all = KeptBy({});
+  std::vector<std::vector<uint32_t>> ungrouped;
+  for (const Case &c : cases) ungrouped.push_back(DrawnUngrouped(text(c), id, {}));
+  std::thread drawing([&] {
+    const std::vector<unsigned char> white = DrawnOnto(t, {}, TextGroups::Whole, kWhite);
+    for (int round = 0; round < 2; round++)
+      for (size_t i = 0; i < std::size(cases); i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + ", round " + std::to_string(round));
+        for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+          const std::vector<uint32_t> px = DrawnGrouped(t, text(c), groups);
+          size_t inked = 0;
+          for (uint32_t p : px) inked += p != 0xFFFFFF;
+          EXPECT_GT(inked, 100u);
+          EXPECT_EQ(DifferFromUngrouped(px, ungrouped[i], text(c), id, all), 0u)
+              << (groups == TextGroups::Bounded ? "bounded" : "whole");
+          EXPECT_EQ(DrawnOnto(t, zoomed(c), groups, kWhite), white) << "zoomed " << c.zoom << " times";
+        }
+      }
+  });
+  drawing.join();
 }
 
 /* Clipped texts far past the surface, beyond what an int holds in
