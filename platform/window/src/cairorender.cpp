@@ -480,23 +480,34 @@ bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Re
 ** em's size times the stretch once more (twelve pixels zoomed a hundred
 ** times asked for a font of 120000 pixels).  A text is drawn only when
 ** both fit: its em times the stretch, and times the stretch squared
-** when the stretch is above 1.  At the largest font asked (1000 pixels),
-** an em so drawn is at most about 8100 device pixels, below the sizes
-** at which cairo draws glyphs as outlines (10240) or fails to make a
-** colour glyph's picture (near 28000). */
+** when the stretch is above 1; the em drawn is that times the surface's
+** device scale, which Pango does not see.  At the largest font asked
+** (1000 pixels), an em so drawn is at most about 8100 device pixels
+** times the device scale, below the sizes at which cairo draws glyphs as
+** outlines (10240) or fails to make a colour glyph's picture (near
+** 28000) while that scale is 1. */
 constexpr double kMostEmPixels = 65535;
 
-/* Whether font drawn on cr (its transformation and its surface's device
-** scale) asks for an em larger than kMostEmPixels, its own or Pango's
-** sample's; the stretch is the transformation's largest. */
+/* The largest factor by which the transformation whose columns are
+** (xx, yx) and (xy, yy) lengthens a distance. */
+double Stretch(double xx, double yx, double xy, double yy) {
+  const double sum = xx * xx + yx * yx + xy * xy + yy * yy, det = xx * yy - yx * xy;
+  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+}
+
+/* Whether font drawn on cr asks for an em larger than kMostEmPixels, its
+** own or Pango's sample's.  Cairo sizes the drawn glyphs by cr's
+** transformation and its surface's device scale; Pango knows only the
+** transformation, and its sample is sized by that twice. */
 bool EmTooLarge(cairo_t *cr, const FontSpec &font) {
-  double xx = 1, yx = 0, xy = 0, yy = 1;
+  double xx = 1, yx = 0, xy = 0, yy = 1, sx = 1, sy = 1;
   cairo_user_to_device_distance(cr, &xx, &yx);
   cairo_user_to_device_distance(cr, &xy, &yy);
-  const double sum = xx * xx + yx * yx + xy * xy + yy * yy, det = xx * yy - yx * xy;
-  const double stretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+  const double stretch = Stretch(xx, yx, xy, yy), drawn = Stretch(xx * sx, yx * sy, xy * sx, yy * sy);
+  const double px = FontPixels(font);
   /* Not "larger than": a stretch that is not a number is refused too. */
-  return !(FontPixels(font) * stretch * std::max(1.0, stretch) <= kMostEmPixels);
+  return !(px * drawn <= kMostEmPixels && px * stretch * std::max(1.0, stretch) <= kMostEmPixels);
 }
 
 /* Measuring happens at full size on no surface; one context serves every

@@ -995,7 +995,8 @@ TEST(CairoRender, ListsDrawnInTurnOnOneThreadDrawWhatEachDrewFirst) {
 ** enough that the font Pango measures a text's metrics with, or the
 ** text's own, is past the largest em FreeType sets (a text of 12 pixels
 ** zoomed a hundred times asks for an em of 120000 pixels; 400 pixels
-** zoomed a thousand times, for 400000).  Refused, cairo marked the font
+** zoomed a thousand times, for 400000; 1000 pixels zoomed eight times on
+** a surface of device scale 9, for 72000 drawn).  Refused, cairo marked the font
 ** face shared by every size of that file failed, and the next drawing of
 ** a font made on it before failed too, dropping the rest of its list:
 ** the texts below lost their ink, through cairo's group as through the
@@ -1009,10 +1010,12 @@ TEST(CairoRender, ListsDrawnInTurnOnANewThreadShowWhatTheirTextsShowUngrouped) {
     bool italic;
     double zoom;
     int32_t zoomed_height;
+    double device;
   };
-  const Case cases[] = {{"DejaVu Sans Mono", 14, 700, false, 100, 12},
-                        {"DejaVu Serif", 20, 400, true, 1000, 400},
-                        {"Liberation Sans", 12, 400, false, 9, 1000}};
+  const Case cases[] = {{"DejaVu Sans Mono", 14, 700, false, 100, 12, 1},
+                        {"DejaVu Serif", 20, 400, true, 1000, 400, 1},
+                        {"Liberation Sans", 12, 400, false, 9, 1000, 1},
+                        {"DejaVu Sans", 16, 400, false, 8, 1000, 9}};
   auto text = [](const Case &c) {
     return ClippedTextOp("Wgj 0123", c.face, c.height, c.weight, c.italic, 0x202080, {20, 20, 300, 20 + c.height},
                          {24, 10, 400, 30 + c.height});
@@ -1024,13 +1027,36 @@ TEST(CairoRender, ListsDrawnInTurnOnANewThreadShowWhatTheirTextsShowUngrouped) {
     return DisplayList{scale, ClippedTextOp("Wgj", c.face, c.zoomed_height, c.weight, c.italic, 0, {0, 0, 100, 40},
                                             {0, 0, 1, 1})};
   };
+  /* The zoomed list drawn on 40 x 40 white units of c's device scale:
+  ** whether it left the context in error or the surface anything but
+  ** white. */
+  auto zoomedMarks = [&](const Case &c, TextGroups groups) {
+    const int side = (int)(40 * c.device);
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_surface_set_device_scale(s, c.device, c.device);
+    cairo_t *cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    RenderDisplayList(cr, zoomed(c), groups);
+    cairo_surface_flush(s);
+    bool marked = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < side; y++)
+      for (int x = 0; x < side; x++) {
+        uint32_t v;
+        std::memcpy(&v, data + (size_t)y * cairo_image_surface_get_stride(s) + 4 * (size_t)x, 4);
+        marked = marked || (v & 0xFFFFFF) != 0xFFFFFF;
+      }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return marked;
+  };
   const cairo_matrix_t id{1, 0, 0, 1, 0, 0};
   const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, id};
   const std::vector<bool> all = KeptBy({});
   std::vector<std::vector<uint32_t>> ungrouped;
   for (const Case &c : cases) ungrouped.push_back(DrawnUngrouped(text(c), id, {}));
   std::thread drawing([&] {
-    const std::vector<unsigned char> white = DrawnOnto(t, {}, TextGroups::Whole, kWhite);
     for (int round = 0; round < 2; round++)
       for (size_t i = 0; i < std::size(cases); i++) {
         const Case &c = cases[i];
@@ -1042,7 +1068,7 @@ TEST(CairoRender, ListsDrawnInTurnOnANewThreadShowWhatTheirTextsShowUngrouped) {
           EXPECT_GT(inked, 100u);
           EXPECT_EQ(DifferFromUngrouped(px, ungrouped[i], text(c), id, all), 0u)
               << (groups == TextGroups::Bounded ? "bounded" : "whole");
-          EXPECT_EQ(DrawnOnto(t, zoomed(c), groups, kWhite), white) << "zoomed " << c.zoom << " times";
+          EXPECT_FALSE(zoomedMarks(c, groups)) << "zoomed " << c.zoom << " times, device scale " << c.device;
         }
       }
   });

@@ -73,9 +73,11 @@ enum class TextGroups { Bounded, Whole };
 **
 ** A text is drawn only while its font fits the font engine once drawn
 ** zoomed: its size in pixels times the largest stretch of cr's
-** transformation (with the surface's device scale), and times that
-** stretch once more when it is above 1, at most 65535 (the largest em
-** FreeType sets; Pango measures a font's metrics at that second size).
+** transformation, times that stretch once more when it is above 1, and
+** times the stretch of the transformation with the surface's device
+** scale, each at most 65535 (the largest em FreeType sets; Pango
+** measures a font's metrics at the second size, cairo draws at the
+** third).
 ** Past it the text draws nothing: asked for such a font, cairo failed
 ** every size of the font's file from then on, and later lists lost their
 ** texts (see the renderer). */
