@@ -1075,6 +1075,43 @@ TEST(CairoRender, ListsDrawnInTurnOnANewThreadShowWhatTheirTextsShowUngrouped) {
   drawing.join();
 }
 
+/* Texts zoomed to just below the largest em FreeType sets, their own or
+** the one Pango measures metrics at, are drawn: a block glyph whose
+** middle is at the origin inks the corner of a small surface of each
+** device scale, and leaves its context unharmed. */
+TEST(CairoRender, TextsZoomedJustBelowTheLargestEmAreDrawn) {
+  struct Case {
+    int32_t height;
+    double zoom, device;
+  };
+  /* For Pango 62500 and 63948 pixels; 63000 drawn (49000 for Pango). */
+  const Case cases[] = {{100, 25, 1}, {12, 73, 1}, {1000, 7, 9}};
+  for (const Case &c : cases)
+    for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+      SCOPED_TRACE(std::to_string(c.height) + " pixels zoomed " + std::to_string(c.zoom) + " times, device scale " +
+                   std::to_string(c.device));
+      DrawOp scale;
+      scale.kind = DrawOp::Kind::Scale;
+      scale.scale = c.zoom;
+      const Rect box{0, -c.height / 2, 2 * c.height, c.height / 2};
+      const DisplayList list{scale, ClippedTextOp("\u2588", "DejaVu Sans", c.height, 400, false, 0, box, box)};
+      const int side = (int)(8 * c.device);
+      cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+      cairo_surface_set_device_scale(s, c.device, c.device);
+      cairo_t *cr = cairo_create(s);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      RenderDisplayList(cr, list, groups);
+      cairo_surface_flush(s);
+      EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+      uint32_t corner;
+      std::memcpy(&corner, cairo_image_surface_get_data(s), 4);
+      EXPECT_EQ(corner & 0xFFFFFF, 0u);
+      cairo_destroy(cr);
+      cairo_surface_destroy(s);
+    }
+}
+
 /* Clipped texts far past the surface, beyond what an int holds in
 ** device pixels, draw nothing, and the texts after them draw as whole
 ** groups draw them. */
