@@ -10,18 +10,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace wnd {
 
+namespace cairorender {
+namespace {
+
+/* The size of f's em in pixels (points on paper), as the font is asked for. */
+int FontPixels(const FontSpec &f) {
+  const int px = f.height == 0 ? 16 : f.height == INT32_MIN ? INT32_MAX : std::abs(f.height);
+  return std::min(px, 1000);
+}
+
+}  // namespace
+}  // namespace cairorender
+
 PangoFontDescription *DescribeFont(const FontSpec &f) {
   PangoFontDescription *d = pango_font_description_new();
   pango_font_description_set_family(d, f.face.empty() ? "Sans" : f.face.c_str());
-  int px = f.height == 0 ? 16 : std::abs(f.height);
-  if (px > 1000) px = 1000;
-  pango_font_description_set_absolute_size(d, (double)px * PANGO_SCALE);
+  pango_font_description_set_absolute_size(d, (double)cairorender::FontPixels(f) * PANGO_SCALE);
   pango_font_description_set_weight(d, (PangoWeight)std::clamp(f.weight > 0 ? f.weight : 400, 100, 1000));
   if (f.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
   return d;
@@ -452,6 +463,53 @@ bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Re
   return l - spare_x >= c.left && t - spare_y >= c.top && r + spare_x <= c.right && b + spare_y <= c.bottom;
 }
 
+/* The largest em FreeType sets a face to, in pixels: 16 bits' worth.
+** When cairo is refused a size, it marks the font face it asked with
+** failed, for good, and that face is the one every size of the font
+** file shares.  Each font of another size made on it before then (Pango
+** keeps the fonts it made, per thread) fails when it next draws, and
+** puts the context it draws on in error, which drops every later
+** drawing on that context: the rest of the list, drawn straight or
+** through cairo's group.  A text zoomed past the engine's sizes lost the
+** texts of other lists drawn later on that thread, so that what a list
+** drew hung on the lists drawn before it.
+**
+** Pango asks for more than the text's own em: to find a font's metrics
+** under a transformation, it lays out a sample in the font described at
+** its size in device pixels, under that transformation again, so at the
+** em's size times the stretch once more (twelve pixels zoomed a hundred
+** times asked for a font of 120000 pixels).  A text is drawn only when
+** both fit: its em times the stretch, and times the stretch squared
+** when the stretch is above 1; the em drawn is that times the surface's
+** device scale, which Pango does not see.  At the largest font asked
+** (1000 pixels), an em so drawn is at most about 8100 device pixels
+** times the device scale, below the sizes at which cairo draws glyphs as
+** outlines (10240) or fails to make a colour glyph's picture (near
+** 28000) while that scale is 1. */
+constexpr double kMostEmPixels = 65535;
+
+/* The largest factor by which the transformation whose columns are
+** (xx, yx) and (xy, yy) lengthens a distance. */
+double Stretch(double xx, double yx, double xy, double yy) {
+  const double sum = xx * xx + yx * yx + xy * xy + yy * yy, det = xx * yy - yx * xy;
+  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+}
+
+/* Whether font drawn on cr asks for an em larger than kMostEmPixels, its
+** own or Pango's sample's.  Cairo sizes the drawn glyphs by cr's
+** transformation and its surface's device scale; Pango knows only the
+** transformation, and its sample is sized by that twice. */
+bool EmTooLarge(cairo_t *cr, const FontSpec &font) {
+  double xx = 1, yx = 0, xy = 0, yy = 1, sx = 1, sy = 1;
+  cairo_user_to_device_distance(cr, &xx, &yx);
+  cairo_user_to_device_distance(cr, &xy, &yy);
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+  const double stretch = Stretch(xx, yx, xy, yy), drawn = Stretch(xx * sx, yx * sy, xy * sx, yy * sy);
+  const double px = FontPixels(font);
+  /* Not "larger than": a stretch that is not a number is refused too. */
+  return !(px * drawn <= kMostEmPixels && px * stretch * std::max(1.0, stretch) <= kMostEmPixels);
+}
+
 /* Measuring happens at full size on no surface; one context serves every
 ** measurement. */
 PangoContext *MeasureContext() {
@@ -611,6 +669,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
+        if (cairorender::EmTooLarge(cr, op.font)) break;
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);

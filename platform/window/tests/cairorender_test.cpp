@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/testfonts.h"
@@ -986,6 +987,129 @@ TEST(CairoRender, ListsDrawnInTurnOnOneThreadDrawWhatEachDrewFirst) {
     }
     EXPECT_EQ(DrawnAsAPage(title, zoom, TextGroups::Bounded), first);
   }
+}
+
+/* Lists drawn in turn on a thread of their own, as a program's drawing
+** thread draws its windows, each show what their texts show drawn with
+** no group, whatever lists came before: among them lists zoomed far
+** enough that the font Pango measures a text's metrics with, or the
+** text's own, is past the largest em FreeType sets (a text of 12 pixels
+** zoomed a hundred times asks for an em of 120000 pixels; 400 pixels
+** zoomed a thousand times, for 400000; 1000 pixels zoomed eight times on
+** a surface of device scale 9, for 72000 drawn).  Refused, cairo marked the font
+** face shared by every size of that file failed, and the next drawing of
+** a font made on it before failed too, dropping the rest of its list:
+** the texts below lost their ink, through cairo's group as through the
+** bounded one.  Those zoomed texts draw nothing.  The ungrouped drawings
+** are made first, on this thread, and each text's font is first drawn on
+** the new thread before the zoomed lists. */
+TEST(CairoRender, ListsDrawnInTurnOnANewThreadShowWhatTheirTextsShowUngrouped) {
+  struct Case {
+    const char *face;
+    int32_t height, weight;
+    bool italic;
+    double zoom;
+    int32_t zoomed_height;
+    double device;
+  };
+  const Case cases[] = {{"DejaVu Sans Mono", 14, 700, false, 100, 12, 1},
+                        {"DejaVu Serif", 20, 400, true, 1000, 400, 1},
+                        {"Liberation Sans", 12, 400, false, 9, 1000, 1},
+                        {"DejaVu Sans", 16, 400, false, 8, 1000, 9}};
+  auto text = [](const Case &c) {
+    return ClippedTextOp("Wgj 0123", c.face, c.height, c.weight, c.italic, 0x202080, {20, 20, 300, 20 + c.height},
+                         {24, 10, 400, 30 + c.height});
+  };
+  auto zoomed = [](const Case &c) {
+    DrawOp scale;
+    scale.kind = DrawOp::Kind::Scale;
+    scale.scale = c.zoom;
+    return DisplayList{scale, ClippedTextOp("Wgj", c.face, c.zoomed_height, c.weight, c.italic, 0, {0, 0, 100, 40},
+                                            {0, 0, 1, 1})};
+  };
+  /* The zoomed list drawn on 40 x 40 white units of c's device scale:
+  ** whether it left the context in error or the surface anything but
+  ** white. */
+  auto zoomedMarks = [&](const Case &c, TextGroups groups) {
+    const int side = (int)(40 * c.device);
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_surface_set_device_scale(s, c.device, c.device);
+    cairo_t *cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    RenderDisplayList(cr, zoomed(c), groups);
+    cairo_surface_flush(s);
+    bool marked = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < side; y++)
+      for (int x = 0; x < side; x++) {
+        uint32_t v;
+        std::memcpy(&v, data + (size_t)y * cairo_image_surface_get_stride(s) + 4 * (size_t)x, 4);
+        marked = marked || (v & 0xFFFFFF) != 0xFFFFFF;
+      }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return marked;
+  };
+  const cairo_matrix_t id{1, 0, 0, 1, 0, 0};
+  const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, id};
+  const std::vector<bool> all = KeptBy({});
+  std::vector<std::vector<uint32_t>> ungrouped;
+  for (const Case &c : cases) ungrouped.push_back(DrawnUngrouped(text(c), id, {}));
+  std::thread drawing([&] {
+    for (int round = 0; round < 2; round++)
+      for (size_t i = 0; i < std::size(cases); i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + ", round " + std::to_string(round));
+        for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+          const std::vector<uint32_t> px = DrawnGrouped(t, text(c), groups);
+          size_t inked = 0;
+          for (uint32_t p : px) inked += p != 0xFFFFFF;
+          EXPECT_GT(inked, 100u);
+          EXPECT_EQ(DifferFromUngrouped(px, ungrouped[i], text(c), id, all), 0u)
+              << (groups == TextGroups::Bounded ? "bounded" : "whole");
+          EXPECT_FALSE(zoomedMarks(c, groups)) << "zoomed " << c.zoom << " times, device scale " << c.device;
+        }
+      }
+  });
+  drawing.join();
+}
+
+/* Texts zoomed to just below the largest em FreeType sets, their own or
+** the one Pango measures metrics at, are drawn: a block glyph whose
+** middle is at the origin inks the corner of a small surface of each
+** device scale, and leaves its context unharmed. */
+TEST(CairoRender, TextsZoomedJustBelowTheLargestEmAreDrawn) {
+  struct Case {
+    int32_t height;
+    double zoom, device;
+  };
+  /* For Pango 62500 and 63948 pixels; 63000 drawn (49000 for Pango). */
+  const Case cases[] = {{100, 25, 1}, {12, 73, 1}, {1000, 7, 9}};
+  for (const Case &c : cases)
+    for (TextGroups groups : {TextGroups::Bounded, TextGroups::Whole}) {
+      SCOPED_TRACE(std::to_string(c.height) + " pixels zoomed " + std::to_string(c.zoom) + " times, device scale " +
+                   std::to_string(c.device));
+      DrawOp scale;
+      scale.kind = DrawOp::Kind::Scale;
+      scale.scale = c.zoom;
+      const Rect box{0, -c.height / 2, 2 * c.height, c.height / 2};
+      const DisplayList list{scale, ClippedTextOp("\u2588", "DejaVu Sans", c.height, 400, false, 0, box, box)};
+      const int side = (int)(8 * c.device);
+      cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+      cairo_surface_set_device_scale(s, c.device, c.device);
+      cairo_t *cr = cairo_create(s);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      RenderDisplayList(cr, list, groups);
+      cairo_surface_flush(s);
+      EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+      uint32_t corner;
+      std::memcpy(&corner, cairo_image_surface_get_data(s), 4);
+      EXPECT_EQ(corner & 0xFFFFFF, 0u);
+      cairo_destroy(cr);
+      cairo_surface_destroy(s);
+    }
 }
 
 /* Clipped texts far past the surface, beyond what an int holds in

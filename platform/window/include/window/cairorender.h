@@ -69,7 +69,18 @@ enum class TextGroups { Bounded, Whole };
 ** layer's own measuring context and kept metrics, none of which is
 ** guarded: two lists drawn at once on two threads crashed in cairo's
 ** glyph extents.  A thread's twin memory (see the renderer) is its own,
-** so a list may be drawn on another thread than the last one. */
+** so a list may be drawn on another thread than the last one.
+**
+** A text is drawn only while its font fits the font engine once drawn
+** zoomed: its size in pixels times the largest stretch of cr's
+** transformation, times that stretch once more when it is above 1, and
+** times the stretch of the transformation with the surface's device
+** scale, each at most 65535 (the largest em FreeType sets; Pango
+** measures a font's metrics at the second size, cairo draws at the
+** third).
+** Past it the text draws nothing: asked for such a font, cairo failed
+** every size of the font's file from then on, and later lists lost their
+** texts (see the renderer). */
 void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups = TextGroups::Bounded);
 
 /* A print preview's picture of page `page` of job at zoom: grey around
