@@ -136,8 +136,15 @@ bool ofEnter(OfAt *at, const std::string &part, int *links, std::string *to) {
   struct stat st;
   if (fstatat(at->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISLNK(st.st_mode)) return ofFail(ENOTDIR);
-  if (!ofReadLink(*at, part, st, links, to)) return false;
-  if (ofIsFdEntry(text)) {
+  bool fdEntry = ofIsFdEntry(text);
+  if (!ofReadLink(*at, part, st, links, to)) {
+    /* An open folder deeper than any path has a text too long to read:
+    ** the entry is followed all the same, and its own name stands for
+    ** the folder in messages. */
+    if (!fdEntry || errno != ENAMETOOLONG) return false;
+    *to = text;
+  }
+  if (fdEntry) {
     std::string open = std::move(*to);
     to->clear();
     return ofMoveTo(at, openat(at->fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), open);

@@ -247,8 +247,9 @@ void RemoveBelow(int at) {
 
 /* A folder whose whole path is past PATH_MAX is reached, as the kernel
 ** reaches it, by a relative name from a working folder deep enough: a
-** bare name there, made and then replaced, and a name of 4,095 bytes
-** that runs from higher up.  The whole path is no limit; the name is. */
+** bare name there, made and then replaced, the folder open on a
+** descriptor by its /dev/fd entry, and a name of 4,095 bytes that runs
+** from higher up.  The whole path is no limit; the name is. */
 TEST(OutFileHeld, ARelativeNameInAFolderPastPathMaxIsWrittenAndReplaced) {
   ts::TempDir dir;
   int deep = MakeDeep(dir.path());
@@ -263,20 +264,26 @@ TEST(OutFileHeld, ARelativeNameInAFolderPastPathMaxIsWrittenAndReplaced) {
         if (chdir(dir.path().c_str()) != 0) return "cannot enter the folder";
         for (int i = 0; i < kDeep; i++)
           if (chdir(d.c_str()) != 0) return "cannot go down";
+        int err = 0;
         for (const char *round : {"made", "replaced"}) {
-          int err = 0;
           if (of_WriteFile("out.img", round, strlen(round), &err) != OF_WRITTEN)
             failed += std::string("out.img not ") + round + ": " + strerror(err) + "\n";
         }
         std::vector<uint8_t> got = ts::ReadFile("out.img");
         if (std::string(got.begin(), got.end()) != "replaced") failed += "out.img holds the wrong bytes\n";
+        /* The folder open on a descriptor, by its entry: its text is too
+        ** long to read, and the entry leads there all the same. */
+        int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::string entry = "/dev/fd/" + std::to_string(here) + "/byfd.img";
+        if (of_WriteFile(entry.c_str(), "x", 1, &err) != OF_WRITTEN || access("byfd.img", F_OK) != 0)
+          failed += "the open folder's entry not written: " + std::string(strerror(err)) + "\n";
+        close(here);
         /* 20 folders up, and down again by a name of 4,095 bytes. */
         for (int i = 0; i < 20; i++)
           if (chdir("..") != 0) return failed + "cannot go up";
         std::string name;
         for (int i = 0; i < 20; i++) name += d + "/";
         name += std::string(kOF_MaxPath - 1 - name.size(), 'x');
-        int err = 0;
         if (of_WriteFile(name.c_str(), "x", 1, &err) != OF_WRITTEN)
           failed += std::string("the 4,095-byte name not written: ") + strerror(err) + "\n";
         if (of_WriteFile((name + "y").c_str(), "x", 1, &err) != OF_NOT_OPENED || err != ENAMETOOLONG)
