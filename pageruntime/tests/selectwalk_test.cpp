@@ -231,6 +231,32 @@ std::vector<uint8_t> BuildPage(PageBuilder &b, const std::vector<StyleSpec> &sty
   return b.Build();
 }
 
+/* A page of six showAll selects of the one list `list`, in the styles
+** "plain" and "lit" (of the encoding `encoding`, when given), row k's
+** select placed by onLoad at x + step * k left of the screen, its text
+** after it in the style tailK of scales[k]. */
+std::vector<uint8_t> SixScalesPage(const std::string &list, const int32_t (&scales)[6], const char *encoding, int x,
+                                   int step) {
+  PageBuilder b;
+  const uint32_t choices = b.String(list), type = b.String("select");
+  std::vector<Value> kids;
+  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
+                                   {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
+  if (encoding)
+    for (StyleSpec &s : styles) s.encoding = encoding;
+  const ListRows rows{type, choices, "plain", "lit", std::nullopt, "after"};
+  std::string onLoad;
+  for (int k = 0; k < 6; k++) {
+    const std::string n = std::to_string(k);
+    PutListRow(b, kids, rows, k, PageBuilder::Object(10, 10, 300, 20),
+               PageBuilder::Object(20, (uint16_t)(300 + 25 * k), 600, 20), "tail" + std::to_string((k + 1) % 6));
+    styles.push_back(TailStyle(k, kFont, 10, scales[k]));
+    onLoad += "widgets.s" + n + ".x = " + std::to_string(x + step * k) + "; widgets.s" + n +
+              ".y = " + std::to_string(10 + 45 * k) + "; ";
+  }
+  return BuildPage(b, styles, kids, onLoad);
+}
+
 /* n choices of letters from the alphabet, each up to longest long. */
 std::string Choices(std::mt19937 &rng, int n, const std::string &alphabet, int longest) {
   std::string out;
@@ -1092,22 +1118,7 @@ TEST_F(SelectWalk, AListDrawnAtMoreScalesThanItKeepsDrawsAsAFullPassWould) {
   std::string list;
   for (int i = 0; i < 300; i++) list += "|choicechoice" + std::to_string(i);
   const int32_t scales[] = {0x8000, 0x30000, 0x10000, 0x50000, 0x18000, 0x28000};
-  PageBuilder b;
-  const uint32_t choices = b.String(list), type = b.String("select");
-  std::vector<Value> kids;
-  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
-                                   {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
-  const ListRows rows{type, choices, "plain", "lit", std::nullopt, "after"};
-  std::string onLoad;
-  for (int k = 0; k < 6; k++) {
-    const std::string n = std::to_string(k);
-    PutListRow(b, kids, rows, k, PageBuilder::Object(10, 10, 300, 20),
-               PageBuilder::Object(20, (uint16_t)(300 + 25 * k), 600, 20), "tail" + std::to_string((k + 1) % 6));
-    styles.push_back(TailStyle(k, kFont, 10, scales[k]));
-    onLoad += "widgets.s" + n + ".x = " + std::to_string(-3000 - 700 * k) + "; widgets.s" + n +
-              ".y = " + std::to_string(10 + 45 * k) + "; ";
-  }
-  ASSERT_TRUE(Load(Write("scales.tvk", BuildPage(b, styles, kids, onLoad))));
+  ASSERT_TRUE(Load(Write("scales.tvk", SixScalesPage(list, scales, nullptr, -3000, -700))));
   const std::vector<Pair> pairs = Pairs();
   ASSERT_EQ(pairs.size(), 6u);
   for (const Pair &p : pairs) ASSERT_EQ(p.select->choices, pairs[0].select->choices);
@@ -1133,28 +1144,12 @@ TEST_F(SelectWalk, ChoicesThatAreNotUtf8DrawnInManyStatesPrintNoReportLines) {
   std::string list;
   for (int i = 0; i < 200; i++) list += "|" + std::to_string(i) + bad[i % 4];
   const int32_t scales[] = {0x8000, 0x30000, 0x10000, 0x50000, 0x18000, 0x28000};
-  PageBuilder b;
-  const uint32_t choices = b.String(list), type = b.String("select");
-  std::vector<Value> kids;
-  std::vector<StyleSpec> styles = {{"plain", kFont, 12, 0x10000, 0, 0, false, false, false},
-                                   {"lit", kFont, 14, 0x10000, 0, 0, false, false, false}};
-  for (StyleSpec &s : styles) s.encoding = "utf8";
-  const ListRows rows{type, choices, "plain", "lit", std::nullopt, "after"};
-  std::string onLoad;
-  for (int k = 0; k < 6; k++) {
-    const std::string n = std::to_string(k);
-    PutListRow(b, kids, rows, k, PageBuilder::Object(10, 10, 300, 20),
-               PageBuilder::Object(20, (uint16_t)(300 + 25 * k), 600, 20), "tail" + std::to_string((k + 1) % 6));
-    styles.push_back(TailStyle(k, kFont, 10, scales[k]));
-    onLoad += "widgets.s" + n + ".x = " + std::to_string(-2000 - 500 * k) + "; widgets.s" + n +
-              ".y = " + std::to_string(10 + 45 * k) + "; ";
-  }
   // counted from the load on, which draws the page a first time
   static int lines = 0;
   lines = 0;
   const vnDebugSink old = vnSetDebugSink([](const char *) { lines++; });
   const uint64_t bounds = SelectBoundsFound();
-  ASSERT_TRUE(Load(Write("notutf8.tvk", BuildPage(b, styles, kids, onLoad))));
+  ASSERT_TRUE(Load(Write("notutf8.tvk", SixScalesPage(list, scales, "utf8", -2000, -500))));
   const std::vector<Pair> pairs = Pairs();
   ASSERT_EQ(pairs.size(), 6u);
   for (const Pair &p : pairs) ASSERT_EQ(p.select->choices, pairs[0].select->choices);
