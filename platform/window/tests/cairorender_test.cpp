@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -989,6 +990,26 @@ TEST(CairoRender, ListsDrawnInTurnOnOneThreadDrawWhatEachDrewFirst) {
   }
 }
 
+/* `list` drawn with `groups` on a white RGB surface of units x units
+** units at device scale `device`; `look` is shown the surface and its
+** side in pixels before it goes.  Answers the context's status. */
+cairo_status_t DrawOnWhite(const DisplayList &list, TextGroups groups, int units, double device,
+                           const std::function<void(cairo_surface_t *, int)> &look) {
+  const int side = (int)(units * device);
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+  cairo_surface_set_device_scale(s, device, device);
+  cairo_t *cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  RenderDisplayList(cr, list, groups);
+  cairo_surface_flush(s);
+  const cairo_status_t status = cairo_status(cr);
+  look(s, side);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return status;
+}
+
 /* Lists drawn in turn on a thread of their own, as a program's drawing
 ** thread draws its windows, each show what their texts show drawn with
 ** no group, whatever lists came before: among them lists zoomed far
@@ -1031,25 +1052,17 @@ TEST(CairoRender, ListsDrawnInTurnOnANewThreadShowWhatTheirTextsShowUngrouped) {
   ** whether it left the context in error or the surface anything but
   ** white. */
   auto zoomedMarks = [&](const Case &c, TextGroups groups) {
-    const int side = (int)(40 * c.device);
-    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
-    cairo_surface_set_device_scale(s, c.device, c.device);
-    cairo_t *cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    RenderDisplayList(cr, zoomed(c), groups);
-    cairo_surface_flush(s);
-    bool marked = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
-    const unsigned char *data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < side; y++)
-      for (int x = 0; x < side; x++) {
-        uint32_t v;
-        std::memcpy(&v, data + (size_t)y * cairo_image_surface_get_stride(s) + 4 * (size_t)x, 4);
-        marked = marked || (v & 0xFFFFFF) != 0xFFFFFF;
-      }
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return marked;
+    bool marked = false;
+    cairo_status_t status = DrawOnWhite(zoomed(c), groups, 40, c.device, [&](cairo_surface_t *s, int side) {
+      const unsigned char *data = cairo_image_surface_get_data(s);
+      for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) {
+          uint32_t v;
+          std::memcpy(&v, data + (size_t)y * cairo_image_surface_get_stride(s) + 4 * (size_t)x, 4);
+          marked = marked || (v & 0xFFFFFF) != 0xFFFFFF;
+        }
+    });
+    return marked || status != CAIRO_STATUS_SUCCESS;
   };
   const cairo_matrix_t id{1, 0, 0, 1, 0, 0};
   const Target t{"", CAIRO_FORMAT_RGB24, 0, 0, 1, {}, id};
@@ -1095,20 +1108,12 @@ TEST(CairoRender, TextsZoomedJustBelowTheLargestEmAreDrawn) {
       scale.scale = c.zoom;
       const Rect box{0, -c.height / 2, 2 * c.height, c.height / 2};
       const DisplayList list{scale, ClippedTextOp("\u2588", "DejaVu Sans", c.height, 400, false, 0, box, box)};
-      const int side = (int)(8 * c.device);
-      cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
-      cairo_surface_set_device_scale(s, c.device, c.device);
-      cairo_t *cr = cairo_create(s);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      RenderDisplayList(cr, list, groups);
-      cairo_surface_flush(s);
-      EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
-      uint32_t corner;
-      std::memcpy(&corner, cairo_image_surface_get_data(s), 4);
+      uint32_t corner = 0;
+      cairo_status_t status = DrawOnWhite(list, groups, 8, c.device, [&](cairo_surface_t *s, int) {
+        std::memcpy(&corner, cairo_image_surface_get_data(s), 4);
+      });
+      EXPECT_EQ(status, CAIRO_STATUS_SUCCESS);
       EXPECT_EQ(corner & 0xFFFFFF, 0u);
-      cairo_destroy(cr);
-      cairo_surface_destroy(s);
     }
 }
 
