@@ -247,7 +247,7 @@ bool check_outputs(const std::string &page, const std::string &steps_file, const
   if (!log.empty()) outs.push_back(log);
   for (const std::string &out : outs)
     for (const std::string &in : ins)
-      if (of_SameOutput(out.c_str(), in.c_str())) return fail("'" + out + "' is an input; choose another output");
+      if (of_WritesInput(out.c_str(), in.c_str())) return fail("'" + out + "' is an input; choose another output");
   for (const std::string &p : pngs) {
     if (!log.empty() && of_SameOutput(p.c_str(), log.c_str()))
       return fail("the PNG and the log cannot be one file");

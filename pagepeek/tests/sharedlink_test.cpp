@@ -46,20 +46,26 @@ struct Case {
   const char *said;     // what the run must say
   const char *logFile;  // in home: holds the log after the run, or null
   const char *pngFile;  // in home: holds a PNG after the run, or null
+  const char *stepsAt;  // the name --steps is given, when not home/steps.txt
 };
 
 // shared/to-f and shared/to-g are the planter's links to home/f and
 // home/g, shared/own the writer's link to home/h; each file of home
-// holds "keep" before a run.
+// holds "keep" before a run; shared/to-steps is the planter's link to
+// the steps file, home/steps.txt.
 const Case kCases[] = {
     {"PNG through the planter's link to the log", nullptr, "shared/to-f", "home/f", "cannot write '{DIR}/shared/to-f'",
-     "f", nullptr},
+     "f", nullptr, nullptr},
     {"PNG step through the planter's link to the log", "png shared/to-f\n", nullptr, "home/f",
-     "cannot write '{DIR}/shared/to-f'", "f", nullptr},
+     "cannot write '{DIR}/shared/to-f'", "f", nullptr, nullptr},
     {"log through the planter's link to the PNG", nullptr, "home/g", "shared/to-g", "cannot write '{DIR}/shared/to-g'",
-     nullptr, "g"},
+     nullptr, "g", nullptr},
     {"PNG through the writer's own link to the log", nullptr, "shared/own", "home/h",
-     "the PNG and the log cannot be one file", nullptr, nullptr},
+     "the PNG and the log cannot be one file", nullptr, nullptr, nullptr},
+    // Read through the planter's link, the steps are an input all the
+    // same: a PNG that would replace them is refused before the run.
+    {"PNG over the steps read through the planter's link", "wait 0\n", "home/steps.txt", "home/f",
+     "'{DIR}/home/steps.txt' is an input; choose another output", nullptr, nullptr, "shared/to-steps"},
 };
 
 std::string Replace(std::string s, const std::string &what, const std::string &with) {
@@ -75,7 +81,7 @@ std::string RunCase(const fs::path &dir, const Case &c) {
   std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY bin/pagepeek --headless demo/demo.tvk";
   if (c.steps) {
     ts::WriteFile(dir / "home/steps.txt", std::string(c.steps));
-    cmd += " --steps home/steps.txt";
+    cmd += std::string(" --steps ") + (c.stepsAt ? c.stepsAt : "home/steps.txt");
   }
   if (c.png) cmd += std::string(" --png ") + c.png;
   cmd += std::string(" --log ") + c.log + " 2>&1";
@@ -91,6 +97,7 @@ std::string RunCase(const fs::path &dir, const Case &c) {
     if (png && held.rfind("\x89PNG\r\n\x1a\n", 0) != 0) fail(std::string(n) + " holds no PNG");
     if (!log && !png && held != "keep") fail(std::string(n) + " was written");
   }
+  if (c.steps && Held(dir / "home/steps.txt") != c.steps) fail("the steps were written");
   fs::remove(dir / "home/steps.txt");
   return failed;
 }
@@ -108,7 +115,8 @@ TEST(PagepeekSharedLinks, AnOutputThroughAnotherUsersLinkGoesNowhereAndTheOtherI
   struct Link {
     const char *name, *to;
     uid_t owner;
-  } links[] = {{"to-f", "f", kPlanter}, {"to-g", "g", kPlanter}, {"own", "h", kWriter}};
+  } links[] = {{"to-f", "f", kPlanter}, {"to-g", "g", kPlanter}, {"own", "h", kWriter},
+                  {"to-steps", "steps.txt", kPlanter}};
   for (const Link &l : links) {
     fs::create_symlink(dir / "home" / l.to, dir / "shared" / l.name);
     ASSERT_EQ(lchown((dir / "shared" / l.name).c_str(), l.owner, l.owner), 0) << strerror(errno);
@@ -139,7 +147,7 @@ TEST(PagepeekSharedLinks, AnOutputThroughAnotherUsersLinkGoesNowhereAndTheOtherI
     EXPECT_EQ(st.st_uid, l.owner) << l.name;
     EXPECT_EQ(fs::read_symlink(dir / "shared" / l.name), dir / "home" / l.to) << l.name;
   }
-  EXPECT_EQ(ts::EntryNames(dir / "shared"), (std::vector<std::string>{"own", "to-f", "to-g"}));
+  EXPECT_EQ(ts::EntryNames(dir / "shared"), (std::vector<std::string>{"own", "to-f", "to-g", "to-steps"}));
   EXPECT_EQ(ts::EntryNames(dir / "home"), (std::vector<std::string>{"f", "g", "h"}));
 }
 

@@ -93,3 +93,8 @@ bool of_SameOutput(const char *a, const char *b) {
   of_Key ka, kb;
   return of_KeyOf(a, &ka) && of_KeyOf(b, &kb) && ka == kb && of_Reaches(a) && of_Reaches(b);
 }
+
+bool of_WritesInput(const char *out, const char *in) {
+  of_Key ko, ki;
+  return of_KeyOf(out, &ko) && of_KeyOf(in, &ki) && ko == ki && of_Reaches(out);
+}

@@ -140,6 +140,12 @@ bool of_OpenUpdate(of_File *f, const char *name, int *sysErr);
 ** their keys instead, and asks of_Reaches of equal ones. */
 bool of_SameOutput(const char *a, const char *b);
 
+/* Whether a write to the output `out` would reach the file the input
+** `in` names: their keys are equal and `out` reaches a file.  An input is
+** read, and a read follows the links an output's open refuses, so
+** of_Reaches is asked of the output alone. */
+bool of_WritesInput(const char *out, const char *in);
+
 /* Whether of_Open would replace an existing file under `name`: a regular
 ** file the name reaches other than through an open-file entry.  A missing
 ** output is created, and one written in place (a device, a FIFO,
