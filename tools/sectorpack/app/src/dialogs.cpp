@@ -107,7 +107,7 @@ std::string CExportOptionsDlg::ListAmongOutputs() const {
   if (write_i) names.push_back(OutputName(output, "-dat.i"));
   std::string list = mfc::HostPath(list_path);
   for (const std::string &n : names)
-    if (of_SameOutput(mfc::HostPath(n).c_str(), list.c_str())) return n;
+    if (of_WritesInput(mfc::HostPath(n).c_str(), list.c_str())) return n;
   return "";
 }
 
