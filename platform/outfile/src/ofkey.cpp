@@ -89,12 +89,9 @@ bool of_Reaches(const char *name) {
 
 /* The walks run only for equal keys: a pair that is no one file costs
 ** its two stats, as before. */
-bool of_SameOutput(const char *a, const char *b) {
-  of_Key ka, kb;
-  return of_KeyOf(a, &ka) && of_KeyOf(b, &kb) && ka == kb && of_Reaches(a) && of_Reaches(b);
-}
-
 bool of_WritesInput(const char *out, const char *in) {
   of_Key ko, ki;
   return of_KeyOf(out, &ko) && of_KeyOf(in, &ki) && ko == ki && of_Reaches(out);
 }
+
+bool of_SameOutput(const char *a, const char *b) { return of_WritesInput(a, b) && of_Reaches(b); }

@@ -66,6 +66,10 @@ bool ofLocate(const char *name, OfWhere *w);
 ** process's effective user or the folder's owner. */
 bool ofMayFollow(const struct stat &link, const struct stat &folder);
 
+/* `part` named in the folder whose text is `folder`: the text of a path,
+** for messages and keys. */
+std::string ofJoin(const std::string &folder, const std::string &part);
+
 /* For tests alone: when set, called with the held folder and the last
 ** name just before an output's final open in place, or before its
 ** temporary file is made beside the end, so that a test may change what

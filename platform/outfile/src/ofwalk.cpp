@@ -27,6 +27,10 @@
 
 std::function<void(int dir, const char *base)> ofBeforeOpen;
 
+std::string ofJoin(const std::string &folder, const std::string &part) {
+  return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + part;
+}
+
 OfWhere::~OfWhere() {
   if (dir >= 0) close(dir);
 }
@@ -84,10 +88,6 @@ bool ofAtWorking(OfAt *at) {
   std::string text = cwd ? cwd : ".";
   free(cwd);
   return ofMoveTo(at, open(".", O_PATH | O_DIRECTORY | O_CLOEXEC), text);
-}
-
-std::string ofJoin(const std::string &folder, const std::string &part) {
-  return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + part;
 }
 
 /* `text` less its last component; "/" stays "/". */

@@ -29,7 +29,7 @@ namespace {
 ** for messages; the file itself is reached by its last name from the
 ** held folder, which ofLast gives either way. */
 void ofText(char *dst, const std::string &folder, const std::string &last) {
-  std::string whole = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + last;
+  std::string whole = ofJoin(folder, last);
   const std::string &text = whole.size() < kOF_MaxPath ? whole : last;
   memcpy(dst, text.c_str(), text.size() + 1);
 }

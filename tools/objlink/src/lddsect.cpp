@@ -425,8 +425,8 @@ bool specOrReport(lddata *ldd, const char *opt, const char *arg, PlaceSpec *ps) 
     lddOptionError(ldd, opt, arg, r);
     return false;
   }
-  /* Placing the link without the spec would give a program at addresses
-  ** nobody asked for that looks built: the spec is refused as a bad
+  /* Linking on without this placement would give a program at addresses
+  ** nobody asked for that looks built: the option is refused as a bad
   ** number is. */
   fprintf(stderr, "Malformed option -%s %s\n", opt, arg);
   specRefused(ldd);
