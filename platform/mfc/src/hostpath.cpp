@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 
+#include <unistd.h>
+
 #include "mfc/hostpath.h"
 
 namespace mfc {
@@ -69,6 +71,14 @@ std::string AbsoluteName(const std::string &stored) {
 
 std::string HostPathNote(const std::string &stored) {
   std::string native = HostPath(stored);
+  /* A relative name is looked for from the working folder, which the
+  ** stored name does not show: the note names it. */
+  if (!native.empty() && native[0] != '/') {
+    if (char *cwd = getcwd(nullptr, 0)) {
+      native = std::string(cwd) + (cwd[1] ? "/" : "") + native;
+      std::free(cwd);
+    }
+  }
   return native == stored ? std::string() : "\n(Linux path: " + native + ")";
 }
 

@@ -27,8 +27,9 @@ std::string HostPath(const std::string &stored);
 std::string AbsoluteName(const std::string &stored);
 
 /* For messages about a file that could not be opened or written: "" when
-** the stored name is the native path, else "\n(Linux path: <native>)",
-** so that the user sees where on this host the file was looked for. */
+** the stored name is the native absolute path, else "\n(Linux path:
+** <native>)", so that the user sees where on this host the file was
+** looked for; a relative name is given there from the working folder. */
 std::string HostPathNote(const std::string &stored);
 
 /* The native root folder of a drive letter (either case), without a

@@ -17,6 +17,7 @@
 #include "sectorpack/dialogs.h"
 #include "sectorpack/gensource.h"
 #include "sectorpack/gentext.h"
+#include "sectorpack/outfolder.h"
 #include "sectorpack/settings.h"
 #include "sectorpack/view.h"
 
@@ -43,19 +44,20 @@ std::string NameLines(const std::vector<std::string> &names) {
 
 /* The closing box's first part.  Errors are reported whenever an output
 ** that was asked for was not written (each has had its own box by then);
-** the log is named only when the data file's build failed and wrote it,
+** the log (`log`, named where it is) is named only when the data file's
+** build failed and wrote it,
 ** since a log left by an earlier build says nothing about this one.
 ** When the data file was written, the files that go with it and were not
 ** (`missing`: its log, generated sources) are named, and so are those of
 ** them under which an earlier build's file is still there (`left`); the
 ** others were removed, so that nothing beside the data file describes
 ** another one. */
-std::string CompletionText(bool all_written, bool failed_build_logged, const std::string &output,
+std::string CompletionText(bool all_written, bool failed_build_logged, const std::string &log,
                            const std::vector<std::string> &missing, const std::vector<std::string> &left) {
   if (all_written) return "Data file successfully created!\n\n";
   std::string text = "Errors occurred during data file creation!\n\n";
   if (failed_build_logged)
-    text += "See logfile for more information:\n\n        " + output + ".log\n\n";
+    text += "See logfile for more information:\n\n        " + log + "\n\n";
   if (!missing.empty())
     text += (left.empty() ? "The data file was written, but not these files that go with it; none of an "
                             "earlier build is left in their place:\n\n"
@@ -110,6 +112,15 @@ void CSectorpackView::OnCreateDataFile() {
   prof.WriteInt(kPrefsSection, "Blocksize", bs);
 
   int64_t start = seconds_clock();
+  /* One build's outputs go together: all of them are made, replaced and
+  ** removed in the folder of the data file's name as it is now, whatever
+  ** is renamed or put at that name while the build runs; every box names
+  ** them where they are when it is shown. */
+  BuildFolder folder(dlg.output);
+  auto shown = [&](std::vector<std::string> names) {
+    for (std::string &n : names) n = folder.Shown(n);
+    return names;
+  };
   doc->block_size = bs;
   doc->home_dir = dlg.home;
   doc->output_path = dlg.output;
@@ -128,7 +139,7 @@ void CSectorpackView::OnCreateDataFile() {
     rf_Run run;
     CFileList &list = doc->List();
     if (dlg.write_data)
-      result = WriteDataFile(list, dlg.output, bs, dlg.with_directory != 0, dlg.stop_on_errors != 0,
+      result = WriteDataFile(folder, list, dlg.output, bs, dlg.with_directory != 0, dlg.stop_on_errors != 0,
                              &report);
     if (dlg.write_data && result == 1 && !report.log_written) {
       missing.push_back(dlg.output + ".log");
@@ -142,19 +153,23 @@ void CSectorpackView::OnCreateDataFile() {
       auto generated = [&](const char *suffix, const std::function<int32_t()> &write) {
         std::string name = OutputName(dlg.output, suffix);
         std::unique_ptr<EarlierOutput> found;
-        if (dlg.write_data) found = std::make_unique<EarlierOutput>(name);
+        if (dlg.write_data) found = std::make_unique<EarlierOutput>(folder.OpenName(name));
         int32_t written = write();
         sources &= written;
         if (written || !dlg.write_data) return;
         missing.push_back(name);
-        if (!RemoveEarlierOutput(*found, dlg.output)) left.push_back(name);
+        if (!RemoveEarlierOutput(*found, folder.OpenName(dlg.output))) left.push_back(name);
       };
-      if (dlg.write_c) generated("-dat.c", [&] { return WriteDirectorySource(list, dlg.output, bs, false); });
-      if (dlg.write_s) generated("-dat.s", [&] { return WriteDirectorySource(list, dlg.output, bs, true); });
+      if (dlg.write_c)
+        generated("-dat.c", [&] { return WriteDirectorySource(folder, list, dlg.output, bs, false); });
+      if (dlg.write_s)
+        generated("-dat.s", [&] { return WriteDirectorySource(folder, list, dlg.output, bs, true); });
       if (dlg.write_h)
-        generated("-dat.h", [&] { return WriteIncludeFile(list, dlg.output, doc->home_dir, bs, false, dlg.c_word); });
+        generated("-dat.h",
+                  [&] { return WriteIncludeFile(folder, list, dlg.output, doc->home_dir, bs, false, dlg.c_word); });
       if (dlg.write_i)
-        generated("-dat.i", [&] { return WriteIncludeFile(list, dlg.output, doc->home_dir, bs, true, dlg.asm_word); });
+        generated("-dat.i",
+                  [&] { return WriteIncludeFile(folder, list, dlg.output, doc->home_dir, bs, true, dlg.asm_word); });
     } else {
       /* The generated files describe the data file: one that was asked
       ** for and not written leaves them as they were, so that those of
@@ -166,7 +181,8 @@ void CSectorpackView::OnCreateDataFile() {
         if (ticked) skipped.push_back(OutputName(dlg.output, suffix));
       if (!skipped.empty()) sources = 0;
       if (!report.output_named || !skipped.empty())
-        mfc::AfxMessageBox(exportcmd::NotWrittenText(dlg.output, skipped), mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+        mfc::AfxMessageBox(exportcmd::NotWrittenText(folder.Shown(dlg.output), shown(skipped)),
+                           mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     }
   }
   mfc::MessageBeep(mfc::MB_ICONEXCLAMATION);
@@ -174,7 +190,7 @@ void CSectorpackView::OnCreateDataFile() {
   /* The data file's box asks for its log as well. */
   bool data_written = !dlg.write_data || (result == 1 && report.log_written);
   std::string text = exportcmd::CompletionText(data_written && sources == 1, result != 1 && report.log_written,
-                                               dlg.output, missing, left);
+                                               folder.Shown(dlg.output + ".log"), shown(missing), shown(left));
   mfc::AfxMessageBox(text + ElapsedLine(s), mfc::MB_OK);
   Invalidate();
 }

@@ -410,6 +410,55 @@ TEST_F(SpDialogs, AnOutputNamedLikeTheListIsRefusedAndTheDialogStaysOpen) {
   }
 }
 
+// A list opened through another user's link in a sticky folder is read
+// through it all the same: a data file named at the list's own file would
+// replace it, and is refused in the dialog with its box, though a write
+// through the link's name would go nowhere.  The list's bytes stay as they
+// were.  The link is given to a third id and the writer runs as an
+// unprivileged user, so the case holds the same under root.
+TEST_F(SpDialogs, AListOpenedThroughAnotherUsersLinkIsNotReplacedByTheDataFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give links to other users";
+  if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
+  using D = sp::CExportOptionsDlg;
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry(Path("a.bin"), 0, 0, 100);
+  fs::create_directories(tmp_ / "home");
+  fs::create_directories(tmp_ / "shared");
+  ASSERT_EQ(chmod((tmp_ / "shared").c_str(), 01777), 0);
+  const std::string list = Path("home/L.LST"), through = Path("shared/to-list");
+  ASSERT_TRUE(Doc()->OnSaveDocument(list));
+  const std::vector<uint8_t> saved = ts::ReadFile(list);
+  for (const char *n : {"home", "home/L.LST"}) ASSERT_EQ(chown(Path(n).c_str(), ts::kUnprivilegedId, ts::kUnprivilegedId), 0);
+  fs::create_symlink(list, through);
+  ASSERT_EQ(lchown(through.c_str(), 4242, 4242), 0);
+  std::string failure;
+  bool ran = ts::AsUnprivileged(
+      [&]() -> std::string {
+        if (!Doc()->OnOpenDocument(through)) return "the list did not open through the link";
+        Doc()->SetPathName(through);
+        Doc()->output_path = list;
+        backend_.ClearBoxes();
+        std::vector<std::string> boxes;
+        mfc::ScopedDialogScript script([&](mfc::Dialog &d) {
+          if (d.ResourceId() != 135) return;
+          d.Click(D::kWriteData);
+          d.Click(mfc::IDOK);
+          boxes = BoxTexts();
+          d.Click(mfc::IDCANCEL);
+        });
+        View()->OnCreateDataFile();
+        const std::string want = "The file would replace the list itself:\n\n" + list + "\n\nChoose another name for the data file.";
+        if (boxes != std::vector<std::string>{want}) return "boxes: " + ::testing::PrintToString(boxes);
+        return std::string();
+      },
+      &failure);
+  if (!ran) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(ts::ReadFile(list), saved);
+  EXPECT_EQ(ts::EntryNames(tmp_ / "home"), std::vector<std::string>{"L.LST"});
+  EXPECT_EQ(fs::read_symlink(through).string(), list);
+}
+
 // The home directory and the output path go into the list, whose fields
 // hold 199 characters each: a longer one is refused with a box when OK is
 // pressed, before anything is built, and the dialog stays open with that
@@ -1037,6 +1086,64 @@ TEST_F(SpDialogs, LinksToFilesNoBuildMadeAreNeverRemovedForAFailedWrite) {
     EXPECT_EQ(fs::read_symlink(log), tmp_ / (re_point ? "victim/precious.txt" : "notes/notes.txt"));
     EXPECT_EQ(fs::file_size(out), 4096u);
     for (const char *d : {"notes", "shared", "victim"}) EXPECT_EQ(ts::EntryNames(tmp_ / d).size(), 1u) << d;
+  }
+}
+
+// A link at the name of a generated file or of the log beside a new data
+// file, whatever it leads to, stands there after the build: the file's own
+// box gives its reason, and the closing box names the file as not written
+// and as still there, never as "none of an earlier build is left".  The
+// links: another user's link to nothing in a sticky folder (refused), a
+// link to itself (too many levels), a link to /dev/full (written in place,
+// the disk full).  Run as an unprivileged user, who cannot change /dev
+// whatever the build does; the other user's link needs root to be planted.
+TEST_F(SpDialogs, ALinkLeftAtAnOutputsNameIsNamedAsStillThere) {
+  if (!ts::OpenToUnprivileged(tmp_.path())) GTEST_SKIP() << "the test folder is closed to other users";
+  const struct {
+    const char *what;
+    const char *name;  /* in OUT */
+    const char *to;    /* the link's text */
+    uid_t owner;       /* 0: the writer's own */
+    const char *own_box_has;
+  } cases[] = {
+      {"another user's link to nothing at the header's name", "GAME-dat.h", "nowhere/x.h", 4242,
+       "Error creating output file\nC:\\OUT\\GAME-dat.h"},
+      {"a link to itself at the header's name", "GAME-dat.h", "GAME-dat.h", 0,
+       "Error creating output file\nC:\\OUT\\GAME-dat.h"},
+      {"a link to /dev/full at the header's name", "GAME-dat.h", "/dev/full", 0,
+       "Error writing output file\nC:\\OUT\\GAME-dat.h"},
+      {"a link to /dev/full at the log's name", "GAME.DAT.log", "/dev/full", 0,
+       "Error writing the log file\nC:\\OUT\\GAME.DAT.log"},
+  };
+  ts::WriteFile(tmp_ / "a.bin", std::string(100, 'a'));
+  Doc()->List().AddEntry("C:\\a.bin", 0, 0, 100);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tmp_ / "OUT");
+    fs::create_directories(tmp_ / "OUT");
+    ASSERT_EQ(chmod((tmp_ / "OUT").c_str(), 01777), 0);
+    const fs::path link = tmp_ / "OUT" / c.name;
+    fs::create_symlink(c.to, link);
+    uid_t owner = c.owner ? c.owner : ts::kUnprivilegedId;
+    if (geteuid() == 0) ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+    else if (c.owner) continue;
+    ReadyABuildOfGameDat(true);
+    mfc::ScopedDialogScript script(WriteDataAndOk);
+    auto body = [&] {
+      backend_.ClearBoxes();
+      View()->OnCreateDataFile();
+      std::vector<std::string> boxes = BoxTexts();
+      if (boxes.size() != 2 || boxes[0].rfind(c.own_box_has, 0) != 0 ||
+          boxes[1] != ClosingBoxNamingTwice("C:\\OUT\\" + std::string(c.name)))
+        return "boxes: " + ::testing::PrintToString(boxes);
+      return std::string();
+    };
+    std::string failure;
+    if (!ts::AsUnprivileged(body, &failure)) failure = body();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link).string(), c.to);
+    EXPECT_EQ(fs::file_size(tmp_ / "OUT" / "GAME.DAT"), 2048u);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "platform/inputs.h"
 #include "sectorpack/datafile.h"
 #include "sectorpack/layout.h"
+#include "sectorpack/outfolder.h"
 
 namespace sp {
 
@@ -97,8 +98,9 @@ constexpr int64_t kCopyBatch = 64 * (int64_t)kChunkBytes;
 
 class Build {
  public:
-  Build(CFileList &list, const std::string &out, int32_t bs, bool dir, bool stop)
-      : list_(list), out_(out), bs_(bs), dir_(dir), stop_(stop), buf_((size_t)kChunkBytes) {}
+  Build(const BuildFolder &folder, CFileList &list, const std::string &out, int32_t bs, bool dir, bool stop)
+      : folder_(folder), list_(list), out_(out), log_name_(out + ".log"), bs_(bs), dir_(dir), stop_(stop),
+        buf_((size_t)kChunkBytes) {}
 
   int32_t Run();
   const BuildReport &Report() const { return report_; }
@@ -130,9 +132,14 @@ class Build {
   }
   /* Puts the log in its place; a failure is reported. */
   void CloseLog();
+  /* The box of a failed write to the log. */
+  void LogFailedBox(const mfc::FileException &e);
 
+  /* Every output is made in the one folder held for the build; boxes and
+  ** the log name each where it is as they are made (BuildFolder::Shown). */
+  const BuildFolder &folder_;
   CFileList &list_;
-  std::string out_;
+  std::string out_, log_name_; /* as the user gave them */
   int32_t bs_;
   bool dir_, stop_;
   std::vector<unsigned char> buf_;
@@ -167,10 +174,15 @@ void Build::Log(const std::string &text) {
   } catch (const mfc::FileException &e) {
     /* Reported once; the data file is what matters and goes on. */
     log_failed_ = true;
-    mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
-                           "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e),
-                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    LogFailedBox(e);
   }
+}
+
+void Build::LogFailedBox(const mfc::FileException &e) {
+  std::string log = folder_.Shown(log_name_);
+  mfc::AfxMessageBox("Error writing the log file\n" + log + mfc::HostPathNote(log) + "\n\nError: " +
+                         FileErrorText(e.cause()) + LimitLine(e),
+                     mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
 }
 
 void Build::WriteData(const void *p, size_t n) {
@@ -227,14 +239,15 @@ bool Build::Refuse() {
   }
   /* The log is put in place after the data file: reaching the data file
   ** (a link), it would replace the build's product with its account. */
-  std::string log_name = out_ + ".log";
-  if (of_SameOutput(mfc::HostPath(out_).c_str(), mfc::HostPath(log_name).c_str())) {
-    mfc::AfxMessageBox("The log of the data file would replace the data file itself:\n\n" + log_name +
-                           mfc::HostPathNote(log_name) + "\n\nRemove or rename that file, or choose another name for the data file.",
+  std::string out = folder_.OpenName(out_), log = folder_.OpenName(log_name_);
+  if (of_SameOutput(mfc::HostPath(out).c_str(), mfc::HostPath(log).c_str())) {
+    std::string shown = folder_.Shown(log_name_);
+    mfc::AfxMessageBox("The log of the data file would replace the data file itself:\n\n" + shown +
+                           mfc::HostPathNote(shown) + "\n\nRemove or rename that file, or choose another name for the data file.",
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     return true;
   }
-  Targets targets({out_, log_name});
+  Targets targets({out, log});
   for (const CFileEntry *e : list_.InUse()) {
     if (targets.Holds(e->name)) {
       mfc::AfxMessageBox("The data file or its log would replace a file of the list:\n\n" + e->name +
@@ -257,9 +270,7 @@ void Build::CloseLog() {
     log_file_.Commit();
     report_.log_written = true;
   } catch (const mfc::FileException &e) {
-    mfc::AfxMessageBox("Error writing the log file\n" + e.path() + mfc::HostPathNote(e.path()) +
-                           "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e),
-                       mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    LogFailedBox(e);
   }
 }
 
@@ -378,22 +389,24 @@ int32_t Build::Run() {
   int32_t n = (int32_t)entries.size();
 
   mfc::FileException fe;
-  if (!out_file_.Open(out_, mfc::File::modeReadWrite, &fe)) {
+  const std::string out = folder_.OpenName(out_), log = folder_.OpenName(log_name_);
+  if (!out_file_.Open(out, mfc::File::modeReadWrite, &fe)) {
     /* A file in use is the usual cause, but a path that cannot hold the
     ** file, or a name that is no file, is named as such: nothing there
     ** can be in use. */
-    std::string where = out_ + mfc::HostPathNote(out_);
-    std::string why = OutputProblemText(out_, fe);
+    std::string shown = folder_.Shown(out_);
+    std::string where = shown + mfc::HostPathNote(shown);
+    std::string why = folder_.Readable(OutputProblemText(out, fe));
     OutputBox(!why.empty() ? "Error Creating Output File...\n\n" + where + "\n\n" + why
                            : "Error Creating Output File...\nExisting file may still in use!\n\n" + where +
                                  "\n\nError: " + FileErrorText(fe.cause()));
     return 0;
   }
-  std::string log_name = out_ + ".log";
-  earlier_log_ = std::make_unique<EarlierOutput>(log_name);
-  if (!log_file_.Open(log_name, mfc::File::modeWrite | mfc::File::typeText, &fe)) {
-    std::string why = OutputProblemText(log_name, fe);
-    mfc::AfxMessageBox("Error creating log file\n" + log_name + mfc::HostPathNote(log_name) + "\n\n" +
+  earlier_log_ = std::make_unique<EarlierOutput>(log);
+  if (!log_file_.Open(log, mfc::File::modeWrite | mfc::File::typeText, &fe)) {
+    std::string why = folder_.Readable(OutputProblemText(log, fe));
+    std::string shown = folder_.Shown(log_name_);
+    mfc::AfxMessageBox("Error creating log file\n" + shown + mfc::HostPathNote(shown) + "\n\n" +
                            (!why.empty() ? why : "Error: " + FileErrorText(fe.cause())),
                        mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
     out_file_.Discard();
@@ -444,19 +457,21 @@ int32_t Build::Run() {
     CloseLog();
     /* The log beside a data file describes the build that wrote it: with
     ** none of this build's, an earlier build's must not stay. */
-    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(*earlier_log_, out_);
+    if (!report_.log_written) report_.earlier_log_left = !RemoveEarlierOutput(*earlier_log_, out);
     return 1;
   } catch (const DataWriteFailed &w) {
     std::string note = WriteLimitNote(w.error);
+    std::string shown = folder_.Shown(out_);
     std::string text = Format("There was an error writing the data file:\n\n%s%s\n\nError %d: %s\n",
-                              out_.c_str(), mfc::HostPathNote(out_).c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str()) +
+                              shown.c_str(), mfc::HostPathNote(shown).c_str(), (int)w.error.cause(), FileErrorText(w.error.cause()).c_str()) +
                        (note.empty() ? note : note + "\n");
     Log(text);
     OutputBox(text);
     return Stop();
   } catch (const mfc::FileException &e) {
     /* Closing or renaming the data file failed. */
-    std::string text = "There was an error writing the data file:\n\n" + out_ + mfc::HostPathNote(out_) +
+    std::string shown = folder_.Shown(out_);
+    std::string text = "There was an error writing the data file:\n\n" + shown + mfc::HostPathNote(shown) +
                        "\n\nError: " + FileErrorText(e.cause()) + LimitLine(e);
     Log(text + "\n");
     OutputBox(text);
@@ -466,15 +481,21 @@ int32_t Build::Run() {
 
 }  // namespace
 
-int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
+int32_t WriteDataFile(const BuildFolder &folder, CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors, BuildReport *report) {
   /* The build's inputs are its sources, read now; what an earlier build
   ** packed (a data file this one writes) is no longer one. */
   rf_Run run;
-  Build b(list, output_path, bs, with_directory, stop_on_errors);
+  Build b(folder, list, output_path, bs, with_directory, stop_on_errors);
   int32_t result = b.Run();
   if (report) *report = b.Report();
   return result;
+}
+
+int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
+                      bool with_directory, bool stop_on_errors, BuildReport *report) {
+  BuildFolder folder(output_path);
+  return WriteDataFile(folder, list, output_path, bs, with_directory, stop_on_errors, report);
 }
 
 }  // namespace sp

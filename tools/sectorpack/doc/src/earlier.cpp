@@ -65,13 +65,11 @@ bool RemoveEarlierOutput(const EarlierOutput &found, const std::string &data_fil
   const char *base = found.base_.c_str();
   struct stat st;
   if (::fstatat(found.folder_, base, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (S_ISLNK(st.st_mode)) {
-    /* A link is never followed to remove: it stays, and so does the file
-    ** it leads to, which no build of this name needs to have made.  One
-    ** that leads to no file leaves nothing to pass for this build's. */
-    struct stat to;
-    return ::fstatat(found.folder_, base, &to, 0) != 0 || !S_ISREG(to.st_mode);
-  }
+  /* A link is never followed to remove: it stays, and so does what it
+  ** leads to, which no build of this name needs to have made.  Whatever
+  ** it leads to (a file, nothing, itself, a device), it stands at the
+  ** name, and the user is told so. */
+  if (S_ISLNK(st.st_mode)) return false;
   /* A device, a FIFO, a folder or a socket is no earlier build's file. */
   if (!S_ISREG(st.st_mode)) return true;
   /* A file put there since the output was opened is not the one found. */

@@ -241,6 +241,23 @@ TEST_F(SpDataFile, ASourceThatIsANamedPipeIsAnErrorOfItsEntry) {
   EXPECT_TRUE(std::filesystem::is_fifo(tmp_ / "pipe"));
 }
 
+// A relative entry name is looked for from the working folder, not from
+// the list's home folder: the box names the Linux path tried there, as it
+// does for a Windows name, once for a name with '/' and with '\\' alike.
+TEST_F(SpDataFile, ARelativeNameIsNamedWithTheWorkingFolder) {
+  const std::string here = std::filesystem::current_path().string();
+  for (const char *name : {"src/big1.bin", "src\\big1.bin"}) {
+    SCOPED_TRACE(name);
+    sp::CFileList list;
+    list.AddEntry(name, 0, 0, 10);
+    backend_.ClearBoxes();
+    ASSERT_EQ(sp::WriteDataFile(list, Path("out.dat"), 2048, false, true), 0);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts()[0], "There was an error opening a source file:\n\n" + std::string(name) + "\n(Linux path: " +
+                                 here + "/src/big1.bin)\n\nError: The file could not be located.");
+  }
+}
+
 TEST_F(SpDataFile, UnopenableFilesNameTheLinuxPathTried) {
   /* Stored Windows names map through drive C; the messages give both. */
   list_.AddEntry("C:\\DATA\\MISSING.BIN", 0, 0, 10);
@@ -665,19 +682,21 @@ TEST_F(SpDataFile, NothingThatGoesWithTheDataFileReplacesOrRemovesIt) {
 // What an earlier build left at an output's name is removed only when it
 // is the regular file found at the name itself as the output was opened,
 // and still is.  A link is never followed to remove (it stays, and so does
-// the file it leads to, named as still there); a name re-pointed or a file
+// what it leads to, named as still there whatever that is); a name re-pointed or a file
 // put in its place since the open removes nothing; the folder is held from
 // the open, so a folder re-pointed meanwhile is not looked in.
 TEST_F(SpDataFile, OnlyTheFileFoundAtTheNameAsItWasOpenedIsRemoved) {
   namespace fs = std::filesystem;
   const fs::path notes = tmp_ / "elsewhere" / "notes.txt", precious = tmp_ / "victim" / "precious.txt";
   const fs::path name = tmp_ / "out" / "out.dat.log";
-  enum What { kNothing, kFile, kLinkToNotes, kDangling, kFolder };
+  enum What { kNothing, kFile, kLinkToNotes, kDangling, kSelf, kDevice, kFolder };
   auto place = [&](What w) {
     fs::remove_all(name);
     if (w == kFile) ts::WriteFile(name, std::string("an earlier build"));
     if (w == kLinkToNotes) fs::create_symlink(notes, name);
     if (w == kDangling) fs::create_symlink(tmp_ / "elsewhere" / "none.txt", name);
+    if (w == kSelf) fs::create_symlink(name.filename(), name);
+    if (w == kDevice) fs::create_symlink("/dev/full", name);
     if (w == kFolder) fs::create_directory(name);
   };
   const struct {
@@ -691,7 +710,10 @@ TEST_F(SpDataFile, OnlyTheFileFoundAtTheNameAsItWasOpenedIsRemoved) {
       {"an earlier file, unchanged", kFile, nullptr, true, ""},
       {"nothing there", kNothing, nullptr, true, ""},
       {"a link to a file no build made", kLinkToNotes, nullptr, false, "link"},
-      {"a link to nothing", kDangling, nullptr, true, "link"},
+      /* A link stands at the name whatever it leads to. */
+      {"a link to nothing", kDangling, nullptr, false, "link"},
+      {"a link to itself", kSelf, nullptr, false, "link"},
+      {"a link to a device", kDevice, nullptr, false, "link"},
       {"a folder", kFolder, nullptr, true, "folder"},
       {"a link re-pointed to another file",
        kLinkToNotes, [&] { fs::remove(name); fs::create_symlink(precious, name); }, false, "link"},

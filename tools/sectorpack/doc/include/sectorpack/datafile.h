@@ -24,6 +24,7 @@
 #include "mfc/dialog.h"
 #include "mfc/fileexception.h"
 #include "sectorpack/filelist.h"
+#include "sectorpack/outfolder.h"
 
 namespace sp {
 
@@ -85,8 +86,9 @@ class EarlierOutput {
 ** no path is read again, so a name re-pointed since the open removes
 ** nothing.  A link stays, and so does the file it leads to; a device, a
 ** FIFO, a folder, the run's inputs and the new data file `data_file` are
-** left alone too.  False when a file is still there under the name: a
-** link to a file, a file that is not the one found, one that could not be
+** left alone too.  False when something the user should know of is
+** still there under the name: a link (to a file, to nothing, to itself,
+** to a device), a file that is not the one found, one that could not be
 ** removed, an input or the data file. */
 bool RemoveEarlierOutput(const EarlierOutput &found, const std::string &data_file);
 
@@ -118,10 +120,10 @@ struct BuildReport {
   ** it failed.  A build that wrote its data file and not its log removes
   ** the log an earlier build left at the log's name (RemoveEarlierOutput). */
   bool log_written = false;
-  /* The data file was written, its log was not, and a file is still
-  ** there under the log's name: a link to a file, which is never followed
-  ** to remove, or a file that could not be removed or was not the one
-  ** found there when the log was opened. */
+  /* The data file was written, its log was not, and something is still
+  ** there under the log's name: a link, which is never followed to remove,
+  ** or a file that could not be removed or was not the one found there
+  ** when the log was opened. */
   bool earlier_log_left = false;
   /* A box of the build named the data file (it could not be created or
   ** written), or the user cancelled the build: a caller telling that the
@@ -144,6 +146,12 @@ struct BuildReport {
 ** build that writes its data file but not its log removes the log an
 ** earlier build left, as RemoveEarlierOutput removes it. */
 int32_t WriteDataFile(CFileList &list, const std::string &output_path, int32_t bs,
+                      bool with_directory, bool stop_on_errors, BuildReport *report = nullptr);
+/* The same, with the data file and its log made in `folder`, held for
+** the build of output_path (outfolder.h), where the generated files that
+** go with them are made too; boxes and the log name them where they are.
+** The form above holds a folder of its own for the build. */
+int32_t WriteDataFile(const BuildFolder &folder, CFileList &list, const std::string &output_path, int32_t bs,
                       bool with_directory, bool stop_on_errors, BuildReport *report = nullptr);
 
 }  // namespace sp

@@ -12,14 +12,22 @@
 
 #include "mfc/dialog.h"
 #include "sectorpack/filelist.h"
+#include "sectorpack/outfolder.h"
 
 namespace sp {
 
 /* Write -dat.s (assembly) or -dat.c.  1 when the file was written; 0
-** after a message box when it could not be (the caller goes on). */
+** after a message box when it could not be (the caller goes on).  With
+** `folder`, the file is made in the folder held for the build of
+** output_path (outfolder.h), with the data file and its log; without, in
+** the folder its name leads to now. */
+int32_t WriteDirectorySource(const BuildFolder &folder, const CFileList &list, const std::string &output_path,
+                             int32_t bs, bool assembly);
 int32_t WriteDirectorySource(const CFileList &list, const std::string &output_path, int32_t bs,
                              bool assembly);
 /* Write -dat.i (assembly) or -dat.h with the definitions of bits. */
+int32_t WriteIncludeFile(const BuildFolder &folder, const CFileList &list, const std::string &output_path,
+                         const std::string &home, int32_t bs, bool assembly, int32_t bits);
 int32_t WriteIncludeFile(const CFileList &list, const std::string &output_path,
                          const std::string &home, int32_t bs, bool assembly, int32_t bits);
 
