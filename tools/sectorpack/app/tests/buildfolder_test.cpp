@@ -1,6 +1,14 @@
 // One build's outputs go together: the data file, its log and the
 // generated files are made, replaced and removed in the one folder the
 // build holds from its start, and the boxes name them where they are.
+// The output folder out/ is renamed out-old/ as the progress dialog first
+// shows (the data file and its log are open by then), and the old name
+// gets a new empty folder, nothing, or a link to another folder.  Then a
+// build completes (all six outputs new in out-old/), is cancelled or has
+// its data file pass the size limit (the earlier data file and generated
+// files stay together in out-old/ with this build's log), or has its log
+// and include files pass the limit (the earlier ones are removed from
+// out-old/, beside the new data file).  Nothing is made at the old name.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -31,8 +39,10 @@ const char *const kDescribing[] = {"E-dat.c", "E-dat.s", "E-dat.h", "E-dat.i"};
 
 /* What is put at the old name of the renamed folder. */
 enum class At { kNewFolder, kNothing, kLink };
-/* How the build ends. */
-enum class End { kDone, kCancel, kLimit };
+/* How the build ends: it completes; it is cancelled; its data file passes
+** the file size limit; its data file is written and its log and include
+** files pass the limit (a list of 99 empty files, the limit 8 KiB). */
+enum class End { kDone, kCancel, kLimit, kDescribingLimit };
 
 std::string Text(const fs::path &p) {
   std::vector<uint8_t> b = ts::ReadFile(p);
@@ -43,14 +53,16 @@ class SpBuildFolder : public AppFixture {
  protected:
   void SetUp() override { ASSERT_TRUE(Start()); }
 
-  /* An earlier build's six outputs in out/, each saying what it is, and
-  ** a list of one 2 MiB source (past a limit of 1 MiB). */
+  /* An earlier build's six outputs in out/, each saying what it is, a
+  ** source of 2 MiB (past a limit of 1 MiB) and 99 empty ones. */
   void Ready() {
     fs::create_directories(tmp_ / "out");
     fs::create_directories(tmp_ / "other");
     for (const char *n : kSix) ts::WriteFile(tmp_ / "out" / n, "earlier " + std::string(n));
     ts::WriteFile(tmp_ / "big.bin", "");
     fs::resize_file(tmp_ / "big.bin", 2 << 20);
+    fs::create_directories(tmp_ / "in");
+    for (int i = 0; i < 99; i++) ts::WriteFile(tmp_ / "in" / ("f" + std::to_string(i) + ".bin"), std::string());
   }
 
   /* Runs the build of out/E.DAT with every output ticked, in a forked
@@ -63,11 +75,11 @@ class SpBuildFolder : public AppFixture {
     int status = 0;
     bool forked = ts::ForkAndRead(
         [&](int fd) {
-          if (end == End::kLimit) {
+          if (end == End::kLimit || end == End::kDescribingLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             struct rlimit r;
             getrlimit(RLIMIT_FSIZE, &r);
-            r.rlim_cur = 1 << 20;
+            r.rlim_cur = end == End::kLimit ? 1 << 20 : 8192;
             setrlimit(RLIMIT_FSIZE, &r);
           }
           std::string all;
@@ -84,7 +96,11 @@ class SpBuildFolder : public AppFixture {
  private:
   std::string Run(At at, End end) {
     using D = sp::CExportOptionsDlg;
-    Doc()->List().AddEntry(Path("big.bin"), 1, 0, 2 << 20);
+    if (end == End::kDescribingLimit) {
+      for (int i = 0; i < 99; i++) Doc()->List().AddEntry(Path("in/f" + std::to_string(i) + ".bin"), 0, 0, 0);
+    } else {
+      Doc()->List().AddEntry(Path("big.bin"), 1, 0, 2 << 20);
+    }
     Doc()->output_path = Path("out/E.DAT");
     Doc()->home_dir = Path("");
     for (const char *k : {"Create C Source File", "Create S Source File", "Create H Include File",
@@ -134,6 +150,9 @@ TEST_F(SpBuildFolder, ARenamedFolderTakesEveryOutputOfTheBuildAndTheBoxesNameThe
       {"past the size limit, a new folder at the old name", At::kNewFolder, End::kLimit},
       {"past the size limit, nothing at the old name", At::kNothing, End::kLimit},
       {"past the size limit, a link at the old name", At::kLink, End::kLimit},
+      {"log and include files past the limit, a new folder at the old name", At::kNewFolder, End::kDescribingLimit},
+      {"log and include files past the limit, nothing at the old name", At::kNothing, End::kDescribingLimit},
+      {"log and include files past the limit, a link at the old name", At::kLink, End::kDescribingLimit},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,16 +172,31 @@ TEST_F(SpBuildFolder, ARenamedFolderTakesEveryOutputOfTheBuildAndTheBoxesNameThe
     if (c.end == End::kLimit)
       want = "There was an error writing the data file:\n\n" + old + "E.DAT\n\nError 13: The disk is full.\n" +
              limit_line + "\n\x1e" + not_written + "\x1e" + see_log;
+    if (c.end == End::kDescribingLimit) {
+      want.clear();
+      for (const char *n : {"E.DAT.log", "E-dat.h", "E-dat.i"})
+        want += std::string(n == std::string("E.DAT.log") ? "Error writing the log file\n" : "Error writing output file\n") +
+                old + n + "\n\nError: The disk is full.\n" + limit_line + "\x1e";
+      want += "Errors occurred during data file creation!\n\nThe data file was written, but not these files that go "
+              "with it; none of an earlier build is left in their place:\n\n        " +
+              old + "E.DAT.log\n        " + old + "E-dat.h\n        " + old + "E-dat.i\n\nTime Elapsed: 00:00:00 seconds\x1e";
+    }
     EXPECT_EQ(said, want);
-    /* The six outputs together in the renamed folder: all of this build,
-    ** or the earlier build's with this build's log. */
-    EXPECT_EQ(ts::EntryNames(tmp_ / "out-old"), std::vector<std::string>(std::begin(kSix), std::end(kSix)));
-    for (const char *n : kSix) {
-      bool earlier = Text(tmp_ / "out-old" / n) == "earlier " + std::string(n);
-      EXPECT_EQ(earlier, c.end != End::kDone && std::string(n) != "E.DAT.log") << n;
+    /* The outputs together in the renamed folder: all six of this build;
+    ** the earlier build's with this build's log; or this build's data
+    ** file and the generated files that fit, the earlier ones that did not
+    ** removed. */
+    std::vector<std::string> left(std::begin(kSix), std::end(kSix));
+    if (c.end == End::kDescribingLimit) left = {"E-dat.c", "E-dat.s", "E.DAT"};
+    EXPECT_EQ(ts::EntryNames(tmp_ / "out-old"), left);
+    for (const std::string &n : left) {
+      bool earlier = Text(tmp_ / "out-old" / n) == "earlier " + n;
+      EXPECT_EQ(earlier, (c.end == End::kCancel || c.end == End::kLimit) && n != "E.DAT.log") << n;
     }
     std::string log = Text(tmp_ / "out-old" / "E.DAT.log");
-    EXPECT_EQ(log.rfind("Total file size of data file = 2097152\r\n", 0), 0u) << log;
+    if (c.end != End::kDescribingLimit) {
+      EXPECT_EQ(log.rfind("Total file size of data file = 2097152\r\n", 0), 0u) << log;
+    }
     if (c.end == End::kDone) { EXPECT_EQ(fs::file_size(tmp_ / "out-old" / "E.DAT"), (2u << 20) + 2048u); }
     if (c.end == End::kCancel) { EXPECT_NE(log.find("User Selected CANCEL"), std::string::npos) << log; }
     /* Nothing at the old name. */
