@@ -444,7 +444,8 @@ TEST_F(SpDialogs, AListOpenedThroughAnotherUsersLinkIsNotReplacedByTheDataFile) 
           d.Click(D::kWriteData);
           d.Click(mfc::IDOK);
           boxes = BoxTexts();
-          d.Click(mfc::IDCANCEL);
+          /* Refused, the dialog stays open until the user gives up. */
+          if (!d.Ended()) d.Click(mfc::IDCANCEL);
         });
         View()->OnCreateDataFile();
         const std::string want = "The file would replace the list itself:\n\n" + list + "\n\nChoose another name for the data file.";
