@@ -45,8 +45,8 @@ std::string NameLines(const std::vector<std::string> &names) {
 /* The closing box's first part.  Errors are reported whenever an output
 ** that was asked for was not written (each has had its own box by then);
 ** the log (`log`, named where it is) is named only when the data file's
-** build failed and wrote it,
-** since a log left by an earlier build says nothing about this one.
+** build failed and wrote it, since a log left by an earlier build says
+** nothing about this one.
 ** When the data file was written, the files that go with it and were not
 ** (`missing`: its log, generated sources) are named, and so are those of
 ** them under which an earlier build's file is still there (`left`); the
