@@ -36,7 +36,21 @@ BuildFolder::BuildFolder(const std::string &output) {
   if (LastName(output).empty()) return;
   std::string base;
   fd_ = of_HoldFolder(mfc::HostPath(output).c_str(), &base);
-  if (fd_ >= 0) dir_ = "/proc/self/fd/" + std::to_string(fd_) + "/";
+  if (fd_ < 0) return;
+  dir_ = "/proc/self/fd/" + std::to_string(fd_) + "/";
+  /* The outputs are reached through the open-file entry, which needs
+  ** /proc.  Where it is not mounted (a chroot, a container), or the walk
+  ** does not lead through the entry to this very folder, none is held:
+  ** each output is then made by its name, as the output helper alone
+  ** would make it. */
+  int through = of_HoldFolder((dir_ + base).c_str(), &base);
+  bool reached = through >= 0 && SameFolder(through, fd_);
+  if (through >= 0) close(through);
+  if (!reached) {
+    close(fd_);
+    fd_ = -1;
+    dir_.clear();
+  }
 }
 
 BuildFolder::~BuildFolder() {

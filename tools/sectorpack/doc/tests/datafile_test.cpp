@@ -6,16 +6,19 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "mfc/dialog.h"
 #include "platform/byteorder.h"
+#include "sectorpack/gensource.h"
 #include "spfixture.h"
 #include "testsupport/asuser.h"
 #include "testsupport/child.h"
 #include "testsupport/outputs.h"
+#include "testsupport/privatedev.h"
 
 namespace datafile_test {
 
@@ -239,6 +242,30 @@ TEST_F(SpDataFile, ASourceThatIsANamedPipeIsAnErrorOfItsEntry) {
   EXPECT_EQ(Slice(f, 2048, 3000), b_);
   EXPECT_NE(LogText(tmp_, "out.dat.log").find("This is a named pipe (FIFO)"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_fifo(tmp_ / "pipe"));
+}
+
+// A build's outputs are reached in its held folder through the folder's
+// open-file entry, which needs /proc.  Where /proc is not mounted (a
+// chroot, a container), no folder is held and each output is made by its
+// name as before: the build completes with its data file, log and
+// generated files, and no box.  Run in a mount namespace of its own with
+// an empty tmpfs over /proc, which no other process sees.
+TEST_F(SpDataFile, WithoutProcTheOutputsAreMadeByTheirNames) {
+  TwoFiles();
+  std::filesystem::create_directories(tmp_ / "out");
+  const std::string out = Path("out/E.DAT");
+  bool isolated = ts::InPrivateMounts([&] {
+    ASSERT_EQ(mount("no-proc", "/proc", "tmpfs", MS_NOSUID, "mode=0755,size=1m"), 0);
+    ASSERT_FALSE(std::filesystem::exists("/proc/self"));
+    sp::BuildFolder folder(out);
+    EXPECT_EQ(sp::WriteDataFile(folder, list_, out, 2048, true, true), 1);
+    EXPECT_EQ(sp::WriteDirectorySource(folder, list_, out, 2048, false), 1);
+    EXPECT_EQ(sp::WriteIncludeFile(folder, list_, out, Path(""), 2048, true, 8), 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(ts::EntryNames(tmp_ / "out"), (std::vector<std::string>{"E-dat.c", "E-dat.i", "E.DAT", "E.DAT.log"}));
+    EXPECT_EQ(ts::ReadFile(tmp_ / "out" / "E.DAT").size(), 8192u);
+  });
+  if (!isolated) GTEST_SKIP() << ts::kNoPrivateDev;
 }
 
 // A relative entry name is looked for from the working folder, not from

@@ -25,7 +25,9 @@ class BuildFolder {
   /* Holds the folder of the data file `output` (a stored name).  A
   ** folder that cannot be had (missing, another user's link on the way,
   ** a name that ends in a folder) is not held: each output is then opened
-  ** by its name, and fails there with its own reason. */
+  ** by its name, and fails there with its own reason.  Nor is one whose
+  ** open-file entry does not lead to it (no /proc mounted): the outputs
+  ** are then made by their names, as without a held folder. */
   explicit BuildFolder(const std::string &output);
   ~BuildFolder();
   BuildFolder(const BuildFolder &) = delete;
