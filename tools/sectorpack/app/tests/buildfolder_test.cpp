@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,17 @@ enum class At { kNewFolder, kNothing, kLink };
 ** the file size limit; its data file is written and its log and include
 ** files pass the limit (a list of 99 empty files, the limit 8 KiB). */
 enum class End { kDone, kCancel, kLimit, kDescribingLimit };
+
+/* The descriptors open in this process, each with what it leads to. */
+std::vector<std::string> OpenDescriptors() {
+  std::vector<std::string> fds;
+  for (const fs::directory_entry &e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    fds.push_back(e.path().filename().string() + " " + fs::read_symlink(e.path(), ec).string());
+  }
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
 
 std::string Text(const fs::path &p) {
   std::vector<uint8_t> b = ts::ReadFile(p);
@@ -126,8 +138,12 @@ class SpBuildFolder : public AppFixture {
           if (end == End::kCancel) d.Click(sp::CProgressDlg::kCancel);
         });
     backend_.ClearBoxes();
+    /* The folder held for the command is let go with it, whatever the
+    ** end: a program left open for many builds keeps no descriptor. */
+    const std::vector<std::string> fds = OpenDescriptors();
     View()->OnCreateDataFile();
     std::string all = renamed ? "" : "(never renamed)\x1e";
+    if (OpenDescriptors() != fds) all += "(a descriptor kept)\x1e";
     for (const std::string &b : BoxTexts()) all += b + '\x1e';
     return all;
   }

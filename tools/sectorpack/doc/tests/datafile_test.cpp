@@ -244,6 +244,39 @@ TEST_F(SpDataFile, ASourceThatIsANamedPipeIsAnErrorOfItsEntry) {
   EXPECT_TRUE(std::filesystem::is_fifo(tmp_ / "pipe"));
 }
 
+// The data file and its log are made, and an earlier log removed, in the
+// folder held for the build, whatever the name leads to when they are
+// opened: out/ renamed out-old/ once the folder is held, with a new out/
+// holding another's files of the same names.  The log passes the size
+// limit, so the earlier log beside the new data file goes; the files in
+// the new out/ stay as they were.
+TEST_F(SpDataFile, TheOutputsAndTheEarlierLogAreInTheFolderHeldForTheBuild) {
+  namespace fs = std::filesystem;
+  fs::create_directories(tmp_ / "in");
+  for (int i = 0; i < 99; i++) {
+    ts::WriteFile(tmp_ / "in" / ("f" + std::to_string(i)), std::string());
+    list_.AddEntry(Path("in/f" + std::to_string(i)), 0, 0, 0);
+  }
+  fs::create_directories(tmp_ / "out");
+  ts::WriteFile(tmp_ / "out" / "E.DAT.log", std::string("earlier log"));
+  const std::string out = Path("out/E.DAT");
+  sp::BuildFolder folder(out);
+  fs::rename(tmp_ / "out", tmp_ / "out-old");
+  fs::create_directories(tmp_ / "out");
+  for (const char *n : {"E.DAT", "E.DAT.log"}) ts::WriteFile(tmp_ / "out" / n, std::string("another's"));
+  sp::BuildReport report;
+  {
+    ts::FileSizeLimit limit(8192);
+    EXPECT_EQ(sp::WriteDataFile(folder, list_, out, 2048, true, true, &report), 1);
+  }
+  EXPECT_FALSE(report.log_written);
+  EXPECT_FALSE(report.earlier_log_left);
+  EXPECT_EQ(ts::EntryNames(tmp_ / "out-old"), std::vector<std::string>{"E.DAT"});
+  EXPECT_EQ(ts::ReadFile(tmp_ / "out-old" / "E.DAT").size(), 4096u);
+  for (const char *n : {"E.DAT", "E.DAT.log"}) EXPECT_EQ(LogText(tmp_, std::string("out/") + n), "another's") << n;
+  EXPECT_EQ(ts::EntryNames(tmp_ / "out"), (std::vector<std::string>{"E.DAT", "E.DAT.log"}));
+}
+
 // A build's outputs are reached in its held folder through the folder's
 // open-file entry, which needs /proc.  Where /proc is not mounted (a
 // chroot, a container), no folder is held and each output is made by its

@@ -85,6 +85,14 @@ TEST_F(SpGenSource, UncreatableFileIsReportedAndSkipped) {
                                "\n\nError: The file could not be accessed.");
   /* The next file goes on. */
   EXPECT_EQ(sp::WriteDirectorySource(list_, Path("TAVO.DAT"), 2048, false), 1);
+  /* A link at the name that runs through a file names that file by its
+  ** path, never by the held folder the output is opened in. */
+  std::filesystem::create_symlink("plain/x.s", tmp_ / "TAVO-dat.s");
+  EXPECT_EQ(sp::WriteDirectorySource(list_, Path("TAVO.DAT"), 2048, true), 0);
+  ASSERT_EQ(BoxTexts().size(), 4u);
+  EXPECT_EQ(BoxTexts()[3], "Error creating output file\n" + Path("TAVO-dat.s") +
+                               "\n\nWhere the folder for this file should be, there is a file:\n\n" +
+                               Path("plain") + "\n\nError: All or part of the path is invalid.");
 }
 
 TEST_F(SpGenSource, WindowsOutputPathMapsThroughDriveC) {
