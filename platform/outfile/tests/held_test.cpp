@@ -359,7 +359,7 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(ts::EndedWithZero(status));
   EXPECT_TRUE(asked);
   EXPECT_EQ(said, "EACCES");
   EXPECT_EQ(Held(priv), "secret");
@@ -467,7 +467,7 @@ TEST(OutFileHeld, AFolderRenamedWhileOpenKeepsItsTemporaryFile) {
       }
       int status = 0;
       waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the copy ended with " << ts::EndText(status);
     } else {
       EXPECT_TRUE(run());
     }

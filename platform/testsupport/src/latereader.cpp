@@ -117,7 +117,7 @@ void CheckLateReader(const SoleOutputCase &c) {
   TempDir d;
   c.setup(d.path());
   LateReaderRun r = RunWithLateReader(d.path(), SoleOutputCommand(c.command, "late.fifo"), "late.fifo");
-  EXPECT_EQ(r.status, 0) << r.said;
+  EXPECT_EQ(r.status, 0) << "the command ended with " << StatusText(r.status) << ": " << r.said;
   EXPECT_TRUE(r.got == want) << "the reader got " << r.got.size() << " bytes, the named output has " << want.size();
   EXPECT_TRUE(std::filesystem::is_fifo(d / "late.fifo"));
 }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "testsupport/child.h"
 #include "testutil.h"
 
 namespace emit_test {
@@ -306,7 +307,7 @@ TEST(Emit, FailedWriteLeavesNoFile) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the child ended with " << ts::EndText(status);
   size_t n = 0;
   for (auto &e : std::filesystem::directory_iterator(d.path())) n += e.path().filename() != "dir";
   EXPECT_EQ(n, 0u);
