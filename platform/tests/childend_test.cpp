@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "testsupport/asuser.h"
@@ -22,7 +23,7 @@ namespace childend_test {
 namespace {
 
 /* What a copy does before its part returns. */
-enum class Act { kReturn, kCrash, kAbort, kExit3, kExitZeroInside, kTerminated, kWait };
+enum class Act { kReturn, kCrash, kAbort, kExit3, kExit77, kExitZeroInside, kTerminated, kThrow, kWait };
 
 /* Ends or holds the copy as `act` says; no core file is left behind, and
 ** a crash ends the copy as it does without a sanitizer (whose own
@@ -35,8 +36,10 @@ void Do(Act act) {
     case Act::kCrash: signal(SIGSEGV, SIG_DFL); raise(SIGSEGV); break;
     case Act::kAbort: abort();
     case Act::kExit3: _exit(3);
+    case Act::kExit77: _exit(77);
     case Act::kExitZeroInside: _exit(0);
     case Act::kTerminated: signal(SIGTERM, SIG_DFL); raise(SIGTERM); break;
+    case Act::kThrow: throw std::runtime_error("thrown inside the part");
     case Act::kWait: pause(); break;
   }
   _exit(99); /* not reached: each act ends the copy */
@@ -55,6 +58,13 @@ const Case kCases[] = {
     {"exits with 3", Act::kExit3, "exit status 3"},
     {"exits with 0 before its part returned", Act::kExitZeroInside, "before its work returned, with exit status 0"},
     {"is ended by SIGTERM", Act::kTerminated, "signal 15 (Terminated)"},
+    /* The status AsUnprivileged's own set-up ends with when no other user
+    ** can be had: inside the part it is a failure, not a skip. */
+    {"exits with 77", Act::kExit77, "exit status 77"},
+    /* An exception never unwinds into the copy of the test program (which
+    ** would run the remaining tests again while the test waits): the copy
+    ** ends at once, aborted. */
+    {"throws", Act::kThrow, "signal 6 (Aborted)"},
 };
 
 /* The failures' messages `body` reported, joined. */
@@ -166,8 +176,10 @@ TEST(ChildEnd, InPrivateMountsFailsACopyThatDidNotReturn) {
     bool isolated = false;
     std::string failures = FailuresOf([&] { isolated = ts::InPrivateMounts([&] { Do(c.act); }); });
     ASSERT_TRUE(isolated) << ts::kNoPrivateDev;
-    if (!c.failure) EXPECT_EQ(failures, "");
-    else EXPECT_NE(failures.find(Worded(c.failure, "it")), std::string::npos) << failures;
+    /* This helper catches what its part throws, prints it and fails. */
+    const char *failure = c.act == Act::kThrow ? "exit status 1" : c.failure;
+    if (!failure) EXPECT_EQ(failures, "");
+    else EXPECT_NE(failures.find(Worded(failure, "it")), std::string::npos) << failures;
   }
 }
 

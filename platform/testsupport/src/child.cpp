@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +13,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 namespace ts {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+namespace {
+
+/* Ends a forked copy whose part threw: by SIGABRT, its default action
+** restored and no core file left, so the parent sees a crash. */
+[[noreturn]] void AbortCopy(const char *what) {
+  fprintf(stderr, "the forked copy's part threw%s%s\n", what ? ": " : "", what ? what : "");
+  fflush(stderr);
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  signal(SIGABRT, SIG_DFL);
+  abort();
+}
+
+}  // namespace
+
+void InForkedCopy(const std::function<void()> &part) {
+  try {
+    part();
+  } catch (const std::exception &e) {
+    AbortCopy(e.what());
+  } catch (...) {
+    AbortCopy(nullptr);
+  }
+}
 
 bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status) {
   /* Closed on exec: a program the copy starts does not hold the pipe
@@ -33,7 +60,7 @@ bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said,
   }
   if (pid == 0) {
     close(p[0]);
-    in_child(p[1]);
+    InForkedCopy([&] { in_child(p[1]); });
     _exit(1); /* in_child should not come back */
   }
   close(p[1]);
@@ -76,6 +103,9 @@ std::string StatusText(int status) {
 
 namespace {
 
+/* What a copy sends once `before` returned, ahead of its answer. */
+const char kBegan[] = "+";
+
 /* Writes all of `text` to fd; false when some of it could not go. */
 bool WriteAll(int fd, const std::string &text) {
   for (size_t at = 0; at < text.size();) {
@@ -87,9 +117,9 @@ bool WriteAll(int fd, const std::string &text) {
   return true;
 }
 
-/* The answer in what a copy sent (its length in digits, a newline, its
-** bytes); false when that is not all of one, as when the copy ended
-** before sending it. */
+/* The answer in what a copy sent after its mark (its length in digits,
+** a newline, its bytes); false when that is not all of one, as when the
+** copy ended before sending it. */
 bool WholeAnswer(const std::string &sent, std::string *said) {
   size_t nl = sent.find('\n');
   if (nl == 0 || nl == std::string::npos || nl > 19) return false;
@@ -108,12 +138,15 @@ bool ForkForAnswer(const std::function<void()> &before, const std::function<std:
   bool forked = ForkAndRead(
       [&](int fd) {
         before();
+        if (!WriteAll(fd, kBegan)) _exit(1);
         std::string out = work();
         _exit(WriteAll(fd, std::to_string(out.size()) + "\n" + out) ? 0 : 1);
       },
       &sent, &answer->status);
   if (!forked) return false;
-  answer->whole = WholeAnswer(sent, &answer->said);
+  answer->began = sent.compare(0, 1, kBegan) == 0;
+  if (answer->began) sent.erase(0, 1);
+  answer->whole = answer->began && WholeAnswer(sent, &answer->said);
   if (!answer->whole) answer->said = sent;
   return true;
 }

@@ -41,7 +41,8 @@ inline bool AsUnprivileged(const std::function<std::string()> &body, std::string
       },
       body, &a);
   if (!forked) return false;
-  if (!a.whole && WIFEXITED(a.status) && WEXITSTATUS(a.status) == 77) return false;
+  /* 77 from the drop alone: the same status from the body is a failure. */
+  if (!a.began && WIFEXITED(a.status) && WEXITSTATUS(a.status) == 77) return false;
   *failure = a.said;
   ::testing::AssertionResult returned = Returned(a);
   if (!returned) *failure += std::string(failure->empty() ? "(" : " (") + returned.message() + ")";

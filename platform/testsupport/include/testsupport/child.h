@@ -62,6 +62,13 @@ class Child {
   std::string text_;
 };
 
+/* Runs a forked copy's part (for a helper that forks).  An exception
+** that escapes it never unwinds into the copy of the test program, which
+** would go on to run the remaining tests a second time while the test
+** waits for it: the copy says what was thrown on standard error and ends
+** with SIGABRT, a crash its parent sees. */
+void InForkedCopy(const std::function<void()> &part);
+
 /* Runs `in_child` in a forked copy of this process (its streams flushed
 ** first), given the write end of a pipe; it must end the copy with _exit.
 ** Reads all the copy writes there into *said (the pipe's last writer
@@ -69,7 +76,7 @@ class Child {
 ** wait status.  False when no pipe or process could be had.  The caller
 ** judges the status (EndedWithZero): a copy that crashed wrote nothing.
 ** The pipe is closed on exec, so a program the copy starts never holds
-** the reading open. */
+** the reading open.  The part runs through InForkedCopy. */
 bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status);
 
 /* How a process ended, from its wait status, in words for a failure
@@ -88,6 +95,7 @@ std::string StatusText(int status);
 struct Answer {
   std::string said;   /* the string its work returned; empty when it did not return */
   int status = 0;     /* the copy's wait status */
+  bool began = false; /* whether `before` returned and work began */
   bool whole = false; /* whether all of the string came, so the work returned */
 };
 
@@ -96,8 +104,9 @@ struct Answer {
 ** its length ahead of it, and ends with status 0.  A copy that crashed,
 ** or that ended (even with exit(0)) inside work, sends nothing whole:
 ** only a whole answer with status 0 says that work returned.  `before`
-** may end the copy with _exit (a set-up that cannot be had).  False when
-** no pipe or process could be had. */
+** may end the copy with _exit (a set-up that cannot be had): `began`
+** tells that end from any end inside work.  False when no pipe or
+** process could be had. */
 bool ForkForAnswer(const std::function<void()> &before, const std::function<std::string()> &work, Answer *answer);
 
 /* Whether the copy's work returned all its answer and the copy then
