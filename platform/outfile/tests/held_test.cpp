@@ -330,6 +330,8 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
     close(done[1]);
     close(told[0]);
     if (setgroups(0, nullptr) != 0 || setgid(kWriter) != 0 || setuid(kWriter) != 0) _exit(77);
+    /* Dropped: from here an exit with 77 is the writer's, not a skip. */
+    if (write(ask[1], "u", 1) != 1) _exit(1);
     ofBeforeOpen = [&](int, const char *) {
       char b = 's';
       if (write(ask[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) _exit(78);
@@ -342,7 +344,8 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
   close(done[0]);
   close(told[1]);
   char b;
-  bool asked = read(ask[0], &b, 1) == 1;
+  bool dropped = read(ask[0], &b, 1) == 1 && b == 'u';
+  bool asked = dropped && read(ask[0], &b, 1) == 1;
   if (asked) {
     fs::path aside = dir / "shared/.swap";
     fs::create_symlink(priv, aside);
@@ -358,7 +361,7 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
   close(ask[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  if (!dropped && WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user";
   ASSERT_TRUE(ts::EndedWithZero(status));
   EXPECT_TRUE(asked);
   EXPECT_EQ(said, "EACCES");
