@@ -336,7 +336,8 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
       char b = 's';
       if (write(ask[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) _exit(78);
     };
-    std::string said = Write(name);
+    std::string said;
+    ts::InForkedCopy([&] { said = Write(name); });
     (void)!write(told[1], said.data(), said.size());
     _exit(0);
   }
@@ -465,7 +466,7 @@ TEST(OutFileHeld, AFolderRenamedWhileOpenKeepsItsTemporaryFile) {
       ASSERT_GE(pid, 0);
       if (pid == 0) {
         signal(SIGTERM, SIG_DFL);
-        run();
+        ts::InForkedCopy([&] { run(); });
         _exit(0);
       }
       int status = 0;

@@ -303,7 +303,9 @@ TEST(Emit, FailedWriteLeavesNoFile) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim = {0, 0};
     setrlimit(RLIMIT_FSIZE, &lim);
-    _exit(writeOutputFile(out.c_str(), Bytes(10, 1)) ? 0 : 3);
+    bool written = false;
+    ts::InForkedCopy([&] { written = writeOutputFile(out.c_str(), Bytes(10, 1)); });
+    _exit(written ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
