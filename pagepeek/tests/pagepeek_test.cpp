@@ -100,6 +100,9 @@ class Pagepeek : public ::testing::Test {
     EXPECT_TRUE(child->started());
     EXPECT_TRUE(child->Wait(&r.status)) << child->Output();
     r.output = child->Output();
+    /* The driver ends with 0 or 1 alone: a crash fails the test even
+    ** where the run's own files are all it looks at. */
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << "pagepeek ended with " << ts::StatusText(r.status) << ": " << r.output;
     r.logWritten = fs::exists(log);
     if (r.logWritten) {
       std::vector<uint8_t> b = ts::ReadFile(log);

@@ -7,9 +7,15 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+
+#include "testsupport/testsupport.h"
 
 namespace latereader_test {
 namespace {
@@ -46,6 +52,41 @@ TEST(LateReader, PassesAWriterThatWaitsAndFailsOneThatDoesNot) {
     std::string said = CheckCommand(c.command);
     if (!c.failure) EXPECT_EQ(said, "");
     else EXPECT_NE(said.find(c.failure), std::string::npos) << said;
+  }
+}
+
+/* A copy running the writer's own calls counts as done only when its work
+** returned: one that exits inside it (even with 0), crashes or throws
+** has another status, whatever the reader got. */
+TEST(LateReader, ACopyThatEndsInsideItsWorkIsNoSuccess) {
+  struct Case {
+    const char *what;
+    int act; /* 0 return, 1 _exit(0), 2 SIGSEGV, 3 throw */
+    int status;
+  } cases[] = {
+      {"returns 0", 0, 0},
+      {"exits with 0 inside its work", 1, ts::kEndedInside},
+      {"crashes", 2, 1000 + SIGSEGV},
+      {"throws", 3, 1000 + SIGABRT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ts::TempDir dir;
+    ts::LateReaderRun r = ts::ForkWithLateReader(dir / "fifo", [&] {
+      struct rlimit none = {0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+      if (c.act == 1) _exit(0);
+      if (c.act == 2) {
+        signal(SIGSEGV, SIG_DFL);
+        raise(SIGSEGV);
+      }
+      if (c.act == 3) throw std::runtime_error("thrown inside the work");
+      return 0;
+    });
+    EXPECT_EQ(r.status, c.status) << r.said;
+    if (c.status == ts::kEndedInside) {
+      EXPECT_EQ(r.said, "the copy ended before its work returned, with exit status 0");
+    }
   }
 }
 

@@ -58,7 +58,8 @@ TEST(BuiltinFilesDriver, AFifoIsRefusedAtOnce) {
   ASSERT_TRUE(child.started());
   int status = -1;
   ASSERT_TRUE(child.Wait(&status)) << child.Output();
-  EXPECT_NE(status, 0);
+  /* A failure, and one of vela_run's own statuses: not a crash. */
+  EXPECT_TRUE(status == 1 || status == 2) << "vela_run ended with " << ts::StatusText(status);
   EXPECT_EQ(velarun::Normalise(child.Output()),
             "Error: File not found - " + fifo + "\nHappened in <CompiledCode-ADDR>\n"
             "Error: File not found - " + link + "\nHappened in <CompiledCode-ADDR>\n"

@@ -203,6 +203,7 @@ TEST(VelaRun, DamagedObjectReportedOrEndedQuietly) {
   ts::WriteFile(dir / "two.vs", std::string("stdout.Display(\"two\\n\");\n"));
   int status = -1;
   ASSERT_EQ(velarun::RunVelaIn(dir.path(), "-c one.vs one.vo -c two.vs two.vo", &status), "");
+  ASSERT_EQ(status, 0);
   auto one = ts::ReadFile(dir / "one.vo"), two = ts::ReadFile(dir / "two.vo");
   ASSERT_GT(one.size(), 8u);
   ASSERT_GT(two.size(), 18u);

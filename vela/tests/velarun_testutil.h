@@ -53,9 +53,21 @@ inline std::string Quote(const std::string &s) {
 
 inline std::filesystem::path Program() { return ts::BuiltProgram("vela/tools/vela_run"); }
 
+// The status of a run whose caller did not ask for it is still looked at:
+// vela_run ends with one of its own statuses (0, 1 or 2), never by a
+// signal (RunCommand gives 128 + the signal through the shell, or -1).
+inline int *StatusOrChecked(int *status, int *own) { return status ? status : own; }
+inline void CheckOwnStatus(const int *status, int own, const std::string &out) {
+  if (status) return;
+  EXPECT_TRUE(own == 0 || own == 1 || own == 2) << "vela_run ended with status " << own << ": " << out;
+}
+
 // Runs vela_run with the arguments (already quoted); output normalised.
 inline std::string RunVela(const std::string &args, int *status = nullptr) {
-  return Normalise(ts::RunCommand(Quote(Program().string()) + " " + args, status));
+  int own = -1;
+  std::string out = ts::RunCommand(Quote(Program().string()) + " " + args, StatusOrChecked(status, &own));
+  CheckOwnStatus(status, own, out);
+  return Normalise(out);
 }
 
 // The same, run in the folder `dir`, so files a script names land there.
@@ -63,9 +75,11 @@ inline std::string RunVela(const std::string &args, int *status = nullptr) {
 // them.
 inline std::string RunVelaIn(const std::filesystem::path &dir, const std::string &args, int *status = nullptr,
                              bool dropCollections = true) {
-  return Normalise(
-      ts::RunCommand("cd " + Quote(dir.string()) + " && " + Quote(Program().string()) + " " + args, status),
-      dropCollections);
+  int own = -1;
+  std::string out = ts::RunCommand("cd " + Quote(dir.string()) + " && " + Quote(Program().string()) + " " + args,
+                                   StatusOrChecked(status, &own));
+  CheckOwnStatus(status, own, out);
+  return Normalise(out, dropCollections);
 }
 
 // Runs vela_run in `dir` with its two streams apart: standard output,

@@ -330,11 +330,14 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
     close(done[1]);
     close(told[0]);
     if (setgroups(0, nullptr) != 0 || setgid(kWriter) != 0 || setuid(kWriter) != 0) _exit(77);
+    /* Dropped: from here an exit with 77 is the writer's, not a skip. */
+    if (write(ask[1], "u", 1) != 1) _exit(1);
     ofBeforeOpen = [&](int, const char *) {
       char b = 's';
       if (write(ask[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) _exit(78);
     };
-    std::string said = Write(name);
+    std::string said;
+    ts::InForkedCopy([&] { said = Write(name); });
     (void)!write(told[1], said.data(), said.size());
     _exit(0);
   }
@@ -342,7 +345,8 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
   close(done[0]);
   close(told[1]);
   char b;
-  bool asked = read(ask[0], &b, 1) == 1;
+  bool dropped = read(ask[0], &b, 1) == 1 && b == 'u';
+  bool asked = dropped && read(ask[0], &b, 1) == 1;
   if (asked) {
     fs::path aside = dir / "shared/.swap";
     fs::create_symlink(priv, aside);
@@ -358,8 +362,8 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
   close(ask[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  if (!dropped && WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  ASSERT_TRUE(ts::EndedWithZero(status));
   EXPECT_TRUE(asked);
   EXPECT_EQ(said, "EACCES");
   EXPECT_EQ(Held(priv), "secret");
@@ -462,12 +466,12 @@ TEST(OutFileHeld, AFolderRenamedWhileOpenKeepsItsTemporaryFile) {
       ASSERT_GE(pid, 0);
       if (pid == 0) {
         signal(SIGTERM, SIG_DFL);
-        run();
+        ts::InForkedCopy([&] { run(); });
         _exit(0);
       }
       int status = 0;
       waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the copy ended with " << ts::EndText(status);
     } else {
       EXPECT_TRUE(run());
     }

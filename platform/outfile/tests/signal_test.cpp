@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "outfile/outfile.h"
+#include "testsupport/child.h"
 #include "testsupport/outputs.h"
 #include "testsupport/testsupport.h"
 
@@ -130,7 +131,7 @@ TEST(OutFileSignal, ASignalRemovesEveryTemporaryAndEndsTheProcessAsItWould) {
     ASSERT_GE(gHookFd, 0);
     int status = RunChild(dir.path(), c.sig, c.hook, c.provoke);
     close(gHookFd);
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(status, c.status) << "the child ended with " << ts::StatusText(status);
     EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"ahead", "link", "old.bin", "real"}));
     EXPECT_EQ(ts::EntryNames(dir / "real"), std::vector<std::string>{"target"});
     EXPECT_EQ(Slurp(dir / "old.bin"), "earlier");
@@ -159,7 +160,7 @@ TEST(OutFileSignal, AnIgnoredSignalStaysIgnored) {
     }
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    EXPECT_TRUE(ts::EndedWithZero(st));
     EXPECT_EQ(Slurp(dir / "out"), "whole");
   }
 }

@@ -5,21 +5,52 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <thread>
 
 namespace ts {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
+namespace {
+
+/* Ends a forked copy whose part threw: by SIGABRT, its default action
+** restored and no core file left, so the parent sees a crash. */
+[[noreturn]] void AbortCopy(const char *what) {
+  fprintf(stderr, "the forked copy's part threw%s%s\n", what ? ": " : "", what ? what : "");
+  fflush(stderr);
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  signal(SIGABRT, SIG_DFL);
+  abort();
+}
+
+}  // namespace
+
+void InForkedCopy(const std::function<void()> &part) {
+  try {
+    part();
+  } catch (const std::exception &e) {
+    AbortCopy(e.what());
+  } catch (...) {
+    AbortCopy(nullptr);
+  }
+}
+
 bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status) {
+  /* Closed on exec: a program the copy starts does not hold the pipe
+  ** open, so only the copy's own end, or that of a copy of it, ends the
+  ** reading. */
   int p[2];
-  if (pipe(p) != 0) return false;
+  if (pipe2(p, O_CLOEXEC) != 0) return false;
   fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
@@ -29,7 +60,7 @@ bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said,
   }
   if (pid == 0) {
     close(p[0]);
-    in_child(p[1]);
+    InForkedCopy([&] { in_child(p[1]); });
     _exit(1); /* in_child should not come back */
   }
   close(p[1]);
@@ -49,19 +80,105 @@ bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said,
   return true;
 }
 
-bool ForkWithAlarm(unsigned seconds, const std::function<std::string()> &work, std::string *said, bool *alarmed) {
-  int status = 0;
+std::string EndText(int wait_status) {
+  if (WIFEXITED(wait_status)) return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+  if (!WIFSIGNALED(wait_status)) return "wait status " + std::to_string(wait_status);
+  int sig = WTERMSIG(wait_status);
+  const char *name = strsignal(sig);
+  std::string text = "signal " + std::to_string(sig) + " (" + (name ? name : "unknown") + ")";
+  if (WCOREDUMP(wait_status)) text += ", its core dumped";
+  return text;
+}
+
+std::string StatusText(int status) {
+  if (status > 1000 && status < 1000 + 0x7f) return EndText(W_EXITCODE(0, status - 1000));
+  if (status < 0 || status > 255) return "status " + std::to_string(status);
+  return EndText(W_EXITCODE(status, 0));
+}
+
+::testing::AssertionResult EndedWithZero(int wait_status) {
+  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the child ended with " << EndText(wait_status);
+}
+
+namespace {
+
+/* What a copy sends once `before` returned, ahead of its answer. */
+const char kBegan[] = "+";
+
+/* Writes all of `text` to fd; false when some of it could not go. */
+bool WriteAll(int fd, const std::string &text) {
+  for (size_t at = 0; at < text.size();) {
+    ssize_t n = write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += (size_t)n;
+  }
+  return true;
+}
+
+/* The answer in what a copy sent after its mark (its length in digits,
+** a newline, its bytes); false when that is not all of one, as when the
+** copy ended before sending it. */
+bool WholeAnswer(const std::string &sent, std::string *said) {
+  size_t nl = sent.find('\n');
+  if (nl == 0 || nl == std::string::npos || nl > 19) return false;
+  for (size_t i = 0; i < nl; i++)
+    if (sent[i] < '0' || sent[i] > '9') return false;
+  if (std::stoull(sent.substr(0, nl)) != sent.size() - nl - 1) return false;
+  *said = sent.substr(nl + 1);
+  return true;
+}
+
+}  // namespace
+
+bool ForkForAnswer(const std::function<void()> &before, const std::function<std::string()> &work, Answer *answer) {
+  *answer = Answer();
+  std::string sent;
   bool forked = ForkAndRead(
       [&](int fd) {
-        alarm(seconds);
+        before();
+        if (!WriteAll(fd, kBegan)) _exit(1);
         std::string out = work();
-        alarm(0);
-        ssize_t n = write(fd, out.data(), out.size());
-        _exit(n == (ssize_t)out.size() ? 0 : 1);
+        _exit(WriteAll(fd, std::to_string(out.size()) + "\n" + out) ? 0 : 1);
       },
-      said, &status);
-  *alarmed = forked && WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
-  return forked;
+      &sent, &answer->status);
+  if (!forked) return false;
+  answer->began = sent.compare(0, 1, kBegan) == 0;
+  if (answer->began) sent.erase(0, 1);
+  answer->whole = answer->began && WholeAnswer(sent, &answer->said);
+  if (!answer->whole) answer->said = sent;
+  return true;
+}
+
+::testing::AssertionResult Returned(const Answer &answer) {
+  if (!answer.whole)
+    return ::testing::AssertionFailure() << "the forked copy ended before its work returned, with "
+                                         << EndText(answer.status);
+  if (!WIFEXITED(answer.status) || WEXITSTATUS(answer.status) != 0)
+    return ::testing::AssertionFailure() << "the forked copy ended with " << EndText(answer.status);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ForkWithAlarm(unsigned seconds, const std::function<std::string()> &work, std::string *said,
+                                         bool *alarmed) {
+  Answer a;
+  *alarmed = false;
+  said->clear();
+  bool forked = ForkForAnswer([&] { alarm(seconds); },
+                              [&] {
+                                std::string out = work();
+                                alarm(0);
+                                return out;
+                              },
+                              &a);
+  if (!forked) return ::testing::AssertionFailure() << "no pipe or process could be had for the forked copy";
+  if (WIFSIGNALED(a.status) && WTERMSIG(a.status) == SIGALRM) {
+    *alarmed = true;
+    return ::testing::AssertionSuccess();
+  }
+  if (a.whole) *said = a.said;
+  return Returned(a);
 }
 
 Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env_set,

@@ -29,15 +29,20 @@ std::string ReadAll(FILE *f) {
 }
 
 /* Starts `work` in a forked copy of this process, in a process group of
-** its own (so the limit ends all it started); -1 when none could be had. */
-pid_t Start(const std::function<int()> &work) {
+** its own (so the limit ends all it started); -1 when none could be had.
+** With `returned` (a pipe's write end), the copy writes a byte there once
+** work has returned, before it exits with work's status. */
+pid_t Start(const std::function<int()> &work, int returned) {
   fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return pid;
   /* Set on both sides, so that it holds whichever runs first. */
   setpgid(pid > 0 ? pid : 0, 0);
   if (pid != 0) return pid;
-  _exit(work());
+  int status = 1;
+  InForkedCopy([&] { status = work(); });
+  if (returned >= 0 && write(returned, "r", 1) != 1) _exit(1);
+  _exit(status);
 }
 
 /* Whether the process has ended; *status as LateReaderRun's. */
@@ -82,29 +87,55 @@ void ReadLate(const std::filesystem::path &path, pid_t pid, LateReaderRun *run) 
   if (fd >= 0) close(fd);
 }
 
+/* The run of `work` in a forked copy with the FIFO read late.  With
+** `in_process` (work is this program's own code, not an exec), an exit
+** inside work, even with status 0, is told from work's returning: status
+** kEndedInside, and said names the end. */
+LateReaderRun RunLate(const std::filesystem::path &fifo, const std::function<int()> &work, bool in_process) {
+  LateReaderRun run;
+  int mark[2] = {-1, -1};
+  if (in_process && pipe2(mark, O_CLOEXEC) != 0) {
+    run.said = "no pipe could be had";
+    return run;
+  }
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
+    run.said = "mkfifo failed";
+  } else {
+    pid_t pid = Start(work, mark[1]);
+    if (mark[1] >= 0) close(mark[1]);
+    mark[1] = -1;
+    if (pid > 0) ReadLate(fifo, pid, &run);
+    /* The copy has ended (or was killed): its mark, if any, is there. */
+    char r = 0;
+    if (pid > 0 && in_process && run.status >= 0 && run.status < 1000) {
+      fcntl(mark[0], F_SETFL, O_NONBLOCK);
+      if (read(mark[0], &r, 1) != 1) {
+        run.said = "the copy ended before its work returned, with " + StatusText(run.status);
+        run.status = kEndedInside;
+      }
+    }
+  }
+  for (int fd : mark)
+    if (fd >= 0) close(fd);
+  return run;
+}
+
 }  // namespace
 
 LateReaderRun ForkWithLateReader(const std::filesystem::path &fifo, const std::function<int()> &work) {
-  LateReaderRun run;
-  if (mkfifo(fifo.c_str(), 0600) != 0) {
-    run.said = "mkfifo failed";
-    return run;
-  }
-  pid_t pid = Start(work);
-  if (pid > 0) ReadLate(fifo, pid, &run);
-  return run;
+  return RunLate(fifo, work, true);
 }
 
 LateReaderRun RunWithLateReader(const std::filesystem::path &dir, const std::string &command, const std::string &fifo) {
   FILE *log = tmpfile();
   if (!log) return LateReaderRun();
-  LateReaderRun run = ForkWithLateReader(dir / fifo, [&] {
+  LateReaderRun run = RunLate(dir / fifo, [&] {
     dup2(fileno(log), 1);
     dup2(fileno(log), 2);
     if (chdir(dir.c_str()) != 0) return 126;
     execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
     return 127;
-  });
+  }, false);
   if (run.said.empty()) run.said = ReadAll(log);
   fclose(log);
   return run;
@@ -117,7 +148,7 @@ void CheckLateReader(const SoleOutputCase &c) {
   TempDir d;
   c.setup(d.path());
   LateReaderRun r = RunWithLateReader(d.path(), SoleOutputCommand(c.command, "late.fifo"), "late.fifo");
-  EXPECT_EQ(r.status, 0) << r.said;
+  EXPECT_EQ(r.status, 0) << "the command ended with " << StatusText(r.status) << ": " << r.said;
   EXPECT_TRUE(r.got == want) << "the reader got " << r.got.size() << " bytes, the named output has " << want.size();
   EXPECT_TRUE(std::filesystem::is_fifo(d / "late.fifo"));
 }

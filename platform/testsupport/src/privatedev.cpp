@@ -58,8 +58,10 @@ bool MakePrivateDev() {
 }
 
 /* Runs the body in the child, its failures caught here whatever reporter
-** the test had, printed, and told by the exit status. */
-[[noreturn]] void RunChild(const std::function<void()> &body) {
+** the test had, printed, and told by the exit status; "e" on `fd` once
+** the body has returned, so that a child ended inside it (a crash, an
+** exit of the code under test) is told from one whose checks held. */
+[[noreturn]] void RunChild(const std::function<void()> &body, int fd) {
   ::testing::TestPartResultArray failures;
   bool threw = false;
   {
@@ -76,6 +78,7 @@ bool MakePrivateDev() {
       threw = true;
     }
   }
+  if (write(fd, "e", 1) != 1) threw = true;
   int failed = 0;
   for (int i = 0; i < failures.size(); i++) {
     const ::testing::TestPartResult &r = failures.GetTestPartResult(i);
@@ -92,19 +95,26 @@ bool MakePrivateDev() {
 }  // namespace
 
 bool InPrivateMounts(const std::function<void()> &body) {
-  std::string ready;
+  std::string said;
   int status = 0;
   bool forked = ForkAndRead(
       [&](int fd) {
         if (!MakePrivateDev()) _exit(1);
         if (write(fd, "y", 1) != 1) _exit(1);
-        close(fd);
-        RunChild(body);
+        RunChild(body, fd);
       },
-      &ready, &status);
-  if (!forked || ready != "y") return false;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the part run with a private /dev failed (its messages are above); wait status " << status;
+      &said, &status);
+  if (!forked) return false;
+  /* A private /dev that could not be had ends the child with status 1
+  ** before it says "y"; any other end there is a fault of its own. */
+  if (said.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 1) return false;
+  if (said.empty()) {
+    ADD_FAILURE() << "the child making a private /dev ended with " << EndText(status);
+  } else if (said != "ye") {
+    ADD_FAILURE() << "the part run with a private /dev ended before it returned, with " << EndText(status);
+  } else {
+    EXPECT_TRUE(EndedWithZero(status)) << "the part run with a private /dev failed (its messages are above)";
+  }
   return true;
 }
 

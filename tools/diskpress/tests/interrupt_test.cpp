@@ -115,7 +115,7 @@ TEST(DiskpressInterrupt, ASignalMidRunLeavesNoTemporaryAndTheEarlierImage) {
       ASSERT_EQ(waitpid(pid, &st, 0), pid);
       if (rd >= 0) close(rd);
       EXPECT_TRUE(started) << "the temporary image never appeared";
-      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << "diskpress ended with " << ts::EndText(st);
       if (!earlier) {
         EXPECT_EQ(ts::EntryNames(out), std::vector<std::string>{});
       } else {

@@ -366,6 +366,7 @@ TEST(Driver, EntryPointErrors) {
   p.put("a.o", o.build());
   Result r = p.run("a.o -e _nope");
   EXPECT_EQ(r.err, "entry point _nope not found\nerrors found\n");
+  EXPECT_EQ(r.status, 1);
   r = p.run("a.o -e _ext");
   EXPECT_EQ(r.err, "entry point _ext undefined\nerrors found\n");
   EXPECT_EQ(r.status, 1);
@@ -1071,7 +1072,7 @@ TEST(Driver, AnEmptySectionFitsAtTheEndOfTheAddressSpace) {
     SCOPED_TRACE(std::string(c.opts) + (c.common ? " with a common" : ""));
     Result r = p.run(std::string("-e _main ") + c.opts + " -o out.cof " + (c.common ? "c.o" : "t.o"));
     if (c.err) {
-      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, c.err);
       EXPECT_FALSE(p.exists("out.cof"));
       continue;

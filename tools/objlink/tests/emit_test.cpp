@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "testsupport/child.h"
 #include "testutil.h"
 
 namespace emit_test {
@@ -302,11 +303,13 @@ TEST(Emit, FailedWriteLeavesNoFile) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim = {0, 0};
     setrlimit(RLIMIT_FSIZE, &lim);
-    _exit(writeOutputFile(out.c_str(), Bytes(10, 1)) ? 0 : 3);
+    bool written = false;
+    ts::InForkedCopy([&] { written = writeOutputFile(out.c_str(), Bytes(10, 1)); });
+    _exit(written ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the child ended with " << ts::EndText(status);
   size_t n = 0;
   for (auto &e : std::filesystem::directory_iterator(d.path())) n += e.path().filename() != "dir";
   EXPECT_EQ(n, 0u);

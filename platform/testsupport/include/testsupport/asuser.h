@@ -27,29 +27,25 @@ inline constexpr uid_t kUnprivilegedId = 65534;
 ** False when that cannot be done (this process is no root, or dropping
 ** failed): the caller runs the case itself or skips it.  Else true, with
 ** what the body answered in *failure: empty when every check held, else
-** what failed (a child's assertions would not reach the test). */
+** what failed (a child's assertions would not reach the test).  A child
+** that crashed, or ended before its body returned, fails whatever the
+** body said: *failure then names what it ended with. */
 inline bool AsUnprivileged(const std::function<std::string()> &body, std::string *failure) {
   if (geteuid() != 0) return false;
-  std::string said;
-  int status = 0;
-  bool forked = ForkAndRead(
-      [&](int fd) {
+  Answer a;
+  bool forked = ForkForAnswer(
+      [] {
         if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0 ||
             geteuid() == 0)
           _exit(77);
-        std::string answer = body();
-        for (size_t at = 0; at < answer.size();) {
-          ssize_t n = write(fd, answer.data() + at, answer.size() - at);
-          if (n <= 0) break;
-          at += (size_t)n;
-        }
-        _exit(0);
       },
-      &said, &status);
+      body, &a);
   if (!forked) return false;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child did not end normally)";
-  *failure = said;
+  /* 77 from the drop alone: the same status from the body is a failure. */
+  if (!a.began && WIFEXITED(a.status) && WEXITSTATUS(a.status) == 77) return false;
+  *failure = a.said;
+  ::testing::AssertionResult returned = Returned(a);
+  if (!returned) *failure += std::string(failure->empty() ? "(" : " (") + returned.message() + ")";
   return true;
 }
 

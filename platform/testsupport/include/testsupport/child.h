@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace ts {
 
 using Clock = std::chrono::steady_clock;
@@ -43,7 +45,8 @@ class Child {
   /* Collects what the child wrote so far. */
   const std::string &Output();
   /* Waits for the child to end; false when it did not within the limit.
-  ** *status is the exit status, or 1000 + the signal that ended it. */
+  ** *status is the exit status, or 1000 + the signal that ended it
+  ** (StatusText words it). */
   bool Wait(int *status);
   /* Waits until the output holds `text`; false when it did not within the
   ** limit. */
@@ -59,21 +62,68 @@ class Child {
   std::string text_;
 };
 
+/* Runs a forked copy's part (for a helper that forks).  An exception
+** that escapes it never unwinds into the copy of the test program, which
+** would go on to run the remaining tests a second time while the test
+** waits for it: the copy says what was thrown on standard error and ends
+** with SIGABRT, a crash its parent sees. */
+void InForkedCopy(const std::function<void()> &part);
+
 /* Runs `in_child` in a forked copy of this process (its streams flushed
 ** first), given the write end of a pipe; it must end the copy with _exit.
 ** Reads all the copy writes there into *said (the pipe's last writer
 ** closing it ends the reading), then waits for the copy: *status is its
-** wait status.  False when no pipe or process could be had. */
+** wait status.  False when no pipe or process could be had.  The caller
+** judges the status (EndedWithZero): a copy that crashed wrote nothing.
+** The pipe is closed on exec, so a program the copy starts never holds
+** the reading open.  The part runs through InForkedCopy. */
 bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status);
+
+/* How a process ended, from its wait status, in words for a failure
+** message: "exit status 3", "signal 11 (Segmentation fault)". */
+std::string EndText(int wait_status);
+
+/* A status as Child::Wait gives it (the exit status, or 1000 + the
+** signal that ended the child) in the same words. */
+std::string StatusText(int status);
+
+/* Whether the wait status is a normal end with status 0; else a failure
+** that names what the process ended with. */
+::testing::AssertionResult EndedWithZero(int wait_status);
+
+/* How a copy run by ForkForAnswer ended. */
+struct Answer {
+  std::string said;   /* the string its work returned; empty when it did not return */
+  int status = 0;     /* the copy's wait status */
+  bool began = false; /* whether `before` returned and work began */
+  bool whole = false; /* whether all of the string came, so the work returned */
+};
+
+/* Runs `before`, then `work`, in a forked copy of this process (its
+** streams flushed first); the copy sends the string work returned, with
+** its length ahead of it, and ends with status 0.  A copy that crashed,
+** or that ended (even with exit(0)) inside work, sends nothing whole:
+** only a whole answer with status 0 says that work returned.  `before`
+** may end the copy with _exit (a set-up that cannot be had): `began`
+** tells that end from any end inside work.  False when no pipe or
+** process could be had. */
+bool ForkForAnswer(const std::function<void()> &before, const std::function<std::string()> &work, Answer *answer);
+
+/* Whether the copy's work returned all its answer and the copy then
+** ended with status 0; else a failure naming what it ended with. */
+::testing::AssertionResult Returned(const Answer &answer);
 
 /* Runs `work` in a forked copy of this process that an alarm ends after
 ** `seconds`, so that a call regressed into waiting (on a FIFO, say) fails
-** the test instead of hanging it.  *said is what the copy wrote of the
-** string work returned (nothing when it did not get to work's end), and
-** *alarmed whether the alarm ended the copy; the copy exits with status
-** 0 only when all of the string went.  False when no pipe or process
-** could be had. */
-bool ForkWithAlarm(unsigned seconds, const std::function<std::string()> &work, std::string *said, bool *alarmed);
+** the test instead of hanging it.  *said is the string work returned and
+** *alarmed whether the alarm ended the copy (nothing said then).  A
+** failure, naming how the copy ended, when it crashed, was ended by
+** another signal, exited (with any status) before work returned, or when
+** no pipe or process could be had:
+**   ASSERT_TRUE(ts::ForkWithAlarm(10, work, &said, &alarmed));
+**   ASSERT_FALSE(alarmed) << "... waited"; */
+::testing::AssertionResult ForkWithAlarm(unsigned seconds, const std::function<std::string()> &work, std::string *said,
+                                         bool *alarmed);
 
 /* Xvfb on a display it chooses; display() is empty when it did not start. */
 class VirtualDisplay {

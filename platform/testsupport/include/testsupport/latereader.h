@@ -16,9 +16,14 @@
 
 namespace ts {
 
+/* ForkWithLateReader's status for a copy that exited, with any status,
+** before its work returned. */
+inline constexpr int kEndedInside = -2;
+
 /* What a run with a late reader did. */
 struct LateReaderRun {
-  int status = -1;  /* the exit status; 1000 + the signal that ended it; -1 when killed at the limit */
+  int status = -1;  /* the exit status; 1000 + the signal that ended it; -1 when killed at the limit;
+                    ** kEndedInside (ForkWithLateReader) */
   std::string got;  /* what the reader read */
   std::string said; /* what the command printed, both streams */
 };
@@ -33,7 +38,9 @@ LateReaderRun RunWithLateReader(const std::filesystem::path &dir, const std::str
 
 /* The same for `work`, run in a forked copy of this process that ends
 ** with the status work returns (said stays empty): for a test of the
-** writer's own calls. */
+** writer's own calls.  A copy that exited inside work (an exit of the
+** code under test, even with status 0) has status kEndedInside, said
+** naming its end; an exception escaping work ends it with SIGABRT. */
 LateReaderRun ForkWithLateReader(const std::filesystem::path &fifo, const std::function<int()> &work);
 
 /* The case's output named, then a FIFO (c.command's "{OUT}", or what a

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/child.h"
 #include "testsupport/soleoutput.h"
 #include "testsupport/testsupport.h"
 
@@ -91,7 +92,7 @@ inline void CheckStdoutFailure(const StdoutFailCase &c) {
       status = RunIntoClosedPipe(d.path(), c.command);
     }
     std::string said = SoleOutputText(d / ".err");
-    EXPECT_EQ(status, c.status ? c.status : 1) << said;
+    EXPECT_EQ(status, c.status ? c.status : 1) << "the run ended with " << StatusText(status) << ": " << said;
     EXPECT_NE(said.find(": standard output could not be written: " + std::string(w.reason) + "\n"),
               std::string::npos)
         << said;

@@ -407,6 +407,7 @@ TEST(Bmp2ztx, TransparencyLinesAndTheBlackReset) {
   EXPECT_EQ(parse(d / "a2.ZTX")[0].flags, 2);
 
   r = bmp2ztx(d, "-T255,0,255 a2");
+  EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Output mode : 4 bit (GRB) \n"), std::string::npos);
 }
 

@@ -41,6 +41,7 @@ TEST(Bmp2ztxUsage, DefaultsByteExact) {
   ts::TempDir d;
   int status = -1;
   std::string out = tt::Run("bmp2ztx", d.path(), "", &status);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(tt::AfterBanner(out), Usage(Marks{}));
 }
 

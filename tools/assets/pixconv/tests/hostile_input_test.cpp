@@ -36,6 +36,7 @@ TEST(PixconvHostile, UnknownSwitchIsAUsageErrorAndConvertsNothing) {
   ts::WriteFile(d / "a.raw", Bytes{1, 2, 3});
   int status = -1;
   std::string out = tt::Run("pixconv", d.path(), "-f_bogus a.raw", &status);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(out.substr(0, 30), "Error: unknown option \"-f_bogu");
 }
 

@@ -118,6 +118,7 @@ TEST(Pixconv, FormatSwitchesMatchByPrefixInOrder) {
                {"-f_egrb655", 5, 2}, {"/f_grba", 8, 4}, {"-f_e888alphaZ", 1, 8}};
   for (const Case &c : cases) {
     Ran r = pixconv(d, std::string(c.sw) + " a.raw");
+    EXPECT_EQ(r.status, 0) << c.sw;
     EXPECT_EQ(r.out, "Working with file: a.raw, outputformat = " + std::to_string(c.id) + "\n") << c.sw;
     EXPECT_EQ(ts::ReadFile(d / "output.ycrcb").size(), c.bytes) << c.sw;
   }
@@ -168,6 +169,7 @@ TEST(Pixconv, ByteOrderAndAlphaSwitchesOnlyForRaw) {
   ts::TempDir d;
   ts::WriteFile(d / "a.raw", Bytes{1, 2, 3});
   Ran r = pixconv(d, "-bmp -bgr -a1 -raw -f_rgb a.raw");
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "Error: \"-bgr\" option specified.\nByte ordering can only be changed for RAW source files\n"
             "Error: \"-a1\" option specified.\nAlpha channel position only be changed for RAW source files\n"
@@ -444,6 +446,7 @@ TEST(Pixconv, OutputEqualToSourceIsRefused) {
   EXPECT_NE(r.out.find("is one of the source files"), std::string::npos);
   EXPECT_EQ(ts::ReadFile(d / "x.bmp"), src);
   r = pixconv(d, "-bmp -f_bmp -o ./X.bmp x.bmp");
+  EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ts::ReadFile(d / "x.bmp"), src);
 }
 

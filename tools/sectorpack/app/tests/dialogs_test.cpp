@@ -39,22 +39,18 @@ class SpDialogs : public AppFixture {
   ** SIGXFSZ at its default, which would end the copy: *said is the string
   ** work returned, and the copy must have lived to send all of it. */
   void RunUnderSizeLimit(rlim_t limit, const std::function<std::string()> &work, std::string *said) {
-    int status = 0;
-    ASSERT_TRUE(ts::ForkAndRead(
-        [&](int fd) {
+    ts::Answer a;
+    ASSERT_TRUE(ts::ForkForAnswer(
+        [&] {
           std::signal(SIGXFSZ, SIG_DFL);
           struct rlimit r;
           getrlimit(RLIMIT_FSIZE, &r);
           r.rlim_cur = limit;
           setrlimit(RLIMIT_FSIZE, &r);
-          std::string all;
-          if (Start()) all = work();
-          ssize_t n = write(fd, all.data(), all.size());
-          _exit(n == (ssize_t)all.size() ? 0 : 1);
         },
-        said, &status));
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        [&] { return Start() ? work() : std::string(); }, &a));
+    *said = a.said;
+    ASSERT_TRUE(ts::Returned(a));
   }
 
   /* Readies a build of C:\OUT\GAME.DAT with the header ticked or not
