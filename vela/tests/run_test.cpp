@@ -443,6 +443,27 @@ TEST(VelaRun, CompileGivesEachSourceItCannotUseItsOwnReason) {
   if (!procMem) GTEST_SKIP() << "/proc/self/mem reads here; the read error was not tried";
 }
 
+// An object file that is a FIFO nobody reads, named or through a link,
+// fails at once with the system's reason instead of holding the compile
+// until a reader comes; the run goes on, and the FIFO stays.  A run that
+// waited is cut off by the timeout (status 124).
+TEST(VelaRun, CompileToAFifoNobodyReadsFailsAtOnce) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.vs", std::string("x = 1;\n"));
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", dir / "link");
+  for (const char *obj : {"fifo", "link"}) {
+    SCOPED_TRACE(obj);
+    std::string err;
+    int status = -1;
+    EXPECT_EQ(velarun::RunVelaApart(dir.path(), std::string("-c a.vs ") + obj + " -e 2", &err, &status, 60), "--> 2\n");
+    EXPECT_EQ(err, std::string("vela_run: cannot write ") + obj + ": No such device or address\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(fs::symlink_status(dir / "fifo").type(), fs::file_type::fifo);
+    EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a.vs", "fifo", "link"}));
+  }
+}
+
 TEST(VelaRun, CompileRefusesToWriteOverItsSource) {
   ts::TempDir dir;
   fs::path src = dir / "a.vs";
