@@ -187,16 +187,23 @@ TEST_F(VelaRunSharedLinks, AFifoBehindAnotherUsersLinkIsNeverOpened) {
 // output helper refuses that link; read through the planter's link, the
 // source is an input all the same, and an object file named at its own
 // file is the source itself; the writer's own link to it is the source
-// too.  The source keeps its bytes in each.
+// too.  A script's CompileFile answers nil to each, the driver's check
+// aside: the compile's own check takes the object file's way alone
+// (a source read through a link the output refuses is still the
+// source).  The source keeps its bytes in each.
 TEST_F(VelaRunSharedLinks, AnObjectFileNamedAtTheSourceIsNeverWritten) {
   struct Case {
     const char *args, *said;
+    int status;
   } cases[] = {
-      {"-c home/a.vs shared/to-src", "vela_run: cannot write shared/to-src: Permission denied\n"},
-      {"-c shared/to-src home/a.vs", "vela_run: the object file home/a.vs is the source itself; nothing written\n"},
+      {"-c home/a.vs shared/to-src", "vela_run: cannot write shared/to-src: Permission denied\n", 1},
+      {"-c shared/to-src home/a.vs", "vela_run: the object file home/a.vs is the source itself; nothing written\n", 1},
       {"-c home/a.vs shared/own-src",
-       "vela_run: the object file shared/own-src is the source itself; nothing written\n"},
-      {"-c shared/to-src shared/to-src", "vela_run: cannot write shared/to-src: Permission denied\n"},
+       "vela_run: the object file shared/own-src is the source itself; nothing written\n", 1},
+      {"-c shared/to-src shared/to-src", "vela_run: cannot write shared/to-src: Permission denied\n", 1},
+      {"-e 'CompileFile(\"shared/to-src\", \"home/a.vs\")'", "--> nil\n", 0},
+      {"-e 'CompileFile(\"home/a.vs\", \"shared/to-src\")'", "--> nil\n", 0},
+      {"-e 'CompileFile(\"shared/to-src\", \"shared/own-src\")'", "--> nil\n", 0},
   };
   std::string failure;
   bool dropped = ts::AsUnprivileged(
@@ -205,7 +212,7 @@ TEST_F(VelaRunSharedLinks, AnObjectFileNamedAtTheSourceIsNeverWritten) {
         for (const Case &c : cases) {
           int status = -1;
           std::string said = Run(c.args, &status);
-          if (status != 1) all += std::string(c.args) + ": status " + std::to_string(status) + "\n";
+          if (status != c.status) all += std::string(c.args) + ": status " + std::to_string(status) + "\n";
           if (said != c.said) all += std::string(c.args) + ": said '" + said + "'\n";
           auto held = ts::ReadFile(dir_ / "home/a.vs");
           if (std::string(held.begin(), held.end()) != kSource)
