@@ -464,6 +464,30 @@ TEST(VelaRun, CompileToAFifoNobodyReadsFailsAtOnce) {
   }
 }
 
+// Each -c gives back every descriptor it took, refused or written: under
+// a limit of 16 open files, 40 refusals of the source as its own object
+// file and 40 compiles still leave room for the last, and each object
+// file is whole.
+TEST(VelaRun, ManyCompilesInOneRunKeepNoDescriptor) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.vs", std::string("x = 1;\n"));
+  int status = -1;
+  ASSERT_EQ(velarun::RunVelaIn(dir.path(), "-c a.vs one.vo", &status), "");
+  ASSERT_EQ(status, 0);
+  const auto object = ts::ReadFile(dir / "one.vo");
+  std::string args, said;
+  for (int i = 0; i < 40; i++) {
+    args += " -c a.vs a.vs -c a.vs " + std::to_string(i) + ".vo";
+    said += "vela_run: the object file a.vs is the source itself; nothing written\n";
+  }
+  EXPECT_EQ(Normalise(ts::RunCommand("cd " + Quote(dir.path().string()) + " && ulimit -n 16 && " +
+                                         Quote(velarun::Program().string()) + args + " -e 2",
+                                     &status)),
+            said + "--> 2\n");
+  EXPECT_EQ(status, 1);
+  for (int i = 0; i < 40; i++) EXPECT_TRUE(ts::ReadFile(dir / (std::to_string(i) + ".vo")) == object) << i;
+}
+
 TEST(VelaRun, CompileRefusesToWriteOverItsSource) {
   ts::TempDir dir;
   fs::path src = dir / "a.vs";
