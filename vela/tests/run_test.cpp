@@ -446,22 +446,22 @@ TEST(VelaRun, CompileGivesEachSourceItCannotUseItsOwnReason) {
 // An object file that is a FIFO nobody reads, named or through a link,
 // fails at once with the system's reason instead of holding the compile
 // until a reader comes; the run goes on, and the FIFO stays.  A run that
-// waited is cut off by the timeout (status 124).
+// waited is cut off by the timeout (status 124), one bound for both
+// names so that the suite's own limit is never reached first.
 TEST(VelaRun, CompileToAFifoNobodyReadsFailsAtOnce) {
   ts::TempDir dir;
   ts::WriteFile(dir / "a.vs", std::string("x = 1;\n"));
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   fs::create_symlink("fifo", dir / "link");
-  for (const char *obj : {"fifo", "link"}) {
-    SCOPED_TRACE(obj);
-    std::string err;
-    int status = -1;
-    EXPECT_EQ(velarun::RunVelaApart(dir.path(), std::string("-c a.vs ") + obj + " -e 2", &err, &status, 60), "--> 2\n");
-    EXPECT_EQ(err, std::string("vela_run: cannot write ") + obj + ": No such device or address\n");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(fs::symlink_status(dir / "fifo").type(), fs::file_type::fifo);
-    EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a.vs", "fifo", "link"}));
-  }
+  std::string err;
+  int status = -1;
+  EXPECT_EQ(velarun::RunVelaApart(dir.path(), "-c a.vs fifo -c a.vs link -e 2", &err, &status, 60), "--> 2\n");
+  EXPECT_EQ(err,
+            "vela_run: cannot write fifo: No such device or address\n"
+            "vela_run: cannot write link: No such device or address\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fs::symlink_status(dir / "fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a.vs", "fifo", "link"}));
 }
 
 // Each -c gives back every descriptor it took, refused or written: under
