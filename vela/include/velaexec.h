@@ -101,9 +101,12 @@ VelaValue VelaEvalString(VelaScope *scope, const char *text);
 ** failure leaves no object file and an earlier one of that name as it
 ** was, and an object file written in place (a device, a pipe, standard
 ** output) receives nothing from it.
-** An object file that is the source itself (by any name) is refused.  When
-** the object file cannot be opened, written or put in place, *sysErr (if
-** given) gets the system's error number; else it is 0.  When the source
+** An object file that is the source itself (by any name a write reaches
+** it through, of_WritesInput) is refused.  The object file is opened by
+** the output helper alone, before the compile and without waiting for a
+** FIFO's reader (OF_NOWAIT).  When the object file cannot be opened,
+** written or put in place, *sysErr (if given) gets the system's error
+** number; else it is 0.  When the source
 ** fails to read (a read error is never its end), *readErr (if given) gets
 ** the system's error number, nothing is raised and nothing is written;
 ** else it is 0. */

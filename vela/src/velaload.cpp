@@ -9,9 +9,6 @@
 ** both paths out (ScannerGuard): the driver it interrupted then goes on
 ** reading its own input.
 */
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +17,6 @@
 #include <string>
 
 #include "outfile/outfile.h"
-#include "platform/regularfile.h"
 #include "velacompile.h"
 #include "velaexec.h"
 #include "velaint.h"
@@ -187,48 +183,6 @@ struct ObjectGuard {
   ~ObjectGuard() { of_Abandon(&f); }
 };
 
-/* Whether the object file names the source (a regular file) by any name:
-** replacing it would lose the source. */
-bool IsTheSource(VelaStream *src, const char *object) {
-  struct stat ss, os;
-  return fstat(fileno(static_cast<VelaFileStream *>(src)->file), &ss) == 0 && S_ISREG(ss.st_mode) &&
-         stat(object, &os) == 0 && ss.st_dev == os.st_dev && ss.st_ino == os.st_ino;
-}
-
-/* A FIFO named as the object file opens the way a script's File opens one
-** for writing: one that nobody reads fails at once (ENXIO) instead of
-** holding the compile until a reader comes.  One that has a reader is
-** written in place by the output helper, whose open by name must then
-** find a reader too: until it is done this holds one of its own, opened
-** through the descriptor that found the other (so on the same FIFO), in
-** case the other reader leaves in between.  Both are closed before the
-** first byte is written, so the reader sees the end of the object file
-** when the helper's stream closes. */
-class FifoHold {
- public:
-  FifoHold() = default;
-  FifoHold(const FifoHold &) = delete;
-  FifoHold &operator=(const FifoHold &) = delete;
-  ~FifoHold() {
-    if (reader_ >= 0) close(reader_);
-    if (writer_ >= 0) close(writer_);
-  }
-  /* False, with errno in *sysErr, for a FIFO that nobody reads. */
-  bool Open(const char *object, int *sysErr) {
-    struct stat st;
-    if (stat(object, &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
-    writer_ = rf_open_nowait(object, O_WRONLY);
-    if (writer_ < 0) return *sysErr = errno, false;
-    char self[64];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", writer_);
-    reader_ = open(self, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    return true;
-  }
-
- private:
-  int writer_ = -1, reader_ = -1;
-};
-
 }  // namespace
 
 bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, int *sysErr, int *readErr) {
@@ -239,12 +193,21 @@ bool VelaCompileFile(VelaScope *scope, const char *source, const char *object, i
   if (!readErr) readErr = &rerr;
   *sysErr = *readErr = 0;
   StreamGuard src{VelaOpenRegularFileStream(source)};
-  if (!src.s || IsTheSource(src.s, object)) return false;
+  /* The object file replaces whatever its name reaches: never the source,
+  ** by that name or another (a link, a hard link, standard output
+  ** redirected onto it).  A name through a link the output helper
+  ** refuses reaches nothing, so it is no name of the source: its open
+  ** below fails (EACCES) with nothing opened or written. */
+  if (!src.s || of_WritesInput(object, source)) return false;
+  /* The object file is opened by the output helper alone, which judges
+  ** the name before it opens anything, and opened before the compile,
+  ** so a name that cannot be written fails at once.  A FIFO opens as a
+  ** script's File opens one for writing, without waiting (OF_NOWAIT):
+  ** one that nobody reads fails at once (ENXIO) instead of holding the
+  ** compile until a reader comes; one that has a reader stays open,
+  ** written once every statement compiled. */
   ObjectGuard obj;
-  {
-    FifoHold hold;
-    if (!hold.Open(object, sysErr) || !of_Open(&obj.f, object, sysErr)) return false;
-  }
+  if (!of_OpenAs(&obj.f, object, OF_NOWAIT, sysErr)) return false;
   ObjectStream out;
   out.ops = &objectOps;
   if (!VelaWriteObjectHeader(&out)) {

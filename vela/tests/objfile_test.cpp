@@ -2,7 +2,9 @@
 // input, the run-time checks on code that passed them, and compiling to a
 // file.  The seeded mutation run here is the short form of the libFuzzer
 // target in vela/fuzz.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -362,12 +364,17 @@ TEST_F(ObjFileTest, CompileFileThatFailsLeavesNoObjectFile) {
   // an unreadable source gives false and reports nothing
   EXPECT_EQ(compile((dir / "none.vs").string(), obj), "nil");
   EXPECT_EQ(TakeErr(), "");
-  // nor is the source replaced by its object file, by any name
+  // nor is the source replaced by its object file, by any name: a hard
+  // link, or an open descriptor's entry, which is written in place and
+  // truncated at its open (so nothing of it may be opened first)
   std::filesystem::create_hard_link(good, dir / "hard.vs");
-  for (const std::string &object : {good, (dir / "hard.vs").string()}) {
+  int appender = open(good.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appender, 0);
+  for (const std::string &object : {good, (dir / "hard.vs").string(), "/proc/self/fd/" + std::to_string(appender)}) {
     EXPECT_EQ(compile(good, object), "nil") << object;
     EXPECT_EQ(TakeErr(), "") << object;
   }
+  close(appender);
   auto text = ts::ReadFile(good);
   EXPECT_EQ(std::string(text.begin(), text.end()), "a = 1;\nstdout.Print(\"good \", a);\n");
 }

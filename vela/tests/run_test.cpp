@@ -444,6 +444,51 @@ TEST(VelaRun, CompileGivesEachSourceItCannotUseItsOwnReason) {
   if (!procMem) GTEST_SKIP() << "/proc/self/mem reads here; the read error was not tried";
 }
 
+// An object file that is a FIFO nobody reads, named or through a link,
+// fails at once with the system's reason instead of holding the compile
+// until a reader comes; the run goes on, and the FIFO stays.  A run that
+// waited is cut off by the timeout (status 124), one bound for both
+// names so that the suite's own limit is never reached first.
+TEST(VelaRun, CompileToAFifoNobodyReadsFailsAtOnce) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.vs", std::string("x = 1;\n"));
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", dir / "link");
+  std::string err;
+  int status = -1;
+  EXPECT_EQ(velarun::RunVelaApart(dir.path(), "-c a.vs fifo -c a.vs link -e 2", &err, &status, 60), "--> 2\n");
+  EXPECT_EQ(err,
+            "vela_run: cannot write fifo: No such device or address\n"
+            "vela_run: cannot write link: No such device or address\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fs::symlink_status(dir / "fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a.vs", "fifo", "link"}));
+}
+
+// Each -c gives back every descriptor it took, refused or written: under
+// a limit of 16 open files, 40 refusals of the source as its own object
+// file and 40 compiles still leave room for the last, and each object
+// file is whole.
+TEST(VelaRun, ManyCompilesInOneRunKeepNoDescriptor) {
+  ts::TempDir dir;
+  ts::WriteFile(dir / "a.vs", std::string("x = 1;\n"));
+  int status = -1;
+  ASSERT_EQ(velarun::RunVelaIn(dir.path(), "-c a.vs one.vo", &status), "");
+  ASSERT_EQ(status, 0);
+  const auto object = ts::ReadFile(dir / "one.vo");
+  std::string args, said;
+  for (int i = 0; i < 40; i++) {
+    args += " -c a.vs a.vs -c a.vs " + std::to_string(i) + ".vo";
+    said += "vela_run: the object file a.vs is the source itself; nothing written\n";
+  }
+  EXPECT_EQ(Normalise(ts::RunCommand("cd " + Quote(dir.path().string()) + " && ulimit -n 16 && " +
+                                         Quote(velarun::Program().string()) + args + " -e 2",
+                                     &status)),
+            said + "--> 2\n");
+  EXPECT_EQ(status, 1);
+  for (int i = 0; i < 40; i++) EXPECT_TRUE(ts::ReadFile(dir / (std::to_string(i) + ".vo")) == object) << i;
+}
+
 TEST(VelaRun, CompileRefusesToWriteOverItsSource) {
   ts::TempDir dir;
   fs::path src = dir / "a.vs";

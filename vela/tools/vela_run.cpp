@@ -94,17 +94,17 @@ static void CompileToObject(VelaInterpreter *in, const char *src, const char *ob
     *failed = true;
     return;
   }
-  /* The object file replaces whatever has its name: never the source,
-  ** by the same name or another one (a link, another spelling). */
-  struct stat ss, os;
-  if (!strcmp(src, obj) || (fstat(fileno(probe), &ss) == 0 && stat(obj, &os) == 0 && ss.st_dev == os.st_dev &&
-                            ss.st_ino == os.st_ino)) {
-    fclose(probe);
+  fclose(probe);
+  /* The object file replaces whatever its name reaches: never the source,
+  ** by the same name or another one (a link, another spelling, a hard
+  ** link).  The output helper tells: a name through a link it refuses
+  ** reaches nothing, is no name of the source, and fails at its open
+  ** with the reason. */
+  if (of_WritesInput(obj, src)) {
     DriverMessage("the object file %s is the source itself; nothing written", obj);
     *failed = true;
     return;
   }
-  fclose(probe);
   int reportsBefore = hookReports, err = 0, readErr = 0;
   bool ok = false;
   if (VelaTry(in, [&] { ok = VelaCompileFile(in, src, obj, &err, &readErr); }) != 0 || !ok) {
