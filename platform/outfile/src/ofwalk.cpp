@@ -9,9 +9,23 @@
 ** PATH_MAX is no limit: only the name and each link's text are, as the
 ** kernel's); `links` counts every link
 ** followed since the name was given, in its folders and its chain alike.
+**
+** A link that stands in /proc (in a folder of the process file system,
+** by whatever route the walk came there: /proc itself, /dev/fd, a link
+** to /proc, a bind mount) is no text to walk: the kernel follows cwd,
+** root, exe, an open-file entry and their kin by jumping to the object
+** they stand for, and their text only describes it (a removed folder's
+** path with " (deleted)" after it, a path as seen from another mount
+** namespace, or nothing at all past a page).  The walk follows such a
+** link by opening through it, so that the kernel's own jump leads to
+** the open object, and reads its text for messages alone.  The kit's
+** rules still hold for it: the shared-folder rule, and one more link
+** towards the kernel's limit.
 */
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +62,17 @@ struct OfAt {
   int fd = -1;
   struct stat st{};
   std::string text;
+  /* The text ends in a link of /proc whose own text could not be shown
+  ** to name the folder it led to: "/proc/<pid>/cwd" of a removed folder,
+  ** say.  It names the folder through the link, so ".." is put after
+  ** it, never taken off it. */
+  bool throughLink = false;
+  /* Whether the device procDev is the process file system's: asked of
+  ** the held folder by fstatfs only when a link is met there, and kept
+  ** for the walk while the folders stay on that device. */
+  bool procKnown = false;
+  bool procIs = false;
+  dev_t procDev = 0;
   OfAt() = default;
   ~OfAt() {
     if (fd >= 0) close(fd);
@@ -74,6 +99,7 @@ bool ofMoveTo(OfAt *at, int fd, std::string text) {
   at->fd = fd;
   at->st = st;
   at->text = std::move(text);
+  at->throughLink = false;
   return true;
 }
 
@@ -90,65 +116,94 @@ bool ofAtWorking(OfAt *at) {
   return ofMoveTo(at, open(".", O_PATH | O_DIRECTORY | O_CLOEXEC), text);
 }
 
-/* `text` less its last component; "/" stays "/". */
-std::string ofUp(const std::string &text) {
+/* The text of the folder above the one `at` holds: its text less its
+** last component, "/" staying "/"; but ".." put after a text that ends
+** in ".." or names its folder through a link of /proc, whose folder
+** above no text shows. */
+std::string ofUp(const OfAt &at) {
+  const std::string &text = at.text;
   size_t slash = text.rfind('/');
+  std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (at.throughLink || last == "..") return ofJoin(text, "..");
   if (slash == std::string::npos) return text == "." ? ".." : ".";
   return slash == 0 ? "/" : text.substr(0, slash);
 }
 
-/* Whether the whole path `r` is an entry of a process's table of open
-** files, /proc/<pid>/fd/<n> (or /dev/fd/<n>).  Such an entry names an
-** open file, not a place: it is written in place, and a missing one is a
-** closed descriptor, never a name to create. */
-bool ofIsFdEntry(const std::string &r) {
-  size_t slash = r.rfind('/');
-  if (slash == std::string::npos) return false;
-  if (r.compare(0, slash + 1, "/dev/fd/") == 0) return true;
-  if (r.compare(0, 6, "/proc/") != 0 || slash < 3) return false;
-  return r.compare(slash - 3, 4, "/fd/") == 0;
+/* Whether the folder `at` holds stands in /proc: decided by the folder
+** itself, whatever its text says. */
+bool ofInProc(OfAt *at) {
+  if (at->procKnown && at->procDev == at->st.st_dev) return at->procIs;
+  struct statfs fs;
+  if (fstatfs(at->fd, &fs) != 0) return false;
+  at->procKnown = true;
+  at->procDev = at->st.st_dev;
+  at->procIs = fs.f_type == PROC_SUPER_MAGIC;
+  return at->procIs;
 }
 
-/* The text of the link `part` in `at`, which may be followed (the
-** shared-folder rule) as one more of the walk's links. */
-bool ofReadLink(const OfAt &at, const std::string &part, const struct stat &st, int *links, std::string *text) {
+/* Whether the folder `at` holds is a process's table of open files,
+** /proc/<pid>/fd (or task/<tid>/fd): a folder of /proc named fd.  The
+** name is looked at first, so an output's folder costs no fstatfs. */
+bool ofIsFdTable(OfAt *at) {
+  const std::string &t = at->text;
+  bool named = t == "fd" || (t.size() >= 3 && t.compare(t.size() - 3, 3, "/fd") == 0);
+  return named && !at->throughLink && ofInProc(at);
+}
+
+/* Whether the link `st` in `at` may be followed (the shared-folder rule)
+** as one more of the walk's links. */
+bool ofMayPass(const OfAt &at, const struct stat &st, int *links) {
   if (!ofMayFollow(st, at.st)) return ofFail(EACCES);
   if (++*links > kOF_MaxLinks) return ofFail(ELOOP);
+  return true;
+}
+
+/* The text of the link `part` in `at`, which the kernel limits to
+** kOF_MaxPath - 1 bytes: a read that fills the buffer is longer. */
+bool ofReadLink(const OfAt &at, const std::string &part, std::string *text) {
   char buf[kOF_MaxPath];
-  ssize_t n = readlinkat(at.fd, part.c_str(), buf, sizeof buf - 1);
+  ssize_t n = readlinkat(at.fd, part.c_str(), buf, sizeof buf);
   if (n < 0) return false;
   if (n == 0) return ofFail(ENOENT);
-  if (n == (ssize_t)sizeof buf - 1) return ofFail(ENAMETOOLONG);
+  if (n == (ssize_t)sizeof buf) return ofFail(ENAMETOOLONG);
   text->assign(buf, (size_t)n);
   return true;
 }
 
+/* Follows the link `part` of /proc in `at` to the folder it leads to, by
+** opening through it.  The link's text, made whole from `at`, is the
+** folder's text only when it names that very folder (device and inode):
+** else (a removed folder, another mount namespace's root, a text too
+** long to read) the link's own path names it. */
+bool ofJump(OfAt *at, const std::string &part) {
+  std::string own = ofJoin(at->text, part), said;
+  if (ofReadLink(*at, part, &said) && said[0] != '/') said = ofJoin(at->text, said);
+  if (!ofMoveTo(at, openat(at->fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), own)) return false;
+  struct stat st;
+  if (!said.empty() && stat(said.c_str(), &st) == 0 && st.st_dev == at->st.st_dev && st.st_ino == at->st.st_ino) {
+    at->text = said;
+  } else {
+    at->throughLink = true;
+  }
+  return true;
+}
+
 /* Enters the folder `part` of `at`.  A link there is followed by its
-** text, put in *to for the caller to walk next; an open-file entry
-** (/dev/fd/3/ for a folder open on 3) is followed as the kernel follows
-** it, to the open folder itself, not to the path its text names. */
+** text, put in *to for the caller to walk next, unless it stands in
+** /proc: then it is followed as the kernel follows it, to the open
+** folder itself (/dev/fd/3/ for a folder open on 3, /proc/self/cwd/),
+** and *to stays empty. */
 bool ofEnter(OfAt *at, const std::string &part, int *links, std::string *to) {
-  std::string text = ofJoin(at->text, part);
   /* O_NOFOLLOW: a link put here since it was looked at is not entered. */
   int fd = openat(at->fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) return ofMoveTo(at, fd, text);
+  if (fd >= 0) return ofMoveTo(at, fd, ofJoin(at->text, part));
   if (errno != ENOTDIR && errno != ELOOP) return false;
   struct stat st;
   if (fstatat(at->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISLNK(st.st_mode)) return ofFail(ENOTDIR);
-  bool fdEntry = ofIsFdEntry(text);
-  if (!ofReadLink(*at, part, st, links, to)) {
-    /* An open folder deeper than any path has a text too long to read:
-    ** the entry is followed all the same, and its own name stands for
-    ** the folder in messages. */
-    if (!fdEntry || errno != ENAMETOOLONG) return false;
-    *to = text;
-  }
-  if (fdEntry) {
-    std::string open = std::move(*to);
-    to->clear();
-    return ofMoveTo(at, openat(at->fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), open);
-  }
+  if (!ofMayPass(*at, st, links)) return false;
+  if (ofInProc(at)) return ofJump(at, part);
+  if (!ofReadLink(*at, part, to)) return false;
   return (*to)[0] != '/' || ofAtRoot(at);
 }
 
@@ -176,7 +231,7 @@ bool ofWalkFolders(OfAt *at, const std::string &name, std::string *base, int *li
     pos = end + 1;
     if (part == ".") continue;
     if (part == "..") {
-      if (!ofMoveTo(at, openat(at->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), ofUp(at->text))) return false;
+      if (!ofMoveTo(at, openat(at->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), ofUp(*at))) return false;
       continue;
     }
     std::string to;
@@ -190,6 +245,17 @@ bool ofWalkFolders(OfAt *at, const std::string &name, std::string *base, int *li
     if (errno == ENOENT) *base = part + "/" + rest.substr(pos);
     return false;
   }
+}
+
+/* The whole path of `rest`, a name from `at` whose first folder is
+** missing, normalised as far as its text allows: a text that names its
+** folder through a link of /proc (or climbs from one) keeps its "..",
+** which only the kernel can take back. */
+std::string ofMissingPath(const OfAt &at, const std::string &rest) {
+  namespace fs = std::filesystem;
+  bool climbs = at.throughLink || at.text.find("/..") != std::string::npos;
+  if (!climbs) return fs::path(ofJoin(at.text, rest)).lexically_normal().string();
+  return ofJoin(at.text, fs::path(rest).lexically_normal().string());
 }
 
 /* Starts the walk of `name` where the kernel starts it. */
@@ -211,31 +277,42 @@ bool ofLocate(const char *name, OfWhere *w) {
   int links = 0;
   for (;;) {
     if (!ofWalkFolders(&at, cur, &base, &links)) {
-      if (errno == ENOENT) w->path = std::filesystem::path(ofJoin(at.text, base)).lexically_normal().string();
+      if (errno == ENOENT) w->path = ofMissingPath(at, base);
       return false;
     }
     std::string whole = ofJoin(at.text, base);
     struct stat st;
-    bool fdEntry = ofIsFdEntry(whole);
     if (fstatat(at.fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       /* A name that cannot exist (too long, a file taken for a folder)
-      ** is refused now, not at the rename. */
+      ** is refused now, not at the rename; a missing entry of a table
+      ** of open files is a closed descriptor, never a name to create. */
       if (errno != ENOENT) return false;
-      if (fdEntry) return ofFail(EBADF);
-    } else if (S_ISLNK(st.st_mode) && !fdEntry) {
-      std::string to;
-      if (!ofReadLink(at, base, st, &links, &to)) return false;
-      if (to[0] == '/' && !ofAtRoot(&at)) return false;
-      cur = to;
-      continue;
-    } else {
-      /* An open-file entry is the open file itself, as stat reaches it. */
-      if (fdEntry && fstatat(at.fd, base.c_str(), &st, 0) != 0) return false;
+      if (ofIsFdTable(&at)) return ofFail(EBADF);
+    } else if (S_ISLNK(st.st_mode)) {
+      if (!ofMayPass(at, st, &links)) return false;
+      if (!ofInProc(&at)) {
+        std::string to;
+        if (!ofReadLink(at, base, &to)) return false;
+        if (to[0] == '/' && !ofAtRoot(&at)) return false;
+        cur = to;
+        continue;
+      }
+      /* A link of /proc at the end is the object it leads to, as stat
+      ** through it reaches it: a folder (cwd, root) is refused as any
+      ** folder is; anything else (an open-file entry, exe) is that open
+      ** file, written in place through the link and never replaced,
+      ** for nothing can be made or renamed beside it. */
+      if (fstatat(at.fd, base.c_str(), &st, 0) != 0) return false;
       if (S_ISDIR(st.st_mode)) return ofFail(EISDIR);
       w->exists = true;
       w->st = st;
-      w->fdEntry = fdEntry;
-      w->inPlace = fdEntry || !S_ISREG(st.st_mode);
+      w->procLink = true;
+      w->inPlace = true;
+    } else {
+      if (S_ISDIR(st.st_mode)) return ofFail(EISDIR);
+      w->exists = true;
+      w->st = st;
+      w->inPlace = !S_ISREG(st.st_mode);
     }
     w->base = base;
     w->folder = at.text;

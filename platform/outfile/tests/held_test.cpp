@@ -208,6 +208,40 @@ TEST(OutFileHeld, ATemporaryFileJustWithinThePathLimitIsMade) {
   EXPECT_EQ(ts::EntryNames(folder), (std::vector<std::string>{std::string(fits, 'n'), std::string(fits + 1, 'n')}));
 }
 
+/* The kernel limits a link's text to 4,095 bytes, and a link of that
+** length is followed, at the end of a name and among its folders alike:
+** here relative texts padded with "./" to the limit. */
+TEST(OutFileHeld, ALinkTextOfTheLongestTheKernelAllowsIsFollowed) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "real1");
+  std::string toFile, toFolder;
+  while (toFile.size() < kOF_MaxPath - 1 - 7) toFile += "./";
+  toFile += "end.img";
+  while (toFolder.size() < kOF_MaxPath - 1 - 5) toFolder += "./";
+  toFolder += "real1";
+  ASSERT_EQ(toFile.size(), kOF_MaxPath - 1u);
+  ASSERT_EQ(toFolder.size(), kOF_MaxPath - 1u);
+  ASSERT_EQ(symlink(toFile.c_str(), (dir / "L").c_str()), 0) << strerror(errno);
+  ASSERT_EQ(symlink(toFolder.c_str(), (dir / "D").c_str()), 0) << strerror(errno);
+  for (const char *name : {"L", "D/out.img"}) {
+    SCOPED_TRACE(name);
+    fs::path p = dir / name;
+    for (const char *text : {"first", "second"}) {
+      int err = 0;
+      of_Written w = of_WriteFile(p.c_str(), text, strlen(text), &err);
+      EXPECT_EQ(w == OF_WRITTEN ? "" : strerrorname_np(err), std::string());
+    }
+    std::string base;
+    int held = of_HoldFolder(p.c_str(), &base);
+    EXPECT_GE(held, 0) << strerror(errno);
+    if (held >= 0) close(held);
+  }
+  EXPECT_EQ(Held(dir / "end.img"), "second");
+  EXPECT_EQ(Held(dir / "real1/out.img"), "second");
+  EXPECT_TRUE(fs::is_symlink(dir / "L"));
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"D", "L", "end.img", "real1"}));
+}
+
 namespace {
 
 constexpr int kDeep = 21; /* folders of 200 bytes: past PATH_MAX whole */
@@ -248,8 +282,9 @@ void RemoveBelow(int at) {
 /* A folder whose whole path is past PATH_MAX is reached, as the kernel
 ** reaches it, by a relative name from a working folder deep enough: a
 ** bare name there, made and then replaced, the folder open on a
-** descriptor by its /dev/fd entry, and a name of 4,095 bytes that runs
-** from higher up.  The whole path is no limit; the name is. */
+** descriptor by its /dev/fd entry, the working folder by /proc/self/cwd,
+** and a name of 4,095 bytes that runs from higher up.  The whole path
+** is no limit; the name is. */
 TEST(OutFileHeld, ARelativeNameInAFolderPastPathMaxIsWrittenAndReplaced) {
   ts::TempDir dir;
   int deep = MakeDeep(dir.path());
@@ -278,6 +313,14 @@ TEST(OutFileHeld, ARelativeNameInAFolderPastPathMaxIsWrittenAndReplaced) {
         if (of_WriteFile(entry.c_str(), "x", 1, &err) != OF_WRITTEN || access("byfd.img", F_OK) != 0)
           failed += "the open folder's entry not written: " + std::string(strerror(err)) + "\n";
         close(here);
+        /* The folder by the link /proc/self/cwd, whose text is too long
+        ** to read: the kernel's jump leads there, as it leads `>`. */
+        for (const char *round : {"made", "replaced"}) {
+          if (of_WriteFile("/proc/self/cwd/byproc.img", round, strlen(round), &err) != OF_WRITTEN)
+            failed += std::string("/proc/self/cwd/byproc.img not ") + round + ": " + strerror(err) + "\n";
+        }
+        got = ts::ReadFile("byproc.img");
+        if (std::string(got.begin(), got.end()) != "replaced") failed += "byproc.img holds the wrong bytes\n";
         /* 20 folders up, and down again by a name of 4,095 bytes. */
         for (int i = 0; i < 20; i++)
           if (chdir("..") != 0) return failed + "cannot go up";
@@ -481,8 +524,10 @@ TEST(OutFileHeld, AFolderRenamedWhileOpenKeepsItsTemporaryFile) {
 /* Every link of a name counts, those among its folders with those of its
 ** chain: a loop among the folders and a chain of 41 links to a folder
 ** fail with ELOOP at once, as the kernel's walk does, and a chain of 40
-** is followed.  Run in a copy of the test that an alarm ends, so a walk
-** that regressed into a loop fails instead of hanging. */
+** is followed.  Links of /proc count too: a chain of 38 to
+** /proc/self/root/... is 40 with self and root, one of 39 is 41.  Run in
+** a copy of the test that an alarm ends, so a walk that regressed into
+** a loop fails instead of hanging. */
 TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
   ts::TempDir dir;
   fs::create_directory(dir / "real");
@@ -492,6 +537,8 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
   for (int i = 2; i <= 41; i++) fs::create_symlink("c" + std::to_string(i - 1), dir / ("c" + std::to_string(i)));
   /* The chain's end is a link too: 39 to the folder, then one at the end. */
   fs::create_symlink("../real/end", dir / "real/last");
+  fs::create_symlink("/proc/self/root" + (dir / "real").string(), dir / "p1");
+  for (int i = 2; i <= 39; i++) fs::create_symlink("p" + std::to_string(i - 1), dir / ("p" + std::to_string(i)));
   const struct {
     const char *name;
     const char *said;
@@ -501,6 +548,8 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
       {"c40/out.img", "ok"},
       {"c39/last", "ok"},
       {"c40/last", "ELOOP"},
+      {"p38/out.img", "ok"},
+      {"p39/out.img", "ELOOP"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

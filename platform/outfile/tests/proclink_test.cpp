@@ -1,0 +1,213 @@
+/*
+** Links of /proc: cwd, root and their kin lead where the kernel's jump
+** through them leads, never where their text reads.  A removed working
+** folder is not the folder of the name its text shows ("w (deleted)"),
+** by whatever route the name comes into /proc; the root of a process in
+** another mount namespace is that process's root, not the host's folder
+** of the same path.  The walk, the held folder and the keys agree.
+*/
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "outfile/ofheld.h"
+#include "outfile/ofkey.h"
+#include "outfile/outfile.h"
+#include "testsupport/child.h"
+#include "testsupport/outputs.h"
+#include "testsupport/testsupport.h"
+
+namespace proclink_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/* Runs `work` in a forked copy of this process that an alarm ends after
+** 30 seconds: *said is what it answered, and the answer counts only when
+** the copy ended normally with status 0 (else what ended it is added). */
+void InChild(const std::function<std::string()> &work, std::string *said) {
+  int status = 0;
+  bool forked = ts::ForkAndRead(
+      [&](int fd) {
+        alarm(30);
+        std::string out = work();
+        ssize_t n = write(fd, out.data(), out.size());
+        _exit(n == (ssize_t)out.size() ? 0 : 1);
+      },
+      said, &status);
+  if (!forked) *said = "no child could be made";
+  if (forked && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    *said += "the child ended with status " + std::to_string(status);
+}
+
+/* What writing `text` to `name` gave: "written", or the errno's name. */
+std::string Put(const std::string &name, const char *text) {
+  int err = 0;
+  if (of_WriteFile(name.c_str(), text, strlen(text), &err) == OF_WRITTEN) return "written";
+  return strerrorname_np(err);
+}
+
+/* What the walk makes of `name`, a file in the folder `want` (its
+** status) by the kernel's jump: the held folder and the key of the
+** missing end must both be that folder's; else what differs. */
+std::string WalkAgrees(const std::string &name, const struct stat &want) {
+  std::string failed, base;
+  int held = of_HoldFolder(name.c_str(), &base);
+  struct stat st;
+  if (held < 0 || fstat(held, &st) != 0 || st.st_dev != want.st_dev || st.st_ino != want.st_ino || base != "out.img")
+    failed += name + ": another folder held\n";
+  if (held >= 0) close(held);
+  of_Key key;
+  if (!of_KeyOf(name.c_str(), &key) || key.dev != want.st_dev || key.ino != want.st_ino || key.last != "out.img")
+    failed += name + ": keyed as another folder's\n";
+  return failed;
+}
+
+}  // namespace
+
+/* The writer's working folder S/w in a shared sticky folder is removed,
+** and another user's folder `w (deleted)` stands beside where it stood:
+** the text /proc/self/cwd reads.  Every name of the working folder
+** through /proc fails as `>` fails there (ENOENT), and the held folder
+** and the key are the removed folder: through /proc itself, a link to
+** /proc and a bind mount of /proc, whose path does not say /proc.  A
+** name that climbs out of it by ".." reaches the shared folder, as the
+** kernel's walk does, and its text names the file written. */
+TEST(OutFileProcLinks, ARemovedWorkingFolderIsNotTheFolderItsTextNames) {
+  ts::TempDir dir;
+  fs::path shared = dir / "S", other = shared / "w (deleted)";
+  fs::create_directories(shared / "w");
+  chmod(shared.c_str(), 01777);
+  fs::create_directory(other);
+  chmod(other.c_str(), 0777);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(other.c_str(), 4242, 4242), 0);
+  }
+  fs::create_directory_symlink("/proc", dir / "p");
+  fs::create_directory(dir / "bp");
+  bool root = geteuid() == 0;
+  std::string said;
+  InChild(
+      [&]() -> std::string {
+        std::string failed;
+        struct stat cwd;
+        if (chdir((shared / "w").c_str()) != 0 || stat(".", &cwd) != 0) return "cannot enter the folder";
+        if (rmdir((shared / "w").c_str()) != 0) return "cannot remove the folder";
+        std::string pid = std::to_string(getpid()), tid = std::to_string(gettid());
+        std::vector<std::string> names = {"/proc/self/cwd/out.img", "/proc/thread-self/cwd/out.img",
+                                          "/proc/" + pid + "/cwd/out.img",
+                                          "/proc/" + pid + "/task/" + tid + "/cwd/out.img",
+                                          (dir / "p/self/cwd/out.img").string()};
+        /* /proc bound where nothing in the path says so: in a mount
+        ** namespace of the child's own, which ends with it. */
+        if (root) {
+          if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              mount("/proc", (dir / "bp").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "cannot bind /proc";
+          names.push_back((dir / "bp/self/cwd/out.img").string());
+        }
+        for (const std::string &name : names) {
+          std::string got = Put(name, "x");
+          if (got != "ENOENT") failed += name + ": " + got + "\n";
+          failed += WalkAgrees(name, cwd);
+        }
+        std::string got = Put("/proc/self/cwd", "x");
+        if (got != "EISDIR") failed += "/proc/self/cwd: " + got + "\n";
+        of_File f;
+        int err = 0;
+        if (!of_Open(&f, "/proc/self/cwd/../up.img", &err)) return failed + "up.img not opened";
+        std::string text = f.path;
+        if (!of_Commit(&f, &err)) return failed + "up.img not committed";
+        struct stat byText, made;
+        if (stat(text.c_str(), &byText) != 0 || stat((shared / "up.img").c_str(), &made) != 0 ||
+            byText.st_ino != made.st_ino)
+          failed += "up.img is named " + text + ", which is not the file written\n";
+        return failed;
+      },
+      &said);
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(ts::EntryNames(other), std::vector<std::string>{});
+  EXPECT_EQ(ts::EntryNames(shared), (std::vector<std::string>{"up.img", "w (deleted)"}));
+}
+
+/* A process chrooted to a tmpfs of its own in its own mount namespace:
+** /proc/PID/root/out.img is made and replaced in that root, where `>`
+** puts it, and the host's folder below the mount, which the link's text
+** names, is never written; the root itself is a folder (EISDIR). */
+TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a process a mount namespace and a root of its own";
+  ts::TempDir dir;
+  fs::path box = dir / "box";
+  fs::create_directory(box);
+  int ready[2], done[2], told[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  ASSERT_EQ(pipe(told), 0);
+  fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(30);
+    close(ready[0]);
+    close(done[1]);
+    close(told[0]);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("ts-box", box.c_str(), "tmpfs", 0, "mode=0755,size=1m") != 0 || chroot(box.c_str()) != 0 ||
+        chdir("/") != 0)
+      _exit(77);
+    char b = 'r';
+    if (write(ready[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) _exit(78);
+    std::string in;
+    for (const fs::directory_entry &e : fs::directory_iterator("/")) {
+      std::vector<uint8_t> bytes = ts::ReadFile(e.path());
+      in += e.path().filename().string() + "=" + std::string(bytes.begin(), bytes.end()) + ";";
+    }
+    _exit(write(told[1], in.data(), in.size()) == (ssize_t)in.size() ? 0 : 79);
+  }
+  close(ready[1]);
+  close(done[0]);
+  close(told[1]);
+  char b;
+  bool started = read(ready[0], &b, 1) == 1;
+  std::string root = "/proc/" + std::to_string(pid) + "/root";
+  std::vector<std::string> got;
+  struct stat inside{}, held{};
+  if (started) {
+    got = {Put(root + "/out.img", "first"), Put(root + "/out.img", "inside"), Put(root, "x")};
+    std::string base;
+    int fd = of_HoldFolder((root + "/out.img").c_str(), &base);
+    if (fd >= 0) fstat(fd, &held), close(fd);
+    stat(root.c_str(), &inside);
+  }
+  (void)!write(done[1], "d", 1);
+  close(done[1]);
+  std::string in;
+  char buf[256];
+  for (ssize_t n; (n = read(told[0], buf, sizeof buf)) > 0;) in.append(buf, (size_t)n);
+  close(told[0]);
+  close(ready[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace could be made";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(got, (std::vector<std::string>{"written", "written", "EISDIR"}));
+  EXPECT_EQ(in, "out.img=inside;");
+  EXPECT_TRUE(held.st_dev == inside.st_dev && held.st_ino == inside.st_ino);
+  EXPECT_EQ(ts::EntryNames(box), std::vector<std::string>{});
+}
+
+}  // namespace proclink_test
