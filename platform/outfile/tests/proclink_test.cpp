@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -83,16 +84,21 @@ std::string WalkAgrees(const std::string &name, const struct stat &want) {
 ** and another user's folder `w (deleted)` stands beside where it stood:
 ** the text /proc/self/cwd reads.  Every name of the working folder
 ** through /proc fails as `>` fails there (ENOENT), and the held folder
-** and the key are the removed folder: through /proc itself, a link to
-** /proc and a bind mount of /proc, whose path does not say /proc.  A
+** and the key are the removed folder (a folder missing there is keyed
+** as missing, not as theirs of that name): through /proc itself, a link
+** to /proc and a bind mount of /proc, whose path does not say /proc.  A
 ** name that climbs out of it by ".." reaches the shared folder, as the
-** kernel's walk does, and its text names the file written. */
+** kernel's walk does, its text names the file written, and its key is
+** that of the shared folder's file, a missing folder on its way too.
+** The link itself names a folder (EISDIR), and nothing is made at the
+** name its text shows when nothing stands there. */
 TEST(OutFileProcLinks, ARemovedWorkingFolderIsNotTheFolderItsTextNames) {
   ts::TempDir dir;
   fs::path shared = dir / "S", other = shared / "w (deleted)";
   fs::create_directories(shared / "w");
+  fs::create_directories(shared / "w2");
   chmod(shared.c_str(), 01777);
-  fs::create_directory(other);
+  fs::create_directories(other / "sub");
   chmod(other.c_str(), 0777);
   if (geteuid() == 0) {
     ASSERT_EQ(chown(other.c_str(), 4242, 4242), 0);
@@ -125,8 +131,27 @@ TEST(OutFileProcLinks, ARemovedWorkingFolderIsNotTheFolderItsTextNames) {
           if (got != "ENOENT") failed += name + ": " + got + "\n";
           failed += WalkAgrees(name, cwd);
         }
+        /* A folder missing in the removed folder is missing, though
+        ** there is one of its name where the link's text points. */
+        of_Key key;
+        struct stat theirs;
+        if (stat((other / "sub").c_str(), &theirs) != 0) return failed + "their folder is gone";
+        if (!of_KeyOf("/proc/self/cwd/sub/out.img", &key) || key.ino == theirs.st_ino)
+          failed += "/proc/self/cwd/sub/out.img: keyed in their folder\n";
+        /* A name that climbs out of a missing folder is keyed by where
+        ** it ends, climbing from the removed folder, not from /proc. */
+        of_Key there;
+        if (!of_KeyOf("/proc/self/cwd/../nothere/../up2.img", &key) ||
+            !of_KeyOf((shared / "up2.img").c_str(), &there) || !(key == there))
+          failed += "/proc/self/cwd/../nothere/../up2.img: keyed elsewhere than S/up2.img\n";
+        /* The link itself is a folder, removed or not: refused, and
+        ** nothing made at the name its text shows. */
         std::string got = Put("/proc/self/cwd", "x");
         if (got != "EISDIR") failed += "/proc/self/cwd: " + got + "\n";
+        if (chdir((shared / "w2").c_str()) != 0 || rmdir((shared / "w2").c_str()) != 0)
+          return failed + "cannot remove the second folder";
+        got = Put("/proc/self/cwd", "x");
+        if (got != "EISDIR") failed += "/proc/self/cwd, nothing at its text: " + got + "\n";
         of_File f;
         int err = 0;
         if (!of_Open(&f, "/proc/self/cwd/../up.img", &err)) return failed + "up.img not opened";
@@ -140,7 +165,8 @@ TEST(OutFileProcLinks, ARemovedWorkingFolderIsNotTheFolderItsTextNames) {
       },
       &said);
   EXPECT_EQ(said, "");
-  EXPECT_EQ(ts::EntryNames(other), std::vector<std::string>{});
+  EXPECT_EQ(ts::EntryNames(other), std::vector<std::string>{"sub"});
+  EXPECT_EQ(ts::EntryNames(other / "sub"), std::vector<std::string>{});
   EXPECT_EQ(ts::EntryNames(shared), (std::vector<std::string>{"up.img", "w (deleted)"}));
 }
 
@@ -208,6 +234,39 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   EXPECT_EQ(in, "out.img=inside;");
   EXPECT_TRUE(held.st_dev == inside.st_dev && held.st_ino == inside.st_ino);
   EXPECT_EQ(ts::EntryNames(box), std::vector<std::string>{});
+}
+
+/* A link of /proc to a file at the end of the name is that file, as
+** the kernel's jump reaches it: a file mapped into memory and removed,
+** named by its entry of /proc/self/map_files, is written in place, and
+** nothing is made at the name its text shows ("m (deleted)"). */
+TEST(OutFileProcLinks, ALinkToAFileIsThatFileWrittenInPlace) {
+  ts::TempDir dir;
+  fs::path m = dir / "m";
+  ts::WriteFile(m, std::string("old contents"));
+  int fd = open(m.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  long page = sysconf(_SC_PAGESIZE);
+  void *map = mmap(nullptr, (size_t)page, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  fs::remove(m);
+  char entry[64];
+  snprintf(entry, sizeof entry, "/proc/self/map_files/%lx-%lx", (unsigned long)map, (unsigned long)map + page);
+  int probe = open(entry, O_RDONLY | O_CLOEXEC);
+  if (probe < 0) {
+    munmap(map, (size_t)page);
+    close(fd);
+    GTEST_SKIP() << "the mapped files' entries are out of reach: " << strerror(errno);
+  }
+  close(probe);
+  std::string got = Put(entry, "new");
+  munmap(map, (size_t)page);
+  char buf[32] = {};
+  ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+  close(fd);
+  EXPECT_EQ(got, "written");
+  EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "new");
+  EXPECT_EQ(ts::EntryNames(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace proclink_test
