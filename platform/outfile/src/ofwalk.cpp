@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -130,8 +131,11 @@ std::string ofUp(const OfAt &at) {
 }
 
 /* Whether the folder `at` holds stands in /proc: decided by the folder
-** itself, whatever its text says. */
+** itself, whatever its text says.  The process file system, like every
+** file system without a device of its own, has a device number of
+** major 0: a folder on a disc's device is answered without a call. */
 bool ofInProc(OfAt *at) {
+  if (major(at->st.st_dev) != 0) return false;
   if (at->procKnown && at->procDev == at->st.st_dev) return at->procIs;
   struct statfs fs;
   if (fstatfs(at->fd, &fs) != 0) return false;
