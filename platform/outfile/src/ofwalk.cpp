@@ -63,11 +63,13 @@ struct OfAt {
   int fd = -1;
   struct stat st{};
   std::string text;
-  /* The text ends in a link of /proc whose own text could not be shown
-  ** to name the folder it led to: "/proc/<pid>/cwd" of a removed folder,
-  ** say.  It names the folder through the link, so ".." is put after
-  ** it, never taken off it. */
-  bool throughLink = false;
+  /* -1 while the text is the folder's path.  Else the text names the
+  ** folder through a link of /proc whose own text could not be shown to
+  ** name the folder it led to ("/proc/<pid>/cwd" of a removed folder),
+  ** and this counts the folders entered by name since: ".." takes one
+  ** of those off the text, and past them is put after it, for no text
+  ** shows the folder above the link's. */
+  int belowLink = -1;
   /* Whether the device procDev is the process file system's: asked of
   ** the held folder by fstatfs only when a link is met there, and kept
   ** for the walk while the folders stay on that device. */
@@ -100,12 +102,14 @@ bool ofMoveTo(OfAt *at, int fd, std::string text) {
   at->fd = fd;
   at->st = st;
   at->text = std::move(text);
-  at->throughLink = false;
   return true;
 }
 
 /* The root folder. */
-bool ofAtRoot(OfAt *at) { return ofMoveTo(at, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"); }
+bool ofAtRoot(OfAt *at) {
+  at->belowLink = -1;
+  return ofMoveTo(at, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/");
+}
 
 /* The working folder, held from ".": its ancestors need not be
 ** searchable, as they need not be for the kernel.  Its path is the
@@ -114,18 +118,20 @@ bool ofAtWorking(OfAt *at) {
   char *cwd = getcwd(nullptr, 0);
   std::string text = cwd ? cwd : ".";
   free(cwd);
+  at->belowLink = -1;
   return ofMoveTo(at, open(".", O_PATH | O_DIRECTORY | O_CLOEXEC), text);
 }
 
-/* The text of the folder above the one `at` holds: its text less its
-** last component, "/" staying "/"; but ".." put after a text that ends
-** in ".." or names its folder through a link of /proc, whose folder
-** above no text shows. */
-std::string ofUp(const OfAt &at) {
-  const std::string &text = at.text;
+/* The text of the folder above the one `at` holds, as `at` goes there:
+** its text less its last component, "/" staying "/"; but ".." put after
+** a text that ends in ".." or at a link of /proc (belowLink 0), whose
+** folder above no text shows. */
+std::string ofUp(OfAt *at) {
+  const std::string &text = at->text;
   size_t slash = text.rfind('/');
   std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-  if (at.throughLink || last == "..") return ofJoin(text, "..");
+  if (at->belowLink == 0 || last == "..") return ofJoin(text, "..");
+  if (at->belowLink > 0) at->belowLink--;
   if (slash == std::string::npos) return text == "." ? ".." : ".";
   return slash == 0 ? "/" : text.substr(0, slash);
 }
@@ -151,7 +157,7 @@ bool ofInProc(OfAt *at) {
 bool ofIsFdTable(OfAt *at) {
   const std::string &t = at->text;
   bool named = t == "fd" || (t.size() >= 3 && t.compare(t.size() - 3, 3, "/fd") == 0);
-  return named && !at->throughLink && ofInProc(at);
+  return named && ofInProc(at);
 }
 
 /* Whether the link `st` in `at` may be followed (the shared-folder rule)
@@ -186,8 +192,9 @@ bool ofJump(OfAt *at, const std::string &part) {
   struct stat st;
   if (!said.empty() && stat(said.c_str(), &st) == 0 && st.st_dev == at->st.st_dev && st.st_ino == at->st.st_ino) {
     at->text = said;
+    at->belowLink = -1;
   } else {
-    at->throughLink = true;
+    at->belowLink = 0;
   }
   return true;
 }
@@ -200,7 +207,10 @@ bool ofJump(OfAt *at, const std::string &part) {
 bool ofEnter(OfAt *at, const std::string &part, int *links, std::string *to) {
   /* O_NOFOLLOW: a link put here since it was looked at is not entered. */
   int fd = openat(at->fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) return ofMoveTo(at, fd, ofJoin(at->text, part));
+  if (fd >= 0) {
+    if (at->belowLink >= 0) at->belowLink++;
+    return ofMoveTo(at, fd, ofJoin(at->text, part));
+  }
   if (errno != ENOTDIR && errno != ELOOP) return false;
   struct stat st;
   if (fstatat(at->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -235,7 +245,8 @@ bool ofWalkFolders(OfAt *at, const std::string &name, std::string *base, int *li
     pos = end + 1;
     if (part == ".") continue;
     if (part == "..") {
-      if (!ofMoveTo(at, openat(at->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), ofUp(*at))) return false;
+      int up = openat(at->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (up < 0 || !ofMoveTo(at, up, ofUp(at))) return false;
       continue;
     }
     std::string to;
@@ -257,7 +268,7 @@ bool ofWalkFolders(OfAt *at, const std::string &name, std::string *base, int *li
 ** which only the kernel can take back. */
 std::string ofMissingPath(const OfAt &at, const std::string &rest) {
   namespace fs = std::filesystem;
-  bool climbs = at.throughLink || at.text.find("/..") != std::string::npos;
+  bool climbs = at.belowLink >= 0 || at.text.find("/..") != std::string::npos;
   if (!climbs) return fs::path(ofJoin(at.text, rest)).lexically_normal().string();
   return ofJoin(at.text, fs::path(rest).lexically_normal().string());
 }

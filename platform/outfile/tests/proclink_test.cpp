@@ -173,7 +173,9 @@ TEST(OutFileProcLinks, ARemovedWorkingFolderIsNotTheFolderItsTextNames) {
 /* A process chrooted to a tmpfs of its own in its own mount namespace:
 ** /proc/PID/root/out.img is made and replaced in that root, where `>`
 ** puts it, and the host's folder below the mount, which the link's text
-** names, is never written; the root itself is a folder (EISDIR). */
+** names, is never written; the root itself is a folder (EISDIR).  A name
+** that climbs from a folder of that root past the root itself goes where
+** the kernel's ".." goes, and its text names the file made there. */
 TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a process a mount namespace and a root of its own";
   ts::TempDir dir;
@@ -193,12 +195,13 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
     close(told[0]);
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("ts-box", box.c_str(), "tmpfs", 0, "mode=0755,size=1m") != 0 || chroot(box.c_str()) != 0 ||
-        chdir("/") != 0)
+        chdir("/") != 0 || mkdir("/sub", 0755) != 0)
       _exit(77);
     char b = 'r';
     if (write(ready[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) _exit(78);
     std::string in;
     for (const fs::directory_entry &e : fs::directory_iterator("/")) {
+      if (e.path() == "/sub") continue;
       std::vector<uint8_t> bytes = ts::ReadFile(e.path());
       in += e.path().filename().string() + "=" + std::string(bytes.begin(), bytes.end()) + ";";
     }
@@ -212,7 +215,21 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   std::string root = "/proc/" + std::to_string(pid) + "/root";
   std::vector<std::string> got;
   struct stat inside{}, held{};
+  std::string climbed;
+  struct stat byText{};
   if (started) {
+    /* Up from a folder of that root and past it: where the kernel's ".."
+    ** leads from the mount's root, the host folder above the mount point,
+    ** and the text of the name says so. */
+    of_File f;
+    int err = 0;
+    if (of_Open(&f, (root + "/sub/../../up.img").c_str(), &err)) {
+      climbed = f.path;
+      fputs("up", f.fp);
+      if (!of_Commit(&f, &err)) climbed = "not committed";
+      /* The text names the process's root: asked while it lives. */
+      stat(climbed.c_str(), &byText);
+    }
     got = {Put(root + "/out.img", "first"), Put(root + "/out.img", "inside"), Put(root, "x")};
     std::string base;
     int fd = of_HoldFolder((root + "/out.img").c_str(), &base);
@@ -234,6 +251,9 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   EXPECT_EQ(in, "out.img=inside;");
   EXPECT_TRUE(held.st_dev == inside.st_dev && held.st_ino == inside.st_ino);
   EXPECT_EQ(ts::EntryNames(box), std::vector<std::string>{});
+  struct stat up;
+  ASSERT_EQ(stat((dir / "up.img").c_str(), &up), 0);
+  EXPECT_TRUE(byText.st_ino == up.st_ino && byText.st_dev == up.st_dev) << climbed;
 }
 
 /* A link of /proc to a file at the end of the name is that file, as
