@@ -525,7 +525,8 @@ TEST(OutFileHeld, AFolderRenamedWhileOpenKeepsItsTemporaryFile) {
 ** chain: a loop among the folders and a chain of 41 links to a folder
 ** fail with ELOOP at once, as the kernel's walk does, and a chain of 40
 ** is followed.  Links of /proc count too: a chain of 38 to
-** /proc/self/root/... is 40 with self and root, one of 39 is 41.  Run in
+** /proc/self/root/... is 40 with self and root, one of 39 is 41, and so
+** for a chain whose end is /proc/self/fd/N.  Run in
 ** a copy of the test that an alarm ends, so a walk that regressed into
 ** a loop fails instead of hanging. */
 TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
@@ -539,6 +540,13 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
   fs::create_symlink("../real/end", dir / "real/last");
   fs::create_symlink("/proc/self/root" + (dir / "real").string(), dir / "p1");
   for (int i = 2; i <= 39; i++) fs::create_symlink("p" + std::to_string(i - 1), dir / ("p" + std::to_string(i)));
+  /* A chain that ends at an open-file entry: the entry is one more link,
+  ** and so is self (f38 is 40 in all, f39 41).  The descriptor is the
+  ** child's too, which forks with it open. */
+  int open3 = open((dir / "real/open").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(open3, 0);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(open3), dir / "f1");
+  for (int i = 2; i <= 39; i++) fs::create_symlink("f" + std::to_string(i - 1), dir / ("f" + std::to_string(i)));
   const struct {
     const char *name;
     const char *said;
@@ -550,6 +558,8 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
       {"c40/last", "ELOOP"},
       {"p38/out.img", "ok"},
       {"p39/out.img", "ELOOP"},
+      {"f38", "ok"},
+      {"f39", "ELOOP"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -576,11 +586,12 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
         &said, &alarmed));
     ASSERT_FALSE(alarmed) << "the walk did not end";
     std::string want = c.said;
-    std::string held = want == "ELOOP" && std::string(c.name).find("last") == std::string::npos ? "ELOOP" : "held";
+    std::string held = want == "ELOOP" && std::string(c.name).find("out.img") != std::string::npos ? "ELOOP" : "held";
     EXPECT_EQ(said, want + " " + want + " " + held);
   }
+  close(open3);
   EXPECT_TRUE(fs::is_symlink(dir / "loop1"));
-  EXPECT_EQ(ts::EntryNames(dir / "real"), (std::vector<std::string>{"end", "last", "out.img"}));
+  EXPECT_EQ(ts::EntryNames(dir / "real"), (std::vector<std::string>{"end", "last", "open", "out.img"}));
 }
 
 /* Each output holds one folder from its open to its commit or abandon

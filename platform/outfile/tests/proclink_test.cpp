@@ -256,6 +256,55 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   EXPECT_TRUE(byText.st_ino == up.st_ino && byText.st_dev == up.st_dev) << climbed;
 }
 
+/* A link on a file system without a device of its own (tmpfs, whose
+** device number has major 0, as the process file system's has) is no
+** link of /proc: it is followed by its text, under the kit's rules,
+** whether the name comes there directly or through /proc/self/cwd.  A
+** link at the end to a file replaces the file and stays; another
+** user's link in the shared sticky folder stops the chain (EACCES) even
+** when the writer's own link leads to it; a missing file in a folder
+** named fd is made, there as on a disc: only a table of open files
+** answers EBADF. */
+TEST(OutFileProcLinks, ALinkOnAFileSystemWithoutADeviceIsFollowedByItsText) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "fd");
+  EXPECT_EQ(Put((dir / "fd/new.img").string(), "x"), "written");
+  if (geteuid() != 0) GTEST_SKIP() << "only root may mount a tmpfs in a mount namespace of the test's own";
+  fs::path t = dir / "t";
+  fs::create_directory(t);
+  std::string said;
+  InChild(
+      [&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("ts-shared", t.c_str(), "tmpfs", 0, "mode=1777,size=1m") != 0)
+          return "cannot mount a tmpfs";
+        if (mkdir((t / "real").c_str(), 0755) != 0 || mkdir((t / "fd").c_str(), 0755) != 0 ||
+            symlink("real/f", (t / "own").c_str()) != 0 || symlink("real/f", (t / "theirs").c_str()) != 0 ||
+            lchown((t / "theirs").c_str(), 4242, 4242) != 0 || symlink("theirs", (t / "mine").c_str()) != 0 ||
+            chdir(t.c_str()) != 0)
+          return "cannot lay out the tmpfs";
+        ts::WriteFile(t / "real/f", std::string("old"));
+        std::string failed;
+        for (const std::string &via : {t.string(), std::string("/proc/self/cwd")}) {
+          struct stat was, now;
+          if (stat((t / "real/f").c_str(), &was) != 0) return failed + "no file";
+          std::string got = Put(via + "/own", "new");
+          if (got != "written" || stat((t / "real/f").c_str(), &now) != 0 || now.st_ino == was.st_ino)
+            failed += via + "/own: " + got + ", not replaced\n";
+          got = Put(via + "/mine", "theirs");
+          if (got != "EACCES") failed += via + "/mine: " + got + "\n";
+          got = Put(via + "/fd/new.img", "x");
+          if (got != "written") failed += via + "/fd/new.img: " + got + "\n";
+        }
+        std::vector<uint8_t> bytes = ts::ReadFile(t / "real/f");
+        if (std::string(bytes.begin(), bytes.end()) != "new") failed += "the file does not hold the last write\n";
+        if (!fs::is_symlink(t / "own")) failed += "the link was replaced\n";
+        return failed;
+      },
+      &said);
+  EXPECT_EQ(said, "");
+}
+
 /* A link of /proc to a file at the end of the name is that file, as
 ** the kernel's jump reaches it: a file mapped into memory and removed,
 ** named by its entry of /proc/self/map_files, is written in place, and
