@@ -72,7 +72,8 @@ struct OfAt {
   int belowLink = -1;
   /* Whether the device procDev is the process file system's: asked of
   ** the held folder by fstatfs only when a link is met there, and kept
-  ** for the walk while the folders stay on that device. */
+  ** while the folders stay on that device (ofMoveTo forgets it as soon
+  ** as the walk leaves it). */
   bool procKnown = false;
   bool procIs = false;
   dev_t procDev = 0;
@@ -98,6 +99,11 @@ bool ofMoveTo(OfAt *at, int fd, std::string text) {
     close(fd);
     return ofFail(err);
   }
+  /* What ofInProc learnt of a device holds only while a folder on it is
+  ** held without a gap (the new one is open before the old one closes):
+  ** a file system let go could be unmounted and its number given to
+  ** another, a tmpfs or a FUSE mount in place of a /proc. */
+  if (st.st_dev != at->procDev) at->procKnown = false;
   if (at->fd >= 0) close(at->fd);
   at->fd = fd;
   at->st = st;
