@@ -256,6 +256,44 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   EXPECT_TRUE(byText.st_ino == up.st_ino && byText.st_dev == up.st_dev) << climbed;
 }
 
+/* A link of /proc whose text names the very folder it leads to gives
+** that text to the output's name, as messages show it: the working
+** folder by /proc/self/cwd and /proc/thread-self/cwd, a folder open on a
+** descriptor by its entry; the file is made there. */
+TEST(OutFileProcLinks, AFolderThatStandsIsNamedByItsPath) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "w");
+  std::string said;
+  InChild(
+      [&]() -> std::string {
+        if (chdir((dir / "w").c_str()) != 0) return "cannot enter the folder";
+        int open = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (open < 0) return "cannot open the folder";
+        const struct {
+          std::string name, path;
+        } cases[] = {
+            {"/proc/self/cwd/a.img", (dir / "w/a.img").string()},
+            {"/proc/thread-self/cwd/b.img", (dir / "w/b.img").string()},
+            {"/proc/self/fd/" + std::to_string(open) + "/c.img", (dir / "c.img").string()},
+        };
+        std::string failed;
+        for (const auto &c : cases) {
+          of_File f;
+          int err = 0;
+          if (!of_Open(&f, c.name.c_str(), &err)) {
+            failed += c.name + ": " + strerrorname_np(err) + "\n";
+            continue;
+          }
+          if (f.path != c.path) failed += c.name + " is named " + f.path + "\n";
+          if (!of_Commit(&f, &err) || !fs::is_regular_file(c.path)) failed += c.name + ": not made\n";
+        }
+        close(open);
+        return failed;
+      },
+      &said);
+  EXPECT_EQ(said, "");
+}
+
 /* A link on a file system without a device of its own (tmpfs, whose
 ** device number has major 0, as the process file system's has) is no
 ** link of /proc: it is followed by its text, under the kit's rules,
