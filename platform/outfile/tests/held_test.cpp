@@ -596,7 +596,8 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
 
 /* Each output holds one folder from its open to its commit or abandon
 ** and none after; a failed open, a key, a question and a held folder
-** given back leave none either.  Many of each keep the count of the
+** given back leave none either, through a link of /proc (an open
+** folder's entry) as by a path.  Many of each keep the count of the
 ** process's descriptors where it was. */
 TEST(OutFileHeld, NoDescriptorOutlivesItsOutput) {
   ts::TempDir dir;
@@ -610,10 +611,17 @@ TEST(OutFileHeld, NoDescriptorOutlivesItsOutput) {
     return std::distance(fs::begin(all), fs::end(all));
   };
   std::string d = dir.path().string() + "/";
+  /* The folder by its open-file entry, as a link of /proc is jumped. */
+  int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::string e = "/proc/self/fd/" + std::to_string(folder);
   const auto before = count();
   for (int i = 0; i < 50; i++) {
     of_File f;
     int err;
+    EXPECT_EQ(of_WriteFile((e + "/p").c_str(), "p", 1, &err), OF_WRITTEN);
+    for (const std::string &bad : {e, e + "/sub", e + "/no/x", "/proc/self/fd/" + std::to_string(folder + 900)})
+      EXPECT_FALSE(of_Open(&f, bad.c_str(), &err)) << bad;
     EXPECT_EQ(of_WriteFile((d + "a").c_str(), "a", 1, &err), OF_WRITTEN);
     ASSERT_TRUE(of_OpenUpdate(&f, (d + "a").c_str(), &err));
     of_Abandon(&f);
@@ -642,9 +650,14 @@ TEST(OutFileHeld, NoDescriptorOutlivesItsOutput) {
     ASSERT_GE(held, 0);
     close(held);
     EXPECT_EQ(of_HoldFolder((d + "l1/x").c_str(), &base), -1);
+    of_KeyOf((e + "/no/x").c_str(), &key);
+    held = of_HoldFolder((e + "/sub/x").c_str(), &base);
+    ASSERT_GE(held, 0);
+    close(held);
   }
   EXPECT_EQ(count(), before);
-  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a", "fifo", "l1", "l2", "sub", "swapped"}));
+  close(folder);
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a", "fifo", "l1", "l2", "p", "sub", "swapped"}));
 }
 
 }  // namespace held_test
