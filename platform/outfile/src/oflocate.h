@@ -34,10 +34,12 @@ struct OfWhere {
                       ** with ENOENT) the name made whole as far as it
                       ** goes, the rest normalised */
   struct stat st{};   /* what stands at the end, when it exists: as lstat
-                      ** sees it, or as stat does for an open-file entry */
+                      ** sees it, or as stat does through a link of /proc */
   bool exists = false;
-  bool fdEntry = false; /* an entry of a process's table of open files */
-  bool inPlace = false; /* an open-file entry, or no regular file at the end */
+  bool procLink = false; /* the end is a link of /proc (an entry of a
+                         ** process's table of open files, exe...): it is
+                         ** opened through, to the object it leads to */
+  bool inPlace = false;  /* a link of /proc, or no regular file at the end */
 
   OfWhere() = default;
   ~OfWhere();
@@ -47,12 +49,14 @@ struct OfWhere {
   int Take();
 };
 
-/* Follows the output name one link at a time.  A chain that passes
-** through an open-file entry (standard output through /dev/stdout) or
-** ends at anything but a regular file is written in place; a chain whose
-** end is missing leads there: the end is created and the links stay,
-** except that a missing open-file entry is a closed descriptor and fails
-** with EBADF.  A folder on the way that is missing fails with ENOENT (and
+/* Follows the output name one link at a time.  A link that stands in
+** /proc is followed as the kernel follows it, by opening through it, to
+** the folder or file it leads to, never by its text.  A chain that ends
+** at such a link to a file (standard output through /dev/stdout) or at
+** anything but a regular file is written in place; a chain whose end is
+** missing leads there: the end is created and the links stay, except
+** that a missing open-file entry is a closed descriptor and fails with
+** EBADF.  A folder on the way that is missing fails with ENOENT (and
 ** w->path set for the keys), a file taken for a folder with ENOTDIR, an
 ** end that is a folder with EISDIR.  Every link met, in the chain or
 ** among the folders of any of its names, is followed only as ofMayFollow

@@ -74,19 +74,19 @@ bool ofOwner(int fd, const struct stat *old) {
 }
 
 /* Opens the located end in its held folder with `flags`, without
-** following a link there (an open-file entry, a link only in name, is
-** opened as the entry), and makes sure it is what the walk judged: a
+** following a link there (a link of /proc, an open-file entry above all,
+** is opened through, to the object it leads to), and makes sure it is what the walk judged: a
 ** link put there since fails the O_NOFOLLOW open (ELOOP) and another file
 ** differs by device or inode; both are refused (EACCES), before a byte is
 ** written.  With OF_NOWAIT the open does not wait for a FIFO's reader,
 ** and the descriptor blocks as any output's once open.  -1 with errno
 ** set on failure. */
 int ofOpenEnd(const OfWhere &w, int flags, unsigned how) {
-  flags |= O_NOCTTY | O_CLOEXEC | (w.fdEntry ? 0 : O_NOFOLLOW) | (how & OF_NOWAIT ? O_NONBLOCK : 0);
+  flags |= O_NOCTTY | O_CLOEXEC | (w.procLink ? 0 : O_NOFOLLOW) | (how & OF_NOWAIT ? O_NONBLOCK : 0);
   if (ofBeforeOpen) ofBeforeOpen(w.dir, w.base.c_str());
   int fd = openat(w.dir, w.base.c_str(), flags);
   if (fd < 0) {
-    if (errno == ELOOP && !w.fdEntry) errno = EACCES;
+    if (errno == ELOOP && !w.procLink) errno = EACCES;
     return -1;
   }
   struct stat st;
@@ -99,7 +99,8 @@ int ofOpenEnd(const OfWhere &w, int flags, unsigned how) {
 }
 
 /* In place means a device, a FIFO or a socket, or a regular file reached
-** through an open-file entry (standard output redirected by the shell).
+** through a link of /proc (an open-file entry: standard output
+** redirected by the shell).
 ** The latter is reopened from its start and truncated, as a plain create
 ** would: writers seek back over what they wrote, which an appending
 ** descriptor would defeat.  An update stream over anything but a regular
@@ -204,7 +205,7 @@ namespace {
 ** there is one (a missing output, a device or a FIFO has none); false
 ** with *sysErr OF_EINPUT when it is one of the run's inputs. */
 bool ofNotAnInput(const OfWhere &w, rf_Id *id, bool *exists, int *sysErr) {
-  *exists = w.exists && rf_IdAt(w.dir, w.base.c_str(), w.fdEntry, id);
+  *exists = w.exists && rf_IdAt(w.dir, w.base.c_str(), w.procLink, id);
   if (!*exists || !rf_IsInput(*id)) return true;
   *sysErr = OF_EINPUT;
   return false;

@@ -208,6 +208,40 @@ TEST(OutFileHeld, ATemporaryFileJustWithinThePathLimitIsMade) {
   EXPECT_EQ(ts::EntryNames(folder), (std::vector<std::string>{std::string(fits, 'n'), std::string(fits + 1, 'n')}));
 }
 
+/* The kernel limits a link's text to 4,095 bytes, and a link of that
+** length is followed, at the end of a name and among its folders alike:
+** here relative texts padded with "./" to the limit. */
+TEST(OutFileHeld, ALinkTextOfTheLongestTheKernelAllowsIsFollowed) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "real1");
+  std::string toFile, toFolder;
+  while (toFile.size() < kOF_MaxPath - 1 - 7) toFile += "./";
+  toFile += "end.img";
+  while (toFolder.size() < kOF_MaxPath - 1 - 5) toFolder += "./";
+  toFolder += "real1";
+  ASSERT_EQ(toFile.size(), kOF_MaxPath - 1u);
+  ASSERT_EQ(toFolder.size(), kOF_MaxPath - 1u);
+  ASSERT_EQ(symlink(toFile.c_str(), (dir / "L").c_str()), 0) << strerror(errno);
+  ASSERT_EQ(symlink(toFolder.c_str(), (dir / "D").c_str()), 0) << strerror(errno);
+  for (const char *name : {"L", "D/out.img"}) {
+    SCOPED_TRACE(name);
+    fs::path p = dir / name;
+    for (const char *text : {"first", "second"}) {
+      int err = 0;
+      of_Written w = of_WriteFile(p.c_str(), text, strlen(text), &err);
+      EXPECT_EQ(w == OF_WRITTEN ? "" : strerrorname_np(err), std::string());
+    }
+    std::string base;
+    int held = of_HoldFolder(p.c_str(), &base);
+    EXPECT_GE(held, 0) << strerror(errno);
+    if (held >= 0) close(held);
+  }
+  EXPECT_EQ(Held(dir / "end.img"), "second");
+  EXPECT_EQ(Held(dir / "real1/out.img"), "second");
+  EXPECT_TRUE(fs::is_symlink(dir / "L"));
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"D", "L", "end.img", "real1"}));
+}
+
 namespace {
 
 constexpr int kDeep = 21; /* folders of 200 bytes: past PATH_MAX whole */
@@ -248,8 +282,9 @@ void RemoveBelow(int at) {
 /* A folder whose whole path is past PATH_MAX is reached, as the kernel
 ** reaches it, by a relative name from a working folder deep enough: a
 ** bare name there, made and then replaced, the folder open on a
-** descriptor by its /dev/fd entry, and a name of 4,095 bytes that runs
-** from higher up.  The whole path is no limit; the name is. */
+** descriptor by its /dev/fd entry, the working folder by /proc/self/cwd,
+** and a name of 4,095 bytes that runs from higher up.  The whole path
+** is no limit; the name is. */
 TEST(OutFileHeld, ARelativeNameInAFolderPastPathMaxIsWrittenAndReplaced) {
   ts::TempDir dir;
   int deep = MakeDeep(dir.path());
@@ -278,6 +313,14 @@ TEST(OutFileHeld, ARelativeNameInAFolderPastPathMaxIsWrittenAndReplaced) {
         if (of_WriteFile(entry.c_str(), "x", 1, &err) != OF_WRITTEN || access("byfd.img", F_OK) != 0)
           failed += "the open folder's entry not written: " + std::string(strerror(err)) + "\n";
         close(here);
+        /* The folder by the link /proc/self/cwd, whose text is too long
+        ** to read: the kernel's jump leads there, as it leads `>`. */
+        for (const char *round : {"made", "replaced"}) {
+          if (of_WriteFile("/proc/self/cwd/byproc.img", round, strlen(round), &err) != OF_WRITTEN)
+            failed += std::string("/proc/self/cwd/byproc.img not ") + round + ": " + strerror(err) + "\n";
+        }
+        got = ts::ReadFile("byproc.img");
+        if (std::string(got.begin(), got.end()) != "replaced") failed += "byproc.img holds the wrong bytes\n";
         /* 20 folders up, and down again by a name of 4,095 bytes. */
         for (int i = 0; i < 20; i++)
           if (chdir("..") != 0) return failed + "cannot go up";
@@ -485,8 +528,11 @@ TEST(OutFileHeld, AFolderRenamedWhileOpenKeepsItsTemporaryFile) {
 /* Every link of a name counts, those among its folders with those of its
 ** chain: a loop among the folders and a chain of 41 links to a folder
 ** fail with ELOOP at once, as the kernel's walk does, and a chain of 40
-** is followed.  Run in a copy of the test that an alarm ends, so a walk
-** that regressed into a loop fails instead of hanging. */
+** is followed.  Links of /proc count too: a chain of 38 to
+** /proc/self/root/... is 40 with self and root, one of 39 is 41, and so
+** for a chain whose end is /proc/self/fd/N.  Run in
+** a copy of the test that an alarm ends, so a walk that regressed into
+** a loop fails instead of hanging. */
 TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
   ts::TempDir dir;
   fs::create_directory(dir / "real");
@@ -496,6 +542,15 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
   for (int i = 2; i <= 41; i++) fs::create_symlink("c" + std::to_string(i - 1), dir / ("c" + std::to_string(i)));
   /* The chain's end is a link too: 39 to the folder, then one at the end. */
   fs::create_symlink("../real/end", dir / "real/last");
+  fs::create_symlink("/proc/self/root" + (dir / "real").string(), dir / "p1");
+  for (int i = 2; i <= 39; i++) fs::create_symlink("p" + std::to_string(i - 1), dir / ("p" + std::to_string(i)));
+  /* A chain that ends at an open-file entry: the entry is one more link,
+  ** and so is self (f38 is 40 in all, f39 41).  The descriptor is the
+  ** child's too, which forks with it open. */
+  int open3 = open((dir / "real/open").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(open3, 0);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(open3), dir / "f1");
+  for (int i = 2; i <= 39; i++) fs::create_symlink("f" + std::to_string(i - 1), dir / ("f" + std::to_string(i)));
   const struct {
     const char *name;
     const char *said;
@@ -505,6 +560,10 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
       {"c40/out.img", "ok"},
       {"c39/last", "ok"},
       {"c40/last", "ELOOP"},
+      {"p38/out.img", "ok"},
+      {"p39/out.img", "ELOOP"},
+      {"f38", "ok"},
+      {"f39", "ELOOP"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -531,16 +590,18 @@ TEST(OutFileHeld, LinksAmongTheFoldersCountTowardsTheLimit) {
         &said, &alarmed));
     ASSERT_FALSE(alarmed) << "the walk did not end";
     std::string want = c.said;
-    std::string held = want == "ELOOP" && std::string(c.name).find("last") == std::string::npos ? "ELOOP" : "held";
+    std::string held = want == "ELOOP" && std::string(c.name).find("out.img") != std::string::npos ? "ELOOP" : "held";
     EXPECT_EQ(said, want + " " + want + " " + held);
   }
+  close(open3);
   EXPECT_TRUE(fs::is_symlink(dir / "loop1"));
-  EXPECT_EQ(ts::EntryNames(dir / "real"), (std::vector<std::string>{"end", "last", "out.img"}));
+  EXPECT_EQ(ts::EntryNames(dir / "real"), (std::vector<std::string>{"end", "last", "open", "out.img"}));
 }
 
 /* Each output holds one folder from its open to its commit or abandon
 ** and none after; a failed open, a key, a question and a held folder
-** given back leave none either.  Many of each keep the count of the
+** given back leave none either, through a link of /proc (an open
+** folder's entry) as by a path.  Many of each keep the count of the
 ** process's descriptors where it was. */
 TEST(OutFileHeld, NoDescriptorOutlivesItsOutput) {
   ts::TempDir dir;
@@ -554,10 +615,17 @@ TEST(OutFileHeld, NoDescriptorOutlivesItsOutput) {
     return std::distance(fs::begin(all), fs::end(all));
   };
   std::string d = dir.path().string() + "/";
+  /* The folder by its open-file entry, as a link of /proc is jumped. */
+  int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::string e = "/proc/self/fd/" + std::to_string(folder);
   const auto before = count();
   for (int i = 0; i < 50; i++) {
     of_File f;
     int err;
+    EXPECT_EQ(of_WriteFile((e + "/p").c_str(), "p", 1, &err), OF_WRITTEN);
+    for (const std::string &bad : {e, e + "/sub", e + "/no/x", "/proc/self/fd/" + std::to_string(folder + 900)})
+      EXPECT_FALSE(of_Open(&f, bad.c_str(), &err)) << bad;
     EXPECT_EQ(of_WriteFile((d + "a").c_str(), "a", 1, &err), OF_WRITTEN);
     ASSERT_TRUE(of_OpenUpdate(&f, (d + "a").c_str(), &err));
     of_Abandon(&f);
@@ -586,9 +654,14 @@ TEST(OutFileHeld, NoDescriptorOutlivesItsOutput) {
     ASSERT_GE(held, 0);
     close(held);
     EXPECT_EQ(of_HoldFolder((d + "l1/x").c_str(), &base), -1);
+    of_KeyOf((e + "/no/x").c_str(), &key);
+    held = of_HoldFolder((e + "/sub/x").c_str(), &base);
+    ASSERT_GE(held, 0);
+    close(held);
   }
   EXPECT_EQ(count(), before);
-  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a", "fifo", "l1", "l2", "sub", "swapped"}));
+  close(folder);
+  EXPECT_EQ(ts::EntryNames(dir.path()), (std::vector<std::string>{"a", "fifo", "l1", "l2", "p", "sub", "swapped"}));
 }
 
 }  // namespace held_test

@@ -6,7 +6,9 @@
 ** helper resolves an output's folders (outfile.h): one component at a
 ** time from held folders, a relative name from the working folder
 ** itself, every link met followed only as the shared-folder rule allows
-** and no more than the kernel would follow.
+** and no more than the kernel would follow, a link of /proc to the folder
+** the kernel's jump through it leads to (a removed working folder by
+** /proc/self/cwd, another mount namespace's root by /proc/<pid>/root).
 */
 #ifndef OUTFILE_OFHELD_H
 #define OUTFILE_OFHELD_H

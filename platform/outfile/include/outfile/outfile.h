@@ -49,9 +49,20 @@
 ** What is written in place is opened without following a link at the
 ** end (an open-file entry aside, which is opened as the entry) and must
 ** be the very file the walk judged (device and inode), else it is
-** refused (EACCES) with nothing written.  An open-file entry met as a
+** refused (EACCES) with nothing written.
+**
+** A link that stands in /proc (its folder is the process file system's,
+** however the name came there: /proc, /dev/fd, a link, a bind mount) is
+** followed as the kernel follows it, by opening through it, never by its
+** text, which only describes where it leads: an open-file entry met as a
 ** folder (/dev/fd/3/out.img, a folder open on 3) leads to the open folder
-** itself, as the kernel follows it, not to the path its link text reads.
+** itself, /proc/self/cwd/ to the working folder (a removed one too, where
+** nothing can be made: ENOENT, whatever stands at the path its text
+** shows), /proc/<pid>/root/ to that process's root in its own mount
+** namespace.  Such a link at the end is what it leads to: a folder is
+** refused (EISDIR), anything else is written in place, as an open-file
+** entry is.  Each is one more link towards the kernel's limit and obeys
+** the rule for links in shared folders below.
 **
 ** A symbolic link in a folder that is sticky and writable by everyone
 ** (/tmp) is followed only when it is the process's effective user's or
