@@ -189,23 +189,25 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    alarm(30);
-    close(ready[0]);
-    close(done[1]);
-    close(told[0]);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("ts-box", box.c_str(), "tmpfs", 0, "mode=0755,size=1m") != 0 || chroot(box.c_str()) != 0 ||
-        chdir("/") != 0 || mkdir("/sub", 0755) != 0)
-      _exit(77);
-    char b = 'r';
-    if (write(ready[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) _exit(78);
-    std::string in;
-    for (const fs::directory_entry &e : fs::directory_iterator("/")) {
-      if (e.path() == "/sub") continue;
-      std::vector<uint8_t> bytes = ts::ReadFile(e.path());
-      in += e.path().filename().string() + "=" + std::string(bytes.begin(), bytes.end()) + ";";
-    }
-    _exit(write(told[1], in.data(), in.size()) == (ssize_t)in.size() ? 0 : 79);
+    ts::InForkedCopy([&] {
+      alarm(30);
+      close(ready[0]);
+      close(done[1]);
+      close(told[0]);
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("ts-box", box.c_str(), "tmpfs", 0, "mode=0755,size=1m") != 0 || chroot(box.c_str()) != 0 ||
+          chdir("/") != 0 || mkdir("/sub", 0755) != 0)
+        _exit(77);
+      char b = 'r';
+      if (write(ready[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) _exit(78);
+      std::string in;
+      for (const fs::directory_entry &e : fs::directory_iterator("/")) {
+        if (e.path() == "/sub") continue;
+        std::vector<uint8_t> bytes = ts::ReadFile(e.path());
+        in += e.path().filename().string() + "=" + std::string(bytes.begin(), bytes.end()) + ";";
+      }
+      _exit(write(told[1], in.data(), in.size()) == (ssize_t)in.size() ? 0 : 79);
+    });
   }
   close(ready[1]);
   close(done[0]);
@@ -246,7 +248,7 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace could be made";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(ts::EndedWithZero(status));
   EXPECT_EQ(got, (std::vector<std::string>{"written", "written", "EISDIR"}));
   EXPECT_EQ(in, "out.img=inside;");
   EXPECT_TRUE(held.st_dev == inside.st_dev && held.st_ino == inside.st_ino);
