@@ -463,51 +463,190 @@ bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Re
   return l - spare_x >= c.left && t - spare_y >= c.top && r + spare_x <= c.right && b + spare_y <= c.bottom;
 }
 
-/* The largest em FreeType sets a face to, in pixels: 16 bits' worth.
-** When cairo is refused a size, it marks the font face it asked with
-** failed, for good, and that face is the one every size of the font
-** file shares.  Each font of another size made on it before then (Pango
-** keeps the fonts it made, per thread) fails when it next draws, and
-** puts the context it draws on in error, which drops every later
-** drawing on that context: the rest of the list, drawn straight or
-** through cairo's group.  A text zoomed past the engine's sizes lost the
-** texts of other lists drawn later on that thread, so that what a list
-** drew hung on the lists drawn before it.
+/* What a text drawn on cr asks the font engine for.  FreeType sets no
+** face to an em of more than 65535 pixels along either axis: it takes
+** the em cairo asks for along each axis in 64ths of a pixel, rounds it
+** to whole pixels and refuses past that.  When cairo is refused a size,
+** it marks the font face it asked with failed, for good, and that face
+** is the one every size of the font file shares.  Each font of another
+** size made on it before then (Pango keeps the fonts it made, per
+** thread) fails when it next draws, and puts the context it draws on in
+** error, which drops every later drawing on that context: the rest of
+** the list, drawn straight or through cairo's group.  A text zoomed past
+** the engine's sizes lost the texts of other lists drawn later on that
+** thread, so that what a list drew hung on the lists drawn before it.
+** So a text is drawn only when every em drawing it asks for is taken,
+** reckoned as the libraries reckon them, and any other text is drawn.
 **
-** Pango asks for more than the text's own em: to find a font's metrics
-** under a transformation, it lays out a sample in the font described at
-** its size in device pixels, under that transformation again, so at the
-** em's size times the stretch once more (twelve pixels zoomed a hundred
-** times asked for a font of 120000 pixels).  A text is drawn only when
-** both fit: its em times the stretch, and times the stretch squared
-** when the stretch is above 1; the em drawn is that times the surface's
-** device scale, which Pango does not see.  At the largest font asked
-** (1000 pixels), an em so drawn is at most about 8100 device pixels
-** times the device scale, below the sizes at which cairo draws glyphs as
-** outlines (10240) or fails to make a colour glyph's picture (near
-** 28000) while that scale is 1. */
+** Cairo takes a font's matrix apart along the font's axes: the font
+** matrix, then the transformation, then the surface's device scale, map
+** the em square by a linear map t; the em along x is the length of t's
+** image of the x unit vector, the em along y t's area (mirroring left
+** out) over that length.  A stretch along x or a shear along x (x' = x +
+** k y) leaves the em along y as it was; a shear along y lengthens the em
+** along x and shortens the one along y.
+**
+** Pango makes the fonts it draws and measures with under the
+** transformation m it is given (the device scale it does not see): it
+** asks fontconfig for the size described times m's scale along y (its
+** height scale, taken apart as cairo does), in 1024ths of a pixel,
+** rounded, and gives the font a matrix of that size over the height
+** scale.  It asks for each font of the text:
+**   - the font itself, drawn under m, and under m and the device scale;
+**   - its metrics, which it measures by laying out a sample text in the
+**     font described at the size fontconfig gave the font (the size
+**     asked for, or a bitmap face's own size, which the font's matrix
+**     scales), under m again; so a scalable font's sample is asked at the
+**     em times the height scale once more (twelve pixels stretched a
+**     hundred times along y asked for an em of 1200 by 120000 pixels;
+**     stretched along x, for 1200 by 12);
+**   - for a character the font has no glyph for, a box of hex digits in
+**     the monospace face, at the described size over the height scale
+**     squared, over 2.2, under m.
+** Fontconfig's slant of an upright face is a shear along x, which
+** changes no em; its scale of a bitmap face to the size asked for gives
+** the font the matrix of the size asked for. */
 constexpr double kMostEmPixels = 65535;
 
-/* The largest factor by which the transformation whose columns are
-** (xx, yx) and (xy, yy) lengthens a distance. */
-double Stretch(double xx, double yx, double xy, double yy) {
-  const double sum = xx * xx + yx * yx + xy * xy + yy * yy, det = xx * yy - yx * xy;
-  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+/* Whether FreeType sets a face to an em of em pixels along one axis, as
+** cairo asks for it (in 64ths, from a half up).  Not "larger than": an
+** em that is not a number is refused too. */
+bool EngineTakes(double em) { return em * 64 + 0.5 < (kMostEmPixels + 0.5) * 64; }
+
+/* A linear map, as cairo's matrices hold one: the images (xx, yx) and
+** (xy, yy) of the x and y unit vectors. */
+struct Linear {
+  double xx, yx, xy, yy;
+  Linear Scaled(double f) const { return {xx * f, yx * f, xy * f, yy * f}; }
+  /* The length of the x unit vector's image, and the area over it. */
+  double AlongX() const { return std::hypot(xx, yx); }
+  double AlongY() const {
+    const double x = AlongX();
+    return x > 0 ? std::abs(xx * yy - yx * xy) / x : 0;
+  }
+};
+
+/* Whether FreeType takes a font whose em square t maps: cairo's em along
+** each axis (below 1, 1). */
+bool EngineTakesFont(const Linear &t) { return EngineTakes(t.AlongX()) && EngineTakes(t.AlongY()); }
+
+/* The scale of the matrix Pango gives a font described at `units` Pango
+** units under a transformation of height scale `height`. */
+double PangoFontScale(double units, double height) {
+  return std::floor(0.5 + height * units) / PANGO_SCALE / height;
 }
 
-/* Whether font drawn on cr asks for an em larger than kMostEmPixels, its
-** own or Pango's sample's.  Cairo sizes the drawn glyphs by cr's
-** transformation and its surface's device scale; Pango knows only the
-** transformation, and its sample is sized by that twice. */
-bool EmTooLarge(cairo_t *cr, const FontSpec &font) {
-  double xx = 1, yx = 0, xy = 0, yy = 1, sx = 1, sy = 1;
-  cairo_user_to_device_distance(cr, &xx, &yx);
-  cairo_user_to_device_distance(cr, &xy, &yy);
-  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
-  const double stretch = Stretch(xx, yx, xy, yy), drawn = Stretch(xx * sx, yx * sy, xy * sx, yy * sy);
-  const double px = FontPixels(font);
-  /* Not "larger than": a stretch that is not a number is refused too. */
-  return !(px * drawn <= kMostEmPixels && px * stretch * std::max(1.0, stretch) <= kMostEmPixels);
+/* Bitmap faces (emoji's colour pictures among them) are taken to come in
+** strikes of at most 255 pixels, as an embedded strike's size is a byte
+** in an OpenType font's bitmap tables. */
+constexpr double kLargestStrikePixels = 255;
+
+/* The text of one op on cr, under the transformation of the text context
+** it is laid out in. */
+class TextAsks {
+ public:
+  TextAsks(cairo_t *cr, const FontSpec &font) : units_((double)FontPixels(font) * PANGO_SCALE) {
+    m_ = {1, 0, 0, 1};
+    cairo_user_to_device_distance(cr, &m_.xx, &m_.yx);
+    cairo_user_to_device_distance(cr, &m_.xy, &m_.yy);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+    drawn_ = {m_.xx * sx, m_.yx * sy, m_.xy * sx, m_.yy * sy};
+    height_ = m_.AlongY();
+    asked_ = std::floor(0.5 + height_ * units_);
+  }
+  /* Whether the font, drawn and with the device scale, is taken. */
+  bool FontTaken() const {
+    const double f = PangoFontScale(units_, height_);
+    return EngineTakesFont(m_.Scaled(f)) && EngineTakesFont(drawn_.Scaled(f));
+  }
+  /* Whether the metrics sample of a font fontconfig gave `units` Pango
+  ** units is taken. */
+  bool SampleTaken(double units) const { return EngineTakesFont(m_.Scaled(PangoFontScale(units, height_))); }
+  /* Whether the box of hex digits of a glyph the font lacks is taken. */
+  bool HexBoxTaken() const {
+    const double size = asked_ / PANGO_SCALE / height_ / height_;
+    const double f = PangoFontScale(std::floor(size / 2.2 * PANGO_SCALE + 0.5), height_);
+    return EngineTakesFont(m_.Scaled(f)) && EngineTakesFont(drawn_.Scaled(f));
+  }
+  /* Whether every em the text asks for is taken, whatever its fonts:
+  ** scalable at the size asked for or bitmap faces of any strike, each
+  ** with characters it lacks. */
+  bool TakenWhateverTheFonts() const {
+    return FontTaken() && SampleTaken(asked_) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
+  }
+  /* The size fontconfig is asked for, in Pango units. */
+  double asked() const { return asked_; }
+
+ private:
+  double units_;
+  Linear m_{}, drawn_{};
+  double height_ = 1, asked_ = 0;
+};
+
+/* Whether a character draws nothing, so that no font needs a glyph for
+** it: a control or format character, a separator of lines. */
+bool DrawsNothing(gunichar c) {
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR:
+      return true;
+    default:
+      return g_unichar_iszerowidth(c);
+  }
+}
+
+/* Whether the fonts text is laid out in on `text` ask for an em past
+** FreeType's: each font Pango gives its characters, and the font of the
+** description itself (Pango measures an empty line's height with it),
+** at the sizes fontconfig gave them; the box of hex digits where a font
+** lacks a character. */
+bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
+  PangoFontDescription *d = DescribeFont(font);
+  /* Pango lays out bytes that are not UTF-8 as replacement characters. */
+  gchar *valid = g_utf8_make_valid(s.c_str(), (gssize)s.size());
+  PangoAttrList *attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_font_desc_new(d));
+  GList *items = pango_itemize(text, valid, 0, (int)strlen(valid), attrs, nullptr);
+  std::vector<PangoFont *> fonts;
+  if (PangoFont *own = pango_context_load_font(text, d)) fonts.push_back(own);
+  bool lacks = false;
+  for (GList *i = items; i; i = i->next) {
+    const PangoItem *item = static_cast<PangoItem *>(i->data);
+    PangoFont *f = item->analysis.font;
+    if (!f) continue;
+    fonts.push_back(PANGO_FONT(g_object_ref(f)));
+    for (const char *c = valid + item->offset; c < valid + item->offset + item->length; c = g_utf8_next_char(c)) {
+      const gunichar u = g_utf8_get_char(c);
+      lacks = lacks || (!DrawsNothing(u) && !pango_font_has_char(f, u));
+    }
+  }
+  bool past = lacks && !asks.HexBoxTaken();
+  for (PangoFont *f : fonts) {
+    if (!past) {
+      PangoFontDescription *given = pango_font_describe_with_absolute_size(f);
+      past = !asks.SampleTaken(pango_font_description_get_size(given));
+      pango_font_description_free(given);
+    }
+    g_object_unref(f);
+  }
+  g_list_free_full(items, [](gpointer item) { pango_item_free(static_cast<PangoItem *>(item)); });
+  pango_attr_list_unref(attrs);
+  g_free(valid);
+  pango_font_description_free(d);
+  return past;
+}
+
+/* Whether drawing text in font on cr, laid out on `text`, would ask
+** FreeType for an em past its largest.  Most texts are far within, for
+** any fonts; only the others are laid out in fonts to find which. */
+bool AsksPastFontEngine(cairo_t *cr, PangoContext *text, const FontSpec &font, const std::string &s) {
+  const TextAsks asks(cr, font);
+  if (!asks.FontTaken()) return true;
+  if (asks.TakenWhateverTheFonts()) return false;
+  return FontsAskTooMuch(asks, text, font, s);
 }
 
 /* Measuring happens at full size on no surface; one context serves every
@@ -669,7 +808,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
-        if (cairorender::EmTooLarge(cr, op.font)) break;
+        if (cairorender::AsksPastFontEngine(cr, text, op.font, op.text)) break;
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);
