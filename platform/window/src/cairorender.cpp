@@ -3,6 +3,7 @@
 */
 #include "window/cairorender.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 
 #include <sys/mman.h>
@@ -577,6 +578,14 @@ class TextAsks {
   }
   /* The size fontconfig is asked for, in Pango units. */
   double asked() const { return asked_; }
+  /* The map from cr's user space to device pixels, and the largest scale
+  ** of the font drawn (as cairo reckons it: the larger sum of a row's
+  ** magnitudes). */
+  const Linear &drawn() const { return drawn_; }
+  double DrawnScale() const {
+    const Linear t = drawn_.Scaled(PangoFontScale(units_, height_));
+    return std::max(std::abs(t.xx) + std::abs(t.xy), std::abs(t.yx) + std::abs(t.yy));
+  }
 
  private:
   double units_;
@@ -639,14 +648,64 @@ bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &f
   return past;
 }
 
-/* Whether drawing text in font on cr, laid out on `text`, would ask
+/* Whether drawing text in font as asks reckons it, laid out on `text`, would ask
 ** FreeType for an em past its largest.  Most texts are far within, for
 ** any fonts; only the others are laid out in fonts to find which. */
-bool AsksPastFontEngine(cairo_t *cr, PangoContext *text, const FontSpec &font, const std::string &s) {
-  const TextAsks asks(cr, font);
+bool AsksPastFontEngine(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
   if (!asks.FontTaken()) return true;
   if (asks.TakenWhateverTheFonts()) return false;
   return FontsAskTooMuch(asks, text, font, s);
+}
+
+/* Cairo makes the picture of a glyph it draws as an image, at most 32767
+** pixels on a side; a larger one fails, and puts the context drawn on
+** in error, which drops the rest of the list.  It makes one for each
+** glyph of a bitmap face (an emoji's colour picture, scaled from its
+** strike), and for an outline glyph while its font's largest scale is
+** at most 10240 pixels (past it, cairo fills the glyph's outline).  A
+** text whose glyph would need a larger picture is not drawn.  Glyphs are
+** taken to be at most 8 ems wide and high, so that a font drawn at most
+** 4096 pixels to the em makes no picture past cairo's, and the glyphs of
+** only the others are looked at. */
+constexpr double kLargestPicture = 32767;
+constexpr double kLargestPictureScale = 10240;
+constexpr double kWidestGlyphEms = 8;
+
+bool MayMakeLargePictures(const TextAsks &asks) { return !(asks.DrawnScale() * kWidestGlyphEms <= kLargestPicture); }
+
+/* Whether font is drawn from a bitmap face. */
+bool DrawnFromBitmaps(PangoFont *font) {
+  cairo_scaled_font_t *scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  if (!scaled || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return false;
+  FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+  const bool bitmaps = face && !FT_IS_SCALABLE(face);
+  cairo_ft_scaled_font_unlock_face(scaled);
+  return bitmaps;
+}
+
+/* Whether a glyph of layout, drawn as asks reckons it, would need a
+** picture larger than cairo makes: its ink box taken to device pixels,
+** with a pixel to spare on each side for cairo's rounding. */
+bool PicturesPastCairo(PangoLayout *layout, const TextAsks &asks) {
+  const Linear &t = asks.drawn();
+  const bool outlines = asks.DrawnScale() <= kLargestPictureScale;
+  bool past = false;
+  PangoLayoutIter *it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun *run = pango_layout_iter_get_run_readonly(it);
+    if (!run || !(outlines || DrawnFromBitmaps(run->item->analysis.font))) continue;
+    for (int i = 0; i < run->glyphs->num_glyphs && !past; i++) {
+      const PangoGlyph g = run->glyphs->glyphs[i].glyph;
+      if (g == PANGO_GLYPH_EMPTY || (g & PANGO_GLYPH_UNKNOWN_FLAG)) continue;
+      PangoRectangle ink;
+      pango_font_get_glyph_extents(run->item->analysis.font, g, &ink, nullptr);
+      const double w = (double)ink.width / PANGO_SCALE, h = (double)ink.height / PANGO_SCALE;
+      const double across = std::abs(t.xx) * w + std::abs(t.xy) * h, down = std::abs(t.yx) * w + std::abs(t.yy) * h;
+      past = !(across + 2 <= kLargestPicture && down + 2 <= kLargestPicture);
+    }
+  } while (!past && pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+  return past;
 }
 
 /* Measuring happens at full size on no surface; one context serves every
@@ -775,6 +834,35 @@ FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
 
 uint64_t FontMetricsComputations() { return cairorender::gComputations; }
 
+namespace cairorender {
+namespace {
+
+/* Draws layout, op's text, on cr: through a group of its own when its
+** clip cuts its ink on pixels (see TextGroup), cr made as `made`. */
+void ShowText(cairo_t *cr, PangoLayout *layout, const DrawOp &op, const TextGroup::Made &made, TextGroup &textGroup,
+              TextGroups groups) {
+  const Rect &r = op.rect;
+  const bool clip = op.clipped && !ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
+  const bool group = clip && !DrawsOutlines(cr);
+  cairo_t *on = cr;
+  if (group) {
+    on = textGroup.Begin(cr, made, layout, r.left, r.top, groups);
+  } else if (clip) {
+    cairo_save(cr);
+    ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
+  }
+  cairo_move_to(on, r.left, r.top);
+  pango_cairo_show_layout(on, layout);
+  if (group) {
+    textGroup.End(cr, op.clip);
+  } else if (clip) {
+    cairo_restore(cr);
+  }
+}
+
+}  // namespace
+}  // namespace cairorender
+
 void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) {
   cairo_save(cr);
   cairo_set_line_width(cr, 1.0);
@@ -808,27 +896,14 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
-        if (cairorender::AsksPastFontEngine(cr, text, op.font, op.text)) break;
+        const cairorender::TextAsks asks(cr, op.font);
+        if (cairorender::AsksPastFontEngine(asks, text, op.font, op.text)) break;
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);
         pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
-        bool clip = op.clipped && !cairorender::ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
-        bool group = clip && !cairorender::DrawsOutlines(cr);
-        cairo_t *on = cr;
-        if (group) {
-          on = textGroup.Begin(cr, made, layout, r.left, r.top, groups);
-        } else if (clip) {
-          cairo_save(cr);
-          cairorender::ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
-        }
-        cairo_move_to(on, r.left, r.top);
-        pango_cairo_show_layout(on, layout);
-        if (group) {
-          textGroup.End(cr, op.clip);
-        } else if (clip) {
-          cairo_restore(cr);
-        }
+        if (!cairorender::MayMakeLargePictures(asks) || !cairorender::PicturesPastCairo(layout, asks))
+          cairorender::ShowText(cr, layout, op, made, textGroup, groups);
         pango_font_description_free(d);
         g_object_unref(layout);
         break;

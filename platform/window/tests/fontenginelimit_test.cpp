@@ -211,7 +211,8 @@ Seen DrawInACopy(const Drawing &c, bool renderer, TextGroups groups) {
 ** scales, a PDF file, an emoji's bitmap face (whose sample Pango lays out
 ** in DejaVu Sans at the face's strike of 109 pixels) and a character no
 ** font has (its box's digits in the monospace face at the size over the
-** squared height scale, over 2.2).  Noted: the em along x and along y
+** squared height scale, over 2.2); and emoji whose pictures would be
+** larger than the largest image cairo makes.  Noted: the em along x and along y
 ** of the font asked for past FreeType's largest. */
 const Drawing kDrawings[] = {
     {"zoomed 73 times", "DejaVu Sans", 12, "\u2588", 73, 0, 0, 73, 1, 1, false, true},
@@ -234,14 +235,18 @@ const Drawing kDrawings[] = {
      9, false, false},
     {"1000 px stretched 8 times along x on device scale 9 by 1 (72000 by 1000 drawn)", "DejaVu Sans", 1000,
      "\u2588", 8, 0, 0, 1, 9, 1, false, false},
-    {"1000 px stretched 8 times along y on device scale 9 by 1", "DejaVu Sans", 1000, "\u2588", 1, 0, 0, 8, 9, 1,
-     false, true},
+    {"1000 px stretched 60 times along x on device scale 1 by 9 (60000 by 9000 drawn)", "DejaVu Sans", 1000,
+     "\u2588", 60, 0, 0, 1, 1, 9, false, true},
     {"1000 px stretched 70 by 0.5 on device scale 0.5 (Pango's font 70000 by 500)", "DejaVu Sans", 1000, "\u2588",
      70, 0, 0, 0.5, 0.5, 0.5, false, false},
     {"on PDF, stretched 100 times along x", "DejaVu Sans", 12, "\u2588", 100, 0, 0, 1, 1, 1, true, true},
     {"on PDF, 1000 px zoomed 8 times on device scale 9", "DejaVu Sans", 1000, "\u2588", 8, 0, 0, 8, 9, 9, true,
      false},
     {"an emoji stretched 300 times along x", "Noto Color Emoji", 12, "\U0001F600", 300, 0, 0, 1, 1, 1, false, true},
+    {"a 1000 px emoji stretched 30 times along x (its picture 37000 pixels wide)", "Noto Color Emoji", 1000,
+     "\U0001F600", 30, 0, 0, 1, 1, 1, false, false},
+    {"a 1000 px emoji zoomed 7 times on device scale 4 (its picture 35000 pixels wide)", "Noto Color Emoji", 1000,
+     "\U0001F600", 7, 0, 0, 7, 4, 4, false, false},
     {"an emoji stretched 2000 times along x (sample 218000 by 109)", "Noto Color Emoji", 12, "\U0001F600", 2000, 0,
      0, 1, 1, 1, false, false},
     {"a character no font has, 1000 px squashed 1000 times along y (box 454546 by 455)", "DejaVu Sans", 1000,
