@@ -502,11 +502,13 @@ bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Re
 **     hundred times along y asked for an em of 1200 by 120000 pixels;
 **     stretched along x, for 1200 by 12);
 **   - for a character the font has no glyph for, a box of hex digits in
-**     the monospace face, at the described size over the height scale
-**     squared, over 2.2, under m.
+**     the monospace face, at the size fontconfig was asked for over the
+**     height scale squared (the em over the height scale), over 2.2,
+**     under m and with the device scale.
 ** Fontconfig's slant of an upright face is a shear along x, which
-** changes no em; its scale of a bitmap face to the size asked for gives
-** the font the matrix of the size asked for. */
+** changes no em.  A bitmap face fontconfig scales to the size asked for
+** is reckoned as a scalable face of that size: cairo asks for the face's
+** strike and scales its pictures (see PicturesPastCairo). */
 constexpr double kMostEmPixels = 65535;
 
 /* Whether FreeType sets a face to an em of em pixels along one axis, as
@@ -542,8 +544,8 @@ double PangoFontScale(double units, double height) {
 ** in an OpenType font's bitmap tables. */
 constexpr double kLargestStrikePixels = 255;
 
-/* The text of one op on cr, under the transformation of the text context
-** it is laid out in. */
+/* The ems a text drawn on cr asks for: cr's transformation is that of
+** the text context the text is laid out in, and Pango's. */
 class TextAsks {
  public:
   TextAsks(cairo_t *cr, const FontSpec &font) : units_((double)FontPixels(font) * PANGO_SCALE) {
@@ -648,9 +650,9 @@ bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &f
   return past;
 }
 
-/* Whether drawing text in font as asks reckons it, laid out on `text`, would ask
-** FreeType for an em past its largest.  Most texts are far within, for
-** any fonts; only the others are laid out in fonts to find which. */
+/* Whether drawing text s in font, as asks reckons it, laid out on
+** `text`, would ask FreeType for an em past its largest.  Most texts are
+** far within for any fonts; only the others are itemized into fonts. */
 bool AsksPastFontEngine(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
   if (!asks.FontTaken()) return true;
   if (asks.TakenWhateverTheFonts()) return false;

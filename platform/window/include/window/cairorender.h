@@ -88,10 +88,13 @@ enum class TextGroups { Bounded, Whole };
 ** it was: twelve pixels stretched 100 times along x, or sheared along x
 ** by 300 times their height (x' = x + 300 y), are drawn; stretched 100
 ** times along y, Pango's sample asks for 120000 pixels along y, and the
-** text draws nothing.
-** Past it the text draws nothing: asked for such a font, cairo failed
-** every size of the font's file from then on, and later lists lost their
-** texts (see the renderer). */
+** text draws nothing.  Nor is a text drawn whose glyph cairo would draw
+** as a picture larger than its largest image, 32767 pixels on a side (an
+** emoji of 1,000 pixels stretched 30 times along x): cairo failed it and
+** put cr in error, dropping the rest of the list.
+** Past the font engine's largest em the text draws nothing: asked for
+** such a font, cairo failed every size of the font's file from then on,
+** and later lists lost their texts (see the renderer). */
 void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups = TextGroups::Bounded);
 
 /* A print preview's picture of page `page` of job at zoom: grey around
