@@ -133,11 +133,6 @@ cairo_status_t Append(void *to, const unsigned char *data, unsigned int n) {
 ** surface, clipped to the left of its middle (so that its ink crosses
 ** the clip and the renderer draws it through a group). */
 Seen Draw(const Drawing &c, bool renderer, TextGroups groups) {
-  /* Pango warns of each font cairo could not make; drawn alone, that is
-  ** what is looked for. */
-  if (!renderer)
-    g_log_set_handler("Pango", G_LOG_LEVEL_WARNING, [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {},
-                      nullptr);
   Seen seen;
   seen.before = OrdinaryInk(c.face, renderer);
   /* Where the text's ink is centred on (0, 0), at full size. */
