@@ -572,11 +572,11 @@ class TextAsks {
     const double f = PangoFontScale(std::floor(size / 2.2 * PANGO_SCALE + 0.5), height_);
     return EngineTakesFont(m_.Scaled(f)) && EngineTakesFont(drawn_.Scaled(f));
   }
-  /* Whether every em the text asks for is taken, whatever its fonts:
-  ** scalable at the size asked for or bitmap faces of any strike, each
-  ** with characters it lacks. */
-  bool TakenWhateverTheFonts() const {
-    return FontTaken() && SampleTaken(asked_) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
+  /* Whether the other ems the text asks for are taken, whatever its
+  ** fonts: scalable at the size asked for or bitmap faces of any strike,
+  ** each with characters it lacks. */
+  bool SamplesTakenWhateverTheFonts() const {
+    return SampleTaken(asked_) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
   }
   /* The size fontconfig is asked for, in Pango units. */
   double asked() const { return asked_; }
@@ -655,7 +655,7 @@ bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &f
 ** far within for any fonts; only the others are itemized into fonts. */
 bool AsksPastFontEngine(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
   if (!asks.FontTaken()) return true;
-  if (asks.TakenWhateverTheFonts()) return false;
+  if (asks.SamplesTakenWhateverTheFonts()) return false;
   return FontsAskTooMuch(asks, text, font, s);
 }
 
