@@ -520,18 +520,18 @@ bool EngineTakes(double em) { return em * 64 + 0.5 < (kMostEmPixels + 0.5) * 64;
 ** (xy, yy) of the x and y unit vectors. */
 struct Linear {
   double xx, yx, xy, yy;
-  Linear Scaled(double f) const { return {xx * f, yx * f, xy * f, yy * f}; }
-  /* The length of the x unit vector's image, and the area over it. */
-  double AlongX() const { return std::hypot(xx, yx); }
-  double AlongY() const {
-    const double x = AlongX();
-    return x > 0 ? std::abs(xx * yy - yx * xy) / x : 0;
-  }
 };
 
-/* Whether FreeType takes a font whose em square t maps: cairo's em along
-** each axis (below 1, 1). */
-bool EngineTakesFont(const Linear &t) { return EngineTakes(t.AlongX()) && EngineTakes(t.AlongY()); }
+/* The ems along x and y of a font whose em square a linear map takes to
+** device pixels: the length of the x unit vector's image, and the area
+** over it.  A font of scale f under that map has f times these. */
+struct Ems {
+  double x, y;
+  explicit Ems(const Linear &t)
+      : x(std::sqrt(t.xx * t.xx + t.yx * t.yx)), y(x > 0 ? std::abs(t.xx * t.yy - t.yx * t.xy) / x : 0) {}
+  /* Whether FreeType takes the font of scale f (below 1, 1). */
+  bool Taken(double f) const { return EngineTakes(f * x) && EngineTakes(f * y); }
+};
 
 /* The scale of the matrix Pango gives a font described at `units` Pango
 ** units under a transformation of height scale `height`. */
@@ -548,29 +548,23 @@ constexpr double kLargestStrikePixels = 255;
 ** the text context the text is laid out in, and Pango's. */
 class TextAsks {
  public:
-  TextAsks(cairo_t *cr, const FontSpec &font) : units_((double)FontPixels(font) * PANGO_SCALE) {
-    m_ = {1, 0, 0, 1};
-    cairo_user_to_device_distance(cr, &m_.xx, &m_.yx);
-    cairo_user_to_device_distance(cr, &m_.xy, &m_.yy);
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
-    drawn_ = {m_.xx * sx, m_.yx * sy, m_.xy * sx, m_.yy * sy};
-    height_ = m_.AlongY();
-    asked_ = std::floor(0.5 + height_ * units_);
+  TextAsks(cairo_t *cr, const FontSpec &font) : TextAsks(cr, Transformation(cr), font) {}
+  TextAsks(cairo_t *cr, const Linear &m, const FontSpec &font)
+      : m_(m), drawn_(WithDeviceScale(cr, m)), drawnEms_(drawn_) {
+    height_ = m_.y;
+    asked_ = std::floor(0.5 + height_ * (double)FontPixels(font) * PANGO_SCALE);
+    font_ = PangoFontScale((double)FontPixels(font) * PANGO_SCALE, height_);
   }
   /* Whether the font, drawn and with the device scale, is taken. */
-  bool FontTaken() const {
-    const double f = PangoFontScale(units_, height_);
-    return EngineTakesFont(m_.Scaled(f)) && EngineTakesFont(drawn_.Scaled(f));
-  }
+  bool FontTaken() const { return m_.Taken(font_) && drawnEms_.Taken(font_); }
   /* Whether the metrics sample of a font fontconfig gave `units` Pango
   ** units is taken. */
-  bool SampleTaken(double units) const { return EngineTakesFont(m_.Scaled(PangoFontScale(units, height_))); }
+  bool SampleTaken(double units) const { return m_.Taken(PangoFontScale(units, height_)); }
   /* Whether the box of hex digits of a glyph the font lacks is taken. */
   bool HexBoxTaken() const {
     const double size = asked_ / PANGO_SCALE / height_ / height_;
     const double f = PangoFontScale(std::floor(size / 2.2 * PANGO_SCALE + 0.5), height_);
-    return EngineTakesFont(m_.Scaled(f)) && EngineTakesFont(drawn_.Scaled(f));
+    return m_.Taken(f) && drawnEms_.Taken(f);
   }
   /* Whether the other ems the text asks for are taken, whatever its
   ** fonts: scalable at the size asked for or bitmap faces of any strike,
@@ -578,21 +572,36 @@ class TextAsks {
   bool SamplesTakenWhateverTheFonts() const {
     return SampleTaken(asked_) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
   }
-  /* The size fontconfig is asked for, in Pango units. */
-  double asked() const { return asked_; }
   /* The map from cr's user space to device pixels, and the largest scale
   ** of the font drawn (as cairo reckons it: the larger sum of a row's
   ** magnitudes). */
   const Linear &drawn() const { return drawn_; }
   double DrawnScale() const {
-    const Linear t = drawn_.Scaled(PangoFontScale(units_, height_));
-    return std::max(std::abs(t.xx) + std::abs(t.xy), std::abs(t.yx) + std::abs(t.yy));
+    const Linear &t = drawn_;
+    return font_ * std::max(std::abs(t.xx) + std::abs(t.xy), std::abs(t.yx) + std::abs(t.yy));
   }
 
  private:
-  double units_;
-  Linear m_{}, drawn_{};
-  double height_ = 1, asked_ = 0;
+  /* cr's transformation, and m with the device scale of the surface cr
+  ** draws on. */
+  static Linear Transformation(cairo_t *cr) {
+    Linear t{1, 0, 0, 1};
+    cairo_user_to_device_distance(cr, &t.xx, &t.yx);
+    cairo_user_to_device_distance(cr, &t.xy, &t.yy);
+    return t;
+  }
+  static Linear WithDeviceScale(cairo_t *cr, const Linear &m) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+    return {m.xx * sx, m.yx * sy, m.xy * sx, m.yy * sy};
+  }
+
+  Ems m_;
+  Linear drawn_;
+  Ems drawnEms_;
+  /* m's height scale; the size fontconfig is asked for (Pango units); the
+  ** scale of the font's matrix. */
+  double height_ = 1, asked_ = 0, font_ = 0;
 };
 
 /* Whether a character draws nothing, so that no font needs a glyph for
