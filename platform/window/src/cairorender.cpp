@@ -550,19 +550,35 @@ class TextAsks {
  public:
   TextAsks(cairo_t *cr, const FontSpec &font) : TextAsks(cr, Transformation(cr), font) {}
   TextAsks(cairo_t *cr, const Linear &m, const FontSpec &font)
-      : m_(m), drawn_(WithDeviceScale(cr, m)), drawnEms_(drawn_) {
+      : m_(m), drawn_(WithDeviceScale(cr, m)), drawnEms_(Same(drawn_, m) ? m_ : Ems(drawn_)) {
+    pixels_ = FontPixels(font);
     height_ = m_.y;
-    asked_ = std::floor(0.5 + height_ * (double)FontPixels(font) * PANGO_SCALE);
-    font_ = PangoFontScale((double)FontPixels(font) * PANGO_SCALE, height_);
+  }
+  /* Whether every em the text may ask for is far within FreeType's, by
+  ** bounds above each that leave out Pango's rounding: the font's own
+  ** scale is at most its em and half a 1024th of a pixel over the
+  ** height scale (`slack`); the sample's, the size fontconfig is asked
+  ** for and that, and half a 1024th more; the hex box's, its size over
+  ** 2.2 and the same.  True of nearly every text. */
+  bool FarWithin() const {
+    const double slack = 0.5 / PANGO_SCALE / height_, font = pixels_ + slack;
+    const double hex = (pixels_ / height_ + slack / height_) / 2.2 + 2 * slack + 1.0 / PANGO_SCALE;
+    const double sample = std::max(pixels_ * height_, kLargestStrikePixels) + 2 * slack + 1.0 / PANGO_SCALE;
+    const double most = std::max(std::max(font, hex), sample) * std::max(m_.x, m_.y);
+    const double drawn = std::max(font, hex) * std::max(drawnEms_.x, drawnEms_.y);
+    return most < kMostEmPixels && drawn < kMostEmPixels;
   }
   /* Whether the font, drawn and with the device scale, is taken. */
-  bool FontTaken() const { return m_.Taken(font_) && drawnEms_.Taken(font_); }
+  bool FontTaken() const {
+    const double f = PangoFontScale(pixels_ * PANGO_SCALE, height_);
+    return m_.Taken(f) && drawnEms_.Taken(f);
+  }
   /* Whether the metrics sample of a font fontconfig gave `units` Pango
   ** units is taken. */
   bool SampleTaken(double units) const { return m_.Taken(PangoFontScale(units, height_)); }
   /* Whether the box of hex digits of a glyph the font lacks is taken. */
   bool HexBoxTaken() const {
-    const double size = asked_ / PANGO_SCALE / height_ / height_;
+    const double size = Asked() / PANGO_SCALE / height_ / height_;
     const double f = PangoFontScale(std::floor(size / 2.2 * PANGO_SCALE + 0.5), height_);
     return m_.Taken(f) && drawnEms_.Taken(f);
   }
@@ -570,15 +586,16 @@ class TextAsks {
   ** fonts: scalable at the size asked for or bitmap faces of any strike,
   ** each with characters it lacks. */
   bool SamplesTakenWhateverTheFonts() const {
-    return SampleTaken(asked_) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
+    return SampleTaken(Asked()) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
   }
-  /* The map from cr's user space to device pixels, and the largest scale
-  ** of the font drawn (as cairo reckons it: the larger sum of a row's
-  ** magnitudes). */
+  /* The map from cr's user space to device pixels, and a bound above
+  ** the largest scale of the font drawn (as cairo reckons it: the larger
+  ** sum of a row's magnitudes). */
   const Linear &drawn() const { return drawn_; }
   double DrawnScale() const {
     const Linear &t = drawn_;
-    return font_ * std::max(std::abs(t.xx) + std::abs(t.xy), std::abs(t.yx) + std::abs(t.yy));
+    return (pixels_ + 0.5 / PANGO_SCALE / height_) *
+           std::max(std::abs(t.xx) + std::abs(t.xy), std::abs(t.yx) + std::abs(t.yy));
   }
 
  private:
@@ -595,13 +612,17 @@ class TextAsks {
     cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
     return {m.xx * sx, m.yx * sy, m.xy * sx, m.yy * sy};
   }
+  static bool Same(const Linear &a, const Linear &b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
+  }
+  /* The size fontconfig is asked for, in Pango units. */
+  double Asked() const { return std::floor(0.5 + height_ * pixels_ * PANGO_SCALE); }
 
   Ems m_;
   Linear drawn_;
   Ems drawnEms_;
-  /* m's height scale; the size fontconfig is asked for (Pango units); the
-  ** scale of the font's matrix. */
-  double height_ = 1, asked_ = 0, font_ = 0;
+  /* The em described, in pixels, and m's height scale. */
+  double pixels_ = 0, height_ = 1;
 };
 
 /* Whether a character draws nothing, so that no font needs a glyph for
@@ -663,6 +684,7 @@ bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &f
 ** `text`, would ask FreeType for an em past its largest.  Most texts are
 ** far within for any fonts; only the others are itemized into fonts. */
 bool AsksPastFontEngine(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
+  if (asks.FarWithin()) return false;
   if (!asks.FontTaken()) return true;
   if (asks.SamplesTakenWhateverTheFonts()) return false;
   return FontsAskTooMuch(asks, text, font, s);
