@@ -27,8 +27,8 @@ namespace {
 
 using namespace wnd;
 
-/* A text drawn under the transformation whose linear part maps the x
-** and y unit vectors to (xx, yx) and (xy, yy), centred on the surface,
+/* A text drawn under the transformation that takes the x and y unit
+** vectors to (xx, yx) and (xy, yy), centred on the surface,
 ** on a surface of device scale (sx, sy), an image or a PDF file; whether
 ** Pango and cairo draw it without harm (and, with it, the renderer). */
 struct Drawing {
