@@ -3,6 +3,7 @@
 */
 #include "window/cairorender.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 
 #include <sys/mman.h>
@@ -463,51 +464,281 @@ bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Re
   return l - spare_x >= c.left && t - spare_y >= c.top && r + spare_x <= c.right && b + spare_y <= c.bottom;
 }
 
-/* The largest em FreeType sets a face to, in pixels: 16 bits' worth.
-** When cairo is refused a size, it marks the font face it asked with
-** failed, for good, and that face is the one every size of the font
-** file shares.  Each font of another size made on it before then (Pango
-** keeps the fonts it made, per thread) fails when it next draws, and
-** puts the context it draws on in error, which drops every later
-** drawing on that context: the rest of the list, drawn straight or
-** through cairo's group.  A text zoomed past the engine's sizes lost the
-** texts of other lists drawn later on that thread, so that what a list
-** drew hung on the lists drawn before it.
+/* What a text drawn on cr asks the font engine for.  FreeType sets no
+** face to an em of more than 65535 pixels along either axis: it takes
+** the em cairo asks for along each axis in 64ths of a pixel, rounds it
+** to whole pixels and refuses past that.  When cairo is refused a size,
+** it marks the font face it asked with failed, for good, and that face
+** is the one every size of the font file shares.  Each font of another
+** size made on it before then (Pango keeps the fonts it made, per
+** thread) fails when it next draws, and puts the context it draws on in
+** error, which drops every later drawing on that context: the rest of
+** the list, drawn straight or through cairo's group.  A text zoomed past
+** the engine's sizes lost the texts of other lists drawn later on that
+** thread, so that what a list drew hung on the lists drawn before it.
+** So a text is drawn only when every em drawing it asks for is taken,
+** reckoned as the libraries reckon them, and any other text is drawn.
 **
-** Pango asks for more than the text's own em: to find a font's metrics
-** under a transformation, it lays out a sample in the font described at
-** its size in device pixels, under that transformation again, so at the
-** em's size times the stretch once more (twelve pixels zoomed a hundred
-** times asked for a font of 120000 pixels).  A text is drawn only when
-** both fit: its em times the stretch, and times the stretch squared
-** when the stretch is above 1; the em drawn is that times the surface's
-** device scale, which Pango does not see.  At the largest font asked
-** (1000 pixels), an em so drawn is at most about 8100 device pixels
-** times the device scale, below the sizes at which cairo draws glyphs as
-** outlines (10240) or fails to make a colour glyph's picture (near
-** 28000) while that scale is 1. */
+** Cairo takes a font's matrix apart along the font's axes: the font
+** matrix, then the transformation, then the surface's device scale, map
+** the em square by a linear map t; the em along x is the length of t's
+** image of the x unit vector, the em along y t's area (mirroring left
+** out) over that length.  A stretch along x or a shear along x (x' = x +
+** k y) leaves the em along y as it was; a shear along y lengthens the em
+** along x and shortens the one along y.
+**
+** Pango makes the fonts it draws and measures with under the
+** transformation m it is given (the device scale it does not see): it
+** asks fontconfig for the size described times m's scale along y (its
+** height scale, taken apart as cairo does), in 1024ths of a pixel,
+** rounded, and gives the font a matrix of that size over the height
+** scale.  It asks for each font of the text:
+**   - the font itself, drawn under m, and under m and the device scale;
+**   - its metrics, which it measures by laying out a sample text in the
+**     font described at the size fontconfig gave the font (the size
+**     asked for, or a bitmap face's own size, which the font's matrix
+**     scales), under m again; so a scalable font's sample is asked at the
+**     em times the height scale once more (twelve pixels stretched a
+**     hundred times along y asked for an em of 1200 by 120000 pixels;
+**     stretched along x, for 1200 by 12);
+**   - for a character the font has no glyph for, a box of hex digits in
+**     the monospace face, at the size fontconfig was asked for over the
+**     height scale squared (the em over the height scale), over 2.2,
+**     under m and with the device scale.
+** Fontconfig's slant of an upright face is a shear along x, which
+** changes no em.  A bitmap face fontconfig scales to the size asked for
+** is reckoned as a scalable face of that size: cairo asks for the face's
+** strike and scales its pictures (see PicturesPastCairo). */
 constexpr double kMostEmPixels = 65535;
 
-/* The largest factor by which the transformation whose columns are
-** (xx, yx) and (xy, yy) lengthens a distance. */
-double Stretch(double xx, double yx, double xy, double yy) {
-  const double sum = xx * xx + yx * yx + xy * xy + yy * yy, det = xx * yy - yx * xy;
-  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+/* Whether FreeType sets a face to an em of em pixels along one axis, as
+** cairo asks for it (in 64ths, from a half up).  Not "larger than": an
+** em that is not a number is refused too. */
+bool EngineTakes(double em) { return em * 64 + 0.5 < (kMostEmPixels + 0.5) * 64; }
+
+/* A linear map, as cairo's matrices hold one: the images (xx, yx) and
+** (xy, yy) of the x and y unit vectors. */
+struct Linear {
+  double xx, yx, xy, yy;
+};
+
+/* The ems along x and y of a font whose em square a linear map takes to
+** device pixels: the length of the x unit vector's image, and the area
+** over it.  A font of scale f under that map has f times these. */
+struct Ems {
+  double x, y;
+  explicit Ems(const Linear &t)
+      : x(std::sqrt(t.xx * t.xx + t.yx * t.yx)), y(x > 0 ? std::abs(t.xx * t.yy - t.yx * t.xy) / x : 0) {}
+  /* Whether FreeType takes the font of scale f (below 1, 1). */
+  bool Taken(double f) const { return EngineTakes(f * x) && EngineTakes(f * y); }
+};
+
+/* The scale of the matrix Pango gives a font described at `units` Pango
+** units under a transformation of height scale `height`. */
+double PangoFontScale(double units, double height) {
+  return std::floor(0.5 + height * units) / PANGO_SCALE / height;
 }
 
-/* Whether font drawn on cr asks for an em larger than kMostEmPixels, its
-** own or Pango's sample's.  Cairo sizes the drawn glyphs by cr's
-** transformation and its surface's device scale; Pango knows only the
-** transformation, and its sample is sized by that twice. */
-bool EmTooLarge(cairo_t *cr, const FontSpec &font) {
-  double xx = 1, yx = 0, xy = 0, yy = 1, sx = 1, sy = 1;
-  cairo_user_to_device_distance(cr, &xx, &yx);
-  cairo_user_to_device_distance(cr, &xy, &yy);
-  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
-  const double stretch = Stretch(xx, yx, xy, yy), drawn = Stretch(xx * sx, yx * sy, xy * sx, yy * sy);
-  const double px = FontPixels(font);
-  /* Not "larger than": a stretch that is not a number is refused too. */
-  return !(px * drawn <= kMostEmPixels && px * stretch * std::max(1.0, stretch) <= kMostEmPixels);
+/* Bitmap faces (emoji's colour pictures among them) are taken to come in
+** strikes of at most 255 pixels, as an embedded strike's size is a byte
+** in an OpenType font's bitmap tables. */
+constexpr double kLargestStrikePixels = 255;
+
+/* The ems a text drawn on cr asks for: cr's transformation is that of
+** the text context the text is laid out in, and Pango's. */
+class TextAsks {
+ public:
+  TextAsks(cairo_t *cr, const FontSpec &font) : TextAsks(cr, Transformation(cr), font) {}
+  TextAsks(cairo_t *cr, const Linear &m, const FontSpec &font)
+      : m_(m), drawn_(WithDeviceScale(cr, m)), drawnEms_(Same(drawn_, m) ? m_ : Ems(drawn_)) {
+    pixels_ = FontPixels(font);
+    height_ = m_.y;
+  }
+  /* Whether every em the text may ask for is far within FreeType's, by
+  ** bounds above each that leave out Pango's rounding: the font's own
+  ** scale is at most its em and half a 1024th of a pixel over the
+  ** height scale (`slack`); the sample's, the size fontconfig is asked
+  ** for and that, and half a 1024th more; the hex box's, its size over
+  ** 2.2 and the same.  True of nearly every text. */
+  bool FarWithin() const {
+    const double slack = 0.5 / PANGO_SCALE / height_, font = pixels_ + slack;
+    const double hex = (pixels_ / height_ + slack / height_) / 2.2 + 2 * slack + 1.0 / PANGO_SCALE;
+    const double sample = std::max(pixels_ * height_, kLargestStrikePixels) + 2 * slack + 1.0 / PANGO_SCALE;
+    const double most = std::max(std::max(font, hex), sample) * std::max(m_.x, m_.y);
+    const double drawn = std::max(font, hex) * std::max(drawnEms_.x, drawnEms_.y);
+    return most < kMostEmPixels && drawn < kMostEmPixels;
+  }
+  /* Whether the font, drawn and with the device scale, is taken. */
+  bool FontTaken() const {
+    const double f = PangoFontScale(pixels_ * PANGO_SCALE, height_);
+    return m_.Taken(f) && drawnEms_.Taken(f);
+  }
+  /* Whether the metrics sample of a font fontconfig gave `units` Pango
+  ** units is taken. */
+  bool SampleTaken(double units) const { return m_.Taken(PangoFontScale(units, height_)); }
+  /* Whether the box of hex digits of a glyph the font lacks is taken. */
+  bool HexBoxTaken() const {
+    const double size = Asked() / PANGO_SCALE / height_ / height_;
+    const double f = PangoFontScale(std::floor(size / 2.2 * PANGO_SCALE + 0.5), height_);
+    return m_.Taken(f) && drawnEms_.Taken(f);
+  }
+  /* Whether the other ems the text asks for are taken, whatever its
+  ** fonts: scalable at the size asked for or bitmap faces of any strike,
+  ** each with characters it lacks. */
+  bool SamplesTakenWhateverTheFonts() const {
+    return SampleTaken(Asked()) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
+  }
+  /* The map from cr's user space to device pixels, and a bound above
+  ** the largest scale of the font drawn (as cairo reckons it: the larger
+  ** sum of a row's magnitudes). */
+  const Linear &drawn() const { return drawn_; }
+  double DrawnScale() const {
+    const Linear &t = drawn_;
+    return (pixels_ + 0.5 / PANGO_SCALE / height_) *
+           std::max(std::abs(t.xx) + std::abs(t.xy), std::abs(t.yx) + std::abs(t.yy));
+  }
+
+ private:
+  /* cr's transformation, and m with the device scale of the surface cr
+  ** draws on. */
+  static Linear Transformation(cairo_t *cr) {
+    Linear t{1, 0, 0, 1};
+    cairo_user_to_device_distance(cr, &t.xx, &t.yx);
+    cairo_user_to_device_distance(cr, &t.xy, &t.yy);
+    return t;
+  }
+  static Linear WithDeviceScale(cairo_t *cr, const Linear &m) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+    return {m.xx * sx, m.yx * sy, m.xy * sx, m.yy * sy};
+  }
+  static bool Same(const Linear &a, const Linear &b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
+  }
+  /* The size fontconfig is asked for, in Pango units. */
+  double Asked() const { return std::floor(0.5 + height_ * pixels_ * PANGO_SCALE); }
+
+  Ems m_;
+  Linear drawn_;
+  Ems drawnEms_;
+  /* The em described, in pixels, and m's height scale. */
+  double pixels_ = 0, height_ = 1;
+};
+
+/* Whether a character draws nothing, so that no font needs a glyph for
+** it: a control or format character, a separator of lines. */
+bool DrawsNothing(gunichar c) {
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR:
+      return true;
+    default:
+      return g_unichar_iszerowidth(c);
+  }
+}
+
+/* Whether the fonts text is laid out in on `text` ask for an em past
+** FreeType's: each font Pango gives its characters, and the font of the
+** description itself (Pango measures an empty line's height with it),
+** at the sizes fontconfig gave them; the box of hex digits where a font
+** lacks a character. */
+bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
+  PangoFontDescription *d = DescribeFont(font);
+  /* Pango lays out bytes that are not UTF-8 as replacement characters. */
+  gchar *valid = g_utf8_make_valid(s.c_str(), (gssize)s.size());
+  PangoAttrList *attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_font_desc_new(d));
+  GList *items = pango_itemize(text, valid, 0, (int)strlen(valid), attrs, nullptr);
+  std::vector<PangoFont *> fonts;
+  if (PangoFont *own = pango_context_load_font(text, d)) fonts.push_back(own);
+  bool lacks = false;
+  for (GList *i = items; i; i = i->next) {
+    const PangoItem *item = static_cast<PangoItem *>(i->data);
+    PangoFont *f = item->analysis.font;
+    if (!f) continue;
+    fonts.push_back(PANGO_FONT(g_object_ref(f)));
+    for (const char *c = valid + item->offset; c < valid + item->offset + item->length; c = g_utf8_next_char(c)) {
+      const gunichar u = g_utf8_get_char(c);
+      lacks = lacks || (!DrawsNothing(u) && !pango_font_has_char(f, u));
+    }
+  }
+  bool past = lacks && !asks.HexBoxTaken();
+  for (PangoFont *f : fonts) {
+    if (!past) {
+      PangoFontDescription *given = pango_font_describe_with_absolute_size(f);
+      past = !asks.SampleTaken(pango_font_description_get_size(given));
+      pango_font_description_free(given);
+    }
+    g_object_unref(f);
+  }
+  g_list_free_full(items, [](gpointer item) { pango_item_free(static_cast<PangoItem *>(item)); });
+  pango_attr_list_unref(attrs);
+  g_free(valid);
+  pango_font_description_free(d);
+  return past;
+}
+
+/* Whether drawing text s in font, as asks reckons it, laid out on
+** `text`, would ask FreeType for an em past its largest.  Most texts are
+** far within for any fonts; only the others are itemized into fonts. */
+bool AsksPastFontEngine(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
+  if (asks.FarWithin()) return false;
+  if (!asks.FontTaken()) return true;
+  if (asks.SamplesTakenWhateverTheFonts()) return false;
+  return FontsAskTooMuch(asks, text, font, s);
+}
+
+/* Cairo makes the picture of a glyph it draws as an image, at most 32767
+** pixels on a side; a larger one fails, and puts the context drawn on
+** in error, which drops the rest of the list.  It makes one for each
+** glyph of a bitmap face (an emoji's colour picture, scaled from its
+** strike), and for an outline glyph while its font's largest scale is
+** at most 10240 pixels (past it, cairo fills the glyph's outline).  A
+** text whose glyph would need a larger picture is not drawn.  Glyphs are
+** taken to be at most 8 ems wide and high, so that a font drawn at most
+** 4096 pixels to the em makes no picture past cairo's, and the glyphs of
+** only the others are looked at. */
+constexpr double kLargestPicture = 32767;
+constexpr double kLargestPictureScale = 10240;
+constexpr double kWidestGlyphEms = 8;
+
+bool MayMakeLargePictures(const TextAsks &asks) { return !(asks.DrawnScale() * kWidestGlyphEms <= kLargestPicture); }
+
+/* Whether font is drawn from a bitmap face. */
+bool DrawnFromBitmaps(PangoFont *font) {
+  cairo_scaled_font_t *scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  if (!scaled || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return false;
+  FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+  const bool bitmaps = face && !FT_IS_SCALABLE(face);
+  cairo_ft_scaled_font_unlock_face(scaled);
+  return bitmaps;
+}
+
+/* Whether a glyph of layout, drawn as asks reckons it, would need a
+** picture larger than cairo makes: its ink box taken to device pixels,
+** with a pixel to spare on each side for cairo's rounding. */
+bool PicturesPastCairo(PangoLayout *layout, const TextAsks &asks) {
+  const Linear &t = asks.drawn();
+  const bool outlines = asks.DrawnScale() <= kLargestPictureScale;
+  bool past = false;
+  PangoLayoutIter *it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun *run = pango_layout_iter_get_run_readonly(it);
+    if (!run || !(outlines || DrawnFromBitmaps(run->item->analysis.font))) continue;
+    for (int i = 0; i < run->glyphs->num_glyphs && !past; i++) {
+      const PangoGlyph g = run->glyphs->glyphs[i].glyph;
+      if (g == PANGO_GLYPH_EMPTY || (g & PANGO_GLYPH_UNKNOWN_FLAG)) continue;
+      PangoRectangle ink;
+      pango_font_get_glyph_extents(run->item->analysis.font, g, &ink, nullptr);
+      const double w = (double)ink.width / PANGO_SCALE, h = (double)ink.height / PANGO_SCALE;
+      const double across = std::abs(t.xx) * w + std::abs(t.xy) * h, down = std::abs(t.yx) * w + std::abs(t.yy) * h;
+      past = !(across + 2 <= kLargestPicture && down + 2 <= kLargestPicture);
+    }
+  } while (!past && pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+  return past;
 }
 
 /* Measuring happens at full size on no surface; one context serves every
@@ -636,6 +867,35 @@ FontMetrics FontMetricsAsDrawn(const FontSpec &font) {
 
 uint64_t FontMetricsComputations() { return cairorender::gComputations; }
 
+namespace cairorender {
+namespace {
+
+/* Draws layout, op's text, on cr: through a group of its own when its
+** clip cuts its ink on pixels (see TextGroup), cr made as `made`. */
+void ShowText(cairo_t *cr, PangoLayout *layout, const DrawOp &op, const TextGroup::Made &made, TextGroup &textGroup,
+              TextGroups groups) {
+  const Rect &r = op.rect;
+  const bool clip = op.clipped && !ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
+  const bool group = clip && !DrawsOutlines(cr);
+  cairo_t *on = cr;
+  if (group) {
+    on = textGroup.Begin(cr, made, layout, r.left, r.top, groups);
+  } else if (clip) {
+    cairo_save(cr);
+    ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
+  }
+  cairo_move_to(on, r.left, r.top);
+  pango_cairo_show_layout(on, layout);
+  if (group) {
+    textGroup.End(cr, op.clip);
+  } else if (clip) {
+    cairo_restore(cr);
+  }
+}
+
+}  // namespace
+}  // namespace cairorender
+
 void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) {
   cairo_save(cr);
   cairo_set_line_width(cr, 1.0);
@@ -669,27 +929,14 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
-        if (cairorender::EmTooLarge(cr, op.font)) break;
+        const cairorender::TextAsks asks(cr, op.font);
+        if (cairorender::AsksPastFontEngine(asks, text, op.font, op.text)) break;
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
         pango_layout_set_font_description(layout, d);
         pango_layout_set_text(layout, op.text.c_str(), (int)op.text.size());
-        bool clip = op.clipped && !cairorender::ClipHoldsInk(cr, layout, r.left, r.top, op.clip);
-        bool group = clip && !cairorender::DrawsOutlines(cr);
-        cairo_t *on = cr;
-        if (group) {
-          on = textGroup.Begin(cr, made, layout, r.left, r.top, groups);
-        } else if (clip) {
-          cairo_save(cr);
-          cairorender::ClipToPixels(cr, op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
-        }
-        cairo_move_to(on, r.left, r.top);
-        pango_cairo_show_layout(on, layout);
-        if (group) {
-          textGroup.End(cr, op.clip);
-        } else if (clip) {
-          cairo_restore(cr);
-        }
+        if (!cairorender::MayMakeLargePictures(asks) || !cairorender::PicturesPastCairo(layout, asks))
+          cairorender::ShowText(cr, layout, op, made, textGroup, groups);
         pango_font_description_free(d);
         g_object_unref(layout);
         break;

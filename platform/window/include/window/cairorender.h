@@ -71,16 +71,30 @@ enum class TextGroups { Bounded, Whole };
 ** glyph extents.  A thread's twin memory (see the renderer) is its own,
 ** so a list may be drawn on another thread than the last one.
 **
-** A text is drawn only while its font fits the font engine once drawn
-** zoomed: its size in pixels times the largest stretch of cr's
-** transformation, times that stretch once more when it is above 1, and
-** times the stretch of the transformation with the surface's device
-** scale, each at most 65535 (the largest em FreeType sets; Pango
-** measures a font's metrics at the second size, cairo draws at the
-** third).
-** Past it the text draws nothing: asked for such a font, cairo failed
-** every size of the font's file from then on, and later lists lost their
-** texts (see the renderer). */
+** A text's font is described (DescribeFont) at its size in pixels, at
+** most 1,000: a text of 3,000 pixels is drawn at 1,000, so zoomed 4.7
+** times it is drawn.  A text is drawn unless drawing it would ask
+** FreeType for an em past its largest, 65535 pixels along either axis,
+** reckoned as cairo and Pango ask for their fonts.  Cairo takes a font's
+** matrix, cr's transformation and, when it draws, the surface's device
+** scale apart along the font's axes: the em along x is the length of the
+** image of the x unit vector, the em along y the area over that length.
+** Pango asks for each font of the text under the transformation;
+** measures the font's metrics on a sample laid out at the size
+** fontconfig gave the font (its em times the transformation's scale
+** along y, or a bitmap face's own strike), under the transformation
+** again; and draws a character no font has as a box of hex digits in the
+** monospace face.  A stretch or a shear along x leaves the em along y as
+** it was: twelve pixels stretched 100 times along x, or sheared along x
+** by 300 times their height (x' = x + 300 y), are drawn; stretched 100
+** times along y, Pango's sample asks for 120000 pixels along y, and the
+** text draws nothing.  Nor is a text drawn whose glyph cairo would draw
+** as a picture larger than its largest image, 32767 pixels on a side (an
+** emoji of 1,000 pixels stretched 30 times along x): cairo failed it and
+** put cr in error, dropping the rest of the list.
+** Past the font engine's largest em the text draws nothing: asked for
+** such a font, cairo failed every size of the font's file from then on,
+** and later lists lost their texts (see the renderer). */
 void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups = TextGroups::Bounded);
 
 /* A print preview's picture of page `page` of job at zoom: grey around
