@@ -625,17 +625,22 @@ class TextAsks {
   double pixels_ = 0, height_ = 1;
 };
 
-/* Whether a character draws nothing, so that no font needs a glyph for
-** it: a control or format character, a separator of lines. */
-bool DrawsNothing(gunichar c) {
-  switch (g_unichar_type(c)) {
-    case G_UNICODE_CONTROL:
-    case G_UNICODE_FORMAT:
-    case G_UNICODE_LINE_SEPARATOR:
-    case G_UNICODE_PARAGRAPH_SEPARATOR:
+/* Whether Pango lays a character out without a glyph of its font, so
+** that a font lacking it asks for no box of hex digits: a tab, a break
+** of lines or paragraphs (the layout takes them itself), a space (made
+** from the font's space when it has none).  Any other character a font
+** lacks asks for the box as it is shaped, controls and format characters
+** too (a zero-width one's box is measured before it is hidden). */
+bool LaidOutWithoutGlyph(gunichar c) {
+  switch (c) {
+    case '\t':
+    case '\n':
+    case '\r':
+    case 0x2028:
+    case 0x2029:
       return true;
     default:
-      return g_unichar_iszerowidth(c);
+      return g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR;
   }
 }
 
@@ -661,7 +666,7 @@ bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &f
     fonts.push_back(PANGO_FONT(g_object_ref(f)));
     for (const char *c = valid + item->offset; c < valid + item->offset + item->length; c = g_utf8_next_char(c)) {
       const gunichar u = g_utf8_get_char(c);
-      lacks = lacks || (!DrawsNothing(u) && !pango_font_has_char(f, u));
+      lacks = lacks || (!LaidOutWithoutGlyph(u) && !pango_font_has_char(f, u));
     }
   }
   bool past = lacks && !asks.HexBoxTaken();

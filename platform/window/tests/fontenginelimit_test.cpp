@@ -246,6 +246,12 @@ const Drawing kDrawings[] = {
      0, 1, 1, 1, false, false},
     {"a character no font has, 1000 px squashed 1000 times along y (box 454546 by 455)", "DejaVu Sans", 1000,
      "\uE000", 1, 0, 0, 0.001, 1, 1, false, false},
+    {"a control character no font has, 1000 px squashed 1000 times along y", "DejaVu Sans", 1000, "A\x01", 1, 0, 0,
+     0.001, 1, 1, false, false},
+    {"a format character no font has, 1000 px squashed 1000 times along y", "DejaVu Sans", 1000, "A\U000E0001", 1,
+     0, 0, 0.001, 1, 1, false, false},
+    {"spaces, 1000 px squashed 500 times along y", "DejaVu Sans", 1000, "\u2588\u3000\u00a0", 1, 0, 0, 0.002, 1, 1,
+     false, true},
 };
 
 /* Where Pango and cairo draw a text without harm, the renderer draws it
