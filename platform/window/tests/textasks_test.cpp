@@ -19,14 +19,15 @@ namespace {
 using wnd::cairorender::Linear;
 using wnd::cairorender::TextAsks;
 
-/* A context on a surface of device scale (sx, sy). */
+/* A context on a surface of device scale (sx, sy), which Scale sets. */
 struct Surface {
   cairo_surface_t *s;
   cairo_t *cr;
   Surface(double sx, double sy) : s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4)) {
-    cairo_surface_set_device_scale(s, sx, sy);
+    Scale(sx, sy);
     cr = cairo_create(s);
   }
+  void Scale(double sx, double sy) { cairo_surface_set_device_scale(s, sx, sy); }
   ~Surface() {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
@@ -62,9 +63,10 @@ TEST(TextAsks, WhatIsFarWithinIsTakenExactly) {
   std::mt19937_64 rng(20261217);
   std::uniform_real_distribution<double> u(0, 1);
   int far = 0, near = 0;
+  Surface surface(1, 1);
   for (int i = 0; i < 60000; i++) {
     const double sx = rng() % 3 ? 1 : std::pow(10.0, 2 * u(rng) - 1), sy = rng() % 2 ? sx : std::pow(10.0, 2 * u(rng) - 1);
-    Surface surface(sx, sy);
+    surface.Scale(sx, sy);
     const double pixels = rng() % 2 ? 12 : 1 + rng() % 1000;
     Linear m = RandomLinear(rng);
     /* Half of them zoomed so that a font's em, the sample's or the hex
