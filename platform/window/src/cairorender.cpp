@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "textasks.h"
+
 namespace wnd {
 
 namespace cairorender {
@@ -464,186 +466,52 @@ bool ClipHoldsInk(cairo_t *cr, PangoLayout *layout, double x, double y, const Re
   return l - spare_x >= c.left && t - spare_y >= c.top && r + spare_x <= c.right && b + spare_y <= c.bottom;
 }
 
-/* What a text drawn on cr asks the font engine for.  FreeType sets no
-** face to an em of more than 65535 pixels along either axis: it takes
-** the em cairo asks for along each axis in 64ths of a pixel, rounds it
-** to whole pixels and refuses past that.  When cairo is refused a size,
-** it marks the font face it asked with failed, for good, and that face
-** is the one every size of the font file shares.  Each font of another
-** size made on it before then (Pango keeps the fonts it made, per
-** thread) fails when it next draws, and puts the context it draws on in
-** error, which drops every later drawing on that context: the rest of
-** the list, drawn straight or through cairo's group.  A text zoomed past
-** the engine's sizes lost the texts of other lists drawn later on that
-** thread, so that what a list drew hung on the lists drawn before it.
-** So a text is drawn only when every em drawing it asks for is taken,
-** reckoned as the libraries reckon them, and any other text is drawn.
-**
-** Cairo takes a font's matrix apart along the font's axes: the font
-** matrix, then the transformation, then the surface's device scale, map
-** the em square by a linear map t; the em along x is the length of t's
-** image of the x unit vector, the em along y t's area (mirroring left
-** out) over that length.  A stretch along x or a shear along x (x' = x +
-** k y) leaves the em along y as it was; a shear along y lengthens the em
-** along x and shortens the one along y.
-**
-** Pango makes the fonts it draws and measures with under the
-** transformation m it is given (the device scale it does not see): it
-** asks fontconfig for the size described times m's scale along y (its
-** height scale, taken apart as cairo does), in 1024ths of a pixel,
-** rounded, and gives the font a matrix of that size over the height
-** scale.  It asks for each font of the text:
-**   - the font itself, drawn under m, and under m and the device scale;
-**   - its metrics, which it measures by laying out a sample text in the
-**     font described at the size fontconfig gave the font (the size
-**     asked for, or a bitmap face's own size, which the font's matrix
-**     scales), under m again; so a scalable font's sample is asked at the
-**     em times the height scale once more (twelve pixels stretched a
-**     hundred times along y asked for an em of 1200 by 120000 pixels;
-**     stretched along x, for 1200 by 12);
-**   - for a character the font has no glyph for, a box of hex digits in
-**     the monospace face, at the size fontconfig was asked for over the
-**     height scale squared (the em over the height scale), over 2.2,
-**     under m and with the device scale.
-** Fontconfig's slant of an upright face is a shear along x, which
-** changes no em.  A bitmap face fontconfig scales to the size asked for
-** is reckoned as a scalable face of that size: cairo asks for the face's
-** strike and scales its pictures (see PicturesPastCairo). */
-constexpr double kMostEmPixels = 65535;
 
-/* Whether FreeType sets a face to an em of em pixels along one axis, as
-** cairo asks for it (in 64ths, from a half up).  Not "larger than": an
-** em that is not a number is refused too. */
-bool EngineTakes(double em) { return em * 64 + 0.5 < (kMostEmPixels + 0.5) * 64; }
-
-/* A linear map, as cairo's matrices hold one: the images (xx, yx) and
-** (xy, yy) of the x and y unit vectors. */
-struct Linear {
-  double xx, yx, xy, yy;
-};
-
-/* The ems along x and y of a font whose em square a linear map takes to
-** device pixels: the length of the x unit vector's image, and the area
-** over it.  A font of scale f under that map has f times these. */
-struct Ems {
-  double x, y;
-  explicit Ems(const Linear &t)
-      : x(std::sqrt(t.xx * t.xx + t.yx * t.yx)), y(x > 0 ? std::abs(t.xx * t.yy - t.yx * t.xy) / x : 0) {}
-  /* Whether FreeType takes the font of scale f (below 1, 1). */
-  bool Taken(double f) const { return EngineTakes(f * x) && EngineTakes(f * y); }
-};
-
-/* The scale of the matrix Pango gives a font described at `units` Pango
-** units under a transformation of height scale `height`. */
-double PangoFontScale(double units, double height) {
-  return std::floor(0.5 + height * units) / PANGO_SCALE / height;
-}
-
-/* Bitmap faces (emoji's colour pictures among them) are taken to come in
-** strikes of at most 255 pixels, as an embedded strike's size is a byte
-** in an OpenType font's bitmap tables. */
-constexpr double kLargestStrikePixels = 255;
-
-/* The ems a text drawn on cr asks for: cr's transformation is that of
-** the text context the text is laid out in, and Pango's. */
-class TextAsks {
- public:
-  TextAsks(cairo_t *cr, const FontSpec &font) : TextAsks(cr, Transformation(cr), font) {}
-  TextAsks(cairo_t *cr, const Linear &m, const FontSpec &font)
-      : m_(m), drawn_(WithDeviceScale(cr, m)), drawnEms_(Same(drawn_, m) ? m_ : Ems(drawn_)) {
-    pixels_ = FontPixels(font);
-    height_ = m_.y;
-  }
-  /* Whether every em the text may ask for is far within FreeType's, by
-  ** bounds above each that leave out Pango's rounding: the font's own
-  ** scale is at most its em and half a 1024th of a pixel over the
-  ** height scale (`slack`); the sample's, the size fontconfig is asked
-  ** for and that, and half a 1024th more; the hex box's, its size over
-  ** 2.2 and the same.  True of nearly every text. */
-  bool FarWithin() const {
-    const double slack = 0.5 / PANGO_SCALE / height_, font = pixels_ + slack;
-    const double hex = (pixels_ / height_ + slack / height_) / 2.2 + 2 * slack + 1.0 / PANGO_SCALE;
-    const double sample = std::max(pixels_ * height_, kLargestStrikePixels) + 2 * slack + 1.0 / PANGO_SCALE;
-    const double most = std::max(std::max(font, hex), sample) * std::max(m_.x, m_.y);
-    const double drawn = std::max(font, hex) * std::max(drawnEms_.x, drawnEms_.y);
-    return most < kMostEmPixels && drawn < kMostEmPixels;
-  }
-  /* Whether the font, drawn and with the device scale, is taken. */
-  bool FontTaken() const {
-    const double f = PangoFontScale(pixels_ * PANGO_SCALE, height_);
-    return m_.Taken(f) && drawnEms_.Taken(f);
-  }
-  /* Whether the metrics sample of a font fontconfig gave `units` Pango
-  ** units is taken. */
-  bool SampleTaken(double units) const { return m_.Taken(PangoFontScale(units, height_)); }
-  /* Whether the box of hex digits of a glyph the font lacks is taken. */
-  bool HexBoxTaken() const {
-    const double size = Asked() / PANGO_SCALE / height_ / height_;
-    const double f = PangoFontScale(std::floor(size / 2.2 * PANGO_SCALE + 0.5), height_);
-    return m_.Taken(f) && drawnEms_.Taken(f);
-  }
-  /* Whether the other ems the text asks for are taken, whatever its
-  ** fonts: scalable at the size asked for or bitmap faces of any strike,
-  ** each with characters it lacks. */
-  bool SamplesTakenWhateverTheFonts() const {
-    return SampleTaken(Asked()) && SampleTaken(kLargestStrikePixels * PANGO_SCALE) && HexBoxTaken();
-  }
-  /* The map from cr's user space to device pixels, and a bound above
-  ** the largest scale of the font drawn (as cairo reckons it: the larger
-  ** sum of a row's magnitudes). */
-  const Linear &drawn() const { return drawn_; }
-  double DrawnScale() const {
-    const Linear &t = drawn_;
-    return (pixels_ + 0.5 / PANGO_SCALE / height_) *
-           std::max(std::abs(t.xx) + std::abs(t.xy), std::abs(t.yx) + std::abs(t.yy));
-  }
-
- private:
-  /* cr's transformation, and m with the device scale of the surface cr
-  ** draws on. */
-  static Linear Transformation(cairo_t *cr) {
-    Linear t{1, 0, 0, 1};
-    cairo_user_to_device_distance(cr, &t.xx, &t.yx);
-    cairo_user_to_device_distance(cr, &t.xy, &t.yy);
-    return t;
-  }
-  static Linear WithDeviceScale(cairo_t *cr, const Linear &m) {
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
-    return {m.xx * sx, m.yx * sy, m.xy * sx, m.yy * sy};
-  }
-  static bool Same(const Linear &a, const Linear &b) {
-    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
-  }
-  /* The size fontconfig is asked for, in Pango units. */
-  double Asked() const { return std::floor(0.5 + height_ * pixels_ * PANGO_SCALE); }
-
-  Ems m_;
-  Linear drawn_;
-  Ems drawnEms_;
-  /* The em described, in pixels, and m's height scale. */
-  double pixels_ = 0, height_ = 1;
-};
-
-/* Whether a character draws nothing, so that no font needs a glyph for
-** it: a control or format character, a separator of lines. */
-bool DrawsNothing(gunichar c) {
-  switch (g_unichar_type(c)) {
-    case G_UNICODE_CONTROL:
-    case G_UNICODE_FORMAT:
-    case G_UNICODE_LINE_SEPARATOR:
-    case G_UNICODE_PARAGRAPH_SEPARATOR:
+/* Whether Pango lays a character out without a glyph of its font, so
+** that a font lacking it asks for no box of hex digits: a tab, a break
+** of lines or paragraphs (the layout takes them itself), a space (made
+** from the font's space when it has none).  Any other character a font
+** lacks asks for the box as it is shaped, controls and format characters
+** too (a zero-width one's box is measured before it is hidden). */
+bool LaidOutWithoutGlyph(gunichar c) {
+  switch (c) {
+    case '\t':
+    case '\n':
+    case '\r':
+    case 0x2028:
+    case 0x2029:
       return true;
     default:
-      return g_unichar_iszerowidth(c);
+      return g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR;
   }
+}
+
+/* Whether a character ends a paragraph, as Pango's layout splits a text
+** into paragraphs. */
+bool EndsParagraph(gunichar c) { return c == '\n' || c == '\r' || c == 0x2029; }
+
+/* Whether a character ends a line: a break of lines or paragraphs. */
+bool EndsLine(gunichar c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+
+/* Whether the layout of UTF-8 text s has a line without a character of
+** its own: s empty, or starting or ending with a break, or two breaks
+** together (a carriage return and a line feed are one). */
+bool HasEmptyLine(const char *s) {
+  gunichar last = '\n';
+  for (const char *c = s; *c; c = g_utf8_next_char(c)) {
+    const gunichar u = g_utf8_get_char(c);
+    if (EndsLine(u) && EndsLine(last) && !(last == '\r' && u == '\n' && c != s)) return true;
+    last = u;
+  }
+  return EndsLine(last);
 }
 
 /* Whether the fonts text is laid out in on `text` ask for an em past
 ** FreeType's: each font Pango gives its characters, and the font of the
-** description itself (Pango measures an empty line's height with it),
-** at the sizes fontconfig gave them; the box of hex digits where a font
-** lacks a character. */
+** description itself where a line is empty (Pango measures an empty
+** line's height with it, and a line's with its characters' fonts), at the
+** sizes fontconfig gave them; the box of hex digits where a font lacks a
+** character. */
 bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &font, const std::string &s) {
   PangoFontDescription *d = DescribeFont(font);
   /* Pango lays out bytes that are not UTF-8 as replacement characters. */
@@ -652,17 +520,22 @@ bool FontsAskTooMuch(const TextAsks &asks, PangoContext *text, const FontSpec &f
   pango_attr_list_insert(attrs, pango_attr_font_desc_new(d));
   GList *items = pango_itemize(text, valid, 0, (int)strlen(valid), attrs, nullptr);
   std::vector<PangoFont *> fonts;
-  if (PangoFont *own = pango_context_load_font(text, d)) fonts.push_back(own);
+  if (HasEmptyLine(valid))
+    if (PangoFont *own = pango_context_load_font(text, d)) fonts.push_back(own);
   bool lacks = false;
   for (GList *i = items; i; i = i->next) {
     const PangoItem *item = static_cast<PangoItem *>(i->data);
     PangoFont *f = item->analysis.font;
     if (!f) continue;
-    fonts.push_back(PANGO_FONT(g_object_ref(f)));
+    bool shaped = false;
     for (const char *c = valid + item->offset; c < valid + item->offset + item->length; c = g_utf8_next_char(c)) {
       const gunichar u = g_utf8_get_char(c);
-      lacks = lacks || (!DrawsNothing(u) && !pango_font_has_char(f, u));
+      shaped = shaped || !EndsParagraph(u);
+      lacks = lacks || (!LaidOutWithoutGlyph(u) && !pango_font_has_char(f, u));
     }
+    /* The layout takes a paragraph's break out of its text before it
+    ** lays the paragraph out: the font of a break alone is never made. */
+    if (shaped) fonts.push_back(PANGO_FONT(g_object_ref(f)));
   }
   bool past = lacks && !asks.HexBoxTaken();
   for (PangoFont *f : fonts) {
@@ -929,7 +802,7 @@ void RenderDisplayList(cairo_t *cr, const DisplayList &list, TextGroups groups) 
         cairo_stroke(cr);
         break;
       case DrawOp::Kind::Text: {
-        const cairorender::TextAsks asks(cr, op.font);
+        const cairorender::TextAsks asks(cr, cairorender::FontPixels(op.font));
         if (cairorender::AsksPastFontEngine(asks, text, op.font, op.text)) break;
         PangoLayout *layout = pango_layout_new(text);
         PangoFontDescription *d = DescribeFont(op.font);
