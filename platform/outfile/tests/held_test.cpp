@@ -398,13 +398,10 @@ TEST(OutFileHeld, AnotherUsersLinkSwappedInASharedFolderIsNotWritten) {
     (void)!write(done[1], "d", 1);
   }
   close(done[1]);
-  std::string said;
-  char buf[64];
-  for (ssize_t n; (n = read(told[0], buf, sizeof buf)) > 0;) said.append(buf, (size_t)n);
-  close(told[0]);
   close(ask[0]);
+  std::string said;
   int status = 0;
-  waitpid(pid, &status, 0);
+  ts::ReadToEndAndWait(told[0], pid, &said, &status);
   if (!dropped && WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user";
   ASSERT_TRUE(ts::EndedWithZero(status));
   EXPECT_TRUE(asked);

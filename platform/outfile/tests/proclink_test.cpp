@@ -240,13 +240,10 @@ TEST(OutFileProcLinks, AnotherMountNamespacesRootIsWrittenThroughItsLink) {
   }
   (void)!write(done[1], "d", 1);
   close(done[1]);
-  std::string in;
-  char buf[256];
-  for (ssize_t n; (n = read(told[0], buf, sizeof buf)) > 0;) in.append(buf, (size_t)n);
-  close(told[0]);
   close(ready[0]);
+  std::string in;
   int status = 0;
-  waitpid(pid, &status, 0);
+  ts::ReadToEndAndWait(told[0], pid, &in, &status);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace could be made";
   ASSERT_TRUE(ts::EndedWithZero(status));
   EXPECT_EQ(got, (std::vector<std::string>{"written", "written", "EISDIR"}));

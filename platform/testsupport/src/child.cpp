@@ -64,20 +64,24 @@ bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said,
     _exit(1); /* in_child should not come back */
   }
   close(p[1]);
+  ReadToEndAndWait(p[0], pid, said, status);
+  return true;
+}
+
+void ReadToEndAndWait(int fd, pid_t pid, std::string *said, int *status) {
   said->clear();
   char buf[512];
-  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) != 0;) {
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     said->append(buf, (size_t)n);
   }
-  close(p[0]);
+  close(fd);
   *status = 0;
   while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
   }
-  return true;
 }
 
 std::string EndText(int wait_status) {

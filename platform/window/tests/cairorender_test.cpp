@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "testsupport/testfonts.h"
+#include "textop.h"
 #include "testsupport/testsupport.h"
 
 namespace cairorender_test {
@@ -35,17 +36,10 @@ using namespace wnd;
 ** to clip. */
 DrawOp ClippedTextOp(const std::string &text, const char *face, int32_t height, int32_t weight, bool italic,
                      uint32_t color, Rect rect, Rect clip) {
-  DrawOp op;
-  op.kind = DrawOp::Kind::Text;
-  op.text = text;
-  op.font.face = face;
-  op.font.height = height;
+  DrawOp op = window_test::TextOp(text, face, height, rect, true, clip);
   op.font.weight = weight;
   op.font.italic = italic;
   op.color = color;
-  op.rect = rect;
-  op.clipped = true;
-  op.clip = clip;
   return op;
 }
 

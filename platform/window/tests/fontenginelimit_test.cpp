@@ -21,6 +21,7 @@
 #include <string>
 
 #include "testsupport/child.h"
+#include "textop.h"
 
 namespace fontenginelimit_test {
 namespace {
@@ -86,19 +87,6 @@ void ShowAlone(cairo_t *cr, const char *face, double px, const char *text, doubl
   g_object_unref(layout);
 }
 
-/* The renderer: the same text as a one-op list. */
-DrawOp TextOp(const char *face, int32_t px, const char *text, Rect rect, bool clipped, Rect clip) {
-  DrawOp op;
-  op.kind = DrawOp::Kind::Text;
-  op.font.face = face;
-  op.font.height = px;
-  op.text = text;
-  op.rect = rect;
-  op.clipped = clipped;
-  op.clip = clip;
-  return op;
-}
-
 /* Ordinary texts, each 12 pixels on an image of its own: in the drawing's
 ** face, in the face Pango measures a font's metrics with when the font
 ** lacks the sample's letters, and in the face of the boxes of characters
@@ -112,7 +100,7 @@ long OrdinaryInk(const char *face, bool renderer) {
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     if (renderer)
-      RenderDisplayList(cr, {TextOp(f, 12, "Wgj 0123", {2, 2, 78, 22}, false, {})});
+      RenderDisplayList(cr, {window_test::TextOp("Wgj 0123", f, 12, {2, 2, 78, 22}, false, {})});
     else
       ShowAlone(cr, f, 12, "Wgj 0123", 2, 2);
     const long ink = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? Inked(s) : 0;
@@ -163,7 +151,8 @@ Seen Draw(const Drawing &c, bool renderer, TextGroups groups) {
   const cairo_matrix_t m{c.xx, c.yx, c.xy, c.yy, 0, 0};
   cairo_transform(cr, &m);
   if (renderer) {
-    RenderDisplayList(cr, {TextOp(c.face, c.px, c.text, {x, y, x + 4 * c.px, y + 2 * c.px}, true, clip)}, groups);
+    RenderDisplayList(cr, {window_test::TextOp(c.text, c.face, c.px, {x, y, x + 4 * c.px, y + 2 * c.px}, true, clip)},
+                      groups);
   } else {
     cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
     cairo_clip(cr);

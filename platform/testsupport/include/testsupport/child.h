@@ -79,6 +79,11 @@ void InForkedCopy(const std::function<void()> &part);
 ** the reading open.  The part runs through InForkedCopy. */
 bool ForkAndRead(const std::function<void(int fd)> &in_child, std::string *said, int *status);
 
+/* Reads all that comes on fd into *said until its last writer closes it
+** (a read error ends the reading too), closes fd, then waits for the
+** child pid: *status is its wait status, for the caller to judge. */
+void ReadToEndAndWait(int fd, pid_t pid, std::string *said, int *status);
+
 /* How a process ended, from its wait status, in words for a failure
 ** message: "exit status 3", "signal 11 (Segmentation fault)". */
 std::string EndText(int wait_status);
