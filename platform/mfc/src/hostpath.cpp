@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <map>
 
-#include <unistd.h>
-
 #include "mfc/hostpath.h"
 
 namespace mfc {
@@ -74,10 +72,9 @@ std::string HostPathNote(const std::string &stored) {
   /* A relative name is looked for from the working folder, which the
   ** stored name does not show: the note names it. */
   if (!native.empty() && native[0] != '/') {
-    if (char *cwd = getcwd(nullptr, 0)) {
-      native = std::string(cwd) + (cwd[1] ? "/" : "") + native;
-      std::free(cwd);
-    }
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(native, ec);
+    if (!ec) native = whole.string();
   }
   return native == stored ? std::string() : "\n(Linux path: " + native + ")";
 }
